@@ -1,0 +1,127 @@
+#pragma once
+
+#include "store/SQLiteDatabase.h"
+#include "support/Error.h"
+#include "support/Instant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vok {
+
+struct TimeEntry;
+struct Project;
+struct TaskList;
+struct Calendar;
+enum class SearchRange;
+
+// One administration's books in one SQLite file: sessions, projects and the task list.
+// Thread-safe and synchronous: every public operation holds the store's own mutex, so
+// operations run one at a time and their statements never interleave. Every operation may
+// throw SQLiteDatabase::Error.
+class EntryStore {
+public:
+    // An administration id that cannot safely stand in a file name.
+    class InvalidAdministrationId : public vok::Error {
+    public:
+        explicit InvalidAdministrationId(const QString& id);
+    };
+
+    // The database file of an administration inside the data folder (created when missing):
+    // "vok.sqlite3" for "default", "vok-" + id + ".sqlite3" otherwise. Throws vok::Error when
+    // the folder cannot be made, InvalidAdministrationId when the id is not one safe path
+    // component (contains "/" or NUL, or starts with ".").
+    static QString url(const QString& administrationId);
+    static QString defaultURL();
+
+    // Opens (or creates) the database at the path, ":memory:" included, and migrates it.
+    explicit EntryStore(const QString& path);
+    static std::unique_ptr<EntryStore> inMemory();
+    ~EntryStore();
+    EntryStore(const EntryStore&) = delete;
+    EntryStore& operator=(const EntryStore&) = delete;
+
+    // Brings the schema of a connection up to date; runs on every open.
+    static void migrate(SQLiteDatabase& database);
+
+    // --- Sessions ---
+
+    // Inserts the session, or overwrites every column but id and created_at of the row with its
+    // id; the row's updated_at is the moment of saving, not the record's.
+    void save(const TimeEntry& entry);
+    // Saves several sessions the same way, all or none (one transaction).
+    void saveAll(const QList<TimeEntry>& entries);
+    // Soft deletion: stamps deleted_at and updated_at with now.
+    void deleteEntry(const QString& id);
+    // Removes the row for good.
+    void purge(const QString& id);
+    void restore(const QString& id);
+    QList<TimeEntry> deletedEntries(int limit);
+    void purgeDeleted(Instant olderThan);
+
+    std::optional<TimeEntry> entry(const QString& id);
+    std::optional<TimeEntry> openEntry();
+    QList<TimeEntry> recentEntries(int limit);
+    // Start of each day (in the calendar) on which a live session started, newest first.
+    QList<Instant> trackedDays(const Calendar& calendar);
+    // Live sessions that started on the calendar day holding `day`, oldest first.
+    QList<TimeEntry> entries(Instant day, const Calendar& calendar);
+    // Live sessions with from <= start < to, newest first.
+    QList<TimeEntry> entries(Instant from, Instant to);
+    QList<TimeEntry> entriesNotUploaded();
+    QList<TimeEntry> entriesNeedingUpload();
+    // Removes the hand-in mark (updated_at untouched), all ids or none.
+    void clearUploaded(const QStringList& ids);
+    // Deleted sessions that had been handed in, from <= start <= to.
+    QList<TimeEntry> deletedEntries(Instant from, Instant to);
+    // Sets uploaded_at and updated_at to `at` for every id, all or none.
+    void markUploaded(const QStringList& ids, Instant at);
+    // Like markUploaded, but marks only rows whose updated_at is still the one in the given
+    // record, so a session edited after it was read stays in need of upload. All or none;
+    // returns the ids it marked.
+    QStringList markUploadedIfUnchanged(const QList<TimeEntry>& entries, Instant at);
+    // Live sessions since the range's start (current calendar) matching the query, newest first.
+    QList<TimeEntry> search(const QString& query, SearchRange range, Instant now, int limit);
+    // Other live, finished sessions whose span strictly overlaps the session's; oldest first.
+    QList<TimeEntry> overlaps(const TimeEntry& entry);
+    QList<TimeEntry> entriesChanged(Instant since, int limit);
+
+    // --- Task list ---
+
+    TaskList taskList();
+    void saveTaskList(const TaskList& list);
+    // Stores the list only when it is strictly newer; returns whether it did.
+    bool mergeTaskList(const TaskList& list);
+
+    // --- Projects ---
+
+    QList<Project> projects(bool includeInactive);
+    std::optional<Project> project(const QString& number);
+    void setProjectActive(const QString& serial, bool isActive);
+    void replaceRemoteProjects(const QList<Project>& projects);
+    QList<Project> projectsChanged(Instant since, int limit);
+    // Merges projects received from other computers; returns how many rows it wrote.
+    int mergeProjects(const QList<Project>& projects);
+    void addManualProject(const Project& project);
+    void linkProject(const QString& localSerial, const QString& number);
+    void updateProject(const QString& serial, const QString& name, const QString& clientName,
+                       const QString& newSerial);
+    // Empties the books: every session, every project and the task list.
+    void eraseEverything();
+    void deleteProject(const QString& serial);
+
+private:
+    void rekeyProject(const QString& from, const QString& to);
+    TaskList readTaskList();
+    void writeTaskList(const TaskList& list);
+
+    std::mutex m_mutex;
+    SQLiteDatabase m_database;
+};
+
+} // namespace vok

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "support/Error.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vok {
+
+// One open connection to one SQLite database file (or ":memory:").
+// Statements are compiled once per connection and kept for reuse, keyed by their text.
+// Not locked itself: its one owner (the entry store) runs one operation at a time.
+class SQLiteDatabase {
+public:
+    class Error : public vok::Error {
+    public:
+        explicit Error(QString message)
+            : vok::Error(message)
+            , m_message(std::move(message)) {}
+        const QString& message() const { return m_message; }
+
+    private:
+        QString m_message;
+    };
+
+    // A value bound to a numbered parameter.
+    class Value {
+    public:
+        enum class Kind { integer, real, text, null };
+
+        Value()
+            : m_value(std::monostate{}) {}
+        Value(std::nullptr_t)
+            : m_value(std::monostate{}) {}
+        Value(int v)
+            : m_value(std::int64_t{v}) {}
+        Value(std::int64_t v)
+            : m_value(v) {}
+        Value(double v)
+            : m_value(v) {}
+        Value(const QString& v)
+            : m_value(v) {}
+        Value(const char*) = delete; // say QStringLiteral: no guessing at encodings
+        // An absent moment binds as NULL.
+        Value(const std::optional<double>& v)
+            : m_value(v ? Storage(*v) : Storage(std::monostate{})) {}
+
+        static Value boolean(bool v) { return Value(v ? 1 : 0); }
+
+        Kind kind() const { return static_cast<Kind>(m_value.index()); }
+        bool operator==(const Value&) const = default;
+
+    private:
+        friend class SQLiteDatabase;
+        using Storage = std::variant<std::int64_t, double, QString, std::monostate>;
+        Storage m_value;
+    };
+
+    // The current row of a running query; valid only inside the mapping call.
+    class Row {
+    public:
+        QString text(int column) const;         // NULL reads as ""
+        double real(int column) const;          // NULL reads as 0
+        std::int64_t integer(int column) const; // NULL reads as 0
+        bool isNull(int column) const;
+        // Raw UTF-8 bytes of a text column, valid until the next column call or step.
+        std::string_view utf8(int column) const;
+
+    private:
+        friend class SQLiteDatabase;
+        explicit Row(sqlite3_stmt* statement)
+            : m_statement(statement) {}
+        sqlite3_stmt* m_statement;
+    };
+
+    // Opens or creates the file read-write in serialized mode, then turns on WAL,
+    // foreign keys and a 3000 ms busy time-out.
+    explicit SQLiteDatabase(const QString& path);
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    // Runs a script of statements without parameters.
+    void execute(const QString& script);
+
+    // Runs one statement with ?1, ?2, ... bound, stepping it once; a first row counts as success.
+    void run(const QString& sql, const QList<Value>& values = {});
+
+    // Runs one statement and maps every row, in order.
+    template <typename T, typename Map>
+    QList<T> query(const QString& sql, const QList<Value>& values, Map&& map) {
+        QList<T> result;
+        forEachRow(sql, values, [&](const Row& row) {
+            result.append(map(row));
+            return true;
+        });
+        return result;
+    }
+
+    // Runs one statement and hands each row to the visitor until it returns false.
+    void forEachRow(const QString& sql, const QList<Value>& values,
+                    const std::function<bool(const Row&)>& visit);
+
+    // Runs the work between "BEGIN IMMEDIATE;" and "COMMIT;"; rolls back and rethrows on failure.
+    void transaction(const std::function<void()>& work);
+
+    // Rows changed by the last finished INSERT, UPDATE or DELETE.
+    int changes() const;
+
+    sqlite3* handle() const { return m_handle; }
+
+private:
+    sqlite3_stmt* prepare(const QString& sql, const QList<Value>& values);
+    QString lastErrorMessage() const;
+
+    void close();
+
+    sqlite3* m_handle = nullptr;
+    QHash<QString, sqlite3_stmt*> m_statements;
+};
+
+} // namespace vok
