@@ -1,0 +1,121 @@
+#pragma once
+
+#include "support/Error.h"
+#include "support/Instant.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vok {
+
+struct JsonMember;
+
+// A JSON value to be written: null, boolean, 64-bit integer, double, text, array or object.
+// Objects keep their members in insertion order (the writer may sort them).
+class JsonValue {
+public:
+    enum class Type { Null, Bool, Integer, Double, String, Array, Object };
+    using Array = std::vector<JsonValue>;
+    using Object = std::vector<JsonMember>;
+
+    JsonValue() = default;
+    JsonValue(std::nullptr_t) {}
+    JsonValue(bool value)
+        : m_value(value) {}
+    JsonValue(int value)
+        : m_value(static_cast<std::int64_t>(value)) {}
+    JsonValue(long value)
+        : m_value(static_cast<std::int64_t>(value)) {}
+    JsonValue(long long value)
+        : m_value(static_cast<std::int64_t>(value)) {}
+    JsonValue(unsigned value)
+        : m_value(static_cast<std::int64_t>(value)) {}
+    // Counts and sizes; values above the int64 range are not supported.
+    JsonValue(unsigned long value)
+        : m_value(static_cast<std::int64_t>(value)) {}
+    JsonValue(double value)
+        : m_value(value) {}
+    JsonValue(const QString& value)
+        : m_value(value) {}
+    JsonValue(QString&& value)
+        : m_value(std::move(value)) {}
+    JsonValue(QStringView value)
+        : m_value(value.toString()) {}
+    JsonValue(const char* utf8)
+        : m_value(QString::fromUtf8(utf8)) {}
+    JsonValue(const QStringList& strings);
+    JsonValue(Array values);
+    JsonValue(Object members);
+
+    static JsonValue array() { return JsonValue(Array{}); }
+    static JsonValue object() { return JsonValue(Object{}); }
+
+    Type type() const { return static_cast<Type>(m_value.index()); }
+    bool isNull() const { return type() == Type::Null; }
+
+    // Appends to an array (a null value becomes an empty array first).
+    JsonValue& append(JsonValue value);
+    // Adds a member to an object (a null value becomes an empty object first). Keys are not
+    // checked for duplicates. Returns *this for chaining.
+    JsonValue& insert(QString key, JsonValue value);
+    // Adds the member only when the optional holds a value: absent optionals are left out.
+    template <typename T>
+    JsonValue& insertIfPresent(QString key, const std::optional<T>& value) {
+        if (value)
+            insert(std::move(key), JsonValue(*value));
+        return *this;
+    }
+    // Adds a moment as whole-second UTC internet date-time text.
+    JsonValue& insertDate(QString key, Instant t);
+    JsonValue& insertDateIfPresent(QString key, const std::optional<Instant>& t);
+
+    // Accessors; each requires the matching type.
+    bool toBool() const { return std::get<bool>(m_value); }
+    std::int64_t toInteger() const { return std::get<std::int64_t>(m_value); }
+    double toDouble() const { return std::get<double>(m_value); }
+    const QString& toString() const { return std::get<QString>(m_value); }
+    const Array& toArray() const { return std::get<Array>(m_value); }
+    const Object& toObject() const { return std::get<Object>(m_value); }
+    Array& toArray() { return std::get<Array>(m_value); }
+    Object& toObject() { return std::get<Object>(m_value); }
+
+private:
+    std::variant<std::monostate, bool, std::int64_t, double, QString, Array, Object> m_value;
+};
+
+struct JsonMember {
+    QString key;
+    JsonValue value;
+};
+
+struct JsonFormat {
+    // Two-space indents, "key" : value, one member or element per line.
+    bool pretty = true;
+    // Members ordered by the UTF-8 bytes of their keys.
+    bool sortedKeys = true;
+    // Write "/" as "\/".
+    bool escapeSlashes = false;
+};
+
+// Refusal to write a value JSON cannot hold (a non-finite number).
+class JsonEncodingError : public Error {
+public:
+    using Error::Error;
+};
+
+// The value's JSON text, UTF-8, no trailing newline. Doubles are written in their shortest
+// round-trip form without a trailing ".0" (10.0 writes 10, 1e-7 writes 1e-07). Throws
+// JsonEncodingError for a NaN or infinite double.
+QByteArray toJson(const JsonValue& value, const JsonFormat& format = {});
+
+// The JSON text of one double as toJson writes it (the number must be finite).
+QByteArray jsonNumber(double value);
+
+} // namespace vok

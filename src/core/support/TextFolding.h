@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace vok {
+
+// What a fold ignores. All three by default.
+struct FoldOptions {
+    bool caseInsensitive = true;
+    bool diacriticInsensitive = true;
+    bool widthInsensitive = true;
+};
+
+// Full Unicode case folding ("Straße" folds to "strasse", "ΣΑΣ" to "σασ").
+QString foldCase(QStringView text);
+
+// Folds for case (full folding), diacritics (marks dropped after canonical decomposition) and
+// character width (full-width and half-width forms to their usual forms) as the options say,
+// in the given locale (a Turkic locale folds I to dotless ı). Nothing is trimmed. ASCII text
+// takes a fast path.
+QString fold(QStringView text, FoldOptions options, const QLocale& locale);
+// The same in the default locale.
+QString fold(QStringView text, FoldOptions options = {});
+
+// Equal after folding with the given options, without a locale.
+bool insensitiveEquals(QStringView a, QStringView b, FoldOptions options = {});
+// Whether the haystack, folded for case, diacritics and width without a locale, contains the
+// needle, which the caller has already folded. An empty needle is contained in everything.
+bool foldedContains(QStringView haystack, QStringView foldedNeedle);
+
+// White space and line breaks (the Unicode White_Space property: blanks, tabs, line feeds,
+// carriage returns, NEL, no-break spaces, ideographic space, line and paragraph separators).
+bool isWhitespace(char32_t scalar);
+// The text without white space and line breaks at either end.
+QString trimmed(QStringView text);
+// The text split at white space, empty pieces dropped, joined with one blank.
+QString collapsedWhitespace(QStringView text);
+bool containsWhitespace(QStringView text);
+
+// Normalization form C.
+QString canonicalForm(QStringView text);
+// Canonical equivalence: equal after NFC normalization.
+bool canonicallyEqual(QStringView a, QStringView b);
+
+// User-perceived characters (extended grapheme clusters) in order.
+QStringList graphemes(QStringView text);
+
+// Letter: the scalar has the Unicode Alphabetic property. Number: it has a numeric type
+// (decimal digit, digit or numeric: "7", "٣", "½", "Ⅻ"). The text forms test the first
+// scalar of the text (false for empty text).
+bool isLetter(char32_t scalar);
+bool isNumber(char32_t scalar);
+bool isLetter(QStringView character);
+bool isNumber(QStringView character);
+
+// The locale's standard order for lists people see: the locale's collation ignoring case and
+// width, runs of digits compared by value ("file2" before "file10"). Texts equal under the
+// collation are ordered by code points, so the order is total. Make one per sort.
+class StandardOrder {
+public:
+    explicit StandardOrder(const QLocale& locale = QLocale());
+
+    // Negative, zero or positive. Zero only for identical texts.
+    int compare(QStringView a, QStringView b) const;
+    bool operator()(QStringView a, QStringView b) const { return compare(a, b) < 0; }
+
+private:
+    QCollator m_collator;
+};
+
+// StandardOrder in the default locale (a collator is cached per thread).
+int localizedStandardCompare(QStringView a, QStringView b);
+
+} // namespace vok
