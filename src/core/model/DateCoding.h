@@ -3,6 +3,7 @@
 #include "support/Instant.h"
 #include "support/JsonWriter.h"
 
+#include <QAnyStringView>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -20,8 +21,8 @@ JsonValue dateJson(Instant instant, DateCoding coding);
 
 // Strict readers: a missing key (required) or a value of the wrong type or form throws
 // vok::DecodingError. The optional reader also takes null as absent.
-Instant requiredDate(const QJsonObject& object, const QString& key, DateCoding coding);
-std::optional<Instant> optionalDate(const QJsonObject& object, const QString& key,
+Instant requiredDate(const QJsonObject& object, QAnyStringView key, DateCoding coding);
+std::optional<Instant> optionalDate(const QJsonObject& object, QAnyStringView key,
                                     DateCoding coding);
 
 } // namespace vok

@@ -36,7 +36,9 @@ struct Project {
     // The serial, or empty text while the project needs a number.
     QString displaySerial() const;
     bool isLinked() const { return !needsNumber(); }
-    bool needsNumber() const;
+    bool needsNumber() const { return serialNeedsNumber(serial); }
+    // Empty, or a placeholder beginning with "LOCAL:".
+    static bool serialNeedsNumber(QStringView serial);
     // "Client · Name", or the name alone when the client is empty.
     QString displayName() const;
 
