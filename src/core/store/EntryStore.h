@@ -16,9 +16,9 @@ namespace vok {
 
 struct TimeEntry;
 struct Project;
-struct TaskList;
+class TaskList;
 struct Calendar;
-enum class SearchRange;
+class SearchRange;
 
 // One administration's books in one SQLite file: sessions, projects and the task list.
 // Thread-safe and synchronous: every public operation holds the store's own mutex, so

@@ -120,7 +120,10 @@ public:
     sqlite3* handle() const { return m_handle; }
 
 private:
-    sqlite3_stmt* prepare(const QString& sql, const QList<Value>& values);
+    // Compiles the statement, or takes the cached one; `owned` tells whether the caller must
+    // finalize it (a one-off copy of a statement already running).
+    sqlite3_stmt* compile(const QString& sql, bool& owned);
+    void bind(sqlite3_stmt* statement, const QList<Value>& values);
     QString lastErrorMessage() const;
 
     void close();

@@ -1,0 +1,736 @@
+#include "store/EntryStore.h"
+
+#include "model/Project.h"
+#include "model/Search.h"
+#include "model/SearchRange.h"
+#include "model/TaskList.h"
+#include "model/TimeEntry.h"
+#include "platform/DataFolder.h"
+#include "support/Calendar.h"
+#include "support/JsonRead.h"
+#include "support/JsonWriter.h"
+#include "support/TextFolding.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace vok {
+namespace {
+
+using Value = SQLiteDatabase::Value;
+using Row = SQLiteDatabase::Row;
+
+const QString kEntryColumns =
+    QStringLiteral("id, machine_name, started_at, ended_at, paused_at, paused_seconds,\n"
+                   "project_serial, project_name, client_name, note, is_internal,\n"
+                   "uploaded_at, created_at, updated_at, deleted_at, task");
+
+const QString kProjectColumns =
+    QStringLiteral("serial, name, client_name, is_active, updated_at, created_at");
+
+const QString kTasksKey = QStringLiteral("tasks");
+
+QString selectEntries(const char* tail) {
+    return QStringLiteral("SELECT ") + kEntryColumns + QString::fromLatin1(tail);
+}
+
+QString selectProjects(const char* tail) {
+    return QStringLiteral("SELECT ") + kProjectColumns + QString::fromLatin1(tail);
+}
+
+std::optional<Instant> optionalReal(const Row& row, int column) {
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.real(column);
+}
+
+TimeEntry decode(const Row& row) {
+    TimeEntry e;
+    e.id = row.text(0);
+    e.machineName = row.text(1);
+    e.startedAt = row.real(2);
+    e.endedAt = optionalReal(row, 3);
+    e.pausedAt = optionalReal(row, 4);
+    e.pausedSeconds = row.real(5);
+    e.projectSerial = row.text(6);
+    e.projectName = row.text(7);
+    e.clientName = row.text(8);
+    e.note = row.text(9);
+    e.isInternal = row.integer(10) != 0;
+    e.uploadedAt = optionalReal(row, 11);
+    e.createdAt = row.real(12);
+    e.updatedAt = row.real(13);
+    e.deletedAt = optionalReal(row, 14);
+    e.task = row.text(15);
+    return e;
+}
+
+Project decodeProject(const Row& row) {
+    Project p;
+    p.serial = row.text(0);
+    p.name = row.text(1);
+    p.clientName = row.text(2);
+    p.isActive = row.integer(3) != 0;
+    p.updatedAt = row.real(4);
+    p.createdAt = row.real(5);
+    return p;
+}
+
+QList<TimeEntry> queryEntries(SQLiteDatabase& db, const QString& sql,
+                              const QList<Value>& values = {}) {
+    return db.query<TimeEntry>(sql, values, decode);
+}
+
+std::optional<TimeEntry> firstEntry(SQLiteDatabase& db, const QString& sql,
+                                    const QList<Value>& values = {}) {
+    std::optional<TimeEntry> found;
+    db.forEachRow(sql, values, [&](const Row& row) {
+        found = decode(row);
+        return false;
+    });
+    return found;
+}
+
+std::optional<Project> firstProject(SQLiteDatabase& db, const QString& sql,
+                                    const QList<Value>& values) {
+    std::optional<Project> found;
+    db.forEachRow(sql, values, [&](const Row& row) {
+        found = decodeProject(row);
+        return false;
+    });
+    return found;
+}
+
+QSet<QString> columnNames(SQLiteDatabase& db, const QString& table) {
+    QSet<QString> names;
+    db.forEachRow(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(");"), {},
+                  [&](const Row& row) {
+                      names.insert(row.text(1));
+                      return true;
+                  });
+    return names;
+}
+
+// Line breaks, which "blanks" leave in place.
+bool isLineBreak(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Trimmed of white space at both ends, but not of line breaks (all of them lie in the BMP).
+QString trimmedBlanks(const QString& text) {
+    const auto isBlank = [](QChar c) {
+        return isWhitespace(c.unicode()) && !isLineBreak(c.unicode());
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString insertProjectSql(bool manualOnConflict) {
+    return QStringLiteral("INSERT INTO projects (serial, name, client_name, is_active, is_manual, "
+                          "updated_at, created_at) VALUES (?1,?2,?3,?4,") +
+           (manualOnConflict ? QStringLiteral("1") : QStringLiteral("0")) +
+           QStringLiteral(",?5,?6) ON CONFLICT(serial) DO UPDATE SET name = excluded.name, "
+                          "client_name = excluded.client_name, is_active = excluded.is_active, "
+                          "updated_at = excluded.updated_at, created_at = excluded.created_at;");
+}
+
+QList<Value> projectValues(const Project& p) {
+    return {p.serial, p.name, p.clientName, Value::boolean(p.isActive), p.updatedAt, p.createdAt};
+}
+
+const QString& saveSql() {
+    static const QString sql =
+        QStringLiteral("INSERT INTO entries (") + kEntryColumns +
+        QStringLiteral(
+            ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16) ON CONFLICT(id) "
+            "DO UPDATE SET machine_name = excluded.machine_name, "
+            "started_at = excluded.started_at, ended_at = excluded.ended_at, "
+            "paused_at = excluded.paused_at, paused_seconds = excluded.paused_seconds, "
+            "project_serial = excluded.project_serial, project_name = excluded.project_name, "
+            "client_name = excluded.client_name, note = excluded.note, "
+            "is_internal = excluded.is_internal, uploaded_at = excluded.uploaded_at, "
+            "updated_at = excluded.updated_at, deleted_at = excluded.deleted_at, "
+            "task = excluded.task;");
+    return sql;
+}
+
+void saveRow(SQLiteDatabase& db, const TimeEntry& e, Instant savedAt) {
+    db.run(saveSql(),
+           {e.id, e.machineName, e.startedAt, e.endedAt, e.pausedAt, e.pausedSeconds,
+            e.projectSerial, e.projectName, e.clientName, e.note, Value::boolean(e.isInternal),
+            e.uploadedAt, e.createdAt, savedAt, e.deletedAt, e.task});
+}
+
+bool isSafeFileNameComponent(const QString& id) {
+    return !id.contains(QLatin1Char('/')) && !id.contains(QChar(0)) &&
+           !id.startsWith(QLatin1Char('.'));
+}
+
+} // namespace
+
+// --- File, opening and migration ---
+
+EntryStore::InvalidAdministrationId::InvalidAdministrationId(const QString& id)
+    : vok::Error(QStringLiteral("The administration id \u201C") + id +
+                 QStringLiteral("\u201D cannot be used in a file name.")) {}
+
+QString EntryStore::url(const QString& administrationId) {
+    // The id comes from settings and invitation files: it must not lead out of the folder.
+    if (!isSafeFileNameComponent(administrationId))
+        throw InvalidAdministrationId(administrationId);
+    const QString folder = DataFolder::path();
+    const QString file =
+        administrationId == QLatin1String("default")
+            ? QStringLiteral("vok.sqlite3")
+            : QStringLiteral("vok-") + administrationId + QStringLiteral(".sqlite3");
+    return folder + QLatin1Char('/') + file;
+}
+
+QString EntryStore::defaultURL() {
+    return url(QStringLiteral("default"));
+}
+
+EntryStore::EntryStore(const QString& path)
+    : m_database(path) {
+    migrate(m_database);
+}
+
+EntryStore::~EntryStore() = default;
+
+std::unique_ptr<EntryStore> EntryStore::inMemory() {
+    return std::make_unique<EntryStore>(QStringLiteral(":memory:"));
+}
+
+void EntryStore::migrate(SQLiteDatabase& db) {
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (\n"
+                              "    id TEXT PRIMARY KEY NOT NULL,\n"
+                              "    machine_name TEXT NOT NULL,\n"
+                              "    started_at REAL NOT NULL,\n"
+                              "    ended_at REAL,\n"
+                              "    paused_at REAL,\n"
+                              "    paused_seconds REAL NOT NULL DEFAULT 0,\n"
+                              "    project_serial TEXT NOT NULL,\n"
+                              "    project_name TEXT NOT NULL,\n"
+                              "    client_name TEXT NOT NULL DEFAULT '',\n"
+                              "    note TEXT NOT NULL DEFAULT '',\n"
+                              "    task TEXT NOT NULL DEFAULT '',\n"
+                              "    is_internal INTEGER NOT NULL DEFAULT 0,\n"
+                              "    uploaded_at REAL,\n"
+                              "    created_at REAL NOT NULL,\n"
+                              "    updated_at REAL NOT NULL,\n"
+                              "    deleted_at REAL\n"
+                              ");\n"
+                              "CREATE INDEX IF NOT EXISTS entries_started_at ON entries "
+                              "(started_at DESC);\n"
+                              "CREATE TABLE IF NOT EXISTS projects (\n"
+                              "    serial TEXT PRIMARY KEY NOT NULL,\n"
+                              "    name TEXT NOT NULL,\n"
+                              "    client_name TEXT NOT NULL DEFAULT '',\n"
+                              "    is_active INTEGER NOT NULL DEFAULT 1,\n"
+                              "    updated_at REAL NOT NULL DEFAULT 0,\n"
+                              "    created_at REAL NOT NULL DEFAULT 0,\n"
+                              "    is_manual INTEGER NOT NULL DEFAULT 0\n"
+                              ");\n"
+                              "CREATE TABLE IF NOT EXISTS meta (\n"
+                              "    key TEXT PRIMARY KEY NOT NULL,\n"
+                              "    value TEXT NOT NULL\n"
+                              ");"));
+
+    // Read once: columns added below are deliberately not in this set.
+    const QSet<QString> entryColumns = columnNames(db, QStringLiteral("entries"));
+
+    static const std::pair<const char*, const char*> addedEntryColumns[] = {
+        {"paused_at", "ALTER TABLE entries ADD COLUMN paused_at REAL;"},
+        {"paused_seconds",
+         "ALTER TABLE entries ADD COLUMN paused_seconds REAL NOT NULL DEFAULT 0;"},
+        {"deleted_at", "ALTER TABLE entries ADD COLUMN deleted_at REAL;"},
+        {"uploaded_at", "ALTER TABLE entries ADD COLUMN uploaded_at REAL;"},
+        {"task", "ALTER TABLE entries ADD COLUMN task TEXT NOT NULL DEFAULT '';"},
+    };
+    for (const auto& [column, statement] : addedEntryColumns) {
+        if (!entryColumns.contains(QLatin1String(column)))
+            db.execute(QString::fromLatin1(statement));
+    }
+
+    if (!columnNames(db, QStringLiteral("projects")).contains(QStringLiteral("created_at")))
+        db.execute(
+            QStringLiteral("ALTER TABLE projects ADD COLUMN created_at REAL NOT NULL DEFAULT 0;"));
+
+    // Older books marked internal time by an "INT:" serial.
+    if (!entryColumns.contains(QStringLiteral("is_internal"))) {
+        db.execute(QStringLiteral(
+            "ALTER TABLE entries ADD COLUMN is_internal INTEGER NOT NULL DEFAULT 0;"));
+        db.run(QStringLiteral("UPDATE entries SET is_internal = 1, project_serial = '' WHERE "
+                              "project_serial LIKE ?1;"),
+               {QStringLiteral("INT:%")});
+        db.run(QStringLiteral("DELETE FROM projects WHERE serial LIKE ?1;"),
+               {QStringLiteral("INT:%")});
+    }
+
+    db.run(QStringLiteral("UPDATE entries SET is_internal = 1 WHERE is_internal = 0 AND "
+                          "TRIM(project_serial) = '';"));
+
+    std::optional<double> version;
+    db.forEachRow(QStringLiteral("PRAGMA user_version;"), {}, [&](const Row& row) {
+        version = row.real(0);
+        return false;
+    });
+    if (!version || *version < 1) {
+        // Closed sessions under a minute are soft-deleted once.
+        db.run(QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE "
+                              "deleted_at IS NULL AND ended_at IS NOT NULL AND (ended_at - "
+                              "started_at - paused_seconds) < 60;"),
+               {Clock::now()});
+        db.execute(QStringLiteral("PRAGMA user_version = 1;"));
+    }
+
+    try {
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS entries_sync_state;"));
+    } catch (const SQLiteDatabase::Error&) {
+    }
+    for (const char* column : {"sync_state", "sync_error", "remote_serial"}) {
+        if (!entryColumns.contains(QLatin1String(column)))
+            continue;
+        try {
+            db.execute(QStringLiteral("ALTER TABLE entries DROP COLUMN ") + QLatin1String(column) +
+                       QStringLiteral(";"));
+        } catch (const SQLiteDatabase::Error&) {
+            // Left in place: nothing reads it.
+        }
+    }
+
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS entries_uploaded ON entries (uploaded_at);"));
+
+    if (!columnNames(db, QStringLiteral("projects")).contains(QStringLiteral("updated_at")))
+        db.execute(
+            QStringLiteral("ALTER TABLE projects ADD COLUMN updated_at REAL NOT NULL DEFAULT 0;"));
+
+    db.run(QStringLiteral("UPDATE projects SET updated_at = ?1 WHERE updated_at <= 0;"),
+           {Clock::now()});
+}
+
+// --- Sessions ---
+
+void EntryStore::save(const TimeEntry& entry) {
+    std::lock_guard lock(m_mutex);
+    saveRow(m_database, entry, Clock::now());
+}
+
+void EntryStore::saveAll(const QList<TimeEntry>& entries) {
+    std::lock_guard lock(m_mutex);
+    if (entries.isEmpty())
+        return;
+    const Instant now = Clock::now();
+    m_database.transaction([&] {
+        for (const TimeEntry& entry : entries)
+            saveRow(m_database, entry, now);
+    });
+}
+
+void EntryStore::deleteEntry(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    m_database.run(
+        QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2;"),
+        {Clock::now(), id});
+}
+
+void EntryStore::purge(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    m_database.run(QStringLiteral("DELETE FROM entries WHERE id = ?1;"), {id});
+}
+
+void EntryStore::restore(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    m_database.run(
+        QStringLiteral("UPDATE entries SET deleted_at = NULL, updated_at = ?1 WHERE id = ?2;"),
+        {Clock::now(), id});
+}
+
+QList<TimeEntry> EntryStore::deletedEntries(int limit) {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE deleted_at IS NOT NULL ORDER BY "
+                                      "deleted_at DESC LIMIT ?1;"),
+                        {limit});
+}
+
+void EntryStore::purgeDeleted(Instant olderThan) {
+    std::lock_guard lock(m_mutex);
+    m_database.run(
+        QStringLiteral("DELETE FROM entries WHERE deleted_at IS NOT NULL AND deleted_at < ?1;"),
+        {olderThan});
+}
+
+std::optional<TimeEntry> EntryStore::entry(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    return firstEntry(m_database,
+                      selectEntries(" FROM entries WHERE id = ?1 AND deleted_at IS NULL;"), {id});
+}
+
+std::optional<TimeEntry> EntryStore::openEntry() {
+    std::lock_guard lock(m_mutex);
+    return firstEntry(m_database, selectEntries(" FROM entries WHERE ended_at IS NULL AND "
+                                                "deleted_at IS NULL ORDER BY started_at DESC "
+                                                "LIMIT 1;"));
+}
+
+QList<TimeEntry> EntryStore::recentEntries(int limit) {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE deleted_at IS NULL ORDER BY "
+                                      "started_at DESC LIMIT ?1;"),
+                        {limit});
+}
+
+QList<Instant> EntryStore::trackedDays(const Calendar& calendar) {
+    std::lock_guard lock(m_mutex);
+    QList<Instant> days;
+    // Rows come newest first, so each day's starts arrive together: the calendar is asked
+    // only once per day, not once per session.
+    Instant dayStart = 0;
+    Instant nextDayStart = 0;
+    m_database.forEachRow(
+        QStringLiteral(
+            "SELECT started_at FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC;"),
+        {}, [&](const Row& row) {
+            const Instant started = row.real(0);
+            if (!days.isEmpty() && started >= dayStart && started < nextDayStart)
+                return true;
+            dayStart = calendar.startOfDay(started);
+            nextDayStart = calendar.addingDays(dayStart, 1);
+            if (days.isEmpty() || days.last() != dayStart)
+                days.append(dayStart);
+            return true;
+        });
+    return days;
+}
+
+QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
+    std::lock_guard lock(m_mutex);
+    const Instant from = calendar.startOfDay(day);
+    const Instant to = calendar.addingDays(from, 1);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
+                                      "AND deleted_at IS NULL ORDER BY started_at ASC;"),
+                        {from, to});
+}
+
+QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
+                                      "AND deleted_at IS NULL ORDER BY started_at DESC;"),
+                        {from, to});
+}
+
+QList<TimeEntry> EntryStore::entriesNotUploaded() {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE ended_at IS NOT NULL AND deleted_at IS "
+                                      "NULL AND uploaded_at IS NULL ORDER BY started_at ASC;"));
+}
+
+QList<TimeEntry> EntryStore::entriesNeedingUpload() {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(
+        m_database, selectEntries(" FROM entries WHERE ended_at IS NOT NULL AND ((deleted_at IS "
+                                  "NULL AND (uploaded_at IS NULL OR updated_at > uploaded_at)) OR "
+                                  "(deleted_at IS NOT NULL AND uploaded_at IS NOT NULL)) ORDER BY "
+                                  "started_at ASC;"));
+}
+
+void EntryStore::clearUploaded(const QStringList& ids) {
+    std::lock_guard lock(m_mutex);
+    if (ids.isEmpty())
+        return;
+    m_database.transaction([&] {
+        for (const QString& id : ids)
+            m_database.run(QStringLiteral("UPDATE entries SET uploaded_at = NULL WHERE id = ?1;"),
+                           {id});
+    });
+}
+
+QList<TimeEntry> EntryStore::deletedEntries(Instant from, Instant to) {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE deleted_at IS NOT NULL AND uploaded_at "
+                                      "IS NOT NULL AND started_at >= ?1 AND started_at <= ?2;"),
+                        {from, to});
+}
+
+void EntryStore::markUploaded(const QStringList& ids, Instant at) {
+    std::lock_guard lock(m_mutex);
+    if (ids.isEmpty())
+        return;
+    m_database.transaction([&] {
+        for (const QString& id : ids)
+            m_database.run(
+                QStringLiteral(
+                    "UPDATE entries SET uploaded_at = ?1, updated_at = ?1 WHERE id = ?2;"),
+                {at, id});
+    });
+}
+
+QStringList EntryStore::markUploadedIfUnchanged(const QList<TimeEntry>& entries, Instant at) {
+    std::lock_guard lock(m_mutex);
+    QStringList marked;
+    if (entries.isEmpty())
+        return marked;
+    m_database.transaction([&] {
+        for (const TimeEntry& entry : entries) {
+            m_database.run(QStringLiteral("UPDATE entries SET uploaded_at = ?1, updated_at = ?1 "
+                                          "WHERE id = ?2 AND updated_at = ?3;"),
+                           {at, entry.id, entry.updatedAt});
+            if (m_database.changes() > 0)
+                marked.append(entry.id);
+        }
+    });
+    return marked;
+}
+
+QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Instant now,
+                                    int limit) {
+    std::lock_guard lock(m_mutex);
+    QList<TimeEntry> found;
+    if (trimmed(query).isEmpty() || limit <= 0)
+        return found;
+    const std::optional<Instant> start = range.start(now, Calendar::current());
+    const Search::Needle needle(query);
+    m_database.forEachRow(
+        selectEntries(" FROM entries WHERE deleted_at IS NULL AND (?1 IS NULL OR started_at >= "
+                      "?1) ORDER BY started_at DESC;"),
+        {start}, [&](const Row& row) {
+            TimeEntry entry = decode(row);
+            if (entry.matches(needle))
+                found.append(std::move(entry));
+            return found.size() < limit;
+        });
+    return found;
+}
+
+QList<TimeEntry> EntryStore::overlaps(const TimeEntry& entry) {
+    std::lock_guard lock(m_mutex);
+    if (!entry.endedAt)
+        return {};
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE id != ?1 AND deleted_at IS NULL AND "
+                                      "ended_at IS NOT NULL AND started_at < ?3 AND ended_at > ?2 "
+                                      "ORDER BY started_at ASC;"),
+                        {entry.id, entry.startedAt, *entry.endedAt});
+}
+
+QList<TimeEntry> EntryStore::entriesChanged(Instant since, int limit) {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE updated_at > ?1 ORDER BY updated_at "
+                                      "ASC LIMIT ?2;"),
+                        {since, limit});
+}
+
+// --- Task list ---
+
+TaskList EntryStore::readTaskList() {
+    const QList<QString> values =
+        m_database.query<QString>(QStringLiteral("SELECT value FROM meta WHERE key = ?1;"),
+                                  {kTasksKey}, [](const Row& row) { return row.text(0); });
+    if (values.isEmpty())
+        return TaskList();
+    const QJsonDocument document = QJsonDocument::fromJson(values.first().toUtf8());
+    if (!document.isObject())
+        return TaskList();
+    try {
+        return TaskList::fromJson(document.object(), DateCoding::secondsSince2001);
+    } catch (const DecodingError&) {
+        // A damaged list reads as none; the next save replaces it.
+        return TaskList();
+    }
+}
+
+void EntryStore::writeTaskList(const TaskList& list) {
+    // The store's own copy: compact, keys in the list's order, slashes escaped.
+    const QByteArray json =
+        toJson(list.toJson(DateCoding::secondsSince2001),
+               JsonFormat{.pretty = false, .sortedKeys = false, .escapeSlashes = true});
+    m_database.run(QStringLiteral("INSERT INTO meta (key, value) VALUES (?1, ?2) ON "
+                                  "CONFLICT(key) DO UPDATE SET value = excluded.value;"),
+                   {kTasksKey, QString::fromUtf8(json)});
+}
+
+TaskList EntryStore::taskList() {
+    std::lock_guard lock(m_mutex);
+    return readTaskList();
+}
+
+void EntryStore::saveTaskList(const TaskList& list) {
+    std::lock_guard lock(m_mutex);
+    writeTaskList(list);
+}
+
+bool EntryStore::mergeTaskList(const TaskList& list) {
+    std::lock_guard lock(m_mutex);
+    if (!(list.updatedAt() > readTaskList().updatedAt()))
+        return false;
+    writeTaskList(list);
+    return true;
+}
+
+// --- Projects ---
+
+QList<Project> EntryStore::projects(bool includeInactive) {
+    std::lock_guard lock(m_mutex);
+    const QString sql =
+        QStringLiteral("SELECT ") + kProjectColumns + QStringLiteral(" FROM projects\n") +
+        (includeInactive ? QString() : QStringLiteral("WHERE is_active = 1")) +
+        QStringLiteral("\nORDER BY client_name COLLATE NOCASE, name COLLATE NOCASE;");
+    return m_database.query<Project>(sql, {}, decodeProject);
+}
+
+std::optional<Project> EntryStore::project(const QString& number) {
+    std::lock_guard lock(m_mutex);
+    const QString key = Project::normalizedNumber(number);
+    if (key.isEmpty())
+        return std::nullopt;
+    return firstProject(m_database,
+                        selectProjects(" FROM projects WHERE UPPER(TRIM(serial)) = ?1;"), {key});
+}
+
+void EntryStore::setProjectActive(const QString& serial, bool isActive) {
+    std::lock_guard lock(m_mutex);
+    m_database.run(
+        QStringLiteral("UPDATE projects SET is_active = ?1, updated_at = ?2 WHERE serial = ?3;"),
+        {Value::boolean(isActive), Clock::now(), serial});
+}
+
+void EntryStore::replaceRemoteProjects(const QList<Project>& projects) {
+    std::lock_guard lock(m_mutex);
+    m_database.transaction([&] {
+        m_database.run(QStringLiteral("DELETE FROM projects WHERE is_manual = 0;"));
+        const QString insert = QStringLiteral(
+            "INSERT INTO projects (serial, name, client_name, is_active, is_manual, updated_at, "
+            "created_at) VALUES (?1,?2,?3,?4,0,?5,?6) ON CONFLICT(serial) DO UPDATE SET name = "
+            "excluded.name, client_name = excluded.client_name, is_active = excluded.is_active, "
+            "updated_at = excluded.updated_at, created_at = excluded.created_at;");
+        for (const Project& project : projects)
+            m_database.run(insert, projectValues(project));
+    });
+}
+
+QList<Project> EntryStore::projectsChanged(Instant since, int limit) {
+    std::lock_guard lock(m_mutex);
+    return m_database.query<Project>(
+        selectProjects(" FROM projects WHERE updated_at > ?1 ORDER BY updated_at ASC LIMIT ?2;"),
+        {since, limit}, decodeProject);
+}
+
+int EntryStore::mergeProjects(const QList<Project>& projects) {
+    std::lock_guard lock(m_mutex);
+    int written = 0;
+    m_database.transaction([&] {
+        const QString lookup = selectProjects(" FROM projects WHERE serial = ?1;");
+        const QString write = insertProjectSql(true);
+        for (const Project& received : projects) {
+            if (received.serial.isEmpty() || received.serial.startsWith(Project::localPrefix))
+                continue;
+            const std::optional<Project> existing =
+                firstProject(m_database, lookup, {received.serial});
+            Project toWrite = received;
+            if (existing) {
+                const double d = received.createdAt - existing->createdAt;
+                if (d > 1)
+                    continue; // a younger claim on a number someone already owns
+                if (d >= -1) {
+                    // One lineage: a later edit with other details wins, the creation stays.
+                    if (!(received.updatedAt > existing->updatedAt) ||
+                        received.hasSameDetails(*existing))
+                        continue;
+                    toWrite.createdAt = existing->createdAt;
+                }
+            }
+            m_database.run(write, projectValues(toWrite));
+            ++written;
+        }
+    });
+    return written;
+}
+
+void EntryStore::addManualProject(const Project& project) {
+    std::lock_guard lock(m_mutex);
+    // Adding a number this computer already holds is an edit, not a fresh claim: the earlier
+    // creation time stays.
+    m_database.run(
+        QStringLiteral("INSERT INTO projects (serial, name, client_name, is_active, is_manual, "
+                       "updated_at, created_at) VALUES (?1,?2,?3,?4,1,?5,?6) ON CONFLICT(serial) "
+                       "DO UPDATE SET name = excluded.name, client_name = excluded.client_name, "
+                       "is_active = excluded.is_active, is_manual = 1, updated_at = "
+                       "excluded.updated_at, created_at = MIN(projects.created_at, "
+                       "excluded.created_at);"),
+        projectValues(project));
+}
+
+void EntryStore::rekeyProject(const QString& from, const QString& to) {
+    const QString target = trimmedBlanks(to);
+    if (target.isEmpty() || target == from)
+        return;
+    const std::optional<Project> holder =
+        firstProject(m_database, selectProjects(" FROM projects WHERE serial = ?1;"), {target});
+    if (!holder) {
+        m_database.run(QStringLiteral("UPDATE projects SET serial = ?1 WHERE serial = ?2;"),
+                       {target, from});
+    } else {
+        // The two become one: the row that already held the number stays.
+        m_database.run(QStringLiteral("DELETE FROM projects WHERE serial = ?1;"), {from});
+    }
+    m_database.run(QStringLiteral("UPDATE entries SET project_serial = ?1, project_name = "
+                                  "COALESCE(?2, project_name), updated_at = ?3 WHERE "
+                                  "project_serial = ?4;"),
+                   {target, holder ? Value(holder->name) : Value(nullptr), Clock::now(), from});
+}
+
+void EntryStore::linkProject(const QString& localSerial, const QString& number) {
+    std::lock_guard lock(m_mutex);
+    m_database.transaction([&] { rekeyProject(localSerial, number); });
+}
+
+void EntryStore::updateProject(const QString& serial, const QString& name,
+                               const QString& clientName, const QString& newSerial) {
+    std::lock_guard lock(m_mutex);
+    const QString trimmedName = trimmed(name);
+    const QString trimmedClient = trimmed(clientName);
+    if (trimmedName.isEmpty())
+        return;
+    m_database.transaction([&] {
+        rekeyProject(serial, newSerial);
+        const QString newKey = trimmedBlanks(newSerial);
+        const QString key = newKey.isEmpty() ? serial : newKey;
+        const Instant now = Clock::now();
+        m_database.run(QStringLiteral("UPDATE projects SET name = ?1, client_name = ?2, "
+                                      "updated_at = ?3 WHERE serial = ?4;"),
+                       {trimmedName, trimmedClient, now, key});
+        m_database.run(QStringLiteral("UPDATE entries SET project_name = ?1, client_name = ?2, "
+                                      "updated_at = ?3 WHERE project_serial = ?4;"),
+                       {trimmedName, trimmedClient, now, key});
+    });
+}
+
+void EntryStore::eraseEverything() {
+    std::lock_guard lock(m_mutex);
+    m_database.transaction([&] {
+        m_database.run(QStringLiteral("DELETE FROM entries;"));
+        m_database.run(QStringLiteral("DELETE FROM projects;"));
+        m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kTasksKey});
+    });
+}
+
+void EntryStore::deleteProject(const QString& serial) {
+    std::lock_guard lock(m_mutex);
+    m_database.run(QStringLiteral("DELETE FROM projects WHERE serial = ?1;"), {serial});
+}
+
+} // namespace vok
