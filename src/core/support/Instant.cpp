@@ -34,10 +34,18 @@ void Clock::set(Source s) {
     source() = std::move(s);
 }
 
-void Clock::reset() { set(nullptr); }
+void Clock::reset() {
+    set(nullptr);
+}
 
-ScopedClock::ScopedClock(Instant fixed) { Clock::set([fixed] { return fixed; }); }
-ScopedClock::ScopedClock(Clock::Source s) { Clock::set(std::move(s)); }
-ScopedClock::~ScopedClock() { Clock::reset(); }
+ScopedClock::ScopedClock(Instant fixed) {
+    Clock::set([fixed] { return fixed; });
+}
+ScopedClock::ScopedClock(Clock::Source s) {
+    Clock::set(std::move(s));
+}
+ScopedClock::~ScopedClock() {
+    Clock::reset();
+}
 
 } // namespace vok
