@@ -1,0 +1,278 @@
+#include "StoreTestSupport.h"
+
+#include "model/Project.h"
+#include "platform/DataFolder.h"
+#include "store/EntryStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+
+using namespace vok;
+using namespace vok::test;
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+using Row = SQLiteDatabase::Row;
+
+namespace {
+
+QStringList schemaNames(SQLiteDatabase& db) {
+    return db.query<QString>(QStringLiteral("SELECT type || ' ' || name FROM sqlite_master WHERE "
+                                            "name NOT LIKE 'sqlite_%' ORDER BY name;"),
+                             {}, [](const Row& r) { return r.text(0); });
+}
+
+QStringList columns(SQLiteDatabase& db, const QString& table) {
+    return db.query<QString>(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(");"),
+                             {}, [](const Row& r) { return r.text(1); });
+}
+
+class DataFolderFixture : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("share/Vok"));
+
+    void SetUp() override { DataFolder::setOverride(folder); }
+    void TearDown() override { DataFolder::setOverride(QString()); }
+};
+
+} // namespace
+
+TEST_F(DataFolderFixture, EachAdministrationHasItsOwnFileInTheDataFolder) {
+    EXPECT_EQ(EntryStore::defaultURL(), folder + QStringLiteral("/vok.sqlite3"));
+    EXPECT_EQ(EntryStore::url(QStringLiteral("default")), folder + QStringLiteral("/vok.sqlite3"));
+    EXPECT_EQ(EntryStore::url(QStringLiteral("b2")), folder + QStringLiteral("/vok-b2.sqlite3"));
+    EXPECT_TRUE(QFileInfo(folder).isDir()); // made with its parents
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/vok.sqlite3"))); // file untouched
+}
+
+TEST_F(DataFolderFixture, AnIdThatIsNotOneSafeFileNameComponentIsRefused) {
+    const QString unsafe[] = {QStringLiteral("../escape"), QStringLiteral("a/b"),
+                              QStringLiteral(".hidden"),   QStringLiteral(".."),
+                              QStringLiteral("/abs"),      QString::fromUtf16(u"nul\0x", 5)};
+    for (const QString& id : unsafe) {
+        SCOPED_TRACE(id.toStdString());
+        try {
+            EntryStore::url(id);
+            ADD_FAILURE() << "accepted";
+        } catch (const EntryStore::InvalidAdministrationId& error) {
+            EXPECT_TRUE(error.description().startsWith(QStringLiteral("The administration id")));
+            EXPECT_TRUE(
+                error.description().endsWith(QStringLiteral("cannot be used in a file name.")));
+        }
+    }
+    // Unusual but harmless ids stay allowed.
+    EXPECT_EQ(EntryStore::url(QStringLiteral("a.b c\u00E9")),
+              folder + QStringLiteral("/vok-a.b c\u00E9.sqlite3"));
+}
+
+TEST_F(DataFolderFixture, AFolderThatCannotBeMadeIsAnError) {
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DataFolder::setOverride(dir.filePath(QStringLiteral("file/Vok")));
+    EXPECT_THROW(EntryStore::defaultURL(), vok::Error);
+}
+
+TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesBothIndexesAndVersionOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    SQLiteDatabase db(path);
+    EXPECT_THAT(schemaNames(db),
+                ElementsAre("table entries", "index entries_started_at", "index entries_uploaded",
+                            "table meta", "table projects"));
+    EXPECT_THAT(columns(db, QStringLiteral("entries")),
+                ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
+                            "paused_seconds", "project_serial", "project_name", "client_name",
+                            "note", "task", "is_internal", "uploaded_at", "created_at",
+                            "updated_at", "deleted_at"));
+    EXPECT_THAT(columns(db, QStringLiteral("projects")),
+                ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
+                            "created_at", "is_manual"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
+                                        "FROM projects) + (SELECT COUNT(*) FROM meta);")),
+              QStringLiteral("0"));
+}
+
+TEST(EntryStoreOpen, FailsWithTheDatabaseError) {
+    QTemporaryDir dir;
+    try {
+        EntryStore store(dir.filePath(QStringLiteral("no/such/vok.sqlite3")));
+        ADD_FAILURE() << "opened";
+    } catch (const SQLiteDatabase::Error& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Could not open ")));
+    }
+}
+
+TEST(EntryStoreOpen, AnInMemoryStoreWorksLikeAnyOther) {
+    auto store = EntryStore::inMemory();
+    store->save(session(1, 1000, 5000));
+    EXPECT_EQ(store->recentEntries(10).size(), 1);
+}
+
+TEST(EntryStoreOpen, RowsDecodeIntoSessionsFieldByField) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    SQLiteDatabase db(path);
+    db.run(
+        QStringLiteral("INSERT INTO entries (id, machine_name, started_at, ended_at, paused_at, "
+                       "paused_seconds, project_serial, project_name, client_name, note, task, "
+                       "is_internal, uploaded_at, created_at, updated_at, deleted_at) VALUES "
+                       "(?1, 'Mac', 100.5, NULL, 150.25, 7, 'P-9', 'Dock', 'Acme', 'n', 'Design', "
+                       "5, NULL, 90, 95, NULL), "
+                       "('not-a-uuid', 'Mac', 200, 300, NULL, 0, 'P-9', 'Dock', 'Acme', '', '', 0, "
+                       "250, 90, 95, 260);"),
+        {uuid(1)});
+    const auto open = store.openEntry();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->id, uuid(1));
+    EXPECT_EQ(open->startedAt, 100.5);
+    EXPECT_FALSE(open->endedAt);
+    EXPECT_EQ(open->pausedAt, 150.25);
+    EXPECT_EQ(open->pausedSeconds, 7);
+    EXPECT_TRUE(open->isInternal); // any value but 0
+    EXPECT_EQ(open->task, QStringLiteral("Design"));
+    EXPECT_EQ(open->createdAt, 90);
+    EXPECT_EQ(open->updatedAt, 95);
+
+    // A malformed id is kept exactly as stored, and reads the same every time.
+    const auto deleted = store.deletedEntries(10);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted[0].id, QStringLiteral("not-a-uuid"));
+    EXPECT_EQ(deleted[0].deletedAt, 260);
+    EXPECT_EQ(deleted[0].uploadedAt, 250);
+    EXPECT_EQ(deleted[0].endedAt, 300);
+    EXPECT_EQ(store.deletedEntries(10), deleted);
+}
+
+namespace {
+
+// The oldest layout: no pauses, deletion, hand-in, task or internal flag; sync columns and
+// their index; projects without creation or edit times.
+void makeOldDatabase(const QString& path) {
+    SQLiteDatabase db(path);
+    db.execute(QStringLiteral(
+        "CREATE TABLE entries (id TEXT PRIMARY KEY NOT NULL, machine_name TEXT NOT NULL, "
+        "started_at REAL NOT NULL, ended_at REAL, project_serial TEXT NOT NULL, "
+        "project_name TEXT NOT NULL, client_name TEXT NOT NULL DEFAULT '', "
+        "note TEXT NOT NULL DEFAULT '', created_at REAL NOT NULL, updated_at REAL NOT NULL, "
+        "sync_state TEXT NOT NULL DEFAULT 'pending', sync_error TEXT, remote_serial TEXT);"
+        "CREATE INDEX entries_sync_state ON entries (sync_state);"
+        "CREATE TABLE projects (serial TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL, "
+        "client_name TEXT NOT NULL DEFAULT '', is_active INTEGER NOT NULL DEFAULT 1, "
+        "is_manual INTEGER NOT NULL DEFAULT 0);"));
+    const QString insert = QStringLiteral(
+        "INSERT INTO entries (id, machine_name, started_at, ended_at, project_serial, "
+        "project_name, client_name, note, created_at, updated_at) VALUES "
+        "(?1, 'Mac', ?2, ?3, ?4, 'Work', 'Acme', 'note', 10, 20);");
+    db.run(insert, {uuid(1), 1000.0, 4600.0, QStringLiteral("P-1")});       // an hour of work
+    db.run(insert, {uuid(2), 5000.0, 8600.0, QStringLiteral("INT:ADMIN")}); // old internal time
+    db.run(insert, {uuid(3), 9000.0, 9030.0, QStringLiteral("P-1")});       // 30 s: too short
+    db.run(insert, {uuid(4), 9100.0, nullptr, QStringLiteral("P-1")});      // still open
+    db.run(insert, {uuid(5), 9200.0, 9500.0, QStringLiteral("  ")});        // no number
+    db.execute(QStringLiteral("INSERT INTO projects (serial, name) VALUES ('P-1', 'Work'), "
+                              "('INT:ADMIN', 'Admin');"));
+}
+
+} // namespace
+
+TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+    makeOldDatabase(path);
+
+    const Instant migratedAt = 1'700'000'000;
+    {
+        ScopedClock clock(migratedAt);
+        EntryStore store(path);
+    }
+    SQLiteDatabase db(path);
+    EXPECT_THAT(schemaNames(db),
+                ElementsAre("table entries", "index entries_started_at", "index entries_uploaded",
+                            "table meta", "table projects"));
+    EXPECT_THAT(columns(db, QStringLiteral("entries")),
+                ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
+                            "project_name", "client_name", "note", "created_at", "updated_at",
+                            "paused_at", "paused_seconds", "deleted_at", "uploaded_at", "task",
+                            "is_internal"));
+    EXPECT_THAT(columns(db, QStringLiteral("projects")),
+                ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
+                            "updated_at"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
+
+    EntryStore store(path);
+    // Old internal time lost its pseudo-number; its project went.
+    const auto internal = store.entry(uuid(2));
+    ASSERT_TRUE(internal);
+    EXPECT_TRUE(internal->isInternal);
+    EXPECT_EQ(internal->projectSerial, QString());
+    EXPECT_FALSE(store.project(QStringLiteral("INT:ADMIN")));
+    // A blank number is internal time too.
+    EXPECT_TRUE(store.entry(uuid(5))->isInternal);
+    // The short session was soft-deleted once, at the migration.
+    EXPECT_FALSE(store.entry(uuid(3)));
+    const auto deleted = store.deletedEntries(10);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted[0].deletedAt, migratedAt);
+    EXPECT_EQ(deleted[0].updatedAt, migratedAt);
+    // Everything else kept its values.
+    const auto work = store.entry(uuid(1));
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->endedAt, 4600.0);
+    EXPECT_EQ(work->pausedSeconds, 0);
+    EXPECT_FALSE(work->isInternal);
+    EXPECT_EQ(work->updatedAt, 20);
+    EXPECT_EQ(work->note, QStringLiteral("note"));
+    EXPECT_EQ(store.openEntry()->id, uuid(4));
+    // Projects got their times: no creation time known, edited "now".
+    const auto projects = store.projects(true);
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects[0].createdAt, 0);
+    EXPECT_EQ(projects[0].updatedAt, migratedAt);
+}
+
+TEST(EntryStoreMigration, ReopeningChangesOnlyUnsetEditTimesAndBlankNumbers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+    makeOldDatabase(path);
+    {
+        ScopedClock clock(1'700'000'000);
+        EntryStore store(path);
+    }
+    SQLiteDatabase db(path);
+    // After the first open: a new short session, a project edit time of 0, a blank number.
+    db.execute(QStringLiteral(
+        "INSERT INTO entries (id, machine_name, started_at, ended_at, project_serial, "
+        "project_name, created_at, updated_at) VALUES ('short', 'Mac', 100, 110, 'P-1', 'W', 1, "
+        "1), ('blank', 'Mac', 200, 400, '', 'W', 1, 1);"
+        "INSERT INTO projects (serial, name, updated_at) VALUES ('P-2', 'Two', 0);"));
+    const auto snapshot = [&] {
+        return db.query<QString>(
+            QStringLiteral("SELECT id || '|' || IFNULL(deleted_at, '-') || '|' || updated_at || "
+                           "'|' || is_internal FROM entries ORDER BY id;"),
+            {}, [](const Row& r) { return r.text(0); });
+    };
+    QStringList before = snapshot();
+    {
+        ScopedClock clock(1'800'000'000);
+        EntryStore store(path);
+    }
+    QStringList after = snapshot();
+    // Only the blank-numbered session changed: it became internal time.
+    ASSERT_EQ(before.size(), after.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i].startsWith(QStringLiteral("blank|")))
+            EXPECT_EQ(after[i], QStringLiteral("blank|-|1.0|1"));
+        else
+            EXPECT_EQ(after[i], before[i]);
+    }
+    EXPECT_THAT(db.query<QString>(
+                    QStringLiteral("SELECT serial || '|' || updated_at FROM projects ORDER BY "
+                                   "serial;"),
+                    {}, [](const Row& r) { return r.text(0); }),
+                ElementsAre("P-1|1700000000.0", "P-2|1800000000.0"));
+}
