@@ -1,0 +1,330 @@
+#include "Tracker.h"
+
+#include "model/DaySplit.h"
+#include "store/EntryStore.h"
+#include "support/Error.h"
+#include "support/TextFolding.h"
+#include "support/Uuid.h"
+
+#include <algorithm>
+
+namespace vok {
+
+Tracker::Tracker(std::shared_ptr<EntryStore> store, QString machineName,
+                 std::optional<Calendar> calendar, QObject* parent)
+    : QObject(parent)
+    , m_now(Clock::now())
+    , m_store(std::move(store))
+    , m_machineName(std::move(machineName))
+    , m_calendar(std::move(calendar)) {
+    m_ticker.setInterval(1000);
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    connect(&m_ticker, &QTimer::timeout, this, &Tracker::tick);
+}
+
+Tracker::~Tracker() = default;
+
+Calendar Tracker::calendar() const {
+    return m_calendar ? *m_calendar : Calendar::current();
+}
+
+void Tracker::setMachineName(const QString& name) {
+    if (m_machineName == name)
+        return;
+    m_machineName = name;
+    Q_EMIT machineNameChanged();
+}
+
+double Tracker::elapsed() const {
+    return m_current ? m_current->duration(m_now) : 0.0;
+}
+
+double Tracker::todayTotal() const {
+    const Instant dayStart = calendar().startOfDay(m_now);
+    double total = 0;
+    for (const TimeEntry& entry : m_recent) {
+        if (entry.startedAt >= dayStart)
+            total += entry.duration(m_now);
+    }
+    return total;
+}
+
+void Tracker::reload() {
+    try {
+        std::optional<TimeEntry> open = m_store->openEntry();
+        QList<TimeEntry> recent = m_store->recentEntries(recentLimit);
+        QList<Project> projects = m_store->projects(false);
+
+        std::optional<Project> last;
+        if (!recent.isEmpty())
+            last = recent.first().project();
+        else if (!projects.isEmpty())
+            last = projects.first();
+
+        setCurrent(std::move(open));
+        setRecent(std::move(recent));
+        setProjects(projects);
+        setProjectIndex(ProjectIndex(std::move(projects)));
+        setLastProject(std::move(last));
+        setLoadError(std::nullopt);
+    } catch (const std::exception& error) {
+        fail(error);
+    }
+    updateTicker();
+}
+
+std::optional<TimeEntry> Tracker::start(const Project& project, const QString& note,
+                                        const QString& task) {
+    if (project.serial.isEmpty())
+        return std::nullopt;
+    TimeEntry entry;
+    entry.projectSerial = project.serial;
+    entry.projectName = project.name;
+    entry.clientName = project.clientName;
+    entry.isInternal = false;
+    entry.note = trimmed(note);
+    entry.task = trimmed(task);
+    return startSession(std::move(entry), project);
+}
+
+std::optional<TimeEntry> Tracker::startInternal(const QString& description, const QString& note,
+                                                const QString& task) {
+    TimeEntry entry;
+    entry.projectSerial = QString();
+    entry.projectName = description;
+    entry.clientName = QString();
+    entry.isInternal = true;
+    entry.note = trimmed(note);
+    entry.task = trimmed(task);
+    return startSession(std::move(entry), std::nullopt);
+}
+
+std::optional<TimeEntry> Tracker::startSession(TimeEntry entry,
+                                               const std::optional<Project>& project) {
+    // A row left open that this tracker has not loaded (its last reload failed) must be
+    // ended like the current one: two open rows must never exist.
+    if (!m_current) {
+        try {
+            if (std::optional<TimeEntry> open = m_store->openEntry())
+                setCurrent(std::move(open));
+        } catch (const std::exception& error) {
+            fail(error);
+            return std::nullopt;
+        }
+    }
+
+    std::optional<TimeEntry> logged;
+    if (m_current) {
+        const StopResult result = stop();
+        if (result.kind() == StopResult::Kind::nothing)
+            return std::nullopt; // the old session is still open; its failure is in loadError
+        logged = result.logged();
+    }
+
+    entry.id = newUuidString();
+    entry.machineName = m_machineName;
+    entry.startedAt = Clock::now();
+    entry.endedAt.reset();
+    entry.pausedAt.reset();
+    entry.pausedSeconds = 0;
+    entry.uploadedAt.reset();
+    entry.createdAt = Clock::now();
+    entry.updatedAt = Clock::now();
+    entry.deletedAt.reset();
+
+    try {
+        m_store->save(entry);
+    } catch (const std::exception& error) {
+        fail(error);
+        return logged;
+    }
+    setCurrent(entry);
+    if (project)
+        setLastProject(*project);
+    reload();
+    return logged;
+}
+
+Tracker::StopResult Tracker::stop() {
+    if (!m_current)
+        return StopResult::nothing();
+    TimeEntry ended = *m_current;
+    ended.stop(Clock::now());
+
+    const bool tooShort = ended.isTooShortToKeep();
+    try {
+        if (tooShort)
+            m_store->purge(ended.id);
+        else
+            m_store->save(ended);
+    } catch (const std::exception& error) {
+        fail(error);
+        return StopResult::nothing();
+    }
+    setCurrent(std::nullopt);
+    reload();
+    return tooShort ? StopResult::makeTooShort(std::move(ended))
+                    : StopResult::makeLogged(std::move(ended));
+}
+
+void Tracker::pause(Instant at) {
+    if (!m_current || !m_current->isTicking())
+        return;
+    TimeEntry entry = *m_current;
+    entry.pause(std::max(at, entry.startedAt));
+    persistCurrent(entry);
+}
+
+void Tracker::resume() {
+    if (!m_current || !m_current->isPaused())
+        return;
+    TimeEntry entry = *m_current;
+    entry.resume(Clock::now());
+    persistCurrent(entry);
+}
+
+void Tracker::togglePause() {
+    if (m_current && m_current->isPaused())
+        resume();
+    else
+        pause(Clock::now());
+}
+
+std::optional<TimeEntry> Tracker::splitAtMidnight(Instant now) {
+    if (!m_current)
+        return std::nullopt;
+    std::optional<DaySplit::Parts> parts = DaySplit::split(*m_current, now, calendar());
+    if (!parts)
+        return std::nullopt;
+    try {
+        // Both parts or neither: a half-written split would lose or double the evening.
+        m_store->saveAll({parts->closed, parts->next});
+    } catch (const std::exception& error) {
+        fail(error);
+        return std::nullopt;
+    }
+    setCurrent(parts->next);
+    reload();
+    return parts->closed;
+}
+
+void Tracker::replaceCurrent(const TimeEntry& entry) {
+    if (!m_current || m_current->id != entry.id)
+        return;
+    persistCurrent(entry);
+}
+
+void Tracker::discardRunning() {
+    if (!m_current)
+        return;
+    try {
+        m_store->deleteEntry(m_current->id);
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    setCurrent(std::nullopt);
+    reload();
+}
+
+void Tracker::update(const TimeEntry& entry) {
+    TimeEntry copy = entry;
+    copy.uploadedAt.reset(); // an edited session goes with the next hand-in again
+    try {
+        m_store->save(copy);
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    reload();
+}
+
+void Tracker::deleteEntry(const TimeEntry& entry) {
+    try {
+        m_store->deleteEntry(entry.id);
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    reload();
+}
+
+void Tracker::persistCurrent(const TimeEntry& entry) {
+    try {
+        m_store->save(entry);
+    } catch (const std::exception& error) {
+        fail(error);
+        return;
+    }
+    setCurrent(entry);
+    reload();
+}
+
+void Tracker::updateTicker() {
+    setNow(Clock::now());
+    if (!m_current)
+        m_ticker.stop();
+    else if (!m_ticker.isActive())
+        m_ticker.start(); // a running clock is kept: a new session does not restart it
+}
+
+void Tracker::tick() {
+    setNow(Clock::now());
+}
+
+void Tracker::fail(const std::exception& error) {
+    if (const auto* described = dynamic_cast<const Error*>(&error))
+        setLoadError(described->description());
+    else
+        setLoadError(QString::fromUtf8(error.what()));
+}
+
+void Tracker::setCurrent(std::optional<TimeEntry> value) {
+    if (m_current == value)
+        return;
+    m_current = std::move(value);
+    Q_EMIT currentChanged();
+}
+
+void Tracker::setRecent(QList<TimeEntry> value) {
+    if (m_recent == value)
+        return;
+    m_recent = std::move(value);
+    Q_EMIT recentChanged();
+}
+
+void Tracker::setProjects(QList<Project> value) {
+    if (m_projects == value)
+        return;
+    m_projects = std::move(value);
+    Q_EMIT projectsChanged();
+}
+
+void Tracker::setProjectIndex(ProjectIndex value) {
+    // Not compared: every assignment notifies.
+    m_projectIndex = std::move(value);
+    Q_EMIT projectIndexChanged();
+}
+
+void Tracker::setLastProject(std::optional<Project> value) {
+    if (m_lastProject == value)
+        return;
+    m_lastProject = std::move(value);
+    Q_EMIT lastProjectChanged();
+}
+
+void Tracker::setLoadError(std::optional<QString> value) {
+    if (m_loadError == value)
+        return;
+    m_loadError = std::move(value);
+    Q_EMIT loadErrorChanged();
+}
+
+void Tracker::setNow(Instant value) {
+    if (m_now == value)
+        return;
+    m_now = value;
+    Q_EMIT nowChanged();
+}
+
+} // namespace vok

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "model/Project.h"
+#include "model/ProjectIndex.h"
+#include "model/TimeEntry.h"
+#include "support/Calendar.h"
+#include "support/Instant.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace vok {
+
+class EntryStore;
+
+// The open administration's running session and what the panel, the label and the hot key
+// need around it. Every change is: change a copy, save it, reload from the store, so the
+// fields always show the stored rows. No operation throws: a failed store call leaves its
+// text in loadError(). Lives on the main thread; the store is synchronous.
+class Tracker : public QObject {
+    Q_OBJECT
+
+public:
+    // The outcome of stop().
+    class StopResult {
+    public:
+        enum class Kind { logged, tooShort, nothing };
+
+        static StopResult makeLogged(TimeEntry entry) { return {Kind::logged, std::move(entry)}; }
+        static StopResult makeTooShort(TimeEntry entry) {
+            return {Kind::tooShort, std::move(entry)};
+        }
+        static StopResult nothing() { return {Kind::nothing, std::nullopt}; }
+
+        Kind kind() const { return m_kind; }
+        // The ended session for logged and tooShort.
+        const std::optional<TimeEntry>& entry() const { return m_entry; }
+        // The ended session only when it was logged.
+        std::optional<TimeEntry> logged() const {
+            return m_kind == Kind::logged ? m_entry : std::nullopt;
+        }
+
+        bool operator==(const StopResult&) const = default;
+
+    private:
+        StopResult(Kind kind, std::optional<TimeEntry> entry)
+            : m_kind(kind)
+            , m_entry(std::move(entry)) {}
+
+        Kind m_kind;
+        std::optional<TimeEntry> m_entry;
+    };
+
+    // How many recent sessions a reload reads.
+    static constexpr int recentLimit = 200;
+
+    // Nothing is loaded until reload(). Without a calendar, today's total and the midnight
+    // split use the user's current calendar, looked up each time.
+    Tracker(std::shared_ptr<EntryStore> store, QString machineName,
+            std::optional<Calendar> calendar = std::nullopt, QObject* parent = nullptr);
+    ~Tracker() override;
+
+    const std::optional<TimeEntry>& current() const { return m_current; }
+    const QList<TimeEntry>& recent() const { return m_recent; }
+    const QList<Project>& projects() const { return m_projects; }
+    const ProjectIndex& projectIndex() const { return m_projectIndex; }
+    const std::optional<Project>& lastProject() const { return m_lastProject; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    Instant now() const { return m_now; }
+    const QString& machineName() const { return m_machineName; }
+    void setMachineName(const QString& name);
+    const std::shared_ptr<EntryStore>& store() const { return m_store; }
+
+    bool isTracking() const { return m_current.has_value(); }
+    bool isRunning() const { return m_current && m_current->isTicking(); }
+    bool isPaused() const { return m_current && m_current->isPaused(); }
+    // The current session's tracked seconds at now(); 0 without one.
+    double elapsed() const;
+    // Tracked seconds of the recent sessions that started today (the day holding now()).
+    double todayTotal() const;
+
+    void reload();
+    // Starts a session on the project, ending the current one first; returns the session that
+    // this ending logged. A project without a number starts nothing.
+    std::optional<TimeEntry> start(const Project& project, const QString& note,
+                                   const QString& task);
+    // The same for internal time, which belongs to no project.
+    std::optional<TimeEntry> startInternal(const QString& description, const QString& note,
+                                           const QString& task);
+    StopResult stop();
+    // Pauses the ticking session at that moment, never before its start.
+    void pause(Instant at);
+    void resume();
+    void togglePause();
+    // Cuts the current session at the first midnight it crossed; returns the closed part.
+    std::optional<TimeEntry> splitAtMidnight(Instant now);
+    // Saves an edited version of the current session (same id only).
+    void replaceCurrent(const TimeEntry& entry);
+    // Soft-deletes the current session.
+    void discardRunning();
+    // Saves an edited session, current or not; its hand-in mark is cleared.
+    void update(const TimeEntry& entry);
+    // Soft-deletes a session.
+    void deleteEntry(const TimeEntry& entry);
+
+Q_SIGNALS:
+    void currentChanged();
+    void recentChanged();
+    void projectsChanged();
+    void projectIndexChanged();
+    void lastProjectChanged();
+    void loadErrorChanged();
+    void nowChanged();
+    void machineNameChanged();
+
+private:
+    Calendar calendar() const;
+    std::optional<TimeEntry> startSession(TimeEntry entry, const std::optional<Project>& project);
+    void persistCurrent(const TimeEntry& entry);
+    void updateTicker();
+    void tick();
+
+    void setCurrent(std::optional<TimeEntry> value);
+    void setRecent(QList<TimeEntry> value);
+    void setProjects(QList<Project> value);
+    void setProjectIndex(ProjectIndex value);
+    void setLastProject(std::optional<Project> value);
+    void setLoadError(std::optional<QString> value);
+    void setNow(Instant value);
+    void fail(const std::exception& error);
+
+    std::optional<TimeEntry> m_current;
+    QList<TimeEntry> m_recent;
+    QList<Project> m_projects;
+    ProjectIndex m_projectIndex;
+    std::optional<Project> m_lastProject;
+    std::optional<QString> m_loadError;
+    Instant m_now = 0;
+    std::shared_ptr<EntryStore> m_store;
+    QTimer m_ticker;
+    QString m_machineName;
+    std::optional<Calendar> m_calendar;
+};
+
+} // namespace vok
