@@ -1,0 +1,373 @@
+#include "StoreTestSupport.h"
+
+#include "model/SearchRange.h"
+#include "store/EntryStore.h"
+#include "support/Calendar.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gmock/gmock.h>
+
+#include <thread>
+
+using namespace vok;
+using namespace vok::test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+const Instant kNow = 1'710'000'000; // 2024-03-09 16:00 UTC
+
+// Short ids for readable expectations: uuid(n) -> "n".
+QStringList nums(const QList<TimeEntry>& entries) {
+    QStringList result;
+    for (const TimeEntry& e : entries)
+        result.append(QString::number(e.id.right(12).toInt()));
+    return result;
+}
+
+class EntryStoreSessions : public testing::Test {
+protected:
+    ScopedClock clock{[this] { return now; }};
+    Instant now = kNow;
+    std::unique_ptr<EntryStore> store = EntryStore::inMemory();
+};
+
+} // namespace
+
+TEST_F(EntryStoreSessions, SavingStampsTheSaveTimeAndKeepsTheFirstCreationTime) {
+    TimeEntry e = session(1, kNow - 7200, kNow - 3600);
+    e.createdAt = kNow - 7200;
+    e.updatedAt = kNow - 7 * 86400; // a week old
+    store->save(e);
+    EXPECT_EQ(store->entry(e.id)->updatedAt, kNow);
+
+    now = kNow + 10;
+    TimeEntry edited = e;
+    edited.note = QStringLiteral("edited");
+    edited.createdAt = kNow; // the row keeps its own
+    store->save(edited);
+    const auto stored = store->entry(e.id);
+    EXPECT_EQ(stored->createdAt, kNow - 7200);
+    EXPECT_EQ(stored->updatedAt, kNow + 10);
+    EXPECT_EQ(stored->note, QStringLiteral("edited"));
+}
+
+TEST_F(EntryStoreSessions, EveryFieldSurvivesASaveIncludingTheDistantPast) {
+    TimeEntry e(uuid(7), QStringLiteral("Mac \u00E9"), kDistantPast, kNow - 60.125, kNow - 90.5,
+                12.75, QStringLiteral("P-7"), QStringLiteral("Name"), QStringLiteral("Client"),
+                true, QStringLiteral("a\nnote"), QStringLiteral("Design"), kNow - 30, kDistantPast,
+                kNow, std::nullopt);
+    store->save(e);
+    TimeEntry expected = e;
+    expected.updatedAt = kNow;
+    EXPECT_EQ(store->entry(e.id), expected);
+
+    e.deletedAt = kNow - 1;
+    e.uploadedAt.reset();
+    store->save(e);
+    expected = e;
+    expected.updatedAt = kNow;
+    EXPECT_EQ(store->deletedEntries(5), QList<TimeEntry>{expected});
+}
+
+TEST_F(EntryStoreSessions, SavingSeveralIsAllOrNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore fileStore(path);
+    {
+        SQLiteDatabase db(path);
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.note = "
+                                  "'refuse' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    TimeEntry open = session(1, kNow - 7200, std::nullopt);
+    fileStore.save(open);
+
+    TimeEntry closed = open;
+    closed.endedAt = kNow - 3600;
+    TimeEntry next = session(2, kNow - 3600, std::nullopt);
+    next.note = QStringLiteral("refuse");
+    EXPECT_THROW(fileStore.saveAll({closed, next}), SQLiteDatabase::Error);
+    EXPECT_EQ(fileStore.openEntry()->id, open.id); // the first part was rolled back
+    EXPECT_FALSE(fileStore.openEntry()->endedAt);
+
+    next.note.clear();
+    fileStore.saveAll({closed, next});
+    EXPECT_EQ(fileStore.entry(open.id)->endedAt, kNow - 3600);
+    EXPECT_EQ(fileStore.openEntry()->id, next.id);
+    EXPECT_EQ(fileStore.entry(next.id)->updatedAt, kNow);
+}
+
+TEST_F(EntryStoreSessions, DeletionIsSoftAndRestoreBringsTheSessionBack) {
+    store->save(session(1, kNow - 7200, kNow - 3600));
+    now = kNow + 5;
+    store->deleteEntry(uuid(1));
+    EXPECT_FALSE(store->entry(uuid(1)));
+    ASSERT_EQ(store->deletedEntries(10).size(), 1);
+    EXPECT_EQ(store->deletedEntries(10)[0].deletedAt, kNow + 5);
+    EXPECT_EQ(store->deletedEntries(10)[0].updatedAt, kNow + 5);
+
+    now = kNow + 9;
+    store->deleteEntry(uuid(1)); // stamped anew
+    EXPECT_EQ(store->deletedEntries(10)[0].deletedAt, kNow + 9);
+
+    now = kNow + 20;
+    store->restore(uuid(1));
+    const auto restored = store->entry(uuid(1));
+    ASSERT_TRUE(restored);
+    EXPECT_FALSE(restored->deletedAt);
+    EXPECT_EQ(restored->updatedAt, kNow + 20);
+
+    // Unknown ids change nothing and are no error.
+    EXPECT_NO_THROW(store->deleteEntry(uuid(99)));
+    EXPECT_NO_THROW(store->restore(uuid(99)));
+    EXPECT_NO_THROW(store->purge(uuid(99)));
+}
+
+TEST_F(EntryStoreSessions, PurgingRemovesRowsForGood) {
+    for (int n = 1; n <= 3; ++n)
+        store->save(session(n, kNow - 10000 * n, kNow - 10000 * n + 3600));
+    now = kNow + 1;
+    store->deleteEntry(uuid(1));
+    now = kNow + 2;
+    store->deleteEntry(uuid(2));
+    EXPECT_THAT(nums(store->deletedEntries(10)), ElementsAre("2", "1")); // latest deletion first
+    EXPECT_THAT(nums(store->deletedEntries(1)), ElementsAre("2"));
+
+    store->purgeDeleted(kNow + 2); // strictly before
+    EXPECT_THAT(nums(store->deletedEntries(10)), ElementsAre("2"));
+    store->purge(uuid(3));
+    EXPECT_THAT(store->recentEntries(10), IsEmpty());
+}
+
+TEST_F(EntryStoreSessions, TheOpenSessionIsTheLiveOneWithTheLatestStart) {
+    EXPECT_FALSE(store->openEntry());
+    store->save(session(1, kNow - 9000, std::nullopt));
+    store->save(session(2, kNow - 8000, std::nullopt));
+    store->save(session(3, kNow - 7000, kNow - 6000)); // later, but finished
+    TimeEntry deleted = session(4, kNow - 5000, std::nullopt);
+    deleted.deletedAt = kNow;
+    store->save(deleted);
+    EXPECT_EQ(store->openEntry()->id, uuid(2));
+}
+
+TEST_F(EntryStoreSessions, RecentSessionsAreLiveNewestFirstWithTheOpenOneIncluded) {
+    store->save(session(1, kNow - 9000, kNow - 8000));
+    store->save(session(2, kNow - 100, std::nullopt));
+    store->save(session(3, kNow - 5000, kNow - 4000));
+    store->deleteEntry(uuid(3));
+    store->save(session(4, kNow - 3000, kNow - 2000));
+    EXPECT_THAT(nums(store->recentEntries(10)), ElementsAre("2", "4", "1"));
+    EXPECT_THAT(nums(store->recentEntries(2)), ElementsAre("2", "4"));
+}
+
+TEST_F(EntryStoreSessions, HandInMarksAndWhatNeedsUploading) {
+    store->save(session(1, kNow - 9000, kNow - 8000));
+    store->save(session(2, kNow - 7000, kNow - 6000));
+    store->save(session(3, kNow - 100, std::nullopt)); // open: never handed in
+    EXPECT_THAT(nums(store->entriesNotUploaded()), ElementsAre("1", "2"));
+    EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1", "2"));
+
+    now = kNow + 100;
+    store->markUploaded({uuid(1), uuid(2)}, kNow + 50);
+    auto marked = store->entry(uuid(1));
+    EXPECT_EQ(marked->uploadedAt, kNow + 50);
+    EXPECT_EQ(marked->updatedAt, kNow + 50);
+    EXPECT_THAT(store->entriesNotUploaded(), IsEmpty());
+    EXPECT_THAT(store->entriesNeedingUpload(), IsEmpty());
+
+    // An edit brings it back; it is still "uploaded" but changed since.
+    now = kNow + 200;
+    store->save(*marked);
+    EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1"));
+    EXPECT_THAT(store->entriesNotUploaded(), IsEmpty());
+
+    // A handed-in session that is deleted must be written again, and is listed as deleted.
+    store->deleteEntry(uuid(2));
+    EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1", "2"));
+    EXPECT_THAT(nums(store->deletedEntries(kNow - 7000, kNow - 7000)), ElementsAre("2"));
+
+    now = kNow + 300;
+    store->clearUploaded({uuid(2)});
+    const auto cleared = store->deletedEntries(1)[0];
+    EXPECT_FALSE(cleared.uploadedAt);
+    EXPECT_EQ(cleared.updatedAt, kNow + 200); // clearing does not stamp
+    EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1"));
+    EXPECT_THAT(store->deletedEntries(kNow - 10000, kNow), IsEmpty());
+
+    EXPECT_NO_THROW(store->markUploaded({}, kNow));
+    EXPECT_NO_THROW(store->clearUploaded({}));
+}
+
+TEST_F(EntryStoreSessions, MarkingIsAllOrNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore fileStore(path);
+    fileStore.save(session(1, kNow - 9000, kNow - 8000));
+    fileStore.save(session(2, kNow - 7000, kNow - 6000));
+    fileStore.markUploaded({uuid(2)}, kNow - 10);
+    {
+        SQLiteDatabase db(path);
+        db.execute(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON entries WHEN OLD.id = '") +
+            uuid(2) + QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    EXPECT_THROW(fileStore.markUploaded({uuid(1), uuid(2)}, kNow), SQLiteDatabase::Error);
+    EXPECT_FALSE(fileStore.entry(uuid(1))->uploadedAt);
+    EXPECT_THROW(fileStore.clearUploaded({uuid(1), uuid(2)}), SQLiteDatabase::Error);
+    EXPECT_EQ(fileStore.entry(uuid(2))->uploadedAt, kNow - 10);
+}
+
+TEST_F(EntryStoreSessions, MarkingWhatWasReadLeavesSessionsEditedSinceUnmarked) {
+    store->save(session(1, kNow - 9000, kNow - 8000));
+    store->save(session(2, kNow - 7000, kNow - 6000));
+    store->save(session(3, kNow - 5000, kNow - 4000));
+    const QList<TimeEntry> read = store->entriesNeedingUpload();
+
+    // Meanwhile: one session is edited, another deleted and purged.
+    now = kNow + 10;
+    TimeEntry edited = read[1];
+    edited.note = QStringLiteral("changed while the timesheet was written");
+    store->save(edited);
+    store->purge(uuid(3));
+
+    now = kNow + 20;
+    EXPECT_THAT(store->markUploadedIfUnchanged(read, kNow + 15), ElementsAre(uuid(1)));
+    EXPECT_EQ(store->entry(uuid(1))->uploadedAt, kNow + 15);
+    EXPECT_FALSE(store->entry(uuid(2))->uploadedAt);
+    EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("2"));
+    EXPECT_THAT(store->markUploadedIfUnchanged({}, kNow), IsEmpty());
+}
+
+TEST_F(EntryStoreSessions, DaysAndDayListsCountOpenSessionsAndSkipDeletedOnes) {
+    const Calendar utc = Calendar::gregorian(QTimeZone::utc());
+    const Instant day = 1'709'942'400; // 2024-03-09 00:00 UTC
+    store->save(session(1, day + 3600, day + 7200));
+    store->save(session(2, day + 600, std::nullopt)); // open
+    store->save(session(3, day - 3600, day - 1800));  // the day before
+    store->save(session(4, day - 86400 * 3, day - 86400 * 3 + 900));
+    store->save(session(5, day + 86400 - 1, day + 86400 + 3600)); // last second of the day
+    store->save(session(6, day - 86400 * 2, day - 86400 * 2 + 900));
+    store->deleteEntry(uuid(6));
+    EXPECT_THAT(store->trackedDays(utc), ElementsAre(day, day - 86400, day - 86400 * 3));
+    EXPECT_THAT(nums(store->entries(day + 50000, utc)), ElementsAre("2", "1", "5"));
+    EXPECT_THAT(nums(store->entries(day - 86400 * 2, utc)), IsEmpty());
+}
+
+TEST_F(EntryStoreSessions, ADaySpansItsOwnLengthAcrossDaylightSavingChanges) {
+    const Calendar amsterdam =
+        Calendar::gregorian(QTimeZone(QByteArrayLiteral("Europe/Amsterdam")));
+    // 31 March 2024 has 23 hours there; 27 October 2024 has 25.
+    const Instant springStart = 1'711'839'600; // 2024-03-31 00:00 +01:00
+    const Instant autumnStart = 1'729'980'000; // 2024-10-27 00:00 +02:00
+    store->save(session(1, springStart, springStart + 600));
+    store->save(session(2, springStart + 23 * 3600 - 1, springStart + 23 * 3600 + 600));
+    store->save(session(3, springStart + 23 * 3600, springStart + 23 * 3600 + 600)); // 1 April
+    store->save(session(4, autumnStart + 25 * 3600 - 1, autumnStart + 25 * 3600 + 600));
+    store->save(session(5, autumnStart + 25 * 3600, autumnStart + 25 * 3600 + 600)); // 28 Oct
+    EXPECT_THAT(nums(store->entries(springStart + 3600, amsterdam)), ElementsAre("1", "2"));
+    EXPECT_THAT(nums(store->entries(autumnStart + 3600, amsterdam)), ElementsAre("4"));
+    EXPECT_THAT(store->trackedDays(amsterdam), ElementsAre(autumnStart + 25 * 3600, autumnStart,
+                                                           springStart + 23 * 3600, springStart));
+}
+
+TEST_F(EntryStoreSessions, RangesIncludeOrExcludeTheirBoundsAsStated) {
+    store->save(session(1, 1000, 2000));
+    store->save(session(2, 2000, 2500));
+    store->save(session(3, 3000, 3500));
+    EXPECT_THAT(nums(store->entries(1000.0, 3000.0)), ElementsAre("2", "1")); // newest first
+    for (int n = 1; n <= 3; ++n)
+        store->markUploaded({uuid(n)}, kNow);
+    for (int n = 1; n <= 3; ++n)
+        store->deleteEntry(uuid(n));
+    EXPECT_THAT(nums(store->deletedEntries(1000.0, 3000.0)), UnorderedElementsAre("1", "2", "3"));
+    EXPECT_THAT(nums(store->deletedEntries(1000.5, 2999.5)), ElementsAre("2"));
+}
+
+TEST_F(EntryStoreSessions, OverlapsAreStrictAndLeaveOutTheSessionItselfAndOpenOnes) {
+    const Instant nine = kNow;
+    store->save(session(1, nine + 3600, nine + 7200)); // 10:00-11:00
+    store->save(session(2, nine - 600, std::nullopt)); // open
+    TimeEntry deleted = session(3, nine, nine + 7200);
+    deleted.deletedAt = kNow;
+    store->save(deleted);
+
+    struct Case {
+        Instant start, end;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {nine, nine + 3600, {}},                           // 09:00-10:00 touches only
+        {nine, nine + 3660, {QStringLiteral("1")}},        // 09:00-10:01
+        {nine + 7200, nine + 9000, {}},                    // starts as the other ends
+        {nine + 4000, nine + 5000, {QStringLiteral("1")}}, // inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start - nine);
+        EXPECT_EQ(nums(store->overlaps(session(9, c.start, c.end))), c.expected);
+    }
+    // The session itself (same id) is never its own overlap; an open one has none.
+    EXPECT_THAT(store->overlaps(session(1, nine + 3600, nine + 7200)), IsEmpty());
+    EXPECT_THAT(store->overlaps(session(9, nine, std::nullopt)), IsEmpty());
+}
+
+TEST_F(EntryStoreSessions, ChangesSinceAMomentComeOldestChangeFirst) {
+    for (int n = 1; n <= 4; ++n) {
+        now = kNow + 10 * n;
+        store->save(session(n, 1000.0 * n, 1000.0 * n + 100));
+    }
+    now = kNow + 50;
+    store->deleteEntry(uuid(1));
+    EXPECT_THAT(nums(store->entriesChanged(kNow + 20, 10)), ElementsAre("3", "4", "1"));
+    EXPECT_THAT(nums(store->entriesChanged(kNow + 20, 2)), ElementsAre("3", "4"));
+}
+
+TEST_F(EntryStoreSessions, SearchMatchesShownFieldsFoldedButNeverTheTask) {
+    auto add = [&](int n, Instant start, const QString& client, const QString& task) {
+        TimeEntry e = session(n, start, start + 600);
+        e.clientName = client;
+        e.task = task;
+        store->save(e);
+    };
+    add(1, kNow - 86400 * 400, QStringLiteral("ACME"), QString());
+    add(2, kNow - 86400 * 2, QStringLiteral("Acm\u00E9"), QString());
+    add(3, kNow - 86400, QStringLiteral("Other"), QStringLiteral("acme work"));
+    add(4, kNow - 3600, QStringLiteral("acme"), QString());
+    store->deleteEntry(uuid(4));
+    TimeEntry open = session(5, kNow - 60, std::nullopt);
+    open.note = QStringLiteral("call ACME");
+    store->save(open);
+
+    EXPECT_THAT(nums(store->search(QStringLiteral(" acme\n"), SearchRange::all, kNow, 5000)),
+                ElementsAre("5", "2", "1"));
+    EXPECT_THAT(nums(store->search(QStringLiteral("acme"), SearchRange::week, kNow, 5000)),
+                ElementsAre("5", "2"));
+    EXPECT_THAT(nums(store->search(QStringLiteral("acme"), SearchRange::all, kNow, 2)),
+                ElementsAre("5", "2"));
+    EXPECT_THAT(store->search(QStringLiteral(" \n\t"), SearchRange::all, kNow, 5000), IsEmpty());
+    EXPECT_THAT(store->search(QStringLiteral("acme"), SearchRange::all, kNow, 0), IsEmpty());
+    // The number is searched only while the project has one.
+    EXPECT_THAT(store->search(QStringLiteral("P-1"), SearchRange::all, kNow, 1).size(), 1);
+}
+
+TEST_F(EntryStoreSessions, OperationsFromManyThreadsRunOneAtATime) {
+    QTemporaryDir dir;
+    EntryStore fileStore(dir.filePath(QStringLiteral("vok.sqlite3")));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const int n = t * 100 + i;
+                fileStore.save(session(n, 1000.0 * n, 1000.0 * n + 100));
+                fileStore.markUploaded({uuid(n)}, kNow);
+                (void)fileStore.recentEntries(5);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(fileStore.recentEntries(1000).size(), 100);
+    EXPECT_THAT(fileStore.entriesNeedingUpload(), IsEmpty());
+}
