@@ -1,5 +1,9 @@
 #include "sync/Timesheet.h"
 
+#include "export/EntryExporter.h"
+#include "support/NumberText.h"
+#include "sync/SharedFolderSync.h"
+
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
@@ -47,6 +51,86 @@ QString Timesheet::safeName(const QString& name) {
     if (result.isEmpty())
         return QStringLiteral("Onbekend");
     return result;
+}
+
+Timesheet::Timesheet(TimesheetPeriod period, QString person, QList<TimeEntry> entries)
+    : period(period)
+    , person(std::move(person))
+    , entries(std::move(entries)) {
+    std::stable_sort(
+        this->entries.begin(), this->entries.end(),
+        [](const TimeEntry& a, const TimeEntry& b) { return a.startedAt < b.startedAt; });
+}
+
+const QStringList& Timesheet::columns() {
+    return EntryExporter::columns();
+}
+
+namespace {
+
+double totalSeconds(const QList<TimeEntry>& entries, Instant now) {
+    double seconds = 0;
+    for (const TimeEntry& entry : entries)
+        seconds += entry.duration(now);
+    return seconds;
+}
+
+double hoursRounded(double seconds) {
+    return roundHalfAwayFromZero(seconds / 3600.0 * 100.0) / 100.0;
+}
+
+} // namespace
+
+double Timesheet::totalHours() const {
+    return hoursRounded(totalSeconds(entries, Clock::now()));
+}
+
+QString Timesheet::csv(const QTimeZone& zone) const {
+    const QStringList& names = columns();
+    QString text = names.join(u',') + u'\n';
+    for (const TimeEntry& entry : entries) {
+        const QStringList cells = EntryExporter::row(entry, person, zone);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                text += u',';
+            text += EntryExporter::escape(cells[i]);
+        }
+        text += u'\n';
+    }
+
+    const double seconds = totalSeconds(entries, Clock::now());
+    QStringList total(names.size());
+    total[names.indexOf(QStringLiteral("end"))] = QStringLiteral("TOTAL");
+    total[names.indexOf(QStringLiteral("hours"))] = fixed2(hoursRounded(seconds));
+    total[names.indexOf(QStringLiteral("duration_seconds"))] =
+        QString::number(roundedToInt64(seconds).value_or(0));
+    total[names.indexOf(QStringLiteral("who"))] = person;
+    for (qsizetype i = 0; i < total.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        text += EntryExporter::escape(total[i]);
+    }
+    text += u'\n';
+    return text;
+}
+
+QString Timesheet::fileName(const TimesheetPeriod& period, const Calendar& calendar) {
+    return period.id(calendar) + QStringLiteral(".csv");
+}
+
+QString Timesheet::root(const QString& studioFolder) {
+    return studioFolder + u'/' + SharedFolderSync::containerName + u'/' + folderName;
+}
+
+QString Timesheet::folder(const QString& personFolder, const TimesheetPeriod& period,
+                          const Calendar& calendar) {
+    return personFolder + u'/' + QString::number(period.year(calendar)) + u'/' +
+           TimesheetPeriod::folderName(period.kind);
+}
+
+QString Timesheet::file(const QString& personFolder, const TimesheetPeriod& period,
+                        const Calendar& calendar) {
+    return folder(personFolder, period, calendar) + u'/' + fileName(period, calendar);
 }
 
 } // namespace vok

@@ -1,10 +1,69 @@
 #pragma once
 
+#include "model/TimeEntry.h"
+#include "support/Calendar.h"
+#include "sync/TimesheetPeriod.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QTimeZone>
+#include <optional>
 
 namespace vok {
 
+// One person's finished sessions of one week or month, as the CSV file handed in to the studio
+// folder: the export's rows and cells (without the formula guard) and a closing total row.
 struct Timesheet {
+    TimesheetPeriod period;
+    QString person;
+    QList<TimeEntry> entries; // by start, earliest first; equal starts keep their given order
+
+    // The folder under the studio folder's hidden container that holds every person's folder.
+    static constexpr QStringView folderName = u"hours";
+
+    Timesheet() = default;
+    Timesheet(TimesheetPeriod period, QString person, QList<TimeEntry> entries);
+
+    bool operator==(const Timesheet&) const = default;
+
+    // The same 19 columns as the CSV export.
+    static const QStringList& columns();
+
+    // The summed durations in hours, rounded half away from zero to two decimals.
+    double totalHours() const;
+
+    // The file's text: header, one line per session, the total line; LF line ends and a final
+    // LF. Days and times are local to the given zone (the system's by default).
+    QString csv() const { return csv(QTimeZone::systemTimeZone()); }
+    QString csv(const QTimeZone& zone) const;
+
+    // The period id and ".csv".
+    static QString fileName(const TimesheetPeriod& period) {
+        return fileName(period, TimesheetPeriod::calendar());
+    }
+    static QString fileName(const TimesheetPeriod& period, const Calendar& calendar);
+    // studio folder/.vok/hours
+    static QString root(const QString& studioFolder);
+    // person folder/<filing year>/<"weeks", "months" or "years">
+    static QString folder(const QString& personFolder, const TimesheetPeriod& period) {
+        return folder(personFolder, period, TimesheetPeriod::calendar());
+    }
+    static QString folder(const QString& personFolder, const TimesheetPeriod& period,
+                          const Calendar& calendar);
+    static QString file(const QString& personFolder, const TimesheetPeriod& period) {
+        return file(personFolder, period, TimesheetPeriod::calendar());
+    }
+    static QString file(const QString& personFolder, const TimesheetPeriod& period,
+                        const Calendar& calendar);
+
+    // The period a file name stands for; the inverse of fileName.
+    static std::optional<TimesheetPeriod> periodOfFileNamed(QStringView name,
+                                                            const Calendar& calendar) {
+        return TimesheetPeriod::fromFileName(name, calendar);
+    }
+
     // A person's name in a form that can stand in a file or folder name: letters and numbers
     // stay, every run of anything else becomes one "-", none at either end; never empty.
     static QString safeName(const QString& name);

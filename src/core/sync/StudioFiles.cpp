@@ -1,0 +1,197 @@
+#include "sync/StudioFiles.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vok {
+
+namespace {
+
+QString systemMessage(int errnum) {
+    char buffer[256];
+    // GNU strerror_r returns the message, possibly not in the buffer.
+    const char* message = strerror_r(errnum, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(message);
+}
+
+StudioFiles::Type typeOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return StudioFiles::Type::directory;
+    if (S_ISREG(mode))
+        return StudioFiles::Type::regular;
+    if (S_ISLNK(mode))
+        return StudioFiles::Type::symlink;
+    return StudioFiles::Type::other;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd)
+        : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+FileError::FileError(const QString& action, const QString& path, int errnum)
+    : Error(action + u' ' + path + QStringLiteral(": ") + systemMessage(errnum) + u'.')
+    , m_code(errnum) {}
+
+StudioFiles::Type StudioFiles::type(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Type::missing : Type::other;
+    return typeOf(info.st_mode);
+}
+
+std::optional<std::vector<StudioFiles::Entry>> StudioFiles::list(const QString& folder) {
+    const Fd fd(::open(QFile::encodeName(folder).constData(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::nullopt;
+    const int listed = ::dup(fd.get());
+    if (listed < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return std::nullopt;
+    }
+    std::vector<Entry> entries;
+    while (const dirent* item = ::readdir(dir)) {
+        const char* name = item->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        Type type = Type::other;
+        switch (item->d_type) {
+        case DT_DIR:
+            type = Type::directory;
+            break;
+        case DT_REG:
+            type = Type::regular;
+            break;
+        case DT_LNK:
+            type = Type::symlink;
+            break;
+        case DT_UNKNOWN: {
+            struct stat info {};
+            if (::fstatat(fd.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                type = typeOf(info.st_mode);
+            break;
+        }
+        default:
+            break;
+        }
+        entries.push_back(Entry{QFile::decodeName(name), type});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+std::optional<StudioFiles::Contents> StudioFiles::read(const QString& path, qint64 maxSize,
+                                                       bool* tooLarge) {
+    if (tooLarge)
+        *tooLarge = false;
+    const Fd fd(::open(QFile::encodeName(path).constData(),
+                       O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (info.st_size > maxSize) {
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    }
+    Contents contents;
+    contents.modified = Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9;
+    contents.size = info.st_size;
+    contents.bytes.resize(info.st_size);
+    qint64 done = 0;
+    while (true) {
+        if (done == contents.bytes.size()) {
+            // The file may have grown since fstat; read on up to the limit.
+            if (contents.bytes.size() >= maxSize + 1)
+                break;
+            contents.bytes.resize(std::min<qint64>(maxSize + 1, done + 65536));
+        }
+        const ssize_t got =
+            ::read(fd.get(), contents.bytes.data() + done, size_t(contents.bytes.size() - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done > maxSize) {
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    }
+    contents.bytes.truncate(done);
+    return contents;
+}
+
+QString StudioFiles::makeFolders(const QString& base, const QStringList& components) {
+    QString path = base;
+    for (const QString& component : components) {
+        path += u'/' + component;
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat info {};
+        if (error == EEXIST && ::lstat(native.constData(), &info) == 0) {
+            if (S_ISDIR(info.st_mode))
+                continue;
+            throw FileError(QStringLiteral("Could not use the folder"), path, ENOTDIR);
+        }
+        throw FileError(QStringLiteral("Could not create the folder"), path, error);
+    }
+    return path;
+}
+
+int StudioFiles::renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // Some network file systems cannot refuse a replacement themselves.
+    struct stat info {};
+    if (::lstat(target.constData(), &info) == 0)
+        return EEXIST;
+    if (::rename(source.constData(), target.constData()) == 0)
+        return 0;
+    return errno;
+}
+
+int StudioFiles::removeFile(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return 0;
+    return errno;
+}
+
+} // namespace vok

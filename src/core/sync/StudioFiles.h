@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/Error.h"
+#include "support/Instant.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace vok {
+
+// A failed file-system call, described with the system's own words.
+class FileError : public Error {
+public:
+    // "<action> <path>: <the system's description of errnum>."
+    FileError(const QString& action, const QString& path, int errnum);
+
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// File access inside the studio folder, which every member's computer writes: nothing here
+// follows a symbolic link met inside it (lstat semantics, O_NOFOLLOW).
+struct StudioFiles {
+    enum class Type { missing, directory, regular, symlink, other };
+
+    struct Entry {
+        QString name;
+        Type type = Type::other;
+    };
+
+    struct Contents {
+        QByteArray bytes;
+        std::optional<Instant> modified; // content modification time
+        qint64 size = 0;
+    };
+
+    // What is at the path itself (a symbolic link is reported as one, not followed).
+    static Type type(const QString& path);
+    static bool exists(const QString& path) { return type(path) != Type::missing; }
+    static bool isDirectory(const QString& path) { return type(path) == Type::directory; }
+
+    // The folder's entries, hidden ones included, in the order the file system gives them;
+    // absent when the folder cannot be listed (or is a link).
+    static std::optional<std::vector<Entry>> list(const QString& folder);
+
+    // A regular file's bytes and stamp; absent when the path is missing, a link or not a regular
+    // file, cannot be read, or is larger than maxSize (then `tooLarge` is set).
+    static std::optional<Contents> read(const QString& path, qint64 maxSize,
+                                        bool* tooLarge = nullptr);
+
+    // Makes each of `components` below `base` (which must exist) as needed. Throws FileError
+    // when a component cannot be made or exists as anything but a real folder, so a link
+    // planted in place of a folder is never written through.
+    static QString makeFolders(const QString& base, const QStringList& components);
+
+    // Renames only when nothing exists at the target; returns errno (0 on success, EEXIST when
+    // the target exists).
+    static int renameNoReplace(const QString& from, const QString& to);
+    // Removes a file or link (never a folder's contents); errno or 0.
+    static int removeFile(const QString& path);
+};
+
+} // namespace vok

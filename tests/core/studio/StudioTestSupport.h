@@ -1,0 +1,58 @@
+#pragma once
+
+#include "support/Calendar.h"
+#include "support/Instant.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTime>
+#include <QTimeZone>
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace vok::studiotest {
+
+inline QTimeZone amsterdam() {
+    return QTimeZone("Europe/Amsterdam");
+}
+
+inline Calendar isoIn(const QTimeZone& zone) {
+    return Calendar::iso8601(zone);
+}
+
+// A wall-clock moment in a zone.
+inline Instant at(const QTimeZone& zone, int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+    return Instant(QDateTime(QDate(y, m, d), QTime(h, mi, s), zone).toSecsSinceEpoch());
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(path.section(u'/', 0, -2));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write test file");
+    file.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline void setModified(const QString& path, Instant t) {
+    struct timespec times[2];
+    times[0].tv_sec = time_t(t);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+} // namespace vok::studiotest
