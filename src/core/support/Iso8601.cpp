@@ -138,12 +138,11 @@ std::optional<Instant> parse(QStringView text, bool allowFraction) {
     double fraction = 0;
     if (allowFraction && pos < text.size() && text[pos] == u'.') {
         const qsizetype start = ++pos;
-        double scale = 0.1;
-        while (pos < text.size() && digitAt(text, pos) >= 0) {
-            fraction += digitAt(text, pos) * scale;
-            scale /= 10;
+        while (pos < text.size() && digitAt(text, pos) >= 0)
             ++pos;
-        }
+        // Read as one decimal number so that ".1" is the double nearest to a tenth.
+        const QString decimal = u"0." + text.sliced(start, pos - start);
+        fraction = decimal.toDouble();
         if (pos == start)
             return std::nullopt;
     }

@@ -108,13 +108,13 @@ bool boolValue(const QJsonValue& value, QAnyStringView what) {
 
 long long intValue(const QJsonValue& value, QAnyStringView what, long long min, long long max) {
     const double d = doubleValue(value, what);
-    if (std::trunc(d) != d)
-        fail(what, QStringLiteral("is not a whole number"));
-    // toInteger reads integers stored exactly, beyond the 2^53 limit of doubles.
-    constexpr double limit = 9223372036854775808.0;
-    if (!(d >= -limit && d < limit))
+    // Integers stored exactly (beyond the 2^53 limit of doubles) read as they are.
+    const long long i = value.toInteger(0);
+    if (i != value.toInteger(1)) {
+        if (std::trunc(d) != d)
+            fail(what, QStringLiteral("is not a whole number"));
         fail(what, QStringLiteral("is out of range"));
-    const long long i = value.toInteger(static_cast<long long>(d));
+    }
     if (i < min || i > max)
         fail(what, QStringLiteral("is out of range"));
     return i;

@@ -1,0 +1,148 @@
+#include "support/TextFolding.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace vok {
+namespace {
+
+QString s(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+} // namespace
+
+TEST(TextFolding, foldsCaseDiacriticsAndWidth) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* folded;
+    };
+    const Case cases[] = {
+        {u"", u""},
+        {u"Acme Corp 2024", u"acme corp 2024"},
+        {u"  Mixed  Blanks ", u"  mixed  blanks "},
+        {u"Straße", u"strasse"},
+        {u"ÉCOLE", u"ecole"},
+        {u"Café Crème", u"cafe creme"},
+        {u"e\u0301te\u0301", u"ete"},
+        {u"ＡＢＣ", u"abc"},
+        {u"Ｃａｆé ２０２４", u"cafe 2024"},
+        {u"ｶﾀｶﾅ", u"カタカナ"},
+        {u"ΣΑΣ", u"σασ"},
+        {u"İstanbul", u"istanbul"},
+        {u"Ærøskøbing", u"ærøskøbing"},
+        {u"ﬁle", u"file"},
+        {u"Ñandú", u"nandu"},
+        {u"Zürich 😀", u"zurich 😀"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fold(s(c.text)), s(c.folded)) << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(TextFolding, foldsOnlyWhatTheOptionsSayAndHonoursTurkishI) {
+    EXPECT_EQ(fold(u"École ＡＢ", FoldOptions{true, false, false}), s(u"école ａｂ"));
+    EXPECT_EQ(fold(u"École ＡＢ", FoldOptions{false, true, false}), s(u"Ecole ＡＢ"));
+    EXPECT_EQ(fold(u"École ＡＢ", FoldOptions{false, false, true}), s(u"École AB"));
+    EXPECT_EQ(fold(u"Acme", FoldOptions{false, true, true}), s(u"Acme"));
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    EXPECT_EQ(fold(u"ISTANBUL", FoldOptions{}, turkish), s(u"ıstanbul"));
+    EXPECT_EQ(fold(u"İzmir", FoldOptions{}, turkish), s(u"izmir"));
+    EXPECT_EQ(fold(u"ISTANBUL", FoldOptions{}, QLocale(QLocale::English)), s(u"istanbul"));
+    EXPECT_EQ(foldCase(u"Straße ΣΑΣ"), s(u"strasse σασ"));
+    EXPECT_EQ(foldCase(u"Crème"), s(u"crème"));
+}
+
+TEST(TextFolding, insensitiveComparisonsIgnoreCaseDiacriticsAndWidth) {
+    EXPECT_TRUE(insensitiveEquals(u"cafe", u"CAFÉ"));
+    EXPECT_TRUE(insensitiveEquals(u"cafe", u"ｃａｆｅ"));
+    EXPECT_TRUE(insensitiveEquals(u"Acme", u"aCME"));
+    EXPECT_FALSE(insensitiveEquals(u"Acme", u"Acm"));
+    EXPECT_FALSE(insensitiveEquals(u"cafe", u"ｃａｆｅ", FoldOptions{true, true, false}));
+    EXPECT_FALSE(insensitiveEquals(u"cafe", u"CAFÉ", FoldOptions{true, false, true}));
+    EXPECT_TRUE(insensitiveEquals(u"Crème", u"CREME", FoldOptions{true, true, false}));
+    // No locale: the dotted capital I is an i.
+    EXPECT_TRUE(insensitiveEquals(u"İSTANBUL", u"istanbul"));
+
+    EXPECT_TRUE(foldedContains(u"Big CAFÉ on the corner", u"cafe"));
+    EXPECT_TRUE(foldedContains(u"ｃａｆｅ latte", u"cafe"));
+    EXPECT_TRUE(foldedContains(u"Acme Corp", u"corp"));
+    EXPECT_TRUE(foldedContains(u"anything", u""));
+    EXPECT_TRUE(foldedContains(u"", u""));
+    EXPECT_FALSE(foldedContains(u"", u"x"));
+    EXPECT_FALSE(foldedContains(u"Acme", u"acmé"));
+    EXPECT_FALSE(foldedContains(u"Acme Corp", u"corporation"));
+    EXPECT_TRUE(foldedContains(u"Straße 5", u"strasse"));
+}
+
+TEST(TextFolding, trimsAndCollapsesUnicodeWhiteSpaceAndLineBreaks) {
+    EXPECT_EQ(trimmed(u" \t\n\r\u00A0x  y\u2028\u3000\u0085"), s(u"x  y"));
+    EXPECT_EQ(trimmed(u" \n "), QString());
+    EXPECT_EQ(trimmed(u"x"), s(u"x"));
+    EXPECT_EQ(trimmed(u"\u200Bx"), s(u"\u200Bx")) << "a zero-width space is not white space";
+    EXPECT_EQ(collapsedWhitespace(u"  a \n\t b\u00A0\u00A0c "), s(u"a b c"));
+    EXPECT_EQ(collapsedWhitespace(u" \n "), QString());
+    EXPECT_TRUE(containsWhitespace(u"a\u00A0b"));
+    EXPECT_FALSE(containsWhitespace(u"a-b"));
+    EXPECT_TRUE(isWhitespace(U'\u2029'));
+    EXPECT_FALSE(isWhitespace(U'x'));
+}
+
+TEST(TextFolding, comparesCanonicalFormsAndSplitsGraphemes) {
+    EXPECT_TRUE(canonicallyEqual(u"é", u"e\u0301"));
+    EXPECT_TRUE(canonicallyEqual(u"Acme", u"Acme"));
+    EXPECT_FALSE(canonicallyEqual(u"é", u"e"));
+    EXPECT_FALSE(canonicallyEqual(u"ﬁ", u"fi")) << "compatibility forms stay distinct";
+    EXPECT_EQ(canonicalForm(u"e\u0301"), s(u"é"));
+    EXPECT_EQ(graphemes(u"e\u0301👍🏽🇳🇱a b"),
+              (QStringList{s(u"e\u0301"), s(u"👍🏽"), s(u"🇳🇱"), s(u"a"), s(u" "), s(u"b")}));
+    EXPECT_TRUE(graphemes(u"").isEmpty());
+}
+
+TEST(TextFolding, lettersAndNumbersByTheirFirstScalar) {
+    struct Case {
+        const char16_t* character;
+        bool letter;
+        bool number;
+    };
+    const Case cases[] = {
+        {u"a", true, false},  {u"É", true, false},       {u"ж", true, false},
+        {u"中", true, false}, {u"e\u0301", true, false}, {u"7", false, true},
+        {u"٣", false, true},  {u"½", false, true},       {u"²", false, true},
+        {u"Ⅻ", true, true},   {u"😀", false, false},      {u"-", false, false},
+        {u" ", false, false}, {u"", false, false},       {u"\u0301", false, false},
+        {u"𝐀", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isLetter(QStringView(c.character)), c.letter) << s(c.character).toStdString();
+        EXPECT_EQ(isNumber(QStringView(c.character)), c.number) << s(c.character).toStdString();
+    }
+}
+
+TEST(TextFolding, standardOrderIsNumericCaseBlindAndTotal) {
+    EXPECT_LT(localizedStandardCompare(u"file2", u"file10"), 0);
+    EXPECT_GT(localizedStandardCompare(u"file10", u"file2"), 0);
+    EXPECT_LT(localizedStandardCompare(u"apple", u"Banana"), 0);
+    EXPECT_LT(localizedStandardCompare(u"Äpfel", u"apple"), 0);
+    // Equal under the collation: code point order decides, so only identical texts tie.
+    EXPECT_LT(localizedStandardCompare(u"A", u"a"), 0);
+    EXPECT_GT(localizedStandardCompare(u"a", u"A"), 0);
+    EXPECT_EQ(localizedStandardCompare(u"same", u"same"), 0);
+
+    QStringList names{"file10", "File2", "file2", "apple", "Äpfel", "Zebra", "file1"};
+    std::stable_sort(names.begin(), names.end(), StandardOrder(QLocale(QLocale::English)));
+    EXPECT_EQ(names, (QStringList{"Äpfel", "apple", "file1", "File2", "file2", "file10", "Zebra"}));
+}
+
+TEST(TextFolding, standardOrderFollowsTheLocale) {
+    // Swedish sorts Ä after Z; English keeps it with A.
+    const StandardOrder swedish(QLocale(QLocale::Swedish, QLocale::Sweden));
+    const StandardOrder english(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_GT(swedish.compare(u"Äpple", u"Zebra"), 0);
+    EXPECT_LT(english.compare(u"Äpple", u"Zebra"), 0);
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    EXPECT_GT(localizedStandardCompare(u"Äpple", u"Zebra"), 0);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_LT(localizedStandardCompare(u"Äpple", u"Zebra"), 0);
+}
+
+} // namespace vok
