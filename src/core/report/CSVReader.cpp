@@ -1,32 +1,18 @@
 #include "report/CSVReader.h"
 
-#include <QTextBoundaryFinder>
-
 namespace vok {
 
 namespace {
 
-// The meaning of one user-perceived character to the reader.
+// The meaning of one character to the reader. Only the four ASCII characters of the dialect
+// have a meaning, whatever follows them: a comma or quote followed by a combining mark is
+// still a separator, so a field that begins with a combining mark reads back as it was
+// written. A CR LF pair is one line break.
 enum class Symbol { quote, comma, lineBreak, other };
 
-Symbol symbolOf(QStringView character) {
-    if (character.size() == 1) {
-        switch (character[0].unicode()) {
-        case u'"':
-            return Symbol::quote;
-        case u',':
-            return Symbol::comma;
-        case u'\n':
-        case u'\r':
-            return Symbol::lineBreak;
-        default:
-            return Symbol::other;
-        }
-    }
-    if (character == u"\r\n")
-        return Symbol::lineBreak;
-    // A quote or comma with a combining mark after it is another character altogether.
-    return Symbol::other;
+bool isSpecial(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'"' || u == u',' || u == u'\r' || u == u'\n';
 }
 
 } // namespace
@@ -52,8 +38,8 @@ CSVReader::Table CSVReader::parse(const QString& text) {
         records.append(record);
         record.clear();
     };
-    const auto readOutside = [&](QStringView character) {
-        switch (symbolOf(character)) {
+    const auto readOutside = [&](Symbol symbol, QStringView character) {
+        switch (symbol) {
         case Symbol::quote:
             quoted = true;
             break;
@@ -70,30 +56,53 @@ CSVReader::Table CSVReader::parse(const QString& text) {
         }
     };
 
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = graphemes.toNextBoundary();
-        if (end <= start)
-            end = text.size();
-        const QStringView character = QStringView(text).mid(start, end - start);
-        start = end;
+    const qsizetype size = text.size();
+    const QChar* data = text.constData();
+    qsizetype i = 0;
+    while (i < size) {
+        // The next character: a CR LF pair counts as one, other text runs up to the next
+        // character of the dialect so it is copied in one piece.
+        Symbol symbol;
+        qsizetype next = i + 1;
+        switch (data[i].unicode()) {
+        case u'"':
+            symbol = Symbol::quote;
+            break;
+        case u',':
+            symbol = Symbol::comma;
+            break;
+        case u'\r':
+            if (next < size && data[next] == u'\n')
+                ++next;
+            symbol = Symbol::lineBreak;
+            break;
+        case u'\n':
+            symbol = Symbol::lineBreak;
+            break;
+        default:
+            symbol = Symbol::other;
+            while (next < size && !isSpecial(data[next]))
+                ++next;
+            break;
+        }
+        const QStringView character(data + i, next - i);
+        i = next;
 
         if (quotePending) {
             quotePending = false;
-            if (symbolOf(character) == Symbol::quote) {
+            if (symbol == Symbol::quote) {
                 field += u'"';
                 continue;
             }
             quoted = false;
-            readOutside(character);
+            readOutside(symbol, character);
         } else if (quoted) {
-            if (symbolOf(character) == Symbol::quote)
+            if (symbol == Symbol::quote)
                 quotePending = true;
             else
                 field += character;
         } else {
-            readOutside(character);
+            readOutside(symbol, character);
         }
     }
 

@@ -7,8 +7,8 @@
 namespace vok {
 
 // Reads back the program's own CSV dialect: commas between fields, double quotes around a
-// field that holds a comma, a quote or a line break, doubled quotes inside. Characters are
-// user-perceived characters, so a CR LF pair is one line break.
+// field that holds a comma, a quote or a line break, doubled quotes inside. A CR LF pair is
+// one line break; text between the dialect's characters is never split.
 struct CSVReader {
     struct Table {
         QStringList columns;     // the first record, as written

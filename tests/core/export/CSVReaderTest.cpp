@@ -73,12 +73,12 @@ TEST(CSVReader, KeepsTheFormulaGuardsApostropheAndNeverTrims) {
     EXPECT_EQ(table.rows, Rows{fields({u"'=a,b", u" x \t", u"'-5"})});
 }
 
-TEST(CSVReader, CharactersAreUserPerceived) {
-    // A comma or quote carrying a combining mark is an ordinary character, not a separator.
-    EXPECT_EQ(CSVReader::parse(QStringLiteral("h\na,\u0301b\n")).rows,
-              Rows{fields({u"a,\u0301b"})});
-    EXPECT_EQ(CSVReader::parse(QStringLiteral("h\n\"\u0301x\n")).rows,
-              Rows{fields({u"\"\u0301x"})});
+TEST(CSVReader, CombiningMarksAfterACommaOrQuoteStayData) {
+    // A field that begins with a combining mark must not swallow the comma or quote before it.
+    EXPECT_EQ(CSVReader::parse(QStringLiteral("h,i,j\na,\u0301b,c\n")).rows,
+              Rows{fields({u"a", u"\u0301b", u"c"})});
+    EXPECT_EQ(CSVReader::parse(QStringLiteral("h\n\"\u0301x,y\"\n")).rows,
+              Rows{fields({u"\u0301x,y"})});
     EXPECT_EQ(CSVReader::parse(QStringLiteral("h\n\"\U0001F600,\u00E9\"\n")).rows,
               Rows{fields({u"\U0001F600,\u00E9"})});
 }
