@@ -410,9 +410,13 @@ void AppSettings::forgetSettings(const QString& administrationId, Defaults& defa
 }
 
 QStringList AppSettings::suggestedMachineNames() {
+    return suggestedMachineNames(
+        {HostInfo::localizedName(), HostInfo::fullUserName(), HostInfo::userName()});
+}
+
+QStringList AppSettings::suggestedMachineNames(const QStringList& candidates) {
     QStringList names;
-    for (const QString& candidate :
-         {HostInfo::localizedName(), HostInfo::fullUserName(), HostInfo::userName()}) {
+    for (const QString& candidate : candidates) {
         const QString name = trimmedOfBlanks(candidate);
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);

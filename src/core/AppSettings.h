@@ -102,6 +102,8 @@ public:
     static void forgetSettings(const QString& administrationId, Defaults& defaults);
     // The computer's name, the user's full name and login name: trimmed, no empties, no repeats.
     static QStringList suggestedMachineNames();
+    // The same rule over given candidates, in order.
+    static QStringList suggestedMachineNames(const QStringList& candidates);
     // Another shareable administration whose stored studio folder is the same folder.
     static std::optional<Administration>
     administrationUsing(const QString& folder, const QString& excluding, const Defaults& defaults);

@@ -1,0 +1,133 @@
+#include "AppSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace vok {
+namespace {
+
+Administration admin(const QString& id, const QString& name, bool keepsLocal = false) {
+    return Administration{id, name, Administration::Numbering::open(), keepsLocal};
+}
+
+const Administration kBuiltIn = admin(QStringLiteral("default"), QStringLiteral("Local"));
+
+class AdministrationListTest : public ::testing::Test {
+protected:
+    void store(const QByteArray& json) { defaults.setData(QStringLiteral("admin.list"), json); }
+    QList<Administration> list() const { return AppSettings::administrations(defaults); }
+
+    Defaults defaults;
+};
+
+TEST_F(AdministrationListTest, nothingUsableGivesTheBuiltInAdministration) {
+    EXPECT_EQ(list(), QList<Administration>{kBuiltIn});
+    for (const QByteArray& json :
+         {QByteArray("[]"), QByteArray("not json"), QByteArray(R"({"id":"x"})"),
+          QByteArray(R"([{"name":"no id"}, 7])")}) {
+        SCOPED_TRACE(json.toStdString());
+        store(json);
+        EXPECT_EQ(list(), QList<Administration>{kBuiltIn});
+    }
+    // Stored as text instead of data: not the list.
+    defaults.setString(QStringLiteral("admin.list"), QStringLiteral(R"([{"id":"a","name":"A"}])"));
+    EXPECT_EQ(list(), QList<Administration>{kBuiltIn});
+}
+
+TEST_F(AdministrationListTest, aDamagedElementIsSkippedAndTheOthersStay) {
+    store(R"([{"id":"a","name":"A"},{"id":"b"},{"id":"c","name":"C","numbering":{}},)"
+          R"("junk",{"id":"d","name":"D","keepsLocal":true}])");
+    EXPECT_EQ(list(),
+              (QList<Administration>{admin(QStringLiteral("a"), QStringLiteral("A")),
+                                     admin(QStringLiteral("d"), QStringLiteral("D"), true)}));
+}
+
+TEST_F(AdministrationListTest, theDefaultAdministrationIsAlwaysLocal) {
+    store(R"([{"id":"x","name":"X"},{"id":"default","name":"My hours"}])");
+    EXPECT_EQ(list(), (QList<Administration>{
+                          admin(QStringLiteral("x"), QStringLiteral("X")),
+                          admin(QStringLiteral("default"), QStringLiteral("Local"), true)}));
+    store(R"([{"id":"default","name":"Thuis"}])");
+    EXPECT_EQ(list(), (QList<Administration>{
+                          admin(QStringLiteral("default"), QStringLiteral("Thuis"), true)}));
+    EXPECT_TRUE(AppSettings::isLocalOnly(QStringLiteral("default"), defaults));
+    EXPECT_FALSE(AppSettings::isLocalOnly(QStringLiteral("unknown"), defaults));
+}
+
+TEST_F(AdministrationListTest, savesCompactJsonInListOrderAndReadsItBack) {
+    Administration numbered = admin(QStringLiteral("abc"), QStringLiteral("Studio/Team"));
+    numbered.numbering = Administration::Numbering::automatic({QStringLiteral("P"), true, 3});
+    const QList<Administration> saved{
+        admin(QStringLiteral("default"), QStringLiteral("Local"), true), numbered};
+    AppSettings::saveAdministrations(saved, defaults);
+
+    const QByteArray data = *defaults.data(QStringLiteral("admin.list"));
+    EXPECT_FALSE(data.contains('\n'));
+    EXPECT_TRUE(data.startsWith(R"([{"id":"default","name":"Local",)")) << data.toStdString();
+    EXPECT_EQ(list(), saved);
+}
+
+TEST_F(AdministrationListTest, theCurrentAdministrationFallsBackToTheFirst) {
+    AppSettings::saveAdministrations({admin(QStringLiteral("a"), QStringLiteral("A")),
+                                      admin(QStringLiteral("b"), QStringLiteral("B"))},
+                                     defaults);
+    EXPECT_EQ(AppSettings::currentAdministration(defaults).id, u"a");
+    AppSettings::setCurrentAdministration(QStringLiteral("b"), defaults);
+    EXPECT_EQ(AppSettings::currentAdministration(defaults).id, u"b");
+    AppSettings::setCurrentAdministration(QStringLiteral("gone"), defaults);
+    EXPECT_EQ(defaults.string(QStringLiteral("admin.current")), u"gone");
+    EXPECT_EQ(AppSettings::currentAdministration(defaults).id, u"a");
+
+    Defaults empty;
+    AppSettings::setCurrentAdministration(QStringLiteral("b"), empty);
+    EXPECT_EQ(AppSettings::currentAdministration(empty), kBuiltIn);
+}
+
+TEST_F(AdministrationListTest, forgettingRemovesOnlyTheAdministrationsOwnKeys) {
+    const QStringList bases{QStringLiteral("machine.name"),  QStringLiteral("share.folder"),
+                            QStringLiteral("share.enabled"), QStringLiteral("share.autoUpload"),
+                            QStringLiteral("machine.id"),    QStringLiteral("share.volumeAddress")};
+    for (const QString& base : bases) {
+        defaults.setString(base, QStringLiteral("kept"));
+        defaults.setString(QStringLiteral("admin.abc.") + base, QStringLiteral("gone"));
+        defaults.setString(QStringLiteral("admin.xyz.") + base, QStringLiteral("kept"));
+    }
+    defaults.setInteger(QStringLiteral("idle.minutes"), 3);
+
+    AppSettings::forgetSettings(QStringLiteral("default"), defaults);
+    EXPECT_EQ(defaults.keys().size(), 19);
+    AppSettings::forgetSettings(QStringLiteral("abc"), defaults);
+    EXPECT_EQ(defaults.keys().size(), 13);
+    for (const QString& key : defaults.keys())
+        EXPECT_FALSE(key.startsWith(u"admin.abc.")) << key.toStdString();
+}
+
+TEST_F(AdministrationListTest, findsAnotherAdministrationUsingTheSameFolder) {
+    AppSettings::saveAdministrations({admin(QStringLiteral("default"), QStringLiteral("Local")),
+                                      admin(QStringLiteral("a"), QStringLiteral("A")),
+                                      admin(QStringLiteral("kept"), QStringLiteral("Kept"), true),
+                                      admin(QStringLiteral("b"), QStringLiteral("B")),
+                                      admin(QStringLiteral("root"), QStringLiteral("Root"))},
+                                     defaults);
+    defaults.setString(QStringLiteral("share.folder"), QStringLiteral("/mnt/studio"));
+    defaults.setString(QStringLiteral("admin.kept.share.folder"), QStringLiteral("/mnt/studio"));
+    defaults.setString(QStringLiteral("admin.a.share.folder"), QStringLiteral("/mnt/other"));
+    defaults.setString(QStringLiteral("admin.b.share.folder"), QStringLiteral("/mnt/studio"));
+    defaults.setString(QStringLiteral("admin.root.share.folder"), QStringLiteral("/"));
+
+    const auto found = AppSettings::administrationUsing(QStringLiteral("  /MNT/Studio//\n"),
+                                                        QStringLiteral("a"), defaults);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, u"b");
+    EXPECT_FALSE(AppSettings::administrationUsing(QStringLiteral("/mnt/studio"),
+                                                  QStringLiteral("b"), defaults)
+                     .has_value());
+    EXPECT_EQ(
+        AppSettings::administrationUsing(QStringLiteral("/"), QStringLiteral("a"), defaults)->id,
+        u"root");
+    EXPECT_FALSE(
+        AppSettings::administrationUsing(QStringLiteral(" \n"), QStringLiteral("x"), defaults)
+            .has_value());
+}
+
+} // namespace
+} // namespace vok

@@ -1,0 +1,91 @@
+#include "platform/Defaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vok {
+namespace {
+
+TEST(Defaults, keepsEveryKindApart) {
+    Defaults d;
+    d.setString(QStringLiteral("text"), QStringLiteral("25"));
+    d.setInteger(QStringLiteral("integer"), 25);
+    d.setBool(QStringLiteral("bool"), true);
+    d.setData(QStringLiteral("data"), QByteArray("25"));
+
+    EXPECT_EQ(d.string(QStringLiteral("text")), u"25");
+    EXPECT_FALSE(d.integer(QStringLiteral("text")).has_value());
+    EXPECT_EQ(d.integer(QStringLiteral("integer")), 25);
+    EXPECT_FALSE(d.string(QStringLiteral("integer")).has_value());
+    EXPECT_FALSE(d.boolean(QStringLiteral("integer")).has_value());
+    EXPECT_EQ(d.boolean(QStringLiteral("bool")), true);
+    EXPECT_FALSE(d.integer(QStringLiteral("bool")).has_value());
+    EXPECT_EQ(d.data(QStringLiteral("data")), QByteArray("25"));
+    EXPECT_FALSE(d.string(QStringLiteral("data")).has_value());
+    EXPECT_FALSE(d.object(QStringLiteral("missing")).has_value());
+}
+
+TEST(Defaults, readsADoubleAsAnIntegerOnlyWhenExact) {
+    Defaults d;
+    struct Case {
+        double stored;
+        std::optional<qint64> read;
+    };
+    for (const Case c :
+         {Case{25.0, 25}, Case{-3.0, -3}, Case{25.5, std::nullopt},
+          Case{std::numeric_limits<double>::infinity(), std::nullopt},
+          Case{std::numeric_limits<double>::quiet_NaN(), std::nullopt}, Case{1e19, std::nullopt}}) {
+        SCOPED_TRACE(c.stored);
+        d.setDouble(QStringLiteral("n"), c.stored);
+        EXPECT_EQ(d.integer(QStringLiteral("n")), c.read);
+    }
+}
+
+TEST(Defaults, everyChangeReachesTheFileAndSurvivesReopening) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vok/settings.json"));
+    {
+        Defaults d(path);
+        d.setInteger(QStringLiteral("big"), std::numeric_limits<qint64>::max());
+        d.setDouble(QStringLiteral("half"), 0.1);
+        d.setString(QStringLiteral("text"), QStringLiteral("Straße \"quoted\"\n"));
+        d.setBool(QStringLiteral("off"), false);
+        d.setData(QStringLiteral("bytes"), QByteArray("\x00\xff{}", 4));
+        d.setString(QStringLiteral("gone"), QStringLiteral("x"));
+        d.remove(QStringLiteral("gone"));
+        EXPECT_TRUE(QFile::exists(path)); // written at once, folder made
+    }
+    Defaults again(path);
+    EXPECT_EQ(again.integer(QStringLiteral("big")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(again.number(QStringLiteral("half")), 0.1);
+    EXPECT_EQ(again.string(QStringLiteral("text")), u"Straße \"quoted\"\n");
+    EXPECT_EQ(again.boolean(QStringLiteral("off")), false);
+    EXPECT_EQ(again.data(QStringLiteral("bytes")), QByteArray("\x00\xff{}", 4));
+    EXPECT_FALSE(again.contains(QStringLiteral("gone")));
+    EXPECT_EQ(again.keys().size(), 5);
+}
+
+TEST(Defaults, aDamagedFileOrEntryReadsAsAbsent) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"({"ok":{"integer":"7"},"bad":{"integer":"7x"},"odd":[1],"two":{"bool":true,"text":"x"}})");
+    file.close();
+    Defaults d(path);
+    EXPECT_EQ(d.integer(QStringLiteral("ok")), 7);
+    EXPECT_EQ(d.keys(), QStringList{QStringLiteral("ok")});
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{not json");
+    file.close();
+    EXPECT_TRUE(Defaults(path).keys().isEmpty());
+}
+
+} // namespace
+} // namespace vok
