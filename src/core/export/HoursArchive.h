@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/Project.h"
+#include "model/TaskList.h"
+#include "model/TimeEntry.h"
+#include "support/Error.h"
+#include "support/Instant.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace vok {
+
+// The hours of one administration as one JSON file ("vok"), to carry them to another computer:
+// its projects, its finished sessions and, when there is one, its task list.
+struct HoursArchive {
+    // What a "vok" file holds, told by its "kind" alone.
+    enum class FileKind { invitation, hours, unknown };
+
+    class ReadError : public Error {
+    public:
+        enum class Reason { notAnArchive, newerFormat, tooLarge };
+
+        explicit ReadError(Reason reason);
+        Reason reason() const { return m_reason; }
+        bool operator==(const ReadError& other) const { return m_reason == other.m_reason; }
+
+    private:
+        Reason m_reason;
+    };
+
+    // The "kind" of every archive (the field of that name holds it).
+    static constexpr QStringView hoursKind = u"vok-hours";
+    // The "kind" of a studio invitation, which shares the extension.
+    static constexpr QStringView invitationKind = u"vok-studio-invite";
+    static constexpr QStringView fileExtension = u"vok";
+    // The largest file that is read, in bytes.
+    static constexpr qint64 sizeLimit = 134217728;
+
+    QString kind = hoursKind.toString();
+    long long format = 1;
+    QString administrationName;
+    QString machineName;
+    Instant createdAt = 0;
+    QList<Project> projects;
+    QList<TimeEntry> entries; // finished sessions when written by this program
+    std::optional<TaskList> tasks;
+
+    HoursArchive() = default;
+    // Keeps only the finished sessions, in the given order.
+    HoursArchive(QString administrationName, QString machineName, QList<Project> projects,
+                 const QList<TimeEntry>& entries, std::optional<TaskList> tasks, Instant createdAt);
+
+    bool operator==(const HoursArchive&) const = default;
+
+    // Pretty-printed JSON, keys sorted, slashes not escaped, whole-second UTC dates.
+    QByteArray encoded() const;
+
+    // The archive in the bytes, sessions exactly as stored. Throws ReadError: tooLarge before
+    // any decoding, notAnArchive for anything that does not decode or is not of this kind,
+    // newerFormat for a format above 1.
+    static HoursArchive read(const QByteArray& data);
+
+    // Peeks at "kind" only; never fails.
+    static FileKind kindOf(const QByteArray& data);
+
+    // The bytes of a file a person chose: only a regular file, and only when it is no larger
+    // than sizeLimit (checked before reading). Throws ReadError (notAnArchive for anything
+    // that is not a regular file, tooLarge) or vok::Error when the file cannot be read.
+    static QByteArray fileData(const QString& path);
+
+    struct Span {
+        Instant first = 0;
+        Instant last = 0;
+        bool operator==(const Span&) const = default;
+    };
+    // Earliest and latest start among the sessions; absent without sessions.
+    std::optional<Span> span() const;
+    // Tracked seconds of all sessions, open ones counted up to now.
+    double seconds() const;
+};
+
+} // namespace vok

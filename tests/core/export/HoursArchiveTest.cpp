@@ -1,0 +1,234 @@
+#include "export/HoursArchive.h"
+#include "Printers.h"
+#include "Sessions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace vok {
+namespace {
+
+using testing::at;
+using testing::fixture;
+using testing::session;
+
+using Reason = HoursArchive::ReadError::Reason;
+
+// The archive of the fixture file: "/" in names, a task list, one finished session.
+HoursArchive sampleArchive() {
+    TimeEntry entry = session("6F9619FF-8B86-D011-B42D-00C04FC964FF", "2024-03-05T09:00:00Z",
+                              "2024-03-05T10:30:00Z");
+    entry.note = QStringLiteral("n/a");
+    entry.task = QStringLiteral("Design");
+    entry.pausedSeconds = 120;
+    entry.uploadedAt = at("2024-03-06T08:00:00Z");
+    const Project project{QStringLiteral("P24001"),   QStringLiteral("Website / shop"),
+                          QStringLiteral("Acme"),     false,
+                          at("2024-03-01T12:00:00Z"), at("2024-01-02T08:00:00Z")};
+    return HoursArchive(QStringLiteral("Studio A/B"), QStringLiteral("Anna's Mac"), {project},
+                        {entry},
+                        TaskList(true, {QStringLiteral("Design")}, at("2024-02-01T00:00:00Z")),
+                        at("2024-03-07T16:45:00Z"));
+}
+
+// The fixture with one text replaced.
+QByteArray changed(const char* from, const char* to) {
+    QByteArray data = fixture("archive.vok");
+    const qsizetype i = data.indexOf(from);
+    if (i >= 0)
+        data.replace(i, qsizetype(qstrlen(from)), to);
+    return data;
+}
+
+Reason readFailure(const QByteArray& data) {
+    try {
+        HoursArchive::read(data);
+    } catch (const HoursArchive::ReadError& error) {
+        return error.reason();
+    }
+    ADD_FAILURE() << "read did not fail";
+    return Reason::notAnArchive;
+}
+
+TEST(HoursArchive, KeepsOnlyFinishedSessions) {
+    const TimeEntry open =
+        session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-05T11:00:00Z", nullptr);
+    const TimeEntry done = session("0A1B2C3D-0000-4000-8000-000000000002", "2024-03-05T09:00:00Z",
+                                   "2024-03-05T18:00:00Z");
+    const HoursArchive archive(QStringLiteral("A"), QStringLiteral("M"), {}, {open, done},
+                               std::nullopt, 0);
+    EXPECT_EQ(archive.kind, QStringLiteral("vok-hours"));
+    EXPECT_EQ(archive.format, 1);
+    ASSERT_EQ(archive.entries, QList<TimeEntry>{done});
+    EXPECT_EQ(archive.seconds(), 9 * 3600);
+}
+
+TEST(HoursArchive, SpanIsEarliestAndLatestStart) {
+    const TimeEntry nine = session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-05T09:00:00Z",
+                                   "2024-03-05T18:00:00Z");
+    const TimeEntry eleven = session("0A1B2C3D-0000-4000-8000-000000000002", "2024-03-05T11:00:00Z",
+                                     "2024-03-05T12:00:00Z");
+    const HoursArchive archive(QString(), QString(), {}, {eleven, nine}, std::nullopt, 0);
+    EXPECT_EQ(archive.span(),
+              (HoursArchive::Span{at("2024-03-05T09:00:00Z"), at("2024-03-05T11:00:00Z")}));
+    const HoursArchive empty(QString(), QString(), {}, {}, std::nullopt, 0);
+    EXPECT_EQ(empty.span(), std::nullopt);
+    EXPECT_EQ(empty.seconds(), 0);
+}
+
+TEST(HoursArchive, EncodesToTheFixtureAndReadsBackEqual) {
+    const HoursArchive archive = sampleArchive();
+    const QByteArray data = archive.encoded();
+    EXPECT_EQ(data, fixture("archive.vok"));
+    EXPECT_EQ(HoursArchive::read(data), archive);
+}
+
+TEST(HoursArchive, WithoutTasksHasNoTasksKeyAndNullReadsAsAbsent) {
+    HoursArchive archive = sampleArchive();
+    archive.tasks.reset();
+    const QByteArray data = archive.encoded();
+    EXPECT_FALSE(data.contains("\"tasks\""));
+    EXPECT_EQ(HoursArchive::read(data), archive);
+
+    QByteArray withNull = data;
+    withNull.insert(withNull.lastIndexOf('}'), ",\"tasks\":null");
+    EXPECT_EQ(HoursArchive::read(withNull).tasks, std::nullopt);
+}
+
+TEST(HoursArchive, ReadingKeepsOpenSessionsAsStored) {
+    HoursArchive archive = sampleArchive();
+    archive.entries.first().endedAt.reset();
+    archive.entries.first().deletedAt = at("2024-03-06T00:00:00Z");
+    EXPECT_EQ(HoursArchive::read(archive.encoded()), archive);
+}
+
+TEST(HoursArchive, FormatAndKindDecide) {
+    EXPECT_EQ(readFailure(changed("\"format\" : 1", "\"format\" : 2")), Reason::newerFormat);
+    EXPECT_EQ(HoursArchive::read(changed("\"format\" : 1", "\"format\" : 0")).format, 0);
+    EXPECT_EQ(readFailure(changed("\"vok-hours\"", "\"vok-studio-invite\"")), Reason::notAnArchive);
+    // A broken document is not an archive even when its format is newer.
+    EXPECT_EQ(readFailure(changed("\"format\" : 1,", "\"format\" : 2, \"entries\" : 3,")),
+              Reason::notAnArchive);
+}
+
+TEST(HoursArchive, AnythingThatDoesNotDecodeIsNotAnArchive) {
+    const QByteArray cases[] = {
+        "",
+        "not json",
+        "[]",
+        R"({"kind":"vok-hours"})",
+        changed("\"machineName\" : \"Anna's Mac\",", ""),
+        changed("\"format\" : 1", "\"format\" : 1.5"),
+        changed("\"format\" : 1", "\"format\" : \"1\""),
+        changed("\"format\" : 1", "\"format\" : 1e400"),
+        changed("\"pausedSeconds\" : 120", "\"pausedSeconds\" : -1"),
+        changed("\"pausedSeconds\" : 120", "\"pausedSeconds\" : 1e300"),
+        changed("\"pausedSeconds\" : 120", "\"pausedSeconds\" : 1e999"),
+        changed("2024-03-05T09:00:00Z", "2024-03-05T09:00:00"),
+        changed("2024-03-05T09:00:00Z", "10000-01-01T00:00:00Z"),
+        changed("6F9619FF-8B86-D011-B42D-00C04FC964FF", "not-a-uuid"),
+    };
+    for (const QByteArray& data : cases)
+        EXPECT_EQ(readFailure(data), Reason::notAnArchive) << data.left(80).toStdString();
+}
+
+TEST(HoursArchive, ErrorsSayTheirSentences) {
+    EXPECT_EQ(HoursArchive::ReadError(Reason::notAnArchive).description(),
+              QStringLiteral("This is not a Vok file with hours in it."));
+    EXPECT_EQ(HoursArchive::ReadError(Reason::newerFormat).description(),
+              QStringLiteral("This file was written by a newer Vok. Update Vok, then open it "
+                             "again."));
+    EXPECT_EQ(HoursArchive::ReadError(Reason::tooLarge).description(),
+              QStringLiteral("This file is too large to be hours written by Vok."));
+    EXPECT_EQ(HoursArchive::ReadError(Reason::tooLarge), HoursArchive::ReadError(Reason::tooLarge));
+}
+
+TEST(HoursArchive, SizeLimitIsCheckedBeforeDecoding) {
+    // Padded with blanks to exactly the limit: still read.
+    QByteArray data = fixture("archive.vok");
+    data.append(QByteArray(HoursArchive::sizeLimit - data.size(), ' '));
+    ASSERT_EQ(data.size(), 134217728);
+    EXPECT_EQ(HoursArchive::read(data), sampleArchive());
+    data.append(' ');
+    EXPECT_EQ(readFailure(data), Reason::tooLarge);
+}
+
+TEST(HoursArchive, KindPeeksAtTheKindKeyOnly) {
+    const struct {
+        QByteArray data;
+        HoursArchive::FileKind kind;
+    } cases[] = {
+        {fixture("archive.vok"), HoursArchive::FileKind::hours},
+        {R"({"kind":"vok-hours"})", HoursArchive::FileKind::hours},
+        {R"({"kind":"vok-studio-invite","format":99})", HoursArchive::FileKind::invitation},
+        {changed("\"vok-hours\"", "\"vok-studio-invite\""), HoursArchive::FileKind::invitation},
+        {R"({"kind":"VOK-HOURS"})", HoursArchive::FileKind::unknown},
+        {R"({"kind":1})", HoursArchive::FileKind::unknown},
+        {R"({"kind":null})", HoursArchive::FileKind::unknown},
+        {R"({"format":1})", HoursArchive::FileKind::unknown},
+        {R"(["vok-hours"])", HoursArchive::FileKind::unknown},
+        {"kind: vok-hours", HoursArchive::FileKind::unknown},
+        {"", HoursArchive::FileKind::unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoursArchive::kindOf(c.data), c.kind) << c.data.left(60).toStdString();
+}
+
+class HoursArchiveFile : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    Reason loadFailure(const QString& file) {
+        try {
+            HoursArchive::fileData(file);
+        } catch (const HoursArchive::ReadError& error) {
+            return error.reason();
+        }
+        ADD_FAILURE() << "fileData did not fail";
+        return Reason::notAnArchive;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(HoursArchiveFile, ReadsARegularFileWhole) {
+    QFile file(path("hours.vok"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fixture("archive.vok"));
+    file.close();
+    EXPECT_EQ(HoursArchive::fileData(file.fileName()), fixture("archive.vok"));
+}
+
+TEST_F(HoursArchiveFile, RefusesWhatIsNotARegularFile) {
+    EXPECT_EQ(loadFailure(dir.path()), Reason::notAnArchive);
+    // A named pipe with no writer must neither hang nor be read.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.vok")).constData(), 0600), 0);
+    EXPECT_EQ(loadFailure(path("pipe.vok")), Reason::notAnArchive);
+    EXPECT_EQ(loadFailure(QStringLiteral("/dev/zero")), Reason::notAnArchive);
+}
+
+TEST_F(HoursArchiveFile, RefusesAnOversizedFileBeforeReadingIt) {
+    QFile file(path("huge.vok"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(HoursArchive::sizeLimit + 1)); // sparse: nothing to read anyway
+    file.close();
+    EXPECT_EQ(loadFailure(file.fileName()), Reason::tooLarge);
+}
+
+TEST_F(HoursArchiveFile, AMissingFileIsAnError) {
+    try {
+        HoursArchive::fileData(path("missing.vok"));
+        ADD_FAILURE() << "no error";
+    } catch (const HoursArchive::ReadError&) {
+        ADD_FAILURE() << "a missing file is not a read error of the archive";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.description().startsWith(QStringLiteral("The file could not be read")));
+    }
+}
+
+} // namespace
+} // namespace vok
