@@ -1,0 +1,172 @@
+#include "model/TimeEntry.h"
+
+#include "platform/HostInfo.h"
+#include "support/JsonRead.h"
+#include "support/Uuid.h"
+
+#include <algorithm>
+
+namespace vok {
+
+TimeEntry::TimeEntry(QString id, QString machineName, Instant startedAt,
+                     std::optional<Instant> endedAt, std::optional<Instant> pausedAt,
+                     double pausedSeconds, QString projectSerial, QString projectName,
+                     QString clientName, bool isInternal, QString note, QString task,
+                     std::optional<Instant> uploadedAt, Instant createdAt, Instant updatedAt,
+                     std::optional<Instant> deletedAt)
+    : id(std::move(id))
+    , machineName(std::move(machineName))
+    , startedAt(startedAt)
+    , endedAt(endedAt)
+    , pausedAt(pausedAt)
+    , pausedSeconds(pausedSeconds)
+    , projectSerial(std::move(projectSerial))
+    , projectName(std::move(projectName))
+    , isInternal(isInternal)
+    , clientName(std::move(clientName))
+    , note(std::move(note))
+    , task(std::move(task))
+    , uploadedAt(uploadedAt)
+    , createdAt(createdAt)
+    , updatedAt(updatedAt)
+    , deletedAt(deletedAt) {}
+
+double TimeEntry::duration(Instant now) const {
+    const Instant end = endedAt.value_or(now);
+    const double openPause = pausedAt ? std::max(0.0, end - *pausedAt) : 0.0;
+    const double result = end - startedAt - (pausedSeconds + openPause);
+    return std::max(0.0, result);
+}
+
+double TimeEntry::pausedTime(Instant upTo) const {
+    return pausedSeconds + (pausedAt ? std::max(0.0, upTo - *pausedAt) : 0.0);
+}
+
+Project TimeEntry::project() const {
+    const Instant now = Clock::now();
+    return Project{projectSerial, projectName, clientName, true, now, now};
+}
+
+void TimeEntry::pause(Instant at) {
+    if (isTicking())
+        pausedAt = at;
+}
+
+void TimeEntry::resume(Instant at) {
+    if (!pausedAt)
+        return;
+    pausedSeconds += std::max(0.0, at - *pausedAt);
+    pausedAt.reset();
+}
+
+void TimeEntry::stop(Instant at) {
+    if (!isOpen())
+        return;
+    if (pausedAt) {
+        // A paused session ends where its pause began; the open pause is not added.
+        endedAt = std::max(*pausedAt, startedAt);
+        pausedAt.reset();
+    } else {
+        endedAt = std::max(at, startedAt);
+    }
+}
+
+TimeEntry TimeEntry::moved(const Project& target) const {
+    TimeEntry copy = *this;
+    copy.projectSerial = target.serial;
+    copy.projectName = target.name;
+    copy.clientName = target.clientName;
+    copy.isInternal = false;
+    copy.updatedAt = Clock::now();
+    return copy;
+}
+
+bool TimeEntry::isTooShortToKeep() const {
+    return !isOpen() && duration(Clock::now()) < minimumRecorded;
+}
+
+TimeEntry TimeEntry::makeInternal(const QString& description, const QString& machineName,
+                                  Instant startedAt) {
+    const Instant now = Clock::now();
+    return TimeEntry(newUuidString(), machineName, startedAt, std::nullopt, std::nullopt, 0,
+                     QString(), description, QString(), true, QString(), QString(), std::nullopt,
+                     now, now, std::nullopt);
+}
+
+QString TimeEntry::projectSerialForDisplay() const {
+    if (isInternal || Project::serialNeedsNumber(projectSerial))
+        return projectName;
+    return projectSerial;
+}
+
+bool TimeEntry::matches(const Search::Needle& needle) const {
+    const QString number =
+        isInternal || Project::serialNeedsNumber(projectSerial) ? QString() : projectSerial;
+    return needle.matchesRaw({number, clientName, projectName, note, machineName});
+}
+
+bool TimeEntry::matches(const QString& query) const {
+    return matches(Search::Needle(query));
+}
+
+QString TimeEntry::currentMachineName() {
+    return HostInfo::localizedName();
+}
+
+JsonValue TimeEntry::toJson(DateCoding dates) const {
+    JsonValue object = JsonValue::object();
+    const auto insertOptionalDate = [&](const QString& key, const std::optional<Instant>& t) {
+        if (t)
+            object.insert(key, dateJson(*t, dates));
+    };
+    object.insert(QStringLiteral("id"), id);
+    object.insert(QStringLiteral("machineName"), machineName);
+    object.insert(QStringLiteral("startedAt"), dateJson(startedAt, dates));
+    insertOptionalDate(QStringLiteral("endedAt"), endedAt);
+    insertOptionalDate(QStringLiteral("pausedAt"), pausedAt);
+    object.insert(QStringLiteral("pausedSeconds"), pausedSeconds);
+    object.insert(QStringLiteral("projectSerial"), projectSerial);
+    object.insert(QStringLiteral("projectName"), projectName);
+    object.insert(QStringLiteral("isInternal"), isInternal);
+    object.insert(QStringLiteral("clientName"), clientName);
+    object.insert(QStringLiteral("note"), note);
+    object.insert(QStringLiteral("task"), task);
+    insertOptionalDate(QStringLiteral("uploadedAt"), uploadedAt);
+    object.insert(QStringLiteral("createdAt"), dateJson(createdAt, dates));
+    object.insert(QStringLiteral("updatedAt"), dateJson(updatedAt, dates));
+    insertOptionalDate(QStringLiteral("deletedAt"), deletedAt);
+    return object;
+}
+
+TimeEntry TimeEntry::fromJson(const QJsonObject& object, DateCoding dates) {
+    TimeEntry entry;
+    entry.id = requiredUuid(object, u"id");
+    entry.machineName = requiredString(object, u"machineName");
+    entry.startedAt = requiredDate(object, u"startedAt", dates);
+    entry.endedAt = optionalDate(object, u"endedAt", dates);
+    entry.pausedAt = optionalDate(object, u"pausedAt", dates);
+    entry.pausedSeconds = requiredDouble(object, u"pausedSeconds");
+    entry.projectSerial = requiredString(object, u"projectSerial");
+    entry.projectName = requiredString(object, u"projectName");
+    entry.isInternal = requiredBool(object, u"isInternal");
+    entry.clientName = requiredString(object, u"clientName");
+    entry.note = requiredString(object, u"note");
+    entry.task = requiredString(object, u"task");
+    entry.uploadedAt = optionalDate(object, u"uploadedAt", dates);
+    entry.createdAt = requiredDate(object, u"createdAt", dates);
+    entry.updatedAt = requiredDate(object, u"updatedAt", dates);
+    entry.deletedAt = optionalDate(object, u"deletedAt", dates);
+    return entry;
+}
+
+size_t qHash(const TimeEntry& e, size_t seed) noexcept {
+    const auto optional = [](const std::optional<Instant>& t) {
+        return t ? ::qHash(*t) ^ 0x9E3779B9u : size_t(0);
+    };
+    return qHashMulti(seed, e.id, e.machineName, e.startedAt, optional(e.endedAt),
+                      optional(e.pausedAt), e.pausedSeconds, e.projectSerial, e.projectName,
+                      e.isInternal, e.clientName, e.note, e.task, optional(e.uploadedAt),
+                      e.createdAt, e.updatedAt, optional(e.deletedAt));
+}
+
+} // namespace vok

@@ -1,0 +1,86 @@
+#include "RecordsTestSupport.h"
+
+#include "model/ProjectIndex.h"
+
+#include <gtest/gtest.h>
+
+namespace vok {
+namespace {
+
+Project project(const QString& serial, const QString& client, const QString& name) {
+    return Project{serial, name, client, true, 0, 0};
+}
+
+QStringList serials(const QList<Project>& projects) {
+    QStringList out;
+    for (const Project& p : projects)
+        out.append(p.serial.isEmpty() ? p.name : p.serial);
+    return out;
+}
+
+class ProjectIndexTest : public testing::Test {
+protected:
+    ProjectIndex index{{
+        project(QStringLiteral("P26001"), QStringLiteral("Café Noir"), QStringLiteral("Website")),
+        project(QStringLiteral("LOCAL:6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+                QStringLiteral("Acme"), QStringLiteral("Shop")),
+        project(QStringLiteral("P26002"), QString(), QStringLiteral("Internal wiki")),
+        project(QStringLiteral("Q1"), QStringLiteral("ACME"), QStringLiteral("Brochure")),
+    }};
+};
+
+TEST_F(ProjectIndexTest, keysHoldNumberClientAndNameFoldedOnSeparateLines) {
+    EXPECT_EQ(index.count(), 4);
+    EXPECT_FALSE(index.isEmpty());
+    EXPECT_EQ(index.keys(), (QStringList{QStringLiteral("p26001\ncafe noir\nwebsite"),
+                                         QStringLiteral("\nacme\nshop"),
+                                         QStringLiteral("p26002\n\ninternal wiki"),
+                                         QStringLiteral("q1\nacme\nbrochure")}));
+}
+
+TEST_F(ProjectIndexTest, matchingFindsFoldedQueriesInIndexOrder) {
+    struct Case {
+        const char* query;
+        QStringList expected;
+    };
+    const QString local = QStringLiteral("LOCAL:6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const Case cases[] = {
+        {"acme", {local, QStringLiteral("Q1")}},
+        {"  CAFE\t", {QStringLiteral("P26001")}},
+        {"p2600", {QStringLiteral("P26001"), QStringLiteral("P26002")}},
+        {"local", {}},                                 // a placeholder number is not searched
+        {"noir website", {}},                          // fields do not run into each other...
+        {"noir\nwebsite", {QStringLiteral("P26001")}}, // ...unless the query holds a line break
+        {"ｓｈｏｐ", {local}},
+        {"zzz", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(serials(index.matching(QString::fromUtf8(c.query))), c.expected);
+    }
+}
+
+TEST_F(ProjectIndexTest, emptyQueryGivesEveryProjectUpToTheLimit) {
+    EXPECT_EQ(index.matching(u" \n").size(), 4);
+    EXPECT_EQ(serials(index.matching(u"", 2)),
+              (QStringList{QStringLiteral("P26001"),
+                           QStringLiteral("LOCAL:6F9619FF-8B86-D011-B42D-00C04FC964FF")}));
+}
+
+TEST_F(ProjectIndexTest, limitStopsAtTheFirstMatches) {
+    EXPECT_EQ(serials(index.matching(u"e", 200)).size(), 4);
+    EXPECT_EQ(serials(index.matching(u"e", 1)), QStringList{QStringLiteral("P26001")});
+    EXPECT_EQ(serials(index.matching(u"acme", 1)).size(), 1);
+}
+
+TEST(ProjectIndex, emptyIndexFindsNothing) {
+    const ProjectIndex empty(QList<Project>{});
+    EXPECT_EQ(empty.count(), 0);
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_TRUE(empty.matching(u"").isEmpty());
+    EXPECT_TRUE(empty.matching(u"a", 200).isEmpty());
+    EXPECT_TRUE(ProjectIndex().isEmpty());
+}
+
+} // namespace
+} // namespace vok

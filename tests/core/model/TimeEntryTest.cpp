@@ -1,0 +1,356 @@
+#include "RecordsTestSupport.h"
+
+#include "model/TimeEntry.h"
+#include "support/JsonRead.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace vok {
+namespace {
+
+constexpr Instant t0 = 1'767'225'600; // 2026-01-01 00:00:00 UTC
+
+TimeEntry session(Instant start, std::optional<Instant> end = std::nullopt,
+                  std::optional<Instant> pausedAt = std::nullopt, double pausedSeconds = 0) {
+    return TimeEntry(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+                     QStringLiteral("Studio iMac"), start, end, pausedAt, pausedSeconds,
+                     QStringLiteral("P26001"), QStringLiteral("Website"), QStringLiteral("Acme"),
+                     false, QStringLiteral("homepage"), QStringLiteral("Design"), std::nullopt,
+                     start, start, std::nullopt);
+}
+
+TEST(TimeEntry, constructorTakesClientBeforeTheInternalFlag) {
+    const TimeEntry e(QStringLiteral("id"), QStringLiteral("mac"), 1, 2, 3, 4,
+                      QStringLiteral("serial"), QStringLiteral("name"), QStringLiteral("client"),
+                      true, QStringLiteral("note"), QStringLiteral("task"), 5, 6, 7, 8);
+    EXPECT_EQ(e.clientName, QStringLiteral("client"));
+    EXPECT_TRUE(e.isInternal);
+    EXPECT_EQ(e.endedAt, 2);
+    EXPECT_EQ(e.pausedAt, 3);
+    EXPECT_EQ(e.pausedSeconds, 4);
+    EXPECT_EQ(e.uploadedAt, 5);
+    EXPECT_EQ(e.createdAt, 6);
+    EXPECT_EQ(e.updatedAt, 7);
+    EXPECT_EQ(e.deletedAt, 8);
+}
+
+TEST(TimeEntry, durationSubtractsEndedAndOpenPausesAndNeverGoesNegative) {
+    struct Case {
+        const char* what;
+        TimeEntry entry;
+        Instant now;
+        double expected;
+    };
+    const Case cases[] = {
+        {"closed: now plays no part", session(t0, t0 + 3600), t0 + 99999, 3600},
+        {"closed with ended pauses", session(t0, t0 + 3600, std::nullopt, 600), t0, 3000},
+        {"running", session(t0), t0 + 90, 90},
+        {"paused: the open pause counts up to now", session(t0, std::nullopt, t0 + 100, 50),
+         t0 + 400, 50},
+        {"paused in the future: open pause counts as 0", session(t0, std::nullopt, t0 + 500),
+         t0 + 400, 400},
+        {"start after now (clock changed)", session(t0 + 60), t0, 0},
+        {"pauses longer than the session", session(t0, t0 + 60, std::nullopt, 120), t0, 0},
+        {"closed with a stale pause mark", session(t0, t0 + 100, t0 + 40), t0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(c.entry.duration(c.now), c.expected);
+    }
+}
+
+TEST(TimeEntry, pausedTimeAddsTheOpenPauseUpToTheMoment) {
+    EXPECT_EQ(session(t0, std::nullopt, std::nullopt, 30).pausedTime(t0 + 500), 30);
+    EXPECT_EQ(session(t0, std::nullopt, t0 + 100, 30).pausedTime(t0 + 160), 90);
+    EXPECT_EQ(session(t0, std::nullopt, t0 + 100, 30).pausedTime(t0 + 50), 30);
+}
+
+TEST(TimeEntry, statesFollowEndAndPauseMark) {
+    EXPECT_TRUE(session(t0).isTicking());
+    EXPECT_FALSE(session(t0).isPaused());
+    EXPECT_TRUE(session(t0, std::nullopt, t0).isPaused());
+    EXPECT_FALSE(session(t0, std::nullopt, t0).isTicking());
+    const TimeEntry closed = session(t0, t0 + 1, t0);
+    EXPECT_FALSE(closed.isOpen());
+    EXPECT_FALSE(closed.isPaused());
+    EXPECT_FALSE(closed.isTicking());
+    TimeEntry uploaded = closed;
+    EXPECT_FALSE(uploaded.isUploaded());
+    uploaded.uploadedAt = t0;
+    EXPECT_TRUE(uploaded.isUploaded());
+}
+
+TEST(TimeEntry, pauseResumeAndStopChangeOnlyTheirFields) {
+    struct Case {
+        const char* what;
+        TimeEntry before;
+        std::function<void(TimeEntry&)> act;
+        std::optional<Instant> endedAt;
+        std::optional<Instant> pausedAt;
+        double pausedSeconds;
+    };
+    const auto pause = [](Instant at) { return [at](TimeEntry& e) { e.pause(at); }; };
+    const auto resume = [](Instant at) { return [at](TimeEntry& e) { e.resume(at); }; };
+    const auto stop = [](Instant at) { return [at](TimeEntry& e) { e.stop(at); }; };
+    const Case cases[] = {
+        {"pause a ticking session", session(t0), pause(t0 + 10), {}, t0 + 10, 0},
+        {"pause before the start is kept as given", session(t0), pause(t0 - 10), {}, t0 - 10, 0},
+        {"pause a paused session", session(t0, {}, t0 + 5), pause(t0 + 10), {}, t0 + 5, 0},
+        {"pause a closed session", session(t0, t0 + 20), pause(t0 + 10), t0 + 20, {}, 0},
+        {"resume adds the pause", session(t0, {}, t0 + 10, 5), resume(t0 + 40), {}, {}, 35},
+        {"resume before the pause adds 0", session(t0, {}, t0 + 10, 5), resume(t0), {}, {}, 5},
+        {"resume without a pause", session(t0, {}, {}, 5), resume(t0 + 40), {}, {}, 5},
+        {"resume a closed session with a pause mark",
+         session(t0, t0 + 50, t0 + 10),
+         resume(t0 + 30),
+         t0 + 50,
+         {},
+         20},
+        {"stop a ticking session", session(t0), stop(t0 + 70), t0 + 70, {}, 0},
+        {"stop before the start ends at the start", session(t0), stop(t0 - 70), t0, {}, 0},
+        {"stop a paused session ends at the pause",
+         session(t0, {}, t0 + 30, 7),
+         stop(t0 + 99),
+         t0 + 30,
+         {},
+         7},
+        {"stop a session paused before its start",
+         session(t0, {}, t0 - 30),
+         stop(t0 + 99),
+         t0,
+         {},
+         0},
+        {"stop a closed session", session(t0, t0 + 5), stop(t0 + 99), t0 + 5, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimeEntry e = c.before;
+        c.act(e);
+        EXPECT_EQ(e.endedAt, c.endedAt);
+        EXPECT_EQ(e.pausedAt, c.pausedAt);
+        EXPECT_EQ(e.pausedSeconds, c.pausedSeconds);
+        EXPECT_EQ(e.updatedAt, c.before.updatedAt);
+        EXPECT_EQ(e.startedAt, c.before.startedAt);
+    }
+}
+
+TEST(TimeEntry, tooShortToKeepIsAClosedSessionStrictlyUnderAMinute) {
+    ScopedClock clock(t0 + 10'000);
+    EXPECT_FALSE(session(t0, t0 + 60).isTooShortToKeep());
+    EXPECT_TRUE(session(t0, t0 + 59.9).isTooShortToKeep());
+    EXPECT_FALSE(session(t0).isTooShortToKeep());
+    EXPECT_FALSE(session(t0 + 9'990).isTooShortToKeep()); // open, 10 s old
+    TimeEntry stoppedEarly = session(t0);
+    stoppedEarly.stop(t0 - 1);
+    EXPECT_TRUE(stoppedEarly.isTooShortToKeep());
+}
+
+TEST(TimeEntry, makeInternalBuildsAnOpenSessionWithoutProject) {
+    ScopedClock clock(t0 + 5);
+    const TimeEntry e =
+        TimeEntry::makeInternal(QStringLiteral("  Admin work "), QStringLiteral("Laptop"), t0);
+    EXPECT_EQ(e.id.size(), 36);
+    EXPECT_EQ(e.id, e.id.toUpper());
+    EXPECT_NE(e.id, TimeEntry::makeInternal({}, {}, t0).id);
+    EXPECT_EQ(e.machineName, QStringLiteral("Laptop"));
+    EXPECT_EQ(e.startedAt, t0);
+    EXPECT_TRUE(e.isTicking());
+    EXPECT_EQ(e.pausedSeconds, 0);
+    EXPECT_TRUE(e.projectSerial.isEmpty());
+    EXPECT_EQ(e.projectName, QStringLiteral("  Admin work "));
+    EXPECT_TRUE(e.clientName.isEmpty());
+    EXPECT_TRUE(e.isInternal);
+    EXPECT_TRUE(e.note.isEmpty());
+    EXPECT_TRUE(e.task.isEmpty());
+    EXPECT_FALSE(e.uploadedAt || e.deletedAt);
+    EXPECT_EQ(e.createdAt, t0 + 5);
+    EXPECT_EQ(e.updatedAt, t0 + 5);
+}
+
+TEST(TimeEntry, projectAndMovedCarryTheProjectFields) {
+    TimeEntry internal;
+    {
+        ScopedClock clock(t0 + 777);
+        EXPECT_EQ(session(t0).project(),
+                  (Project{QStringLiteral("P26001"), QStringLiteral("Website"),
+                           QStringLiteral("Acme"), true, t0 + 777, t0 + 777}));
+        internal = TimeEntry::makeInternal(QStringLiteral("Admin"), QStringLiteral("m"), t0);
+        internal.note = QStringLiteral("kept");
+    }
+    const Project target{QStringLiteral("P26009"), QStringLiteral("Shop"), QString(), false, 1, 2};
+    ScopedClock later(t0 + 900);
+    const TimeEntry moved = internal.moved(target);
+    EXPECT_EQ(moved.projectSerial, QStringLiteral("P26009"));
+    EXPECT_EQ(moved.projectName, QStringLiteral("Shop"));
+    EXPECT_TRUE(moved.clientName.isEmpty());
+    EXPECT_FALSE(moved.isInternal);
+    EXPECT_EQ(moved.updatedAt, t0 + 900);
+    TimeEntry rest = moved;
+    rest.projectSerial = internal.projectSerial;
+    rest.projectName = internal.projectName;
+    rest.isInternal = true;
+    rest.updatedAt = internal.updatedAt;
+    EXPECT_EQ(rest, internal); // nothing else changed
+}
+
+TEST(TimeEntry, projectSerialForDisplayShowsTheNameWhenThereIsNoNumber) {
+    struct Case {
+        const char* serial;
+        bool internal;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"P26001", false, "P26001"},
+        {"LOCAL:6F9619FF-8B86-D011-B42D-00C04FC964FF", false, "Website"},
+        {"", false, "Website"},
+        {"", true, "Website"},
+        {"local:abc", false, "local:abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        TimeEntry e = session(t0);
+        e.projectSerial = QString::fromUtf8(c.serial);
+        e.isInternal = c.internal;
+        EXPECT_EQ(e.projectSerialForDisplay(), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(TimeEntry, matchesNumberClientNameNoteAndComputerButNotTheTask) {
+    struct Case {
+        const char* query;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"", true},         {" \n\t", true},    {"p26", true},         {"ACME", true},
+        {"websi", true},    {"HOMEPAGE", true}, {"studio imac", true}, {"design", false},
+        {"nothing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(session(t0).matches(QString::fromUtf8(c.query)), c.expected);
+    }
+
+    TimeEntry accented = session(t0);
+    accented.clientName = QStringLiteral("CAFÉ Noir");
+    EXPECT_TRUE(accented.matches(QStringLiteral("cafe")));
+
+    TimeEntry unnumbered = session(t0);
+    unnumbered.projectSerial = QStringLiteral("LOCAL:ABC");
+    EXPECT_FALSE(unnumbered.matches(QStringLiteral("local")));
+    EXPECT_TRUE(unnumbered.matches(Search::Needle(QStringLiteral("web"))));
+}
+
+TEST(TimeEntry, equalityAndHashCoverEveryField) {
+    const TimeEntry base = session(t0, t0 + 60);
+    const std::function<void(TimeEntry&)> changes[] = {
+        [](TimeEntry& e) { e.id = QStringLiteral("X"); },
+        [](TimeEntry& e) { e.machineName += u'x'; },
+        [](TimeEntry& e) { e.startedAt += 1; },
+        [](TimeEntry& e) { e.endedAt.reset(); },
+        [](TimeEntry& e) { e.pausedAt = 1; },
+        [](TimeEntry& e) { e.pausedSeconds = 1; },
+        [](TimeEntry& e) { e.projectSerial += u'x'; },
+        [](TimeEntry& e) { e.projectName += u'x'; },
+        [](TimeEntry& e) { e.isInternal = true; },
+        [](TimeEntry& e) { e.clientName += u'x'; },
+        [](TimeEntry& e) { e.note += u'x'; },
+        [](TimeEntry& e) { e.task += u'x'; },
+        [](TimeEntry& e) { e.uploadedAt = 1; },
+        [](TimeEntry& e) { e.createdAt += 1; },
+        [](TimeEntry& e) { e.updatedAt += 1; },
+        [](TimeEntry& e) { e.deletedAt = 1; },
+    };
+    int field = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(field++);
+        TimeEntry other = base;
+        change(other);
+        EXPECT_NE(other, base);
+        EXPECT_NE(qHash(other), qHash(base));
+    }
+    EXPECT_EQ(qHash(TimeEntry(base)), qHash(base));
+}
+
+TEST(TimeEntryJson, openSessionLeavesOutAbsentTimesAndReadsBack) {
+    TimeEntry open = session(t0 + 0.5);
+    const QByteArray json = test::compact(open.toJson(DateCoding::iso8601));
+    EXPECT_FALSE(json.contains("endedAt"));
+    EXPECT_FALSE(json.contains("pausedAt"));
+    EXPECT_FALSE(json.contains("uploadedAt"));
+    EXPECT_FALSE(json.contains("deletedAt"));
+    EXPECT_TRUE(json.contains(R"("startedAt":"2026-01-01T00:00:00Z")"));
+
+    const TimeEntry read =
+        TimeEntry::fromJson(test::objectOf(open.toJson(DateCoding::iso8601)), DateCoding::iso8601);
+    EXPECT_FALSE(read.endedAt.has_value());
+    open.startedAt = open.createdAt = open.updatedAt = t0; // whole seconds in ISO text
+    EXPECT_EQ(read, open);
+}
+
+TEST(TimeEntryJson, everyFieldSurvivesBothDateCodings) {
+    TimeEntry full = session(t0, t0 + 3600.25, t0 + 100, 12.5);
+    full.uploadedAt = t0 + 4000;
+    full.deletedAt = kDistantPast;
+    full.isInternal = true;
+    const TimeEntry read = TimeEntry::fromJson(
+        test::objectOf(full.toJson(DateCoding::secondsSince2001)), DateCoding::secondsSince2001);
+    EXPECT_EQ(read, full);
+    EXPECT_EQ(test::objectOf(full.toJson(DateCoding::secondsSince2001))
+                  .value(QStringLiteral("startedAt"))
+                  .toDouble(),
+              t0 - kSecondsFrom1970To2001);
+}
+
+TEST(TimeEntryJson, readsTheIdInEitherCaseAndIgnoresUnknownKeys) {
+    const char* json = R"({"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","machineName":"m",
+        "startedAt":"2026-01-01T00:00:00Z","endedAt":null,"pausedSeconds":0,"projectSerial":"",
+        "projectName":"Admin","isInternal":true,"clientName":"","note":"","task":"",
+        "createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z","extra":[1,2]})";
+    const TimeEntry e = TimeEntry::fromJson(test::objectOf(json), DateCoding::iso8601);
+    EXPECT_EQ(e.id, QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    EXPECT_FALSE(e.endedAt.has_value());
+    EXPECT_EQ(e.startedAt, t0);
+}
+
+TEST(TimeEntryJson, missingRequiredKeyOrWrongTypeFails) {
+    const QJsonObject good = test::objectOf(session(t0).toJson(DateCoding::iso8601));
+    ASSERT_NO_THROW(TimeEntry::fromJson(good, DateCoding::iso8601));
+    for (const char* key :
+         {"id", "machineName", "startedAt", "pausedSeconds", "projectSerial", "projectName",
+          "isInternal", "clientName", "note", "task", "createdAt", "updatedAt"}) {
+        SCOPED_TRACE(key);
+        QJsonObject missing = good;
+        missing.remove(QLatin1StringView(key));
+        EXPECT_THROW(TimeEntry::fromJson(missing, DateCoding::iso8601), DecodingError);
+    }
+    struct Wrong {
+        const char* key;
+        QJsonValue value;
+    };
+    const Wrong wrongs[] = {
+        {"id", QStringLiteral("not-a-uuid")},
+        {"isInternal", QStringLiteral("true")},
+        {"pausedSeconds", QStringLiteral("0")},
+        {"endedAt", 12345}, // a number where ISO text is expected
+        {"startedAt", QStringLiteral("yesterday")},
+        {"note", 3},
+    };
+    for (const Wrong& w : wrongs) {
+        SCOPED_TRACE(w.key);
+        QJsonObject bad = good;
+        bad.insert(QLatin1StringView(w.key), w.value);
+        EXPECT_THROW(TimeEntry::fromJson(bad, DateCoding::iso8601), DecodingError);
+    }
+    QJsonObject isoInNumberFile = good;
+    EXPECT_THROW(TimeEntry::fromJson(isoInNumberFile, DateCoding::secondsSince2001), DecodingError);
+}
+
+TEST(TimeEntry, currentMachineNameIsNeverEmpty) {
+    EXPECT_FALSE(TimeEntry::currentMachineName().isEmpty());
+}
+
+} // namespace
+} // namespace vok
