@@ -1,0 +1,291 @@
+#include "export/ImportPlan.h"
+#include "Printers.h"
+#include "Sessions.h"
+#include "model/TaskList.h"
+#include "store/EntryStore.h"
+
+#include <gtest/gtest.h>
+
+namespace vok {
+namespace {
+
+using testing::at;
+using testing::session;
+
+Project project(const char* serial, const char* name, const char* client, bool active = true,
+                Instant created = 0) {
+    return Project{QString::fromUtf8(serial),
+                   QString::fromUtf8(name),
+                   QString::fromUtf8(client),
+                   active,
+                   created,
+                   created};
+}
+
+QStringList ids(const QList<TimeEntry>& entries) {
+    QStringList result;
+    for (const TimeEntry& e : entries)
+        result.append(e.id);
+    return result;
+}
+
+class ImportPlanTest : public ::testing::Test {
+protected:
+    HoursArchive archive(QList<Project> projects, QList<TimeEntry> entries,
+                         std::optional<TaskList> tasks = std::nullopt) {
+        HoursArchive a(QStringLiteral("Studio"), QStringLiteral("Their Mac"), std::move(projects),
+                       {}, std::move(tasks), at("2024-03-08T00:00:00Z"));
+        a.entries = std::move(entries); // as read from a file: open sessions stay
+        return a;
+    }
+
+    ScopedClock clock{at("2024-03-08T12:00:00Z")};
+    std::unique_ptr<EntryStore> store = EntryStore::inMemory();
+};
+
+TEST_F(ImportPlanTest, ProjectsCompareByNormalNumberNameAndClient) {
+    store->addManualProject(project("p-7 ", "Site", "Acme", false));
+    store->addManualProject(project("Q-1", "Old", "Beta"));
+    store->addManualProject(project(" ", "Blank", ""));
+    const Project sameButActive = project("P-7", "Site", "Acme", true);
+    const Project otherClient = project("q-1", "Old", "Gamma");
+    const Project emptySerial = project("", "Nothing", "");
+    const Project blankSerial = project("  ", "Blank", "");
+    const Project fresh = project("R-2", "New", "Delta");
+
+    const ImportPlan plan = ImportPlan::make(
+        archive({sameButActive, otherClient, emptySerial, blankSerial, fresh}, {}), *store);
+    EXPECT_EQ(plan.sameProjects, 2); // P-7 and the blank number
+    ASSERT_EQ(plan.differences.size(), 1);
+    EXPECT_EQ(plan.differences[0].incoming, otherClient);
+    EXPECT_EQ(plan.differences[0].id(), QStringLiteral("Q-1"));
+    EXPECT_EQ(plan.newProjects, QList<Project>{fresh});
+    EXPECT_TRUE(plan.newEntries.isEmpty());
+    EXPECT_TRUE(plan.alreadyHere.isEmpty());
+    EXPECT_TRUE(plan.clashes.isEmpty());
+    EXPECT_FALSE(plan.isEmpty());
+}
+
+TEST_F(ImportPlanTest, DifferenceIdKeepsTheLocalSerialAsStored) {
+    store->addManualProject(project("p-7 ", "Site", "Acme"));
+    const ImportPlan plan =
+        ImportPlan::make(archive({project("P-7", "Site", "Other")}, {}), *store);
+    ASSERT_EQ(plan.differences.size(), 1);
+    EXPECT_EQ(plan.differences[0].id(), QStringLiteral("p-7 "));
+}
+
+TEST_F(ImportPlanTest, SessionsSortIntoNewAlreadyHereAndClashes) {
+    TimeEntry deletedHere = session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-01T08:00:00Z",
+                                    "2024-03-01T09:00:00Z");
+    store->save(deletedHere);
+    store->deleteEntry(deletedHere.id);
+    store->save(session("0A1B2C3D-0000-4000-8000-0000000000A1", "2024-03-05T11:00:00Z",
+                        "2024-03-05T12:00:00Z"));
+    store->save(session("0A1B2C3D-0000-4000-8000-0000000000A2", "2024-03-06T10:59:00Z",
+                        "2024-03-06T12:00:00Z"));
+    store->save(session("0A1B2C3D-0000-4000-8000-0000000000A3", "2024-03-06T10:30:00Z",
+                        "2024-03-06T10:45:00Z"));
+    store->save(session("0A1B2C3D-0000-4000-8000-0000000000A4", "2024-03-07T09:00:00Z",
+                        nullptr)); // running: never clashes
+
+    const TimeEntry touching = session("0A1B2C3D-0000-4000-8000-000000000002",
+                                       "2024-03-05T10:00:00Z", "2024-03-05T11:00:00Z");
+    const TimeEntry overlapping = session("0A1B2C3D-0000-4000-8000-000000000003",
+                                          "2024-03-06T10:00:00Z", "2024-03-06T11:00:00Z");
+    const TimeEntry overRunning = session("0A1B2C3D-0000-4000-8000-000000000004",
+                                          "2024-03-07T10:00:00Z", "2024-03-07T11:00:00Z");
+    const TimeEntry open =
+        session("0A1B2C3D-0000-4000-8000-000000000005", "2024-03-06T10:10:00Z", nullptr);
+    TimeEntry sameAsDeleted = deletedHere;
+    sameAsDeleted.note = QStringLiteral("changed elsewhere");
+
+    const ImportPlan plan = ImportPlan::make(
+        archive({}, {overRunning, overlapping, open, sameAsDeleted, touching}), *store);
+    EXPECT_EQ(ids(plan.newEntries.entries), (QStringList{touching.id, overRunning.id}));
+    EXPECT_EQ(plan.alreadyHere.entries, QList<TimeEntry>{sameAsDeleted});
+    ASSERT_EQ(plan.clashes.size(), 1);
+    EXPECT_EQ(plan.clashes[0].id(), overlapping.id);
+    // Latest start first: 10:59 before 10:30.
+    EXPECT_EQ(ids(plan.clashes[0].existing),
+              (QStringList{QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000A2"),
+                           QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000A3")}));
+    EXPECT_EQ(plan.newEntries.seconds(), 2 * 3600);
+    EXPECT_EQ(plan.newEntries.count(), 2);
+}
+
+TEST_F(ImportPlanTest, OnlyTheWindowIsSearchedForClashes) {
+    // Starts 86,400 s and one second before the earliest incoming start: outside the window,
+    // however long it runs.
+    store->save(session("0A1B2C3D-0000-4000-8000-0000000000A1", "2024-03-04T09:59:59Z",
+                        "2024-03-06T00:00:00Z"));
+    store->save(session("0A1B2C3D-0000-4000-8000-0000000000A2", "2024-03-04T10:00:00Z",
+                        "2024-03-05T10:30:00Z"));
+    const TimeEntry incoming = session("0A1B2C3D-0000-4000-8000-000000000001",
+                                       "2024-03-05T10:00:00Z", "2024-03-05T11:00:00Z");
+    const ImportPlan plan = ImportPlan::make(archive({}, {incoming}), *store);
+    ASSERT_EQ(plan.clashes.size(), 1);
+    EXPECT_EQ(ids(plan.clashes[0].existing),
+              QStringList{QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000A2")});
+}
+
+TEST_F(ImportPlanTest, ARepeatedIdInTheArchiveIsBroughtInOnce) {
+    const TimeEntry first = session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-05T10:00:00Z",
+                                    "2024-03-05T11:00:00Z");
+    TimeEntry again = first;
+    again.startedAt = at("2024-03-06T10:00:00Z");
+    again.endedAt = at("2024-03-06T11:00:00Z");
+    const ImportPlan plan = ImportPlan::make(archive({}, {again, first}), *store);
+    EXPECT_EQ(plan.newEntries.entries, QList<TimeEntry>{first});
+    EXPECT_EQ(plan.alreadyHere.entries, QList<TimeEntry>{again});
+}
+
+// 3 new, 2 already here, 1 clash, 1 open.
+class ApplyTest : public ImportPlanTest {
+protected:
+    void SetUp() override {
+        for (const char* id :
+             {"0A1B2C3D-0000-4000-8000-0000000000A1", "0A1B2C3D-0000-4000-8000-0000000000A2"})
+            store->save(session(id, "2024-03-01T08:00:00Z", "2024-03-01T08:30:00Z"));
+        store->save(session("0A1B2C3D-0000-4000-8000-0000000000B1", "2024-03-02T09:00:00Z",
+                            "2024-03-02T10:00:00Z"));
+        for (int i = 1; i <= 3; ++i) {
+            TimeEntry e = session("", "2024-03-03T09:00:00Z", "2024-03-03T10:00:00Z");
+            e.id = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000%1").arg(i);
+            e.startedAt += i * 86400;
+            *e.endedAt += i * 86400;
+            e.uploadedAt = at("2024-03-07T00:00:00Z");
+            incoming.append(e);
+        }
+        incoming.append(session("0A1B2C3D-0000-4000-8000-0000000000A1", "2024-03-01T08:00:00Z",
+                                "2024-03-01T08:30:00Z"));
+        incoming.append(session("0A1B2C3D-0000-4000-8000-0000000000A2", "2024-03-01T08:00:00Z",
+                                "2024-03-01T08:30:00Z"));
+        incoming.append(session("0A1B2C3D-0000-4000-8000-000000000009", "2024-03-02T09:30:00Z",
+                                "2024-03-02T10:15:00Z")); // 45 min clash
+        incoming.append(
+            session("0A1B2C3D-0000-4000-8000-000000000008", "2024-03-07T09:00:00Z", nullptr));
+    }
+
+    QList<TimeEntry> incoming;
+};
+
+TEST_F(ApplyTest, DefaultsSaveTheNewSessionsAndSkipTheRest) {
+    const HoursArchive a = archive({}, incoming);
+    const ImportPlan plan = ImportPlan::make(a, *store);
+    ASSERT_EQ(plan.newEntries.count(), 3);
+    ASSERT_EQ(plan.alreadyHere.count(), 2);
+    ASSERT_EQ(plan.clashes.size(), 1);
+
+    const auto result = ImportPlan::apply(plan, a, *store, {}, QStringLiteral("This Mac"));
+    EXPECT_EQ(result, (ImportPlan::Result{3, 3 * 3600, 0, 0, 4})); // 2 + clash + open
+    for (const TimeEntry& e : plan.newEntries.entries) {
+        const auto saved = store->entry(e.id);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->machineName, QStringLiteral("This Mac"));
+        EXPECT_EQ(saved->uploadedAt, std::nullopt);
+        EXPECT_EQ(saved->createdAt, e.createdAt);
+        EXPECT_EQ(saved->startedAt, e.startedAt);
+    }
+    EXPECT_FALSE(store->entry(QStringLiteral("0A1B2C3D-0000-4000-8000-000000000009")));
+    EXPECT_FALSE(store->entry(QStringLiteral("0A1B2C3D-0000-4000-8000-000000000008")));
+}
+
+TEST_F(ApplyTest, ClashesAreSavedWhenChosen) {
+    const HoursArchive a = archive({}, incoming);
+    const auto result = ImportPlan::apply(ImportPlan::make(a, *store), a, *store,
+                                          ImportPlan::Choices(true, false, true), std::nullopt);
+    EXPECT_EQ(result, (ImportPlan::Result{4, 3 * 3600 + 45 * 60, 0, 0, 3})); // 2 + open
+    // No machine name given: each keeps its own.
+    EXPECT_EQ(store->entry(QStringLiteral("0A1B2C3D-0000-4000-8000-000000000009"))->machineName,
+              QStringLiteral("Studio Mac"));
+}
+
+TEST_F(ApplyTest, AnEmptyMachineNameKeepsTheSessionsOwn) {
+    const HoursArchive a = archive({}, incoming);
+    ImportPlan::apply(ImportPlan::make(a, *store), a, *store, {}, QString());
+    EXPECT_EQ(store->entry(QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001"))->machineName,
+              QStringLiteral("Studio Mac"));
+}
+
+TEST_F(ApplyTest, AppliedAgainItNeverSavesOverStoredRows) {
+    const HoursArchive a = archive({}, incoming);
+    const ImportPlan plan = ImportPlan::make(a, *store);
+    ImportPlan::apply(plan, a, *store, {}, QStringLiteral("This Mac"));
+    const QString id = plan.newEntries.entries.first().id;
+    store->markUploaded({id}, at("2024-03-08T12:30:00Z"));
+    const TimeEntry before = *store->entry(id);
+
+    const auto again = ImportPlan::apply(plan, a, *store, {}, QStringLiteral("Other"));
+    EXPECT_EQ(again.entries, 0);
+    EXPECT_EQ(again.seconds, 0);
+    EXPECT_EQ(again.skipped, 7);
+    EXPECT_EQ(*store->entry(id), before);
+}
+
+TEST_F(ImportPlanTest, ApplyAddsAndRenamesProjects) {
+    store->addManualProject(project("P-1", "Old name", "Acme"));
+    const Project renamed = project("p-1", "New name", "Acme BV");
+    const Project fresh = project("P-2", "Fresh", "Delta", true, at("2024-03-01T00:00:00Z"));
+    const HoursArchive a = archive({renamed, fresh}, {});
+    const ImportPlan plan = ImportPlan::make(a, *store);
+
+    // Added here after planning, with an earlier creation time that must stay.
+    store->addManualProject(project("P-2", "Mine", "", true, at("2024-02-01T00:00:00Z")));
+
+    const auto result =
+        ImportPlan::apply(plan, a, *store, ImportPlan::Choices(false, true, true), std::nullopt);
+    EXPECT_EQ(result, (ImportPlan::Result{0, 0, 1, 1, 0}));
+    const auto one = store->project(QStringLiteral("P-1"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->serial, QStringLiteral("P-1"));
+    EXPECT_EQ(one->name, QStringLiteral("New name"));
+    EXPECT_EQ(one->clientName, QStringLiteral("Acme BV"));
+    const auto two = store->project(QStringLiteral("P-2"));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->name, QStringLiteral("Fresh"));
+    EXPECT_EQ(two->createdAt, at("2024-02-01T00:00:00Z"));
+}
+
+TEST_F(ImportPlanTest, DifferencesKeepLocalNamesUnlessChosen) {
+    store->addManualProject(project("P-1", "Old name", "Acme"));
+    const HoursArchive a = archive({project("P-1", "New name", "Acme")}, {});
+    const auto result = ImportPlan::apply(ImportPlan::make(a, *store), a, *store, {}, {});
+    EXPECT_EQ(result.renamedProjects, 0);
+    EXPECT_EQ(store->project(QStringLiteral("P-1"))->name, QStringLiteral("Old name"));
+}
+
+TEST_F(ImportPlanTest, TaskListIsTakenOnlyWhenStrictlyNewer) {
+    const TaskList here(true, {QStringLiteral("Design")}, at("2024-03-01T00:00:00Z"));
+    store->saveTaskList(here);
+    const TaskList same(true, {QStringLiteral("Review")}, at("2024-03-01T00:00:00Z"));
+    const TaskList newer(true, {QStringLiteral("Review")}, at("2024-03-02T00:00:00Z"));
+
+    HoursArchive a = archive({}, {}, same);
+    ImportPlan::apply(ImportPlan::make(a, *store), a, *store, {}, {});
+    EXPECT_EQ(store->taskList(), here);
+
+    a = archive({}, {}, newer);
+    ImportPlan::apply(ImportPlan::make(a, *store), a, *store,
+                      ImportPlan::Choices(false, false, false), {});
+    EXPECT_EQ(store->taskList(), here);
+
+    ImportPlan::apply(ImportPlan::make(a, *store), a, *store, {}, {});
+    EXPECT_EQ(store->taskList(), newer);
+}
+
+TEST_F(ImportPlanTest, ASessionKeepsTheProjectItCarries) {
+    TimeEntry e = session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-05T10:00:00Z",
+                          "2024-03-05T11:00:00Z");
+    e.projectSerial = QStringLiteral("Z-9");
+    e.projectName = QStringLiteral("Unlisted");
+    const HoursArchive a = archive({}, {e});
+    ImportPlan::apply(ImportPlan::make(a, *store), a, *store, {}, {});
+    const auto saved = store->entry(e.id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->projectSerial, QStringLiteral("Z-9"));
+    EXPECT_EQ(saved->projectName, QStringLiteral("Unlisted"));
+    EXPECT_FALSE(store->project(QStringLiteral("Z-9")));
+}
+
+} // namespace
+} // namespace vok
