@@ -1,6 +1,7 @@
 #include "sync/StudioFiles.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstdio>
@@ -150,6 +151,14 @@ std::optional<StudioFiles::Contents> StudioFiles::read(const QString& path, qint
     }
     contents.bytes.truncate(done);
     return contents;
+}
+
+std::optional<QString> StudioFiles::utf8Text(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 QString StudioFiles::makeFolders(const QString& base, const QStringList& components) {

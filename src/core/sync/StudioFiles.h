@@ -53,6 +53,9 @@ struct StudioFiles {
     static std::optional<Contents> read(const QString& path, qint64 maxSize,
                                         bool* tooLarge = nullptr);
 
+    // The bytes as UTF-8 text; absent when they are not valid UTF-8.
+    static std::optional<QString> utf8Text(const QByteArray& bytes);
+
     // Makes each of `components` below `base` (which must exist) as needed. Throws FileError
     // when a component cannot be made or exists as anything but a real folder, so a link
     // planted in place of a folder is never written through.

@@ -22,6 +22,8 @@ struct Timesheet {
 
     // The folder under the studio folder's hidden container that holds every person's folder.
     static constexpr QStringView folderName = u"hours";
+    // A sheet larger than this is not read back.
+    static constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
 
     Timesheet() = default;
     Timesheet(TimesheetPeriod period, QString person, QList<TimeEntry> entries);

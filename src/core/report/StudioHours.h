@@ -1,0 +1,190 @@
+#pragma once
+
+#include "support/Calendar.h"
+#include "support/Error.h"
+#include "support/Instant.h"
+#include "sync/TimesheetPeriod.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <memory>
+#include <optional>
+
+namespace vok {
+
+// Everyone's handed-in hours, read back from the timesheets in the studio folder, with the
+// totals, chart buckets and CSV of the studio report.
+struct StudioHours {
+    // The two failures of reading; everything below the studio folder is read leniently.
+    class ReadError : public Error {
+    public:
+        enum class Kind { unreachable, noFolderChosen };
+
+        // "Cannot reach <path>. Is the NAS mounted?"
+        static ReadError unreachable(const QString& path);
+        // "No studio folder chosen yet. Set one in Settings, Studio."
+        static ReadError noFolderChosen();
+
+        Kind kind() const { return m_kind; }
+        const QString& path() const { return m_path; }
+
+    private:
+        ReadError(Kind kind, QString path, const QString& description);
+        Kind m_kind;
+        QString m_path;
+    };
+
+    // One handed-in session, from one timesheet row.
+    struct Record {
+        QString id; // never empty
+        QString person;
+        Instant day = 0; // 00:00 of the session's day
+        double seconds = 0;
+        QString projectNumber;
+        QString clientName;
+        QString projectName;
+        bool isInternal = false;
+        QString note;
+        QString computer;
+        QString task;
+
+        bool operator==(const Record&) const = default;
+
+        double hours() const { return seconds / 3600.0; }
+        // "•internal", the project number, or "•" and the project name.
+        QString projectKey() const;
+        // "Internal", or the client folded and its white space collapsed ("•no-client").
+        QString clientKey() const;
+        // The task folded and collapsed ("•no-task").
+        QString taskKey() const;
+    };
+
+    // One row of a breakdown.
+    struct Total {
+        QString id;
+        QString title;
+        QString subtitle;
+        double seconds = 0;
+        qint64 count = 0;
+
+        bool operator==(const Total&) const = default;
+        double hours() const { return seconds / 3600.0; }
+    };
+
+    // A day (or month) of a chart and the seconds tracked in it.
+    struct Bucket {
+        Instant day = 0;
+        double seconds = 0;
+
+        bool operator==(const Bucket&) const = default;
+    };
+
+    // Everyone's handed-in sessions as read at one moment. Treat it as a value that is not
+    // edited after reading: its search index is built from `records` at the first search and
+    // shared by its copies.
+    class Snapshot {
+    public:
+        QList<Record> records;  // one per session id, by day, then person
+        QStringList people;     // one name per person folder
+        QStringList unreadable; // timesheet files that failed to read
+        Instant readAt = 0;
+
+        Snapshot();
+        bool operator==(const Snapshot& other) const;
+
+        bool isEmpty() const { return records.isEmpty(); }
+        double totalSeconds() const;
+        double totalHours() const { return totalSeconds() / 3600.0; }
+
+        // The records whose day lies in the period, in snapshot order.
+        QList<Record> recordsIn(const TimesheetPeriod& period) const {
+            return recordsIn(period, TimesheetPeriod::calendar());
+        }
+        QList<Record> recordsIn(const TimesheetPeriod& period, const Calendar& calendar) const;
+        // Those of them that match a search of number, client, project, person, note, computer
+        // and the word "internal" (never the task), ignoring case, diacritics and width.
+        QList<Record> recordsIn(const TimesheetPeriod& period, const QString& query) const {
+            return recordsIn(period, query, TimesheetPeriod::calendar());
+        }
+        QList<Record> recordsIn(const TimesheetPeriod& period, const QString& query,
+                                const Calendar& calendar) const;
+
+        // The names of `people` that bear no record of the period.
+        QStringList peopleWithNothing(const TimesheetPeriod& period) const {
+            return peopleWithNothing(period, TimesheetPeriod::calendar());
+        }
+        QStringList peopleWithNothing(const TimesheetPeriod& period,
+                                      const Calendar& calendar) const;
+
+        // One bucket per day of a week or month, per month of a year, start to end.
+        static QList<Bucket> buckets(const TimesheetPeriod& period, const QList<Record>& records) {
+            return buckets(period, records, TimesheetPeriod::calendar());
+        }
+        static QList<Bucket> buckets(const TimesheetPeriod& period, const QList<Record>& records,
+                                     const Calendar& calendar);
+        QList<Bucket> byDay(const TimesheetPeriod& period) const {
+            return byDay(period, TimesheetPeriod::calendar());
+        }
+        QList<Bucket> byDay(const TimesheetPeriod& period, const Calendar& calendar) const {
+            return buckets(period, recordsIn(period, calendar), calendar);
+        }
+
+        // Totals per group, largest first, then by title in the locale's standard order.
+        static QList<Total> byPerson(const QList<Record>& records);
+        static QList<Total> byClient(const QList<Record>& records);
+        static QList<Total> byProject(const QList<Record>& records);
+        static QList<Total> byTask(const QList<Record>& records);
+        QList<Total> byPerson(const TimesheetPeriod& period) const {
+            return byPerson(recordsIn(period));
+        }
+        QList<Total> byClient(const TimesheetPeriod& period) const {
+            return byClient(recordsIn(period));
+        }
+        QList<Total> byProject(const TimesheetPeriod& period) const {
+            return byProject(recordsIn(period));
+        }
+        QList<Total> byTask(const TimesheetPeriod& period) const {
+            return byTask(recordsIn(period));
+        }
+
+    private:
+        struct SearchIndex;
+        std::shared_ptr<SearchIndex> m_index;
+    };
+
+    // Reads every timesheet of every person folder that overlaps the period (every timesheet
+    // without one). Blocks on the file system: never call it on the main thread. Throws
+    // ReadError only.
+    static Snapshot read(const std::optional<QString>& share,
+                         const std::optional<TimesheetPeriod>& covering);
+    // The same with the period calendar and the day of each row in the given zone.
+    static Snapshot read(const std::optional<QString>& share,
+                         const std::optional<TimesheetPeriod>& covering, const QTimeZone& zone);
+
+    // The records of one timesheet's text, in row order. `person` is the name from the folder's
+    // marker, which wins over the rows' own; `folderName` is the folder's display name.
+    static QList<Record> records(const QString& text, const std::optional<QString>& person,
+                                 const QString& folderName);
+    static QList<Record> records(const QString& text, const std::optional<QString>& person,
+                                 const QString& folderName, const QTimeZone& zone);
+
+    // The written form of a text field that titles a group: the most frequent trimmed form,
+    // then the one seen on the latest day, then the first in standard order.
+    static QString spelling(const QList<Record>& records, QString Record::*field,
+                            const QString& otherwise);
+
+    // The studio CSV: 12 columns, guarded and quoted cells, a total line; LF line ends.
+    static QString csv(const QList<Record>& records) {
+        return csv(records, QTimeZone::systemTimeZone());
+    }
+    static QString csv(const QList<Record>& records, const QTimeZone& zone);
+    // "vok-" + period id + "-studio.csv".
+    static QString fileName(const TimesheetPeriod& period) {
+        return fileName(period, TimesheetPeriod::calendar());
+    }
+    static QString fileName(const TimesheetPeriod& period, const Calendar& calendar);
+};
+
+} // namespace vok
