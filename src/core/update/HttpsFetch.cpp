@@ -62,13 +62,16 @@ FetchResult fetch(const UpdateSession& session, const QUrl& url, QIODevice& sink
             reply->abort();
         }
     });
+    // Qt moves the reply's address to a redirect it refuses; remember the followed ones.
+    result.finalUrl = url;
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [&](const QUrl& to) { result.finalUrl = result.finalUrl.resolved(to); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     limit.start(session.resourceTimeout);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     limit.stop();
 
-    result.finalUrl = reply->url();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();
     const bool answered = status.isValid();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <archive.h>
 #include <archive_entry.h>
 #include <filesystem>
@@ -80,6 +81,7 @@ void extractPackage(const QString& package, const QString& folder, const Package
 
     qint64 entries = 0;
     qint64 bytes = 0;
+    QSet<QString> names;
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -96,6 +98,9 @@ void extractPackage(const QString& package, const QString& folder, const Package
         if (!name)
             fail(QStringLiteral("It holds an entry with an unsafe name: ") +
                  QString::fromUtf8(rawName) + QStringLiteral("."));
+        if (names.contains(*name))
+            fail(QStringLiteral("It holds ") + *name + QStringLiteral(" twice."));
+        names.insert(*name);
         const auto type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) ||
             (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK))
