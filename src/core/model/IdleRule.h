@@ -29,6 +29,12 @@ struct IdleRule {
     bool pauses = false;
     std::optional<double> stopAfter; // seconds; absent, 0 or less switches stopping off
 
+    IdleRule() = default;
+    IdleRule(double awayAfter, bool pauses, std::optional<double> stopAfter = std::nullopt)
+        : awayAfter(awayAfter)
+        , pauses(pauses)
+        , stopAfter(stopAfter) {}
+
     Action action(double idleSeconds, bool isRunning, bool isPaused, Instant now) const;
 
     bool operator==(const IdleRule& other) const = default;

@@ -73,10 +73,8 @@ TEST(IdleRuleAction, equalityComparesTheMomentOnlyForPauseAndStop) {
 }
 
 TEST(IdleRule, equalityIsFieldWise) {
-    IdleRule byDefault;
-    byDefault.awayAfter = 600;
-    byDefault.pauses = true;
-    EXPECT_EQ((IdleRule{600, true, std::nullopt}), byDefault);
+    EXPECT_EQ((IdleRule{600, true, std::nullopt}), (IdleRule{600, true}));
+    EXPECT_EQ(IdleRule(), (IdleRule{0, false}));
     EXPECT_NE((IdleRule{600, true, std::nullopt}), (IdleRule{600, true, 0}));
     EXPECT_NE((IdleRule{600, true, 60}), (IdleRule{600, false, 60}));
 }
