@@ -43,6 +43,8 @@ void searchWithLimit(benchmark::State& state, const char* query) {
 // A rare needle walks all 10,000 keys: the worst case.
 BENCHMARK_CAPTURE(searchWithLimit, rare, "zzq")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(searchWithLimit, oneMatch, "p239999")->Unit(benchmark::kMicrosecond);
+// Its first letter is in every key several times, the rest nowhere.
+BENCHMARK_CAPTURE(searchWithLimit, commonFirstLetter, "ezq")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(searchWithLimit, accented, "MULLER")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(searchWithLimit, common, "e")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(searchWithLimit, empty, "")->Unit(benchmark::kMicrosecond);

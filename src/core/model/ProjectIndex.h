@@ -33,6 +33,10 @@ public:
 private:
     QList<Project> m_projects;
     QStringList m_keys;
+    // All keys in one buffer, each followed by a NUL, so one vectorised scan covers the whole
+    // index; m_starts holds where each key begins, plus the end.
+    QString m_text;
+    QList<qsizetype> m_starts;
 };
 
 } // namespace vok

@@ -84,3 +84,42 @@ TEST(ProjectIndex, emptyIndexFindsNothing) {
 
 } // namespace
 } // namespace vok
+
+namespace vok {
+namespace {
+
+// The vectorised scan must agree with a plain substring test on every key, for needles of
+// every length and position, including ones that would run across two keys.
+TEST(ProjectIndex, searchAgreesWithAPlainSubstringTest) {
+    QList<Project> list;
+    for (int i = 0; i < 60; ++i) {
+        list.append(project(QStringLiteral("P%1").arg(i * 37),
+                            i % 3 ? QStringLiteral("ab") : QString(),
+                            QStringLiteral("x%1ba%2").arg(QString(i % 11, u'a')).arg(i)));
+    }
+    const ProjectIndex index(list);
+    QStringList needles;
+    const QString all = index.keys().join(u'\n');
+    for (qsizetype start = 0; start < all.size(); start += 7) {
+        for (qsizetype length = 1; length <= 17 && start + length <= all.size(); length += 3)
+            needles.append(all.mid(start, length));
+    }
+    needles << QStringLiteral("aaaaaaaaaa") << QStringLiteral("ab\nx") << QString(QChar(u'\0'))
+            << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("p");
+    for (const QString& needle : std::as_const(needles)) {
+        if (needle.trimmed() != needle || needle.isEmpty())
+            continue; // queries are trimmed; compare like with like
+        SCOPED_TRACE(needle.toStdString());
+        for (const qsizetype limit : {qsizetype(1), qsizetype(5), qsizetype(200)}) {
+            QList<Project> expected;
+            for (qsizetype i = 0; i < index.count() && expected.size() < limit; ++i) {
+                if (index.keys().at(i).contains(needle))
+                    expected.append(index.projects().at(i));
+            }
+            ASSERT_EQ(index.matching(needle, limit), expected) << "limit " << limit;
+        }
+    }
+}
+
+} // namespace
+} // namespace vok
