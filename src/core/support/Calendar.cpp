@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace vok {
 namespace {
@@ -27,8 +29,41 @@ Split split(Instant t) {
     return {static_cast<qint64>(whole), t - whole};
 }
 
+// Asking QTimeZone for an offset costs microseconds, and reports ask for every session's day,
+// so each thread remembers the last few stretches of time with one offset.
+struct OffsetSpan {
+    QByteArray zone;
+    qint64 from;  // first second with this offset
+    qint64 until; // first second after it
+    int offset;
+};
+
 int offsetAt(const QTimeZone& zone, qint64 seconds) {
-    return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()));
+    thread_local std::vector<OffsetSpan> spans;
+    const QByteArray id = zone.id();
+    for (const OffsetSpan& span : spans)
+        if (seconds >= span.from && seconds < span.until && span.zone == id)
+            return span.offset;
+
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    const int offset = zone.offsetFromUtc(at);
+    OffsetSpan span{id, seconds, seconds + 1, offset};
+    if (!zone.hasTransitions()) {
+        span.from = std::numeric_limits<qint64>::min();
+        span.until = std::numeric_limits<qint64>::max();
+    } else {
+        const auto previous = zone.previousTransition(at.addSecs(1));
+        const auto next = zone.nextTransition(at);
+        // Trust the span only when both ends are known and agree with the offset found.
+        if (previous.atUtc.isValid() && next.atUtc.isValid() && previous.offsetFromUtc == offset) {
+            span.from = previous.atUtc.toSecsSinceEpoch();
+            span.until = next.atUtc.toSecsSinceEpoch();
+        }
+    }
+    if (spans.size() >= 16)
+        spans.erase(spans.begin());
+    spans.push_back(std::move(span));
+    return offset;
 }
 
 struct Local {

@@ -180,6 +180,34 @@ TEST(Calendar, isoWeeksAroundTheTurnOfTheYear) {
     }
 }
 
+TEST(Calendar, offsetsAgreeWithTheTimeZoneDatabaseAcrossChanges) {
+    struct Case {
+        const char* zone;
+        const char* from;
+    };
+    const Case cases[] = {
+        {"Europe/Amsterdam", "2024-01-01T00:00:00"},
+        {"America/Sao_Paulo", "2018-06-01T00:00:00"},
+        {"America/Havana", "2024-01-01T00:00:00"},
+        {"Pacific/Apia", "2011-06-01T00:00:00"},
+        {"Australia/Lord_Howe", "2024-01-01T00:00:00"},
+    };
+    for (const Case& c : cases) {
+        const Calendar calendar = in(c.zone);
+        // Every 97 minutes for a year, going forward and then back, so remembered stretches of
+        // one offset are reused in both directions.
+        std::vector<Instant> moments;
+        for (Instant t = utc(c.from); t < utc(c.from) + 366 * 86400.0; t += 97 * 60)
+            moments.push_back(t);
+        moments.insert(moments.end(), moments.rbegin(), moments.rend());
+        for (const Instant t : moments) {
+            const int expected = calendar.timeZone.offsetFromUtc(utcDateTime(t));
+            ASSERT_EQ(calendar.offsetFromUtc(t), expected)
+                << c.zone << " " << utcText(t).toStdString();
+        }
+    }
+}
+
 TEST(Calendar, convertsQDateTimeBothWaysToTheMillisecond) {
     const Instant t = utc("2024-03-05T10:00:00") + 0.25;
     EXPECT_EQ(utcDateTime(t).time(), QTime(10, 0, 0, 250));
