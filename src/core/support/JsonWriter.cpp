@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 namespace vok {
 
@@ -50,12 +49,65 @@ JsonValue& JsonValue::insertDateIfPresent(QString key, const std::optional<Insta
 
 namespace {
 
+// The output bytes, grown geometrically; callers reserve before writing raw.
+class Output {
+public:
+    explicit Output(qsizetype expected) { grow(std::max<qsizetype>(expected, 64)); }
+
+    void reserve(qsizetype n) {
+        if (m_end - m_pos < n)
+            grow(n);
+    }
+    char* cursor() { return m_pos; }
+    void advance(char* to) { m_pos = to; }
+
+    void put(char c) {
+        reserve(1);
+        *m_pos++ = c;
+    }
+    void put(const char* text, qsizetype n) {
+        reserve(n);
+        std::memcpy(m_pos, text, static_cast<size_t>(n));
+        m_pos += n;
+    }
+    template <qsizetype N>
+    void put(const char (&literal)[N]) {
+        put(literal, N - 1);
+    }
+    void fill(char c, qsizetype n) {
+        reserve(n);
+        std::memset(m_pos, c, static_cast<size_t>(n));
+        m_pos += n;
+    }
+
+    QByteArray take() {
+        m_bytes.resize(m_pos - m_bytes.data());
+        return std::move(m_bytes);
+    }
+
+private:
+    void grow(qsizetype n) {
+        const qsizetype used = m_pos ? m_pos - m_bytes.data() : 0;
+        const qsizetype capacity = std::max(used + n, 2 * m_bytes.size());
+        m_bytes.resize(capacity);
+        m_pos = m_bytes.data() + used;
+        m_end = m_bytes.data() + capacity;
+    }
+
+    QByteArray m_bytes;
+    char* m_pos = nullptr;
+    char* m_end = nullptr;
+};
+
 // Appends the platform's description of a finite double without a trailing ".0": the
 // shortest digits that read back as the same value, in exponential form below 1e-4 and above
 // 2^53.
-void appendDouble(std::string& out, double value) {
+void appendDouble(Output& out, double value) {
     if (value == 0) {
-        out += std::signbit(value) ? "-0" : "0";
+        if (std::signbit(value))
+            out.put("-0");
+        else
+            out.put("0");
         return;
     }
     char buffer[32];
@@ -81,90 +133,103 @@ void appendDouble(std::string& out, double value) {
     const int decimalExponent = exponent + 1;
 
     if (negative)
-        out += '-';
+        out.put('-');
     if (decimalExponent < -3 || std::fabs(value) > 9007199254740992.0) {
-        out += digits[0];
+        out.put(digits[0]);
         if (count > 1) {
-            out += '.';
-            out.append(digits + 1, static_cast<size_t>(count - 1));
+            out.put('.');
+            out.put(digits + 1, count - 1);
         }
-        out += 'e';
+        out.put('e');
         int e = decimalExponent - 1;
-        out += e < 0 ? '-' : '+';
+        out.put(e < 0 ? '-' : '+');
         e = std::abs(e);
         if (e > 99) {
             if (e > 999)
-                out += static_cast<char>('0' + e / 1000 % 10);
-            out += static_cast<char>('0' + e / 100 % 10);
+                out.put(static_cast<char>('0' + e / 1000 % 10));
+            out.put(static_cast<char>('0' + e / 100 % 10));
             e %= 100;
         }
-        out += static_cast<char>('0' + e / 10);
-        out += static_cast<char>('0' + e % 10);
+        out.put(static_cast<char>('0' + e / 10));
+        out.put(static_cast<char>('0' + e % 10));
     } else if (decimalExponent <= 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-decimalExponent), '0');
-        out.append(digits, static_cast<size_t>(count));
+        out.put("0.");
+        out.fill('0', -decimalExponent);
+        out.put(digits, count);
     } else if (decimalExponent < count) {
-        out.append(digits, static_cast<size_t>(decimalExponent));
-        out += '.';
-        out.append(digits + decimalExponent, static_cast<size_t>(count - decimalExponent));
+        out.put(digits, decimalExponent);
+        out.put('.');
+        out.put(digits + decimalExponent, count - decimalExponent);
     } else {
-        out.append(digits, static_cast<size_t>(count));
-        out.append(static_cast<size_t>(decimalExponent - count), '0');
+        out.put(digits, count);
+        out.fill('0', decimalExponent - count);
     }
 }
 
-void appendInteger(std::string& out, std::int64_t value) {
+void appendInteger(Output& out, std::int64_t value) {
     char buffer[24];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)ec;
-    out.append(buffer, end);
+    out.put(buffer, end - buffer);
 }
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendString(std::string& out, QStringView text, bool escapeSlashes) {
-    out += '"';
+void appendString(Output& out, QStringView text, bool escapeSlashes) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
+    // Worst case: six bytes per unit (\u00XX), plus the quotes.
+    out.reserve(6 * n + 2);
+    char* o = out.cursor();
+    *o++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = s[i];
         if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'/') {
+                *o++ = static_cast<char>(c);
+                continue;
+            }
             switch (c) {
             case u'"':
-                out += "\\\"";
+                *o++ = '\\';
+                *o++ = '"';
                 break;
             case u'\\':
-                out += "\\\\";
+                *o++ = '\\';
+                *o++ = '\\';
                 break;
             case u'/':
                 if (escapeSlashes)
-                    out += "\\/";
-                else
-                    out += '/';
+                    *o++ = '\\';
+                *o++ = '/';
                 break;
             case u'\b':
-                out += "\\b";
+                *o++ = '\\';
+                *o++ = 'b';
                 break;
             case u'\f':
-                out += "\\f";
+                *o++ = '\\';
+                *o++ = 'f';
                 break;
             case u'\n':
-                out += "\\n";
+                *o++ = '\\';
+                *o++ = 'n';
                 break;
             case u'\r':
-                out += "\\r";
+                *o++ = '\\';
+                *o++ = 'r';
                 break;
             case u'\t':
-                out += "\\t";
+                *o++ = '\\';
+                *o++ = 't';
                 break;
             default:
-                if (c < 0x20) {
-                    const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-                    out.append(escape, sizeof escape);
-                } else {
-                    out += static_cast<char>(c);
-                }
+                *o++ = '\\';
+                *o++ = 'u';
+                *o++ = '0';
+                *o++ = '0';
+                *o++ = kHex[c >> 4];
+                *o++ = kHex[c & 0xF];
             }
             continue;
         }
@@ -175,20 +240,21 @@ void appendString(std::string& out, QStringView text, bool escapeSlashes) {
             c = 0xFFFD; // a lone surrogate has no UTF-8 form
         }
         if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out += '"';
+    *o++ = '"';
+    out.advance(o);
 }
 
 // Orders keys by their UTF-8 bytes, which is code point order (UTF-16 order differs for
@@ -215,17 +281,20 @@ bool keyLess(const QString& a, const QString& b) {
 
 class Writer {
 public:
-    Writer(std::string& out, const JsonFormat& format)
+    Writer(Output& out, const JsonFormat& format)
         : m_out(out)
         , m_format(format) {}
 
     void write(const JsonValue& value, int depth) {
         switch (value.type()) {
         case JsonValue::Type::Null:
-            m_out += "null";
+            m_out.put("null");
             break;
         case JsonValue::Type::Bool:
-            m_out += value.toBool() ? "true" : "false";
+            if (value.toBool())
+                m_out.put("true");
+            else
+                m_out.put("false");
             break;
         case JsonValue::Type::Integer:
             appendInteger(m_out, value.toInteger());
@@ -255,24 +324,24 @@ public:
 
 private:
     void newline(int depth) {
-        m_out += '\n';
-        m_out.append(static_cast<size_t>(depth) * 2, ' ');
+        m_out.put('\n');
+        m_out.fill(' ', 2 * static_cast<qsizetype>(depth));
     }
 
     void writeArray(const JsonValue::Array& array, int depth) {
-        m_out += '[';
+        m_out.put('[');
         if (array.empty()) {
             if (m_format.pretty) {
-                m_out += '\n';
+                m_out.put('\n');
                 newline(depth);
             }
-            m_out += ']';
+            m_out.put(']');
             return;
         }
         bool first = true;
         for (const JsonValue& element : array) {
             if (!first)
-                m_out += ',';
+                m_out.put(',');
             first = false;
             if (m_format.pretty)
                 newline(depth + 1);
@@ -280,32 +349,48 @@ private:
         }
         if (m_format.pretty)
             newline(depth);
-        m_out += ']';
+        m_out.put(']');
     }
 
     void writeObject(const JsonValue::Object& object, int depth) {
-        m_out += '{';
+        m_out.put('{');
         if (object.empty()) {
             if (m_format.pretty) {
-                m_out += '\n';
+                m_out.put('\n');
                 newline(depth);
             }
-            m_out += '}';
+            m_out.put('}');
             return;
         }
         if (m_format.sortedKeys && object.size() > 1) {
-            std::vector<const JsonMember*> members;
-            members.reserve(object.size());
-            for (const JsonMember& m : object)
-                members.push_back(&m);
-            std::stable_sort(
-                members.begin(), members.end(),
-                [](const JsonMember* a, const JsonMember* b) { return keyLess(a->key, b->key); });
-            bool first = true;
-            for (const JsonMember* m : members) {
-                writeMember(*m, depth, first);
-                first = false;
+            // Records have a handful of keys: sort pointers on the stack, stably.
+            constexpr size_t kSmall = 32;
+            const JsonMember* small[kSmall];
+            std::vector<const JsonMember*> large;
+            const JsonMember** members = small;
+            if (object.size() > kSmall) {
+                large.resize(object.size());
+                members = large.data();
             }
+            const size_t count = object.size();
+            for (size_t i = 0; i < count; ++i)
+                members[i] = &object[i];
+            const auto less = [](const JsonMember* a, const JsonMember* b) {
+                return keyLess(a->key, b->key);
+            };
+            if (count <= kSmall) {
+                for (size_t i = 1; i < count; ++i) {
+                    const JsonMember* m = members[i];
+                    size_t j = i;
+                    for (; j > 0 && less(m, members[j - 1]); --j)
+                        members[j] = members[j - 1];
+                    members[j] = m;
+                }
+            } else {
+                std::stable_sort(members, members + count, less);
+            }
+            for (size_t i = 0; i < count; ++i)
+                writeMember(*members[i], depth, i == 0);
         } else {
             bool first = true;
             for (const JsonMember& m : object) {
@@ -315,38 +400,44 @@ private:
         }
         if (m_format.pretty)
             newline(depth);
-        m_out += '}';
+        m_out.put('}');
     }
 
     void writeMember(const JsonMember& member, int depth, bool first) {
         if (!first)
-            m_out += ',';
+            m_out.put(',');
         if (m_format.pretty)
             newline(depth + 1);
         appendString(m_out, member.key, m_format.escapeSlashes);
-        m_out += m_format.pretty ? " : " : ":";
+        if (m_format.pretty)
+            m_out.put(" : ");
+        else
+            m_out.put(':');
         write(member.value, depth + 1);
     }
 
-    std::string& m_out;
+    Output& m_out;
     const JsonFormat& m_format;
 };
 
 // A rough size so that the buffer grows at most a few times.
-size_t estimatedSize(const JsonValue& value) {
+qsizetype estimatedSize(const JsonValue& value, int depth) {
     switch (value.type()) {
     case JsonValue::Type::String:
-        return static_cast<size_t>(value.toString().size()) + 4;
+        return value.toString().size() + 4;
     case JsonValue::Type::Array: {
         const auto& array = value.toArray();
         if (array.empty())
             return 8;
-        return estimatedSize(array.front()) * array.size() + 16;
+        // Judge by the first element; lists hold records of one shape.
+        return (estimatedSize(array.front(), depth + 1) + 2 * depth + 4) *
+                   static_cast<qsizetype>(array.size()) +
+               16;
     }
     case JsonValue::Type::Object: {
-        size_t total = 16;
+        qsizetype total = 16;
         for (const JsonMember& m : value.toObject())
-            total += static_cast<size_t>(m.key.size()) + 16 + estimatedSize(m.value);
+            total += m.key.size() + 2 * depth + 10 + estimatedSize(m.value, depth + 1);
         return total;
     }
     default:
@@ -357,18 +448,17 @@ size_t estimatedSize(const JsonValue& value) {
 } // namespace
 
 QByteArray toJson(const JsonValue& value, const JsonFormat& format) {
-    std::string out;
-    out.reserve(estimatedSize(value) * (format.pretty ? 3 : 2) / 2);
+    Output out(estimatedSize(value, 0) * 9 / 8);
     Writer(out, format).write(value, 0);
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+    return out.take();
 }
 
 QByteArray jsonNumber(double value) {
-    std::string out;
     if (!std::isfinite(value))
         return QByteArray();
+    Output out(32);
     appendDouble(out, value);
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+    return out.take();
 }
 
 } // namespace vok
