@@ -24,7 +24,15 @@ struct Split {
     double fraction;
 };
 
+// Moments read from files may be anything: beyond about three million years (or NaN) they are
+// clamped, so that no conversion to an integer overflows.
+constexpr double kFarthest = 1e14;
+
 Split split(Instant t) {
+    if (!(t > -kFarthest))
+        t = -kFarthest;
+    else if (t > kFarthest)
+        t = kFarthest;
     const double whole = std::floor(t);
     return {static_cast<qint64>(whole), t - whole};
 }
@@ -145,6 +153,8 @@ QTime Calendar::time(Instant t) const {
 }
 
 Instant Calendar::instant(QDate date, QTime time) const {
+    if (!date.isValid())
+        return std::numeric_limits<double>::quiet_NaN();
     const int ms = time.isValid() ? time.msecsSinceStartOfDay() : 0;
     const qint64 wall = wallSeconds(date, ms / 1000);
     const qint64 seconds = resolveWall(timeZone, wall, GapPolicy::FirstMomentAfter);
@@ -198,11 +208,18 @@ Instant Calendar::addingDays(Instant t, int days) const {
     return addingCalendarUnits(timeZone, t, [days](QDate d) { return d.addDays(days); });
 }
 
+// QDate's month and year arithmetic is not overflow-safe; no real count comes near this.
+constexpr int kMostYears = 1'000'000;
+
 Instant Calendar::addingMonths(Instant t, int months) const {
+    if (std::abs(months / 12) > kMostYears)
+        return t;
     return addingCalendarUnits(timeZone, t, [months](QDate d) { return d.addMonths(months); });
 }
 
 Instant Calendar::addingYears(Instant t, int years) const {
+    if (std::abs(years) > kMostYears)
+        return t;
     return addingCalendarUnits(timeZone, t, [years](QDate d) { return d.addYears(years); });
 }
 

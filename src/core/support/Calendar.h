@@ -21,7 +21,8 @@ struct IsoWeek {
 
 // Gregorian calendar work in one explicit time zone. Instants keep their sub-second fraction:
 // results that are "the start of" something are whole seconds, results of adding keep the
-// input's fraction.
+// input's fraction. Moments beyond about three million years from 1970, and NaN, are clamped
+// (NaN to the far past) so that hostile values never overflow.
 //
 // Wall times that do not exist (inside a daylight-saving gap) map to the first moment after the
 // gap; wall times that occur twice map to their first occurrence.
@@ -43,7 +44,7 @@ struct Calendar {
     QDate date(Instant t) const;
     QTime time(Instant t) const;
     // The moment at a wall time on a date (gap: first moment after it; repeat: first one).
-    // The date must be valid.
+    // An invalid date gives NaN.
     Instant instant(QDate date, QTime time = QTime(0, 0)) const;
 
     // Offset from UTC in seconds at a moment.
@@ -59,6 +60,7 @@ struct Calendar {
     // Calendar arithmetic keeping the wall-clock time: a day missing from the target month
     // becomes the month's last day (31 March minus one month is the end of February); a wall
     // time that falls into a gap moves forward by the gap's length. Negative counts go back.
+    // A count beyond a million years leaves the moment unchanged.
     Instant addingDays(Instant t, int days) const;
     Instant addingMonths(Instant t, int months) const;
     Instant addingYears(Instant t, int years) const;

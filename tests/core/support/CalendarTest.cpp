@@ -208,6 +208,25 @@ TEST(Calendar, offsetsAgreeWithTheTimeZoneDatabaseAcrossChanges) {
     }
 }
 
+TEST(Calendar, hostileMomentsAndDatesNeverOverflow) {
+    const Calendar calendar = in("Europe/Amsterdam");
+    for (const double t :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), 1e300, -1e300}) {
+        EXPECT_TRUE(calendar.date(t).isValid());
+        EXPECT_TRUE(std::isfinite(calendar.startOfDay(t)));
+        EXPECT_TRUE(std::isfinite(calendar.addingMonths(t, 1)));
+        (void)calendar.nextMidnight(t);
+        (void)calendar.isoWeek(t);
+        (void)utcDateTime(t);
+    }
+    EXPECT_TRUE(std::isnan(calendar.instant(QDate())));
+    const Instant t = utc("2024-03-05T10:00:00");
+    EXPECT_EQ(calendar.addingYears(t, std::numeric_limits<int>::max()), t);
+    EXPECT_EQ(calendar.addingMonths(t, std::numeric_limits<int>::min()), t);
+    EXPECT_TRUE(std::isfinite(calendar.addingDays(t, std::numeric_limits<int>::max())));
+}
+
 TEST(Calendar, convertsQDateTimeBothWaysToTheMillisecond) {
     const Instant t = utc("2024-03-05T10:00:00") + 0.25;
     EXPECT_EQ(utcDateTime(t).time(), QTime(10, 0, 0, 250));
