@@ -1,5 +1,6 @@
 #include "export/EntryExporter.h"
 
+#include "export/PrettyJsonList.h"
 #include "model/DurationText.h"
 #include "model/Project.h"
 #include "support/Calendar.h"
@@ -9,6 +10,7 @@
 #include "sync/Timesheet.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <array>
@@ -185,28 +187,77 @@ bool needsQuotes(QStringView field) {
     return false;
 }
 
-// Appends the field, guarded when asked, then quoted when it needs to be.
-void appendField(QString& out, QStringView field, bool guard) {
+// Appends the field to `out` (anything with put(char16_t) and put(QStringView)), guarded when
+// asked, then quoted when it needs to be.
+template <typename Out>
+void appendField(Out& out, QStringView field, bool guard) {
     const bool apostrophe = guard && startsFormula(field);
     if (!needsQuotes(field)) {
         if (apostrophe)
-            out += u'\'';
-        out += field;
+            out.put(u'\'');
+        out.put(field);
         return;
     }
-    out += u'"';
+    out.put(u'"');
     if (apostrophe)
-        out += u'\'';
+        out.put(u'\'');
     qsizetype from = 0;
     for (qsizetype quote = field.indexOf(u'"'); quote >= 0;
          quote = field.indexOf(u'"', quote + 1)) {
-        out += field.mid(from, quote + 1 - from);
-        out += u'"';
+        out.put(field.mid(from, quote + 1 - from));
+        out.put(u'"');
         from = quote + 1;
     }
-    out += field.mid(from);
-    out += u'"';
+    out.put(field.mid(from));
+    out.put(u'"');
 }
+
+struct TextOut {
+    QString& text;
+    void put(char16_t c) { text += QChar(c); }
+    void put(QStringView part) { text += part; }
+};
+
+// UTF-8 straight into one growing buffer, without a UTF-16 copy of the whole file first.
+class Utf8Out {
+public:
+    explicit Utf8Out(qsizetype capacity) { m_bytes.resize(capacity); }
+
+    void put(char16_t c) {
+        if (c < 0x80) {
+            reserve(1);
+            m_bytes.data()[m_size++] = char(c);
+        } else {
+            put(QStringView(&c, 1));
+        }
+    }
+    void put(QStringView part) {
+        reserve(3 * part.size());
+        char* const begin = m_bytes.data();
+        char* out = begin + m_size;
+        const char16_t* units = part.utf16();
+        qsizetype i = 0;
+        for (; i < part.size() && units[i] < 0x80; ++i)
+            *out++ = char(units[i]);
+        if (i < part.size())
+            out = m_encoder.appendToBuffer(out, part.sliced(i));
+        m_size = out - begin;
+    }
+    QByteArray take() {
+        m_bytes.truncate(m_size);
+        return std::move(m_bytes);
+    }
+
+private:
+    void reserve(qsizetype more) {
+        if (m_size + more > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_size + more));
+    }
+
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
 
 // Export order: earliest start first, equal starts in the given order.
 std::vector<const TimeEntry*> exportOrder(const QList<TimeEntry>& entries) {
@@ -323,7 +374,7 @@ JsonValue EntryExporter::ExportFile::toJson() const {
 QByteArray EntryExporter::data(const QList<TimeEntry>& entries, Format format, const QString& who) {
     if (format == Format::json)
         return json(entries);
-    return csv(entries, who).toUtf8();
+    return csvBytes(entries, who, QTimeZone::systemTimeZone());
 }
 
 QString EntryExporter::csv(const QList<TimeEntry>& entries, const QString& who) {
@@ -332,32 +383,36 @@ QString EntryExporter::csv(const QList<TimeEntry>& entries, const QString& who) 
 
 QString EntryExporter::csv(const QList<TimeEntry>& entries, const QString& who,
                            const QTimeZone& zone) {
+    return QString::fromUtf8(csvBytes(entries, who, zone));
+}
+
+QByteArray EntryExporter::csvBytes(const QList<TimeEntry>& entries, const QString& who,
+                                   const QTimeZone& zone) {
     const Instant now = Clock::now();
     LocalTimes times(zone);
     const auto order = exportOrder(entries);
 
-    // Fixed fields take under 160 characters; quoting and guards rarely add more than a few.
+    // Fixed fields take under 160 bytes; quoting, guards and long characters may add more.
     qsizetype size = 256;
     for (const TimeEntry* entry : order)
         size += 192 + entry->id.size() + entry->clientName.size() + entry->projectName.size() +
                 entry->task.size() + entry->note.size() + who.size() + entry->machineName.size() +
                 entry->projectSerial.size();
-    QString out;
-    out.reserve(size);
+    Utf8Out out(size);
 
-    out += columns().join(u',');
-    out += u'\n';
+    out.put(columns().join(u','));
+    out.put(u'\n');
     for (const TimeEntry* entry : order) {
         bool first = true;
         forEachField(*entry, who, times, now, [&](QStringView field) {
             if (!first)
-                out += u',';
+                out.put(u',');
             first = false;
             appendField(out, field, true);
         });
-        out += u'\n';
+        out.put(u'\n');
     }
-    return out;
+    return out.take();
 }
 
 QByteArray EntryExporter::json(const QList<TimeEntry>& entries) {
@@ -365,10 +420,14 @@ QByteArray EntryExporter::json(const QList<TimeEntry>& entries) {
     ExportFile file;
     file.exportedAt = now;
     file.entryCount = entries.size();
-    file.entries.reserve(entries.size());
-    for (const TimeEntry* entry : exportOrder(entries))
-        file.entries.append(ExportedEntry::from(*entry, now));
-    return toJson(file.toJson(), JsonFormat{true, true, false});
+    const auto order = exportOrder(entries);
+    qsizetype sizeHint = 0;
+    for (const TimeEntry* entry : order)
+        sizeHint += 480 + entry->clientName.size() + entry->projectName.size() +
+                    entry->task.size() + entry->note.size() + entry->machineName.size();
+    return prettyJsonWithList(
+        file.toJson(), "entries", qsizetype(order.size()), sizeHint,
+        [&](qsizetype i) { return ExportedEntry::from(*order[size_t(i)], now).toJson(); });
 }
 
 QStringList EntryExporter::row(const TimeEntry& entry, const QString& who) {
@@ -391,10 +450,11 @@ QString EntryExporter::spreadsheetSafe(const QString& field) {
 QString EntryExporter::escape(const QString& field) {
     if (!needsQuotes(field))
         return field;
-    QString out;
-    out.reserve(field.size() + 8);
+    QString text;
+    text.reserve(field.size() + 8);
+    TextOut out{text};
     appendField(out, field, false);
-    return out;
+    return text;
 }
 
 QString EntryExporter::suggestedFilename(const QList<TimeEntry>& entries, Format format,

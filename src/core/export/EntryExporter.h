@@ -95,6 +95,10 @@ struct EntryExporter {
     // without sessions, then "." and the format's extension.
     static QString suggestedFilename(const QList<TimeEntry>& entries, Format format,
                                      const QString& who, const Calendar& calendar);
+
+    // The CSV text as UTF-8 bytes, written straight into one buffer.
+    static QByteArray csvBytes(const QList<TimeEntry>& entries, const QString& who,
+                               const QTimeZone& zone);
 };
 
 } // namespace vok

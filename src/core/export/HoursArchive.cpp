@@ -1,5 +1,6 @@
 #include "export/HoursArchive.h"
 
+#include "export/PrettyJsonList.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
 
@@ -89,11 +90,6 @@ QByteArray HoursArchive::encoded() const {
     for (const Project& project : projects)
         projectList.append(project.toJson(DateCoding::iso8601));
 
-    JsonValue entryList = JsonValue::array();
-    entryList.toArray().reserve(entries.size());
-    for (const TimeEntry& entry : entries)
-        entryList.append(entry.toJson(DateCoding::iso8601));
-
     JsonValue object = JsonValue::object();
     object.insert(QStringLiteral("kind"), kind);
     object.insert(QStringLiteral("format"), format);
@@ -101,10 +97,17 @@ QByteArray HoursArchive::encoded() const {
     object.insert(QStringLiteral("machineName"), machineName);
     object.insertDate(QStringLiteral("createdAt"), createdAt);
     object.insert(QStringLiteral("projects"), std::move(projectList));
-    object.insert(QStringLiteral("entries"), std::move(entryList));
+    object.insert(QStringLiteral("entries"), JsonValue::array()); // written one by one below
     if (tasks)
         object.insert(QStringLiteral("tasks"), tasks->toJson(DateCoding::iso8601));
-    return toJson(object, JsonFormat{true, true, false});
+
+    qsizetype sizeHint = 0;
+    for (const TimeEntry& entry : entries)
+        sizeHint += 560 + entry.machineName.size() + entry.projectSerial.size() +
+                    entry.projectName.size() + entry.clientName.size() + entry.note.size() +
+                    entry.task.size();
+    return prettyJsonWithList(object, "entries", entries.size(), sizeHint,
+                              [&](qsizetype i) { return entries[i].toJson(DateCoding::iso8601); });
 }
 
 HoursArchive HoursArchive::read(const QByteArray& data) {

@@ -191,6 +191,25 @@ TEST(EntryExporter, EscapedFieldsReadBackExactly) {
     EXPECT_EQ(table.rows.first(), fields);
 }
 
+TEST(EntryExporter, CsvBytesAreUtf8WithoutAByteOrderMark) {
+    TimeEntry e = session("6F9619FF-8B86-D011-B42D-00C04FC964FF", "2024-03-05T09:00:00Z",
+                          "2024-03-05T10:00:00Z");
+    e.clientName = QStringLiteral("\u00C9mile & Z\u00F6e");
+    e.note = QStringLiteral("\u5C71\u7530, \U0001F600");
+    e.machineName = QStringLiteral("Mac \u2013 2");
+    const QByteArray bytes =
+        EntryExporter::data({e}, EntryExporter::Format::csv, QStringLiteral("J\u00FCrgen"));
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QByteArray line = bytes.split('\n').at(1);
+    EXPECT_TRUE(line.contains(",\xC3\x89mile & Z\xC3\xB6"
+                              "e,"))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(",\"\xE5\xB1\xB1\xE7\x94\xB0, \xF0\x9F\x98\x80\",J\xC3\xBCrgen,Mac "
+                              "\xE2\x80\x93 2,"))
+        << line.toStdString();
+    EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes);
+}
+
 TEST(EntryExporter, JsonMatchesTheFixtureByteForByte) {
     ScopedClock clock(kNow);
     EXPECT_EQ(EntryExporter::json(fixtureSessions()), fixture("sessions.json"));

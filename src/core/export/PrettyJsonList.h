@@ -1,0 +1,77 @@
+#pragma once
+
+#include "support/JsonWriter.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace vok {
+
+// Bytes copied into one buffer reserved up front (it grows only when the estimate was short).
+class ByteSink {
+public:
+    explicit ByteSink(qsizetype capacity) { m_bytes.resize(capacity); }
+
+    void append(const char* data, qsizetype size) {
+        if (m_size + size > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_size + size));
+        std::memcpy(m_bytes.data() + m_size, data, size_t(size));
+        m_size += size;
+    }
+    QByteArray take() {
+        m_bytes.truncate(m_size);
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
+// Pretty JSON of an object whose member `key` is a long list, with every element written by
+// the shared writer on its own: a list of 100,000 sessions never becomes one big tree, and the
+// bytes are the same as writing the whole tree at once. `envelope` must be the object with an
+// empty array under `key` (a member of the outermost object).
+template <typename Element>
+QByteArray prettyJsonWithList(const JsonValue& envelope, QByteArrayView key, qsizetype count,
+                              qsizetype sizeHint, Element&& element) {
+    const JsonFormat format{true, true, false};
+    const QByteArray outer = toJson(envelope, format);
+    // Raw line breaks are never inside JSON strings, so this finds the member itself.
+    const QByteArray marker = "\n  \"" + key.toByteArray() + "\" : [\n\n  ]";
+    const qsizetype at = outer.indexOf(marker);
+    if (count == 0 || at < 0)
+        return outer;
+
+    ByteSink out(outer.size() + sizeHint);
+    out.append(outer.constData(), at + marker.size() - 5); // up to and including "["
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i == 0)
+            out.append("\n    ", 5);
+        else
+            out.append(",\n    ", 6);
+        // Written at depth 0, placed at depth 2: four more blanks after every line break.
+        const QByteArray piece = toJson(element(i), format);
+        const char* p = piece.constData();
+        const char* const end = p + piece.size();
+        while (p < end) {
+            const auto* line = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!line) {
+                out.append(p, end - p);
+                break;
+            }
+            out.append(p, line - p);
+            out.append("\n    ", 5);
+            p = line + 1;
+        }
+    }
+    out.append("\n  ]", 4);
+    out.append(outer.constData() + at + marker.size(), outer.size() - at - marker.size());
+    return out.take();
+}
+
+} // namespace vok
