@@ -1,10 +1,20 @@
 #include "model/Administration.h"
 
 #include "model/ProjectNumbering.h"
+#include "model/RecordText.h"
 #include "support/Calendar.h"
 #include "support/JsonRead.h"
 
 namespace vok {
+
+bool Administration::Scheme::operator==(const Scheme& o) const {
+    return sameText(prefix, o.prefix) && includesYear == o.includesYear && digits == o.digits;
+}
+
+bool Administration::operator==(const Administration& o) const {
+    return sameText(id, o.id) && sameText(name, o.name) && numbering == o.numbering &&
+           keepsLocal == o.keepsLocal;
+}
 
 QString Administration::Scheme::pattern() const {
     // Out-of-range widths (possibly from another computer's file) write the empty field, which
@@ -85,7 +95,7 @@ Administration Administration::fromJson(const QJsonObject& object) {
 }
 
 size_t qHash(const Administration::Scheme& scheme, size_t seed) noexcept {
-    return qHashMulti(seed, scheme.prefix, scheme.includesYear, scheme.digits);
+    return qHashMulti(seed, textHash(scheme.prefix), scheme.includesYear, scheme.digits);
 }
 
 size_t qHash(const Administration::Numbering& numbering, size_t seed) noexcept {
@@ -95,7 +105,7 @@ size_t qHash(const Administration::Numbering& numbering, size_t seed) noexcept {
 }
 
 size_t qHash(const Administration& a, size_t seed) noexcept {
-    return qHashMulti(seed, a.id, a.name, a.numbering, a.keepsLocal);
+    return qHashMulti(seed, textHash(a.id), textHash(a.name), a.numbering, a.keepsLocal);
 }
 
 } // namespace vok

@@ -19,7 +19,7 @@ struct Administration {
         bool includesYear = false;
         qint64 digits = 0; // may come from another computer's file: any value is survivable
 
-        bool operator==(const Scheme&) const = default;
+        bool operator==(const Scheme& other) const;
 
         // prefix, "{yy}" with the year, then "{" + digits zeros + "}". A width outside 1..18
         // gives the empty field "{}", which no numbering can parse.
@@ -65,7 +65,8 @@ struct Administration {
     // The id of the built-in administration, which never shares anything.
     static constexpr QStringView defaultId = u"default";
 
-    bool operator==(const Administration&) const = default;
+    // Field-wise; texts by canonical equivalence.
+    bool operator==(const Administration& other) const;
 
     bool isDefault() const { return id == defaultId; }
     bool isLocalOnly() const { return isDefault() || keepsLocal; }

@@ -1,11 +1,17 @@
 #include "model/Project.h"
 
+#include "model/RecordText.h"
 #include "model/Search.h"
 #include "support/JsonRead.h"
 #include "support/TextFolding.h"
 #include "support/Uuid.h"
 
 namespace vok {
+
+bool Project::operator==(const Project& o) const {
+    return sameText(serial, o.serial) && hasSameDetails(o) && updatedAt == o.updatedAt &&
+           createdAt == o.createdAt;
+}
 
 bool Project::serialNeedsNumber(QStringView serial) {
     return serial.isEmpty() || serial.startsWith(localPrefix);
@@ -38,7 +44,8 @@ bool Project::holds(QStringView number) const {
 }
 
 bool Project::hasSameDetails(const Project& other) const {
-    return name == other.name && clientName == other.clientName && isActive == other.isActive;
+    return sameText(name, other.name) && sameText(clientName, other.clientName) &&
+           isActive == other.isActive;
 }
 
 Project::Claim Project::claim(const Project& other) const {
@@ -81,7 +88,8 @@ Project Project::fromJson(const QJsonObject& object, DateCoding dates) {
 }
 
 size_t qHash(const Project& p, size_t seed) noexcept {
-    return qHashMulti(seed, p.serial, p.name, p.clientName, p.isActive, p.updatedAt, p.createdAt);
+    return qHashMulti(seed, textHash(p.serial), textHash(p.name), textHash(p.clientName),
+                      p.isActive, p.updatedAt, p.createdAt);
 }
 
 } // namespace vok

@@ -29,7 +29,8 @@ struct Project {
     // The prefix of a placeholder serial, tested case-sensitively on the stored serial.
     static constexpr QStringView localPrefix = u"LOCAL:";
 
-    bool operator==(const Project&) const = default;
+    // Field-wise; texts by canonical equivalence.
+    bool operator==(const Project& other) const;
 
     const QString& id() const { return serial; }
 
@@ -48,7 +49,7 @@ struct Project {
     static QString normalizedNumber(QStringView number);
 
     bool holds(QStringView number) const;
-    // Same name, client and active flag, compared as they stand.
+    // Same name, client and active flag; texts compared as they stand (canonically, unfolded).
     bool hasSameDetails(const Project& other) const;
     Claim claim(const Project& other) const;
     // Searches name, client and (numbered projects only) number.

@@ -1,6 +1,7 @@
 #include "model/TaskList.h"
 
 #include "model/ClientName.h"
+#include "model/RecordText.h"
 #include "support/JsonRead.h"
 #include "support/TextFolding.h"
 
@@ -22,6 +23,11 @@ TaskList::TaskList(bool isEnabled, const QStringList& tasks, Instant updatedAt)
     : m_tasks(normalized(tasks))
     , m_updatedAt(updatedAt) {
     m_isEnabled = isEnabled && !m_tasks.isEmpty();
+}
+
+bool TaskList::operator==(const TaskList& o) const {
+    return m_isEnabled == o.m_isEnabled && sameTexts(m_tasks, o.m_tasks) &&
+           m_updatedAt == o.m_updatedAt;
 }
 
 QStringList TaskList::normalized(const QStringList& names) {

@@ -28,7 +28,8 @@ public:
     const QStringList& tasks() const { return m_tasks; }
     Instant updatedAt() const { return m_updatedAt; }
 
-    bool operator==(const TaskList&) const = default;
+    // Field-wise; tasks by canonical equivalence, in order.
+    bool operator==(const TaskList& other) const;
 
     // Tidied, blanks dropped, duplicates (by folded key) and any form of "General" dropped;
     // the first written form of a task wins.

@@ -1,5 +1,6 @@
 #include "model/TimeEntry.h"
 
+#include "model/RecordText.h"
 #include "platform/HostInfo.h"
 #include "support/JsonRead.h"
 #include "support/Uuid.h"
@@ -30,6 +31,15 @@ TimeEntry::TimeEntry(QString id, QString machineName, Instant startedAt,
     , createdAt(createdAt)
     , updatedAt(updatedAt)
     , deletedAt(deletedAt) {}
+
+bool TimeEntry::operator==(const TimeEntry& o) const {
+    return sameText(id, o.id) && sameText(machineName, o.machineName) && startedAt == o.startedAt &&
+           endedAt == o.endedAt && pausedAt == o.pausedAt && pausedSeconds == o.pausedSeconds &&
+           sameText(projectSerial, o.projectSerial) && sameText(projectName, o.projectName) &&
+           isInternal == o.isInternal && sameText(clientName, o.clientName) &&
+           sameText(note, o.note) && sameText(task, o.task) && uploadedAt == o.uploadedAt &&
+           createdAt == o.createdAt && updatedAt == o.updatedAt && deletedAt == o.deletedAt;
+}
 
 double TimeEntry::duration(Instant now) const {
     const Instant end = endedAt.value_or(now);
@@ -163,10 +173,11 @@ size_t qHash(const TimeEntry& e, size_t seed) noexcept {
     const auto optional = [](const std::optional<Instant>& t) {
         return t ? ::qHash(*t) ^ 0x9E3779B9u : size_t(0);
     };
-    return qHashMulti(seed, e.id, e.machineName, e.startedAt, optional(e.endedAt),
-                      optional(e.pausedAt), e.pausedSeconds, e.projectSerial, e.projectName,
-                      e.isInternal, e.clientName, e.note, e.task, optional(e.uploadedAt),
-                      e.createdAt, e.updatedAt, optional(e.deletedAt));
+    return qHashMulti(seed, textHash(e.id), textHash(e.machineName), e.startedAt,
+                      optional(e.endedAt), optional(e.pausedAt), e.pausedSeconds,
+                      textHash(e.projectSerial), textHash(e.projectName), e.isInternal,
+                      textHash(e.clientName), textHash(e.note), textHash(e.task),
+                      optional(e.uploadedAt), e.createdAt, e.updatedAt, optional(e.deletedAt));
 }
 
 } // namespace vok

@@ -43,7 +43,8 @@ struct TimeEntry {
               std::optional<Instant> uploadedAt, Instant createdAt, Instant updatedAt,
               std::optional<Instant> deletedAt);
 
-    bool operator==(const TimeEntry&) const = default;
+    // Field-wise; texts by canonical equivalence.
+    bool operator==(const TimeEntry& other) const;
 
     // Tracked seconds, never negative; `now` matters only while the session is open.
     double duration(Instant now) const;
