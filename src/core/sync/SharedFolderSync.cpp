@@ -1,15 +1,27 @@
 #include "sync/SharedFolderSync.h"
 
+#include "store/EntryStore.h"
+#include "support/TextFolding.h"
 #include "support/Uuid.h"
+#include "sync/CatalogShard.h"
+#include "sync/LegacyCatalog.h"
 #include "sync/PeerMeta.h"
+#include "sync/SharedTasks.h"
 #include "sync/StudioFiles.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace vok {
 
@@ -23,6 +35,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
     // Closes now and reports the close's errno (0 when it succeeded).
     int reset() {
         int error = 0;
@@ -51,7 +64,197 @@ bool writeAll(int fd, const QByteArray& data, int* error) {
     return true;
 }
 
+using FileStamp = SharedFolderSync::FileStamp;
+
+FileStamp stampOf(const struct stat& info) {
+    return FileStamp{Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9,
+                     qint64(info.st_size)};
+}
+
+// The stamp of an entry itself (a link is not followed); no date and -1 when unreadable.
+FileStamp stampAt(int folderFd, const QByteArray& name) {
+    struct stat info {};
+    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileStamp{};
+    return stampOf(info);
+}
+
+// A folder inside an open folder, never through a link.
+int openFolderAt(int parentFd, const QByteArray& name) {
+    return ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+struct Listed {
+    QString name;
+    QByteArray native;
+    StudioFiles::Type type = StudioFiles::Type::other;
+};
+
+// The entries of an open folder in the file system's order; absent when it cannot be listed.
+std::optional<std::vector<Listed>> listAt(int folderFd) {
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return std::nullopt;
+    }
+    std::vector<Listed> entries;
+    while (const dirent* item = ::readdir(dir)) {
+        const char* name = item->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        Listed entry;
+        entry.native = QByteArray(name);
+        entry.name = QFile::decodeName(entry.native);
+        switch (item->d_type) {
+        case DT_DIR:
+            entry.type = StudioFiles::Type::directory;
+            break;
+        case DT_REG:
+            entry.type = StudioFiles::Type::regular;
+            break;
+        case DT_LNK:
+            entry.type = StudioFiles::Type::symlink;
+            break;
+        case DT_UNKNOWN: {
+            struct stat info {};
+            if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISDIR(info.st_mode))
+                    entry.type = StudioFiles::Type::directory;
+                else if (S_ISREG(info.st_mode))
+                    entry.type = StudioFiles::Type::regular;
+                else if (S_ISLNK(info.st_mode))
+                    entry.type = StudioFiles::Type::symlink;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+// A regular file's bytes, at most `maxSize` of them, and the stamp of what was read; absent
+// when it is missing, a link, not a regular file, unreadable or too large.
+std::optional<QByteArray> readFileAt(int folderFd, const QByteArray& name, qint64 maxSize,
+                                     FileStamp* stamp) {
+    const Fd fd(::openat(folderFd, name.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.isOpen())
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize)
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.resize(qsizetype(info.st_size) + 1);
+    qint64 done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            // The file grew since fstat; read on only up to the limit.
+            if (bytes.size() > maxSize)
+                return std::nullopt;
+            bytes.resize(std::min<qint64>(maxSize + 1, done + 65536));
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done > maxSize)
+        return std::nullopt;
+    bytes.truncate(done);
+    if (stamp)
+        *stamp = stampOf(info);
+    return bytes;
+}
+
+bool hasJsonExtension(QStringView name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && name.mid(dot + 1) == u"json";
+}
+
+// Removes a file, or a folder with everything in it, without following links; whether
+// something was removed.
+bool removeEntry(const QString& path) {
+    std::error_code error;
+    const auto removed = std::filesystem::remove_all(QFile::encodeName(path).toStdString(), error);
+    return !error && removed > 0 && removed != static_cast<std::uintmax_t>(-1);
+}
+
+// UTF-16 order differs from code point order only between surrogates and U+E000...U+FFFF.
+char32_t codePointRank(char16_t unit) {
+    if (unit >= 0xD800)
+        return unit >= 0xE000 ? char32_t(unit) - 0x800 : char32_t(unit) + 0x2000;
+    return unit;
+}
+
+bool plainLess(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x != y)
+            return codePointRank(x) < codePointRank(y);
+    }
+    return a.size() < b.size();
+}
+
+QString composed(const QString& text) {
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+template <typename Record>
+std::optional<Record> decodeAccepted(const std::optional<QByteArray>& bytes) {
+    if (!bytes)
+        return std::nullopt;
+    try {
+        Record record = Record::decode(*bytes);
+        if (record.version > SharedCatalog::currentVersion)
+            return std::nullopt;
+        return record;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+bool matchesWanted(const SharedProject& project, const QString& key) {
+    if (project.number.isEmpty() || project.number.startsWith(Project::localPrefix))
+        return false;
+    const QString number = Project::normalizedNumber(project.number);
+    return !number.isEmpty() && number == key;
+}
+
+std::optional<Project> firstMatch(const QList<SharedProject>& projects, const QString& key) {
+    for (const SharedProject& project : projects)
+        if (matchesWanted(project, key))
+            return project.project();
+    return std::nullopt;
+}
+
 } // namespace
+
+SharedFolderSync::SyncError::SyncError(Kind kind, QString path)
+    : Error(QStringLiteral("Cannot reach the shared folder at ") + path +
+            QStringLiteral(". Is the NAS mounted?"))
+    , m_kind(kind)
+    , m_path(std::move(path)) {}
+
+SharedFolderSync::SyncError SharedFolderSync::SyncError::folderUnreachable(const QString& path) {
+    return SyncError(Kind::folderUnreachable, path);
+}
+
+SharedFolderSync::InvalidMachineId::InvalidMachineId(const QString& machineId)
+    : Error(QStringLiteral("The machine id \"") + machineId +
+            QStringLiteral("\" cannot name a folder in the shared folder.")) {}
 
 SharedFolderSync::SharedFolderSync(EntryStore& store, QString folder, QString machineId,
                                    QString machineName)
@@ -60,8 +263,414 @@ SharedFolderSync::SharedFolderSync(EntryStore& store, QString folder, QString ma
     , m_machineId(std::move(machineId))
     , m_machineName(std::move(machineName)) {}
 
+QHash<QString, SharedFolderSync::FileStamp> SharedFolderSync::seen() const {
+    const std::lock_guard lock(m_mutex);
+    return m_seen;
+}
+
+QHash<QString, QString> SharedFolderSync::peerNames() const {
+    const std::lock_guard lock(m_mutex);
+    return m_peerNames;
+}
+
+QMap<int, QList<SharedProject>> SharedFolderSync::publishedShards() const {
+    const std::lock_guard lock(m_mutex);
+    return m_publishedShards;
+}
+
+std::optional<TaskList> SharedFolderSync::publishedTasks() const {
+    const std::lock_guard lock(m_mutex);
+    return m_publishedTasks;
+}
+
+QString SharedFolderSync::container(const QString& folder) {
+    return folder + u'/' + containerName;
+}
+
+QString SharedFolderSync::peersDirectory() const {
+    return container(m_folder) + u'/' + peersFolderName;
+}
+
 QString SharedFolderSync::ownDirectory() const {
-    return m_folder + u'/' + containerName + u'/' + peersFolderName + u'/' + m_machineId;
+    return peersDirectory() + u'/' + m_machineId;
+}
+
+QString SharedFolderSync::ownLegacyFile() const {
+    return peersDirectory() + u'/' + m_machineId + QStringLiteral(".json");
+}
+
+bool SharedFolderSync::isSafeComponent(QStringView name) {
+    return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') &&
+           !name.contains(QChar(u'\0'));
+}
+
+void SharedFolderSync::requireSafeMachineId() const {
+    if (!isSafeComponent(m_machineId))
+        throw InvalidMachineId(m_machineId);
+}
+
+void SharedFolderSync::requireFolder() const {
+    struct stat info {};
+    // The studio folder itself is the user's choice and may be a link to the share.
+    if (m_folder.isEmpty() || ::stat(QFile::encodeName(m_folder).constData(), &info) != 0 ||
+        !S_ISDIR(info.st_mode))
+        throw SyncError::folderUnreachable(m_folder);
+}
+
+// --- The pass ---
+
+SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
+    const std::lock_guard lock(m_mutex);
+    Summary summary;
+    prepareFolderLocked();
+
+    const QHash<QString, FileStamp> mergedStamps = m_seen;
+    ReadResult read = readPeersLocked(force);
+    summary.peersSeen = int(read.peers.size());
+    summary.peerNames = QStringList(read.peers.cbegin(), read.peers.cend());
+    std::sort(summary.peerNames.begin(), summary.peerNames.end(),
+              [](const QString& a, const QString& b) { return plainLess(a, b); });
+    summary.shardsRead = read.shardsRead;
+    summary.shardsUnchanged = read.shardsUnchanged;
+    summary.filesSkipped = read.skipped;
+
+    try {
+        if (!read.projects.isEmpty()) {
+            QList<Project> received;
+            received.reserve(read.projects.size());
+            for (const SharedProject& project : std::as_const(read.projects))
+                received << project.project();
+            summary.projectsReceived = m_store.mergeProjects(received);
+        }
+        for (const TaskList& list : std::as_const(read.taskLists)) {
+            if (list.updatedAt() > m_store.taskList().updatedAt()) {
+                m_store.saveTaskList(list);
+                summary.tasksReceived = true;
+            }
+        }
+    } catch (...) {
+        // What did not reach the store must be read again at the next pass.
+        m_seen = mergedStamps;
+        throw;
+    }
+
+    const QList<Project> shared = worthSharing(m_store.projects(true), Clock::now());
+    summary.projectsShared = int(shared.size());
+    summary.shardsWritten = publish(shared, force);
+    publishTasks(m_store.taskList(), force);
+
+    summary.legacyPeers = read.legacyPeers;
+    summary.stalePeersRemoved = pruneLocked();
+    tidyLocked();
+    return summary;
+}
+
+// --- Preparing, pruning, tidying ---
+
+void SharedFolderSync::prepareFolder() {
+    const std::lock_guard lock(m_mutex);
+    prepareFolderLocked();
+}
+
+void SharedFolderSync::prepareFolderLocked() {
+    requireSafeMachineId();
+    requireFolder();
+    // ".vok" is hidden by its leading dot; nothing else marks folders hidden here.
+    StudioFiles::makeFolders(m_folder,
+                             {containerName.toString(), peersFolderName.toString(), m_machineId});
+}
+
+int SharedFolderSync::pruneStalePeers() {
+    const std::lock_guard lock(m_mutex);
+    return pruneLocked();
+}
+
+int SharedFolderSync::pruneLocked() {
+    const Instant cutOff = Clock::now() - stalePeerLifetime;
+    const QString peers = peersDirectory();
+    const Fd peersFd(::open(QFile::encodeName(peers).constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!peersFd.isOpen())
+        return 0;
+    const auto entries = listAt(peersFd.get());
+    if (!entries)
+        return 0;
+    const QString ownLegacy = m_machineId + QStringLiteral(".json");
+    int removed = 0;
+    for (const Listed& entry : *entries) {
+        if (entry.name == m_machineId || entry.name == ownLegacy)
+            continue;
+        const FileStamp stamp = stampAt(peersFd.get(), entry.native);
+        if (!stamp.modified || !(*stamp.modified < cutOff))
+            continue;
+        if (removeEntry(peers + u'/' + entry.name))
+            ++removed;
+    }
+    return removed;
+}
+
+void SharedFolderSync::tidyOwnDirectory() {
+    const std::lock_guard lock(m_mutex);
+    tidyLocked();
+}
+
+void SharedFolderSync::tidyLocked() {
+    const QString own = ownDirectory();
+    const QString peers = peersDirectory();
+    QStringList doomed;
+    if (const auto entries = StudioFiles::list(own)) {
+        for (const StudioFiles::Entry& entry : *entries)
+            if (entry.name.contains(QLatin1String(".tmp")) ||
+                entry.name.startsWith(QLatin1String(".sb-")))
+                doomed << own + u'/' + entry.name;
+    }
+    if (const auto entries = StudioFiles::list(peers)) {
+        for (const StudioFiles::Entry& entry : *entries)
+            if (entry.name.contains(QLatin1String(".tmp")))
+                doomed << peers + u'/' + entry.name;
+    }
+    for (const QString& path : std::as_const(doomed))
+        removeEntry(path);
+}
+
+// --- Reading ---
+
+SharedFolderSync::ReadResult SharedFolderSync::readPeers(bool force) {
+    const std::lock_guard lock(m_mutex);
+    return readPeersLocked(force);
+}
+
+SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
+    ReadResult result;
+    QSet<QString> met;
+    const Fd peersFd(::open(QFile::encodeName(peersDirectory()).constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const auto entries = peersFd.isOpen() ? listAt(peersFd.get()) : std::nullopt;
+    if (entries) {
+        const QString ownLegacy = m_machineId + QStringLiteral(".json");
+        for (const Listed& entry : *entries) {
+            if (entry.name.startsWith(u'.'))
+                continue;
+            if (entry.type == StudioFiles::Type::directory) {
+                if (entry.name != m_machineId)
+                    readPeerFolder(peersFd.get(), entry.name, force, result, met);
+                continue;
+            }
+            if (entry.name == ownLegacy || !hasJsonExtension(entry.name))
+                continue;
+            readLegacyPeer(peersFd.get(), entry.name, result);
+            met.insert(entry.name);
+        }
+    }
+
+    for (auto it = m_seen.begin(); it != m_seen.end();)
+        it = met.contains(it.key()) ? std::next(it) : m_seen.erase(it);
+    for (auto it = m_peerNames.begin(); it != m_peerNames.end();) {
+        const bool present = met.contains(it.key() + u'/' + metaFileName) || met.contains(it.key());
+        it = present ? std::next(it) : m_peerNames.erase(it);
+    }
+    for (const QString& name : std::as_const(m_peerNames))
+        result.peers.insert(composed(name));
+    return result;
+}
+
+void SharedFolderSync::readPeerFolder(int peersFd, const QString& peerId, bool force,
+                                      ReadResult& result, QSet<QString>& met) {
+    const Fd folderFd(openFolderAt(peersFd, QFile::encodeName(peerId)));
+    const auto entries = folderFd.isOpen() ? listAt(folderFd.get()) : std::nullopt;
+    if (!entries)
+        return;
+    for (const Listed& entry : *entries) {
+        if (!hasJsonExtension(entry.name) || entry.name.startsWith(u'.'))
+            continue;
+        met.insert(peerId + u'/' + entry.name);
+        const FileStamp stamp = stampAt(folderFd.get(), entry.native);
+        if (entry.name == metaFileName)
+            readMeta(folderFd.get(), peerId, stamp, force, result);
+        else if (entry.name.startsWith(QLatin1String("shard-")))
+            readShard(folderFd.get(), entry.name, peerId, stamp, force, result);
+        else if (entry.name == tasksFileName)
+            readTasks(folderFd.get(), peerId, stamp, force, result);
+    }
+}
+
+void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileStamp& stamp,
+                                bool force, ReadResult& result) {
+    const QString key = peerId + u'/' + metaFileName;
+    const auto known = m_peerNames.constFind(peerId);
+    const auto cached = m_seen.constFind(key);
+    if (!force && known != m_peerNames.cend() && cached != m_seen.cend() && *cached == stamp) {
+        result.peers.insert(composed(*known));
+        return;
+    }
+    FileStamp readStamp;
+    const auto meta = decodeAccepted<PeerMeta>(
+        readFileAt(folderFd, metaFileName.toLatin1(), maximumFileSize, &readStamp));
+    if (!meta) {
+        m_seen.remove(key);
+        ++result.skipped;
+        return;
+    }
+    m_seen.insert(key, readStamp);
+    m_peerNames.insert(peerId, meta->machineName);
+    result.peers.insert(composed(meta->machineName));
+}
+
+void SharedFolderSync::readShard(int folderFd, const QString& name, const QString& peerId,
+                                 const FileStamp& stamp, bool force, ReadResult& result) {
+    const QString key = peerId + u'/' + name;
+    if (!force) {
+        const auto cached = m_seen.constFind(key);
+        if (cached != m_seen.cend() && *cached == stamp) {
+            ++result.shardsUnchanged;
+            return;
+        }
+    }
+    FileStamp readStamp;
+    auto shard = decodeAccepted<CatalogShard>(
+        readFileAt(folderFd, QFile::encodeName(name), maximumFileSize, &readStamp));
+    if (!shard) {
+        m_seen.remove(key);
+        ++result.skipped;
+        return;
+    }
+    m_seen.insert(key, readStamp);
+    ++result.shardsRead;
+    result.projects.append(std::move(shard->projects));
+}
+
+void SharedFolderSync::readTasks(int folderFd, const QString& peerId, const FileStamp& stamp,
+                                 bool force, ReadResult& result) {
+    const QString key = peerId + u'/' + tasksFileName;
+    if (!force) {
+        const auto cached = m_seen.constFind(key);
+        if (cached != m_seen.cend() && *cached == stamp)
+            return;
+    }
+    FileStamp readStamp;
+    const auto tasks = decodeAccepted<SharedTasks>(
+        readFileAt(folderFd, tasksFileName.toLatin1(), maximumFileSize, &readStamp));
+    if (!tasks) {
+        ++result.skipped;
+        return;
+    }
+    m_seen.insert(key, readStamp);
+    result.taskLists << tasks->list;
+}
+
+void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResult& result) {
+    const QByteArray native = QFile::encodeName(name);
+    const FileStamp stamp = stampAt(peersFd, native);
+    const auto known = m_peerNames.constFind(name);
+    const auto cached = m_seen.constFind(name);
+    if (known != m_peerNames.cend() && cached != m_seen.cend() && *cached == stamp) {
+        result.peers.insert(composed(*known));
+        ++result.legacyPeers;
+        return;
+    }
+    FileStamp readStamp;
+    auto catalog =
+        decodeAccepted<LegacyCatalog>(readFileAt(peersFd, native, maximumFileSize, &readStamp));
+    if (!catalog) {
+        m_seen.remove(name);
+        ++result.skipped;
+        return;
+    }
+    m_seen.insert(name, readStamp);
+    m_peerNames.insert(name, catalog->machineName);
+    result.peers.insert(composed(catalog->machineName));
+    result.projects.append(std::move(catalog->projects));
+    ++result.legacyPeers;
+}
+
+// --- Publishing ---
+
+void SharedFolderSync::sortByNumber(QList<SharedProject>& projects) {
+    struct Keyed {
+        QString key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(size_t(projects.size()));
+    for (qsizetype i = 0; i < projects.size(); ++i)
+        keys.push_back(Keyed{composed(projects[i].number), i});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Keyed& a, const Keyed& b) { return plainLess(a.key, b.key); });
+    QList<SharedProject> sorted;
+    sorted.reserve(projects.size());
+    for (const Keyed& keyed : keys)
+        sorted << std::move(projects[keyed.index]);
+    projects = std::move(sorted);
+}
+
+QString SharedFolderSync::shardFileName(int shard) {
+    return QStringLiteral("shard-%1.json").arg(shard, 2, 16, QLatin1Char('0'));
+}
+
+int SharedFolderSync::publish(const QList<Project>& projects, bool force) {
+    std::array<QList<SharedProject>, shardCount> buckets;
+    for (const Project& project : projects) {
+        SharedProject shared(project);
+        buckets[size_t(shardIndex(shared.number))] << std::move(shared);
+    }
+    const QString own = ownDirectory();
+    int written = 0;
+    for (int shard = 0; shard < shardCount; ++shard) {
+        QList<SharedProject>& list = buckets[size_t(shard)];
+        const QString target = own + u'/' + shardFileName(shard);
+        const bool exists = StudioFiles::exists(target);
+        if (list.isEmpty()) {
+            if (exists)
+                StudioFiles::removeFile(target);
+            m_publishedShards.remove(shard);
+            continue;
+        }
+        sortByNumber(list);
+        if (!force && exists) {
+            const auto cached = m_publishedShards.constFind(shard);
+            if (cached != m_publishedShards.cend() && *cached == list)
+                continue;
+        }
+        CatalogShard record;
+        record.machineId = m_machineId;
+        record.shard = shard;
+        record.projects = list;
+        write(record.encoded(), target);
+        m_publishedShards.insert(shard, list);
+        ++written;
+    }
+
+    writeMetaLocked(projects.size(), force || written > 0);
+
+    if (written > 0 || force || !StudioFiles::exists(ownLegacyFile())) {
+        LegacyCatalog catalog;
+        catalog.machineId = m_machineId;
+        catalog.machineName = m_machineName;
+        catalog.writtenAt = Clock::now();
+        catalog.projects.reserve(projects.size());
+        for (const QList<SharedProject>& list : buckets)
+            catalog.projects.append(list);
+        sortByNumber(catalog.projects);
+        try {
+            write(catalog.encoded(), ownLegacyFile());
+        } catch (const Error&) {
+            // Only older programs read it; the shards are what counts.
+        }
+    }
+    return written;
+}
+
+void SharedFolderSync::publishTasks(const TaskList& list, bool force) {
+    if (!list.hasBeenSet())
+        return;
+    const QString target = ownDirectory() + u'/' + tasksFileName;
+    if (!force && StudioFiles::exists(target) && m_publishedTasks == list)
+        return;
+    SharedTasks record;
+    record.machineId = m_machineId;
+    record.list = list;
+    write(record.encoded(), target);
+    m_publishedTasks = list;
 }
 
 void SharedFolderSync::writeMetaIfNeeded(qint64 projectCount, bool force) {
@@ -81,6 +690,61 @@ void SharedFolderSync::writeMetaLocked(qint64 projectCount, bool force) {
     meta.projectCount = projectCount;
     meta.shardCount = shardCount;
     write(meta.encoded(), target);
+}
+
+// --- Looking one project up ---
+
+std::optional<Project> SharedFolderSync::projectOnShare(const QString& number) {
+    const std::lock_guard lock(m_mutex);
+    const QString typed = trimmed(number);
+    const QString key = Project::normalizedNumber(number);
+    if (key.isEmpty())
+        return std::nullopt;
+    requireFolder();
+
+    QList<QByteArray> candidates{shardFileName(shardIndex(typed)).toLatin1()};
+    if (const QByteArray other = shardFileName(shardIndex(key)).toLatin1(),
+        first = candidates.first();
+        other != first)
+        candidates << other;
+
+    const Fd peersFd(::open(QFile::encodeName(peersDirectory()).constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const auto entries = peersFd.isOpen() ? listAt(peersFd.get()) : std::nullopt;
+    if (!entries)
+        return std::nullopt;
+    const QString ownLegacy = m_machineId + QStringLiteral(".json");
+    for (const Listed& entry : *entries) {
+        if (entry.name.startsWith(u'.'))
+            continue;
+        if (entry.type == StudioFiles::Type::directory) {
+            const Fd folderFd(openFolderAt(peersFd.get(), entry.native));
+            if (!folderFd.isOpen())
+                continue;
+            for (const QByteArray& candidate : std::as_const(candidates)) {
+                const auto shard = decodeAccepted<CatalogShard>(
+                    readFileAt(folderFd.get(), candidate, maximumFileSize, nullptr));
+                if (!shard)
+                    continue;
+                if (auto found = firstMatch(shard->projects, key))
+                    return found;
+            }
+            continue;
+        }
+        if (entry.name == ownLegacy || !hasJsonExtension(entry.name))
+            continue;
+        const auto bytes = readFileAt(peersFd.get(), entry.native, maximumFileSize, nullptr);
+        if (!bytes)
+            continue;
+        try {
+            // Older single files are searched whatever their version.
+            const LegacyCatalog catalog = LegacyCatalog::decode(*bytes);
+            if (auto found = firstMatch(catalog.projects, key))
+                return found;
+        } catch (const Error&) {
+        }
+    }
+    return std::nullopt;
 }
 
 void SharedFolderSync::write(const QByteArray& data, const QString& target) {

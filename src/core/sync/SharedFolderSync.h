@@ -1,11 +1,17 @@
 #pragma once
 
 #include "model/Project.h"
+#include "model/TaskList.h"
+#include "support/Error.h"
 #include "support/Instant.h"
 #include "support/JsonWriter.h"
+#include "sync/SharedProject.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -36,35 +42,112 @@ public:
         bool tasksReceived = false;
 
         bool operator==(const Summary&) const = default;
+        bool didPublish() const { return shardsWritten > 0; }
     };
 
     // What a pass remembers of a file it read, to skip it while it is unchanged.
     struct FileStamp {
-        std::optional<Instant> modified;
-        qint64 size = 0;
+        std::optional<Instant> modified; // absent when it cannot be read
+        qint64 size = -1;                // -1 when it cannot be read
 
         bool operator==(const FileStamp&) const = default;
+    };
+
+    // What one reading of the other computers' files yields.
+    struct ReadResult {
+        QList<SharedProject> projects;
+        QSet<QString> peers;
+        int shardsRead = 0;
+        int shardsUnchanged = 0;
+        int skipped = 0;
+        int legacyPeers = 0;
+        QList<TaskList> taskLists;
+    };
+
+    // The studio folder is not there (an unmounted share, or a file in its place).
+    class SyncError : public Error {
+    public:
+        enum class Kind { folderUnreachable };
+
+        static SyncError folderUnreachable(const QString& path);
+
+        Kind kind() const { return m_kind; }
+        const QString& path() const { return m_path; }
+
+    private:
+        SyncError(Kind kind, QString path);
+        Kind m_kind;
+        QString m_path;
+    };
+
+    // A machine id that cannot stand as one folder name on the share.
+    class InvalidMachineId : public Error {
+    public:
+        explicit InvalidMachineId(const QString& machineId);
     };
 
     // The hidden folder inside the studio folder that holds all studio data.
     static constexpr QStringView containerName = u".vok";
     static constexpr QStringView peersFolderName = u"peers";
     static constexpr QStringView metaFileName = u"meta.json";
+    static constexpr QStringView tasksFileName = u"tasks.json";
     // The number of shard files a computer's project list is spread over.
     static constexpr int shardCount = 64;
+    // Another computer's entry untouched for this long is removed (180 days).
+    static constexpr double stalePeerLifetime = 15'552'000;
     // A closed project is published for this long after its last change (90 days).
     static constexpr double closedProjectGracePeriod = 7'776'000;
+    // Files of other computers larger than this are passed over, never read whole.
+    static constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
 
     SharedFolderSync(EntryStore& store, QString folder, QString machineId, QString machineName);
     SharedFolderSync(const SharedFolderSync&) = delete;
     SharedFolderSync& operator=(const SharedFolderSync&) = delete;
 
+    // The caches, copied out.
+    QHash<QString, FileStamp> seen() const;
+    QHash<QString, QString> peerNames() const;
+    QMap<int, QList<SharedProject>> publishedShards() const;
+    std::optional<TaskList> publishedTasks() const;
+
     const QString& folder() const { return m_folder; }
     const QString& machineId() const { return m_machineId; }
     const QString& machineName() const { return m_machineName; }
 
+    // The data folder of a studio folder: folder/.vok.
+    static QString container(const QString& folder);
+    // studio folder/.vok/peers
+    QString peersDirectory() const;
     // This computer's folder: studio folder/.vok/peers/<machine id>.
     QString ownDirectory() const;
+    // This computer's older single file: studio folder/.vok/peers/<machine id>.json.
+    QString ownLegacyFile() const;
+
+    // The first project with this number (trimmed, upper-cased) that any computer publishes
+    // on the share; absent when none or when the number is blank. Reads at most two shard
+    // files per computer and every older single file, and keeps nothing. Throws SyncError.
+    std::optional<Project> projectOnShare(const QString& number);
+
+    // Throws SyncError when the studio folder is not an existing folder. Creates nothing.
+    void requireFolder() const;
+
+    // One pass: prepare the folder, read the other computers' files, merge what arrived into
+    // the store, take a newer task list, publish this computer's projects and task list, prune
+    // computers silent for 180 days and tidy leftovers. Throws SyncError, InvalidMachineId, a
+    // FileError, or the store's error; no partial summary.
+    Summary sync(bool force);
+
+    // Removes other computers' entries of the peers folder untouched for 180 days; returns
+    // how many went. Never throws.
+    int pruneStalePeers();
+    // Removes leftover temporary files of interrupted writes. Never throws.
+    void tidyOwnDirectory();
+    // Checks the studio folder and makes this computer's folder. Throws SyncError,
+    // InvalidMachineId or FileError.
+    void prepareFolder();
+    // Reads what the other computers published, skipping files unchanged since they were last
+    // read unless forced (older single files are skipped even then). Never throws.
+    ReadResult readPeers(bool force);
 
     // Writes this computer's "meta.json" when it is missing or when forced; an existing one is
     // otherwise left alone whatever it holds. Throws the encoding or writing error.
@@ -78,6 +161,8 @@ public:
 
     // The shard (0...63) of a project number: 64-bit FNV-1a over its UTF-8 bytes, AND 63.
     static int shardIndex(QStringView number);
+    // "shard-xx.json" with the shard in two lower-case hexadecimal digits.
+    static QString shardFileName(int shard);
 
     // The projects this computer publishes, in the given order: numbered ones (not "INT:" or
     // "LOCAL:") that are active or changed less than 90 days before `now`.
@@ -86,14 +171,43 @@ public:
     // The JSON of every studio folder record: pretty, keys sorted, "/" escaped.
     static QByteArray encode(const JsonValue& value);
 
+    // Whether a name can stand as one folder name inside the share: not empty, no "/" or NUL,
+    // not starting with ".".
+    static bool isSafeComponent(QStringView name);
+
+    // Sorts by number in the plain order of text (code points of the composed form), stable.
+    static void sortByNumber(QList<SharedProject>& projects);
+
 private:
+    void requireSafeMachineId() const;
+    void prepareFolderLocked();
+    int pruneLocked();
+    void tidyLocked();
+    ReadResult readPeersLocked(bool force);
+    // The readers work relative to an open folder, so a link swapped in for a folder on the
+    // share between listing and reading is never followed.
+    void readPeerFolder(int peersFd, const QString& peerId, bool force, ReadResult& result,
+                        QSet<QString>& met);
+    void readLegacyPeer(int peersFd, const QString& name, ReadResult& result);
+    void readMeta(int folderFd, const QString& peerId, const FileStamp& stamp, bool force,
+                  ReadResult& result);
+    void readShard(int folderFd, const QString& name, const QString& peerId, const FileStamp& stamp,
+                   bool force, ReadResult& result);
+    void readTasks(int folderFd, const QString& peerId, const FileStamp& stamp, bool force,
+                   ReadResult& result);
+    int publish(const QList<Project>& projects, bool force);
+    void publishTasks(const TaskList& list, bool force);
     void writeMetaLocked(qint64 projectCount, bool force);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     EntryStore& m_store;
     QString m_folder;
     QString m_machineId;
     QString m_machineName;
+    QHash<QString, FileStamp> m_seen;
+    QHash<QString, QString> m_peerNames;
+    QMap<int, QList<SharedProject>> m_publishedShards;
+    std::optional<TaskList> m_publishedTasks;
 };
 
 } // namespace vok
