@@ -35,6 +35,20 @@ std::optional<TimeEntry> deletedHandedIn(EntryStore& store, const TimeEntry& ent
     return find(kDistantPast, std::numeric_limits<double>::max());
 }
 
+// Two stores on one file show the very same rows (down to the change time); two
+// administrations' books never do.
+bool isSameDatabase(EntryStore& from, EntryStore& to, const TimeEntry& entry) {
+    if (&from == &to)
+        return true;
+    if (const std::optional<TimeEntry> source = from.entry(entry.id))
+        return to.entry(entry.id) == source;
+    if (const QList<TimeEntry> newest = from.recentEntries(1); !newest.isEmpty())
+        return to.recentEntries(1) == newest;
+    if (const QList<TimeEntry> deleted = from.deletedEntries(1); !deleted.isEmpty())
+        return to.deletedEntries(1) == deleted;
+    return false;
+}
+
 } // namespace
 
 HoursMove::MoveError::MoveError(Kind kind)
@@ -45,13 +59,8 @@ void HoursMove::move(const TimeEntry& entry, EntryStore& from, EntryStore& to,
                      const QString& machineName) {
     if (!entry.endedAt)
         throw MoveError(MoveError::Kind::stillRunning);
-    if (&from == &to)
+    if (isSameDatabase(from, to, entry))
         throw MoveError(MoveError::Kind::sameStore);
-    // Two stores on one file show the very same row; two administrations never do.
-    if (const std::optional<TimeEntry> source = from.entry(entry.id)) {
-        if (to.entry(entry.id) == source)
-            throw MoveError(MoveError::Kind::sameStore);
-    }
 
     if (!entry.isInternal && !to.project(entry.projectSerial)) {
         Project project;

@@ -144,6 +144,19 @@ TEST_F(HoursMoveTest, movingWithinOneDatabaseIsRefusedAndLosesNothing) {
         ASSERT_TRUE(source.store->entry(kId).has_value());
         EXPECT_EQ(source.store->entry(kId)->machineName, u"Studio Mac");
     }
+
+    // A session no longer live there, in a file with other sessions or only deleted ones.
+    const TimeEntry other = finished(QStringLiteral("0A0B0C0D-0000-4000-8000-000000000009"),
+                                     at(2026, 3, 9, 9, 0), at(2026, 3, 9, 10, 0));
+    source.store->save(other);
+    source.store->deleteEntry(kId);
+    for (const bool onlyDeleted : {false, true}) {
+        if (onlyDeleted)
+            source.store->deleteEntry(other.id);
+        EXPECT_THROW(HoursMove::move(session, *source.store, sameFile, QStringLiteral("Home Mac")),
+                     HoursMove::MoveError);
+        EXPECT_EQ(source.store->deletedEntries(10).size(), onlyDeleted ? 2 : 1);
+    }
 }
 
 TEST_F(HoursMoveTest, aFailedSaveInTheTargetLeavesTheSessionInTheSource) {
