@@ -121,8 +121,10 @@ void Defaults::load() {
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject())
+    if (!doc.isObject()) {
+        m_keepDamagedFile = true;
         return;
+    }
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (auto value = decodeEntry(it.value()))
@@ -130,7 +132,7 @@ void Defaults::load() {
     }
 }
 
-bool Defaults::save() const {
+bool Defaults::save() {
     if (m_filePath.isEmpty())
         return true;
     QJsonObject root;
@@ -139,6 +141,13 @@ bool Defaults::save() const {
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
+    if (m_keepDamagedFile) {
+        // The first write would replace a file we could not read: keep it for the user.
+        const QString aside = m_filePath + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::copy(m_filePath, aside);
+        m_keepDamagedFile = false;
+    }
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -27,7 +27,8 @@ public:
     // A store kept only in memory (tests, a store that must not survive).
     Defaults();
     // A store kept in the given file; a missing file reads as empty, and so does an
-    // unreadable one (entries that cannot be read are left out).
+    // unreadable one (entries that cannot be read are left out; a file that is not a JSON
+    // object is copied to "<file>.damaged" before it is first replaced).
     explicit Defaults(QString filePath);
 
     Defaults(const Defaults&) = delete;
@@ -60,11 +61,12 @@ public:
 
 private:
     void load();
-    bool save() const;
+    bool save();
 
     mutable std::mutex m_mutex;
     QString m_filePath;
     QHash<QString, Value> m_values;
+    bool m_keepDamagedFile = false;
 };
 
 } // namespace vok

@@ -84,7 +84,13 @@ TEST(Defaults, aDamagedFileOrEntryReadsAsAbsent) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("{not json");
     file.close();
-    EXPECT_TRUE(Defaults(path).keys().isEmpty());
+    Defaults damaged(path);
+    EXPECT_TRUE(damaged.keys().isEmpty());
+    damaged.setBool(QStringLiteral("setup.completed"), true);
+    QFile aside(path + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly)); // kept for the user, not overwritten
+    EXPECT_EQ(aside.readAll(), QByteArray("{not json"));
+    EXPECT_EQ(Defaults(path).boolean(QStringLiteral("setup.completed")), true);
 }
 
 } // namespace
