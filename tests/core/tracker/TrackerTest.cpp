@@ -37,6 +37,16 @@ void spinEventLoop(int milliseconds) {
     loop.exec();
 }
 
+// Runs the event loop until the condition holds or the time is up (a loaded machine may
+// deliver a one-second tick late).
+template <typename Condition>
+void spinUntil(Condition condition, int milliseconds) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition() && elapsed.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 class TrackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -359,7 +369,7 @@ TEST_F(TrackerTest, theClockTicksOnlyWhileASessionIsCurrent) {
     tracker.start(project(QStringLiteral("P-1")), {}, {});
     const int afterStart = counts.now;
     clock.t += 1;
-    spinEventLoop(1200);
+    spinUntil([&] { return counts.now > afterStart; }, 10'000);
     EXPECT_GT(counts.now, afterStart);
     EXPECT_EQ(tracker.now(), clock.t);
 
