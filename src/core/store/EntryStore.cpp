@@ -11,9 +11,16 @@
 #include "support/JsonWriter.h"
 #include "support/TextFolding.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vok {
 namespace {
@@ -112,6 +119,15 @@ QSet<QString> columnNames(SQLiteDatabase& db, const QString& table) {
     return names;
 }
 
+bool anyRow(SQLiteDatabase& db, const QString& sql) {
+    bool found = false;
+    db.forEachRow(sql, {}, [&](const Row&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
 // Line breaks, which "blanks" leave in place.
 bool isLineBreak(char32_t c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -171,6 +187,77 @@ bool isSafeFileNameComponent(const QString& id) {
     return !id.contains(QLatin1Char('/')) && !id.contains(QChar(0)) &&
            !id.startsWith(QLatin1Char('.'));
 }
+
+// Whether raw UTF-8 columns may hold the needle: the needle's own test, with plain ASCII text
+// (most of it) tested on its bytes without making a QString, and other texts, which mostly
+// repeat from row to row (clients, project names), folded once per search.
+class RawMatcher {
+public:
+    explicit RawMatcher(const Search::Needle& needle)
+        : m_needle(needle) {
+        const QString& folded = needle.folded;
+        m_asciiNeedle =
+            std::all_of(folded.begin(), folded.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (m_asciiNeedle)
+            m_needleBytes = folded.toStdString();
+    }
+
+    // Whether any of the columns may match.
+    bool anyColumn(const Row& row, std::initializer_list<int> columns) const {
+        if (m_needle.isEmpty()) // a query that folds to nothing matches every session
+            return true;
+        for (const int column : columns) {
+            if (matches(row.utf8(column)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool matches(std::string_view bytes) const {
+        if (bytes.empty())
+            return false;
+        const bool asciiText =
+            std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        if (asciiText) {
+            // Folded ASCII is lower-cased ASCII, so other needles cannot be in it.
+            if (!m_asciiNeedle)
+                return false;
+            return asciiContains(bytes);
+        }
+        const QByteArray key(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        const auto known = m_seen.constFind(key);
+        if (known != m_seen.constEnd())
+            return *known;
+        const bool hit = m_needle.matchesRaw({QString::fromUtf8(key)});
+        m_seen.insert(key, hit);
+        return hit;
+    }
+
+    // Lower-cased ASCII text contains the (folded, ASCII) needle.
+    bool asciiContains(std::string_view text) const {
+        const std::string_view needle = m_needleBytes;
+        if (needle.size() > text.size())
+            return false;
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        const std::size_t last = text.size() - needle.size();
+        for (std::size_t i = 0; i <= last; ++i) {
+            std::size_t j = 0;
+            while (j < needle.size() && lower(text[i + j]) == needle[j])
+                ++j;
+            if (j == needle.size())
+                return true;
+        }
+        return false;
+    }
+
+    const Search::Needle& m_needle;
+    bool m_asciiNeedle = false;
+    std::string m_needleBytes;
+    mutable QHash<QByteArray, bool> m_seen;
+};
 
 } // namespace
 
@@ -273,8 +360,12 @@ void EntryStore::migrate(SQLiteDatabase& db) {
                {QStringLiteral("INT:%")});
     }
 
-    db.run(QStringLiteral("UPDATE entries SET is_internal = 1 WHERE is_internal = 0 AND "
-                          "TRIM(project_serial) = '';"));
+    // Updates below look first: a read scans through the memory map and takes no write lock,
+    // so opening up-to-date books stays quick.
+    if (anyRow(db, QStringLiteral("SELECT 1 FROM entries WHERE is_internal = 0 AND "
+                                  "TRIM(project_serial) = '' LIMIT 1;")))
+        db.run(QStringLiteral("UPDATE entries SET is_internal = 1 WHERE is_internal = 0 AND "
+                              "TRIM(project_serial) = '';"));
 
     std::optional<double> version;
     db.forEachRow(QStringLiteral("PRAGMA user_version;"), {}, [&](const Row& row) {
@@ -312,8 +403,9 @@ void EntryStore::migrate(SQLiteDatabase& db) {
         db.execute(
             QStringLiteral("ALTER TABLE projects ADD COLUMN updated_at REAL NOT NULL DEFAULT 0;"));
 
-    db.run(QStringLiteral("UPDATE projects SET updated_at = ?1 WHERE updated_at <= 0;"),
-           {Clock::now()});
+    if (anyRow(db, QStringLiteral("SELECT 1 FROM projects WHERE updated_at <= 0 LIMIT 1;")))
+        db.run(QStringLiteral("UPDATE projects SET updated_at = ?1 WHERE updated_at <= 0;"),
+               {Clock::now()});
 }
 
 // --- Sessions ---
@@ -391,24 +483,27 @@ QList<TimeEntry> EntryStore::recentEntries(int limit) {
 
 QList<Instant> EntryStore::trackedDays(const Calendar& calendar) {
     std::lock_guard lock(m_mutex);
-    QList<Instant> days;
-    // Rows come newest first, so each day's starts arrive together: the calendar is asked
-    // only once per day, not once per session.
-    Instant dayStart = 0;
-    Instant nextDayStart = 0;
+    // A plain scan sorted here is several times faster than walking the index in order and
+    // fetching every row for its deletion mark; the result is the same.
+    std::vector<Instant> starts;
     m_database.forEachRow(
-        QStringLiteral(
-            "SELECT started_at FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC;"),
-        {}, [&](const Row& row) {
-            const Instant started = row.real(0);
-            if (!days.isEmpty() && started >= dayStart && started < nextDayStart)
-                return true;
-            dayStart = calendar.startOfDay(started);
-            nextDayStart = calendar.addingDays(dayStart, 1);
-            if (days.isEmpty() || days.last() != dayStart)
-                days.append(dayStart);
+        QStringLiteral("SELECT started_at FROM entries WHERE deleted_at IS NULL;"), {},
+        [&](const Row& row) {
+            starts.push_back(row.real(0));
             return true;
         });
+    std::sort(starts.begin(), starts.end(), std::greater<>());
+
+    // Going back in time, a start at or after the last day found lies on that day: the
+    // calendar is asked once per day, not once per session.
+    QList<Instant> days;
+    for (const Instant started : starts) {
+        if (!days.isEmpty() && started >= days.last())
+            continue;
+        const Instant day = calendar.startOfDay(started);
+        if (days.isEmpty() || days.last() != day)
+            days.append(day);
+    }
     return days;
 }
 
@@ -503,13 +598,22 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
         return found;
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
+    const RawMatcher matcher(needle);
+
+    // The walk newest first reads only the searched columns; a row that may match is then
+    // read whole (while the walk runs, so from the same snapshot), and the session's own rule
+    // decides (a number shows only once the project has one).
+    const QString byRow = selectEntries(" FROM entries WHERE rowid = ?1;");
     m_database.forEachRow(
-        selectEntries(" FROM entries WHERE deleted_at IS NULL AND (?1 IS NULL OR started_at >= "
-                      "?1) ORDER BY started_at DESC;"),
+        QStringLiteral("SELECT rowid, project_serial, client_name, project_name, note, "
+                       "machine_name FROM entries WHERE deleted_at IS NULL AND (?1 IS NULL OR "
+                       "started_at >= ?1) ORDER BY started_at DESC;"),
         {start}, [&](const Row& row) {
-            TimeEntry entry = decode(row);
-            if (entry.matches(needle))
-                found.append(std::move(entry));
+            if (!matcher.anyColumn(row, {1, 2, 3, 4, 5}))
+                return true;
+            std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {row.integer(0)});
+            if (entry && entry->matches(needle))
+                found.append(std::move(*entry));
             return found.size() < limit;
         });
     return found;

@@ -335,13 +335,18 @@ TEST_F(EntryStoreSessions, SearchMatchesShownFieldsFoldedButNeverTheTask) {
     add(2, kNow - 86400 * 2, QStringLiteral("Acm\u00E9"), QString());
     add(3, kNow - 86400, QStringLiteral("Other"), QStringLiteral("acme work"));
     add(4, kNow - 3600, QStringLiteral("acme"), QString());
+    add(6, kNow - 86400 * 500, QStringLiteral("\uFF21\uFF23\uFF2D\uFF25 Fullwidth"), QString());
     store->deleteEntry(uuid(4));
     TimeEntry open = session(5, kNow - 60, std::nullopt);
     open.note = QStringLiteral("call ACME");
     store->save(open);
 
     EXPECT_THAT(nums(store->search(QStringLiteral(" acme\n"), SearchRange::all, kNow, 5000)),
-                ElementsAre("5", "2", "1"));
+                ElementsAre("5", "2", "1", "6"));
+    EXPECT_THAT(nums(store->search(QStringLiteral("ACM\u00C9"), SearchRange::all, kNow, 5000)),
+                ElementsAre("5", "2", "1", "6"));
+    // A query that folds to nothing (a lone accent) matches every live session.
+    EXPECT_EQ(store->search(QStringLiteral("\u0301"), SearchRange::all, kNow, 5000).size(), 5);
     EXPECT_THAT(nums(store->search(QStringLiteral("acme"), SearchRange::week, kNow, 5000)),
                 ElementsAre("5", "2"));
     EXPECT_THAT(nums(store->search(QStringLiteral("acme"), SearchRange::all, kNow, 2)),

@@ -1,0 +1,326 @@
+#include "StoreTestSupport.h"
+
+#include "model/Project.h"
+#include "model/TaskList.h"
+#include "store/EntryStore.h"
+
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+
+using namespace vok;
+using namespace vok::test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+const Instant kNow = 1'710'000'000;
+
+Project project(const QString& serial, const QString& name, const QString& client = QString(),
+                Instant created = kNow - 1000, Instant updated = kNow - 1000) {
+    Project p;
+    p.serial = serial;
+    p.name = name;
+    p.clientName = client;
+    p.isActive = true;
+    p.createdAt = created;
+    p.updatedAt = updated;
+    return p;
+}
+
+QStringList serials(const QList<Project>& projects) {
+    QStringList result;
+    for (const Project& p : projects)
+        result.append(p.serial);
+    return result;
+}
+
+class EntryStoreProjects : public testing::Test {
+protected:
+    ScopedClock clock{[this] { return now; }};
+    Instant now = kNow;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store{path};
+
+    // is_manual is the store's own: read it from the file.
+    QString manualFlags() {
+        SQLiteDatabase db(path);
+        return db
+            .query<QString>(QStringLiteral("SELECT group_concat(serial || '=' || is_manual, ' ') "
+                                           "FROM (SELECT * FROM projects ORDER BY serial);"),
+                            {}, [](const SQLiteDatabase::Row& r) { return r.text(0); })
+            .value(0);
+    }
+};
+
+} // namespace
+
+TEST_F(EntryStoreProjects, ProjectsComeByClientThenNameIgnoringCaseAndArchivedOnlyWhenAsked) {
+    store.addManualProject(
+        project(QStringLiteral("P-3"), QStringLiteral("beta"), QStringLiteral("acme")));
+    store.addManualProject(
+        project(QStringLiteral("P-1"), QStringLiteral("Alpha"), QStringLiteral("Acme")));
+    store.addManualProject(project(QStringLiteral("P-2"), QStringLiteral("Zed"), QString()));
+    store.addManualProject(
+        project(QStringLiteral("P-4"), QStringLiteral("Old"), QStringLiteral("Bolt")));
+    now = kNow + 1;
+    store.setProjectActive(QStringLiteral("P-4"), false);
+
+    EXPECT_THAT(serials(store.projects(false)), ElementsAre("P-2", "P-1", "P-3"));
+    const auto all = store.projects(true);
+    EXPECT_THAT(serials(all), ElementsAre("P-2", "P-1", "P-3", "P-4"));
+    EXPECT_FALSE(all[3].isActive);
+    EXPECT_EQ(all[3].updatedAt, kNow + 1);
+    store.setProjectActive(QStringLiteral("P-4"), true);
+    EXPECT_EQ(store.projects(false).size(), 4);
+}
+
+TEST_F(EntryStoreProjects, ANumberIsFoundTrimmedAndUpperCased) {
+    store.addManualProject(project(QStringLiteral("P-12"), QStringLiteral("Dock")));
+    EXPECT_EQ(store.project(QStringLiteral(" p-12\n"))->name, QStringLiteral("Dock"));
+    EXPECT_FALSE(store.project(QString()));
+    EXPECT_FALSE(store.project(QStringLiteral(" \t ")));
+    EXPECT_FALSE(store.project(QStringLiteral("P-1")));
+}
+
+TEST_F(EntryStoreProjects, AddingAKnownNumberEditsItAndKeepsTheEarlierCreation) {
+    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Old"), QString(), 500));
+    store.addManualProject(
+        project(QStringLiteral("P-1"), QStringLiteral("New"), QStringLiteral("C"), 900, kNow));
+    const auto p = store.project(QStringLiteral("P-1"));
+    EXPECT_EQ(p->name, QStringLiteral("New"));
+    EXPECT_EQ(p->clientName, QStringLiteral("C"));
+    EXPECT_EQ(p->createdAt, 500);
+    EXPECT_EQ(p->updatedAt, kNow);
+}
+
+TEST_F(EntryStoreProjects, ReplacingReceivedProjectsKeepsThoseTypedHere) {
+    store.addManualProject(project(QStringLiteral("M-1"), QStringLiteral("Mine")));
+    store.replaceRemoteProjects({project(QStringLiteral("R-1"), QStringLiteral("One")),
+                                 project(QStringLiteral("R-2"), QStringLiteral("Two"))});
+    EXPECT_EQ(manualFlags(), QStringLiteral("M-1=1 R-1=0 R-2=0"));
+
+    store.replaceRemoteProjects({project(QStringLiteral("R-2"), QStringLiteral("Two b")),
+                                 project(QStringLiteral("M-1"), QStringLiteral("Theirs"))});
+    EXPECT_EQ(manualFlags(), QStringLiteral("M-1=1 R-2=0"));
+    EXPECT_EQ(store.project(QStringLiteral("M-1"))->name, QStringLiteral("Theirs"));
+
+    store.replaceRemoteProjects({});
+    EXPECT_EQ(manualFlags(), QStringLiteral("M-1=1"));
+}
+
+TEST_F(EntryStoreProjects, MergingSettlesOwnershipByCreationTime) {
+    const Instant created = kNow - 100'000;
+    Project local = project(QStringLiteral("P-1"), QStringLiteral("Local"), QStringLiteral("Acme"),
+                            created, kNow - 50'000);
+    struct Case {
+        const char* what;
+        Project received;
+        Project expected;
+    };
+    Project older = project(QStringLiteral("P-1"), QStringLiteral("Theirs"), QStringLiteral("Bolt"),
+                            created - 1.5, kNow - 60'000);
+    older.isActive = false;
+    Project sameLineage = project(QStringLiteral("P-1"), QStringLiteral("Renamed"),
+                                  QStringLiteral("Acme"), created - 0.5, kNow - 10'000);
+    Project expectedSameLineage = sameLineage;
+    expectedSameLineage.createdAt = created;
+    const Project younger =
+        project(QStringLiteral("P-1"), QStringLiteral("Younger"), QString(), created + 1.5, kNow);
+    const Project staleEdit = project(QStringLiteral("P-1"), QStringLiteral("Stale"),
+                                      QStringLiteral("Acme"), created, kNow - 60'000);
+    Project sameDetails = local;
+    sameDetails.updatedAt = kNow;
+
+    const Case cases[] = {
+        {"an older claim owns the number", older, older},
+        {"a later edit in the same lineage wins but keeps the creation", sameLineage,
+         expectedSameLineage},
+        {"a younger claim changes nothing", younger, local},
+        {"an earlier edit changes nothing", staleEdit, local},
+        {"a later edit with the same details changes nothing", sameDetails, local},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.eraseEverything();
+        store.addManualProject(local);
+        const int written = store.mergeProjects({c.received});
+        EXPECT_EQ(written, c.expected == local ? 0 : 1);
+        EXPECT_EQ(store.project(QStringLiteral("P-1")), c.expected);
+    }
+}
+
+TEST_F(EntryStoreProjects, MergingSkipsUnnumberedProjectsAndSeesItsOwnEarlierWrites) {
+    EXPECT_EQ(store.mergeProjects({project(QString(), QStringLiteral("A")),
+                                   project(QStringLiteral("LOCAL:X"), QStringLiteral("B"))}),
+              0);
+    EXPECT_THAT(store.projects(true), IsEmpty());
+
+    // The second copy of N-1 in one list meets the first one's row: a younger claim.
+    EXPECT_EQ(store.mergeProjects(
+                  {project(QStringLiteral("N-1"), QStringLiteral("First"), QString(), 100),
+                   project(QStringLiteral("N-1"), QStringLiteral("Second"), QString(), 200),
+                   project(QStringLiteral(" local:x"), QStringLiteral("Spaced"))}),
+              2);
+    EXPECT_EQ(store.project(QStringLiteral("N-1"))->name, QStringLiteral("First"));
+    EXPECT_EQ(manualFlags(), QStringLiteral(" local:x=1 N-1=1"));
+}
+
+TEST_F(EntryStoreProjects, ChangedProjectsComeOldestEditFirst) {
+    store.addManualProject(project(QStringLiteral("A"), QStringLiteral("a"), QString(), 1, 30));
+    store.addManualProject(project(QStringLiteral("B"), QStringLiteral("b"), QString(), 1, 10));
+    store.addManualProject(project(QStringLiteral("C"), QStringLiteral("c"), QString(), 1, 20));
+    EXPECT_THAT(serials(store.projectsChanged(10, 10)), ElementsAre("C", "A"));
+    EXPECT_THAT(serials(store.projectsChanged(0, 1)), ElementsAre("B"));
+}
+
+TEST_F(EntryStoreProjects, LinkingGivesALocalProjectAndItsSessionsTheNumber) {
+    store.addManualProject(project(QStringLiteral("LOCAL:1"), QStringLiteral("Draft")));
+    TimeEntry e = session(1, 1000, 5000);
+    e.projectSerial = QStringLiteral("LOCAL:1");
+    e.projectName = QStringLiteral("Draft");
+    store.save(e);
+    e.id = uuid(2);
+    e.deletedAt = 6000;
+    store.save(e);
+
+    now = kNow + 5;
+    store.linkProject(QStringLiteral("LOCAL:1"), QStringLiteral(" P-9\t"));
+    EXPECT_THAT(serials(store.projects(true)), ElementsAre("P-9"));
+    const auto moved = store.entry(uuid(1));
+    EXPECT_EQ(moved->projectSerial, QStringLiteral("P-9"));
+    EXPECT_EQ(moved->projectName, QStringLiteral("Draft"));
+    EXPECT_EQ(moved->updatedAt, kNow + 5);
+    EXPECT_EQ(store.deletedEntries(5)[0].projectSerial, QStringLiteral("P-9")); // deleted too
+}
+
+TEST_F(EntryStoreProjects, RenumberingOntoAHeldNumberJoinsTheTwo) {
+    store.addManualProject(
+        project(QStringLiteral("P-1"), QStringLiteral("First"), QStringLiteral("Acme")));
+    store.addManualProject(
+        project(QStringLiteral("P-2"), QStringLiteral("Second"), QStringLiteral("Bolt")));
+    TimeEntry e = session(1, 1000, 5000);
+    e.projectSerial = QStringLiteral("P-1");
+    e.projectName = QStringLiteral("First");
+    store.save(e);
+
+    store.linkProject(QStringLiteral("P-1"), QStringLiteral("P-2"));
+    EXPECT_THAT(serials(store.projects(true)), ElementsAre("P-2"));
+    const auto moved = store.entry(uuid(1));
+    EXPECT_EQ(moved->projectSerial, QStringLiteral("P-2"));
+    EXPECT_EQ(moved->projectName, QStringLiteral("Second"));
+    EXPECT_EQ(moved->clientName, QStringLiteral("Acme")); // the client is left alone
+}
+
+TEST_F(EntryStoreProjects, UpdatingAProjectRenamesItsSessionsAndCanRenumber) {
+    store.addManualProject(
+        project(QStringLiteral("P-1"), QStringLiteral("Old"), QStringLiteral("Acme")));
+    store.save(session(1, 1000, 5000));
+    TimeEntry other = session(2, 6000, 9000);
+    other.projectSerial = QStringLiteral("P-8");
+    store.save(other);
+
+    now = kNow + 7;
+    store.updateProject(QStringLiteral("P-1"), QStringLiteral("  New name\n"),
+                        QStringLiteral(" Bolt "), QString());
+    auto p = store.project(QStringLiteral("P-1"));
+    EXPECT_EQ(p->name, QStringLiteral("New name"));
+    EXPECT_EQ(p->clientName, QStringLiteral("Bolt"));
+    EXPECT_EQ(p->updatedAt, kNow + 7);
+    auto e = store.entry(uuid(1));
+    EXPECT_EQ(e->projectName, QStringLiteral("New name"));
+    EXPECT_EQ(e->clientName, QStringLiteral("Bolt"));
+    EXPECT_EQ(e->updatedAt, kNow + 7);
+    EXPECT_EQ(store.entry(uuid(2))->projectName, QStringLiteral("Harbour"));
+
+    store.updateProject(QStringLiteral("P-1"), QStringLiteral("Newer"), QString(),
+                        QStringLiteral(" P-5 "));
+    EXPECT_THAT(serials(store.projects(true)), ElementsAre("P-5"));
+    e = store.entry(uuid(1));
+    EXPECT_EQ(e->projectSerial, QStringLiteral("P-5"));
+    EXPECT_EQ(e->projectName, QStringLiteral("Newer"));
+    EXPECT_EQ(e->clientName, QString());
+}
+
+TEST_F(EntryStoreProjects, ABlankNameChangesNothingEvenWithANewNumber) {
+    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Old")));
+    store.save(session(1, 1000, 5000));
+    store.updateProject(QStringLiteral("P-1"), QStringLiteral(" \n "), QStringLiteral("C"),
+                        QStringLiteral("P-2"));
+    EXPECT_THAT(serials(store.projects(true)), ElementsAre("P-1"));
+    EXPECT_EQ(store.entry(uuid(1))->projectSerial, QStringLiteral("P-1"));
+}
+
+TEST_F(EntryStoreProjects, AFailedRenumberingChangesNothing) {
+    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Old")));
+    store.save(session(1, 1000, 5000));
+    {
+        SQLiteDatabase db(path);
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON entries BEGIN SELECT "
+                                  "RAISE(ABORT, 'refused'); END;"));
+    }
+    EXPECT_THROW(store.updateProject(QStringLiteral("P-1"), QStringLiteral("New"), QString(),
+                                     QStringLiteral("P-2")),
+                 SQLiteDatabase::Error);
+    EXPECT_THAT(serials(store.projects(true)), ElementsAre("P-1"));
+    EXPECT_EQ(store.project(QStringLiteral("P-1"))->name, QStringLiteral("Old"));
+}
+
+TEST_F(EntryStoreProjects, DeletingAProjectLeavesItsSessions) {
+    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Harbour")));
+    store.save(session(1, 1000, 5000));
+    store.deleteProject(QStringLiteral("P-1"));
+    EXPECT_THAT(store.projects(true), IsEmpty());
+    EXPECT_EQ(store.entry(uuid(1))->projectSerial, QStringLiteral("P-1"));
+}
+
+TEST_F(EntryStoreProjects, TheTaskListIsStoredAsCompactJsonAndMergedWhenNewer) {
+    EXPECT_EQ(store.taskList(), TaskList());
+    const TaskList list(true, {QStringLiteral("Design"), QStringLiteral("Review/QA")}, kNow);
+    store.saveTaskList(list);
+    EXPECT_EQ(store.taskList(), list);
+    {
+        SQLiteDatabase db(path);
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT value FROM meta WHERE key = 'tasks';")),
+                  QStringLiteral("{\"isEnabled\":true,\"tasks\":[\"Design\",\"Review\\/QA\"],"
+                                 "\"updatedAt\":") +
+                      QString::number(kNow - kSecondsFrom1970To2001, 'f', 0) + QStringLiteral("}"));
+    }
+
+    const TaskList same(false, {}, kNow);
+    EXPECT_FALSE(store.mergeTaskList(same));
+    EXPECT_EQ(store.taskList(), list);
+    const TaskList newer(true, {QStringLiteral("Build")}, kNow + 1);
+    EXPECT_TRUE(store.mergeTaskList(newer));
+    EXPECT_EQ(store.taskList(), newer);
+}
+
+TEST_F(EntryStoreProjects, ADamagedTaskListReadsAsTheEmptyList) {
+    const char* damaged[] = {"not json", "[1,2]", "{\"tasks\":\"Design\"}"};
+    for (const char* value : damaged) {
+        SCOPED_TRACE(value);
+        {
+            SQLiteDatabase db(path);
+            db.run(QStringLiteral("INSERT INTO meta (key, value) VALUES ('tasks', ?1) ON "
+                                  "CONFLICT(key) DO UPDATE SET value = excluded.value;"),
+                   {QString::fromLatin1(value)});
+        }
+        EXPECT_EQ(store.taskList(), TaskList());
+    }
+}
+
+TEST_F(EntryStoreProjects, ErasingEmptiesTheBooksButKeepsTheSchema) {
+    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Harbour")));
+    store.save(session(1, 1000, 5000));
+    store.save(session(2, 6000, 7000));
+    store.deleteEntry(uuid(2));
+    store.saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow));
+    store.eraseEverything();
+    EXPECT_THAT(store.recentEntries(10), IsEmpty());
+    EXPECT_THAT(store.deletedEntries(10), IsEmpty());
+    EXPECT_THAT(store.projects(true), IsEmpty());
+    EXPECT_EQ(store.taskList(), TaskList());
+    store.save(session(3, 1000, 5000));
+    EXPECT_EQ(store.recentEntries(10).size(), 1);
+}
