@@ -101,18 +101,6 @@ void BM_ImportPlan(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportPlan)->Unit(benchmark::kMillisecond);
 
-// This machine's floor for any of the above: allocating and first touching as many bytes as
-// the JSON export writes.
-void BM_TouchOutputSizedBuffer(benchmark::State& state) {
-    const qsizetype size =
-        EntryExporter::data(sessions(), EntryExporter::Format::json, QString()).size();
-    for (auto _ : state) {
-        QByteArray bytes(size, '\0');
-        benchmark::DoNotOptimize(bytes.data());
-    }
-}
-BENCHMARK(BM_TouchOutputSizedBuffer)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 BENCHMARK_MAIN();

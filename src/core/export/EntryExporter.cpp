@@ -1,5 +1,6 @@
 #include "export/EntryExporter.h"
 
+#include "export/OutputBuffer.h"
 #include "export/PrettyJsonList.h"
 #include "model/DurationText.h"
 #include "model/Project.h"
@@ -221,7 +222,7 @@ struct TextOut {
 // UTF-8 straight into one growing buffer, without a UTF-16 copy of the whole file first.
 class Utf8Out {
 public:
-    explicit Utf8Out(qsizetype capacity) { m_bytes.resize(capacity); }
+    explicit Utf8Out(qsizetype capacity) { growOutputBuffer(m_bytes, capacity); }
 
     void put(char16_t c) {
         if (c < 0x80) {
@@ -251,7 +252,7 @@ public:
 private:
     void reserve(qsizetype more) {
         if (m_size + more > m_bytes.size())
-            m_bytes.resize(std::max(2 * m_bytes.size(), m_size + more));
+            growOutputBuffer(m_bytes, std::max(2 * m_bytes.size(), m_size + more));
     }
 
     QByteArray m_bytes;

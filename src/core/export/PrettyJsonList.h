@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/OutputBuffer.h"
 #include "support/JsonWriter.h"
 
 #include <QByteArray>
@@ -14,11 +15,11 @@ namespace vok {
 // Bytes copied into one buffer reserved up front (it grows only when the estimate was short).
 class ByteSink {
 public:
-    explicit ByteSink(qsizetype capacity) { m_bytes.resize(capacity); }
+    explicit ByteSink(qsizetype capacity) { growOutputBuffer(m_bytes, capacity); }
 
     void append(const char* data, qsizetype size) {
         if (m_size + size > m_bytes.size())
-            m_bytes.resize(std::max(2 * m_bytes.size(), m_size + size));
+            growOutputBuffer(m_bytes, std::max(2 * m_bytes.size(), m_size + size));
         std::memcpy(m_bytes.data() + m_size, data, size_t(size));
         m_size += size;
     }
