@@ -40,6 +40,8 @@ public:
     // Counts and sizes; values above the int64 range are not supported.
     JsonValue(unsigned long value)
         : m_value(static_cast<std::int64_t>(value)) {}
+    JsonValue(unsigned long long value)
+        : m_value(static_cast<std::int64_t>(value)) {}
     JsonValue(double value)
         : m_value(value) {}
     JsonValue(const QString& value)

@@ -134,6 +134,8 @@ TEST(JsonWriter, writesIntegersExactly) {
     EXPECT_EQ(json(JsonValue(std::numeric_limits<long long>::min()), false, true),
               QByteArray("-9223372036854775808"));
     EXPECT_EQ(json(JsonValue(size_t{42}), false, true), QByteArray("42"));
+    EXPECT_EQ(json(JsonValue(quint64{7}), false, true), QByteArray("7"));
+    EXPECT_EQ(json(JsonValue(qint64{-7}), false, true), QByteArray("-7"));
 }
 
 TEST(JsonWriter, refusesNonFiniteNumbersAnywhere) {
