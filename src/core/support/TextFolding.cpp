@@ -127,19 +127,6 @@ QString withoutDiacritics(QStringView text) {
     return normalize(stripped, nfc());
 }
 
-bool asciiContainsFolded(QStringView haystack, QStringView needle) {
-    const qsizetype n = needle.size();
-    const qsizetype last = haystack.size() - n;
-    for (qsizetype i = 0; i <= last; ++i) {
-        qsizetype j = 0;
-        while (j < n && asciiLower(haystack[i + j].unicode()) == needle[j].unicode())
-            ++j;
-        if (j == n)
-            return true;
-    }
-    return false;
-}
-
 char32_t firstScalar(QStringView text) {
     if (text.isEmpty())
         return 0xFFFFFFFF;
@@ -193,6 +180,9 @@ QString fold(QStringView text, FoldOptions options, const QLocale& locale) {
 }
 
 QString fold(QStringView text, FoldOptions options) {
+    // Only a capital I folds differently between locales among ASCII: skip the locale lookup.
+    if (isAscii(text) && !(options.caseInsensitive && text.contains(u'I')))
+        return options.caseInsensitive ? foldCase(text) : text.toString();
     return fold(text, options, QLocale());
 }
 
@@ -214,9 +204,32 @@ bool insensitiveEquals(QStringView a, QStringView b, FoldOptions options) {
 bool foldedContains(QStringView haystack, QStringView foldedNeedle) {
     if (foldedNeedle.isEmpty())
         return true;
-    if (isAscii(haystack)) {
-        // Folded ASCII stays ASCII, so a needle with anything else cannot be in it.
-        return isAscii(foldedNeedle) && asciiContainsFolded(haystack, foldedNeedle);
+    if (isAscii(foldedNeedle)) {
+        // Folding leaves ASCII as it is (bar letter case), so a match within the ASCII part
+        // of the haystack is a match; anything else needs the full fold.
+        const char16_t* h = haystack.utf16();
+        const char16_t* n = foldedNeedle.utf16();
+        const qsizetype size = haystack.size();
+        const qsizetype length = foldedNeedle.size();
+        bool asciiOnly = true;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = h[i];
+            if (c >= 0x80) {
+                asciiOnly = false;
+                break;
+            }
+            if (asciiLower(c) != n[0] || i + length > size)
+                continue;
+            qsizetype j = 1;
+            while (j < length && asciiLower(h[i + j]) == n[j])
+                ++j;
+            if (j == length)
+                return true;
+        }
+        if (asciiOnly)
+            return false;
+    } else if (isAscii(haystack)) {
+        return false;
     }
     return fold(haystack, FoldOptions{}, QLocale::c()).contains(foldedNeedle);
 }

@@ -48,6 +48,11 @@ TEST(TextFolding, foldsOnlyWhatTheOptionsSayAndHonoursTurkishI) {
     EXPECT_EQ(fold(u"ISTANBUL", FoldOptions{}, turkish), s(u"ıstanbul"));
     EXPECT_EQ(fold(u"İzmir", FoldOptions{}, turkish), s(u"izmir"));
     EXPECT_EQ(fold(u"ISTANBUL", FoldOptions{}, QLocale(QLocale::English)), s(u"istanbul"));
+    QLocale::setDefault(turkish);
+    EXPECT_EQ(fold(u"ISTANBUL"), s(u"ıstanbul"));
+    EXPECT_EQ(fold(u"ankara"), s(u"ankara"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(fold(u"ISTANBUL"), s(u"istanbul"));
     EXPECT_EQ(foldCase(u"Straße ΣΑΣ"), s(u"strasse σασ"));
     EXPECT_EQ(foldCase(u"Crème"), s(u"crème"));
 }
@@ -72,6 +77,12 @@ TEST(TextFolding, insensitiveComparisonsIgnoreCaseDiacriticsAndWidth) {
     EXPECT_FALSE(foldedContains(u"Acme", u"acmé"));
     EXPECT_FALSE(foldedContains(u"Acme Corp", u"corporation"));
     EXPECT_TRUE(foldedContains(u"Straße 5", u"strasse"));
+    EXPECT_TRUE(foldedContains(u"Acme Zürich", u"acme"));
+    EXPECT_TRUE(foldedContains(u"Acme Zürich", u"zurich"));
+    EXPECT_TRUE(foldedContains(u"Acme Zu\u0308rich", u"zurich"));
+    EXPECT_FALSE(foldedContains(u"Acme Zürich", u"zürich")) << "needles come folded";
+    EXPECT_FALSE(foldedContains(u"ab", u"abc"));
+    EXPECT_FALSE(foldedContains(u"Acme Ｚ", u"acmez"));
 }
 
 TEST(TextFolding, trimsAndCollapsesUnicodeWhiteSpaceAndLineBreaks) {
