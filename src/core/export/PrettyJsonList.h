@@ -38,15 +38,27 @@ private:
 // bytes are the same as writing the whole tree at once. `envelope` must be the object with an
 // empty array under `key` (a member of the outermost object).
 template <typename Element>
-QByteArray prettyJsonWithList(const JsonValue& envelope, QByteArrayView key, qsizetype count,
+QByteArray prettyJsonWithList(JsonValue envelope, QByteArrayView key, qsizetype count,
                               qsizetype sizeHint, Element&& element) {
     const JsonFormat format{true, true, false};
     const QByteArray outer = toJson(envelope, format);
+    if (count == 0)
+        return outer;
     // Raw line breaks are never inside JSON strings, so this finds the member itself.
     const QByteArray marker = "\n  \"" + key.toByteArray() + "\" : [\n\n  ]";
     const qsizetype at = outer.indexOf(marker);
-    if (count == 0 || at < 0)
-        return outer;
+    if (at < 0) {
+        // Not the layout this relies on: write the whole tree rather than lose the list.
+        for (JsonMember& member : envelope.toObject()) {
+            if (member.key.toUtf8() != key)
+                continue;
+            member.value = JsonValue::array();
+            member.value.toArray().reserve(size_t(count));
+            for (qsizetype i = 0; i < count; ++i)
+                member.value.append(element(i));
+        }
+        return toJson(envelope, format);
+    }
 
     ByteSink out(outer.size() + sizeHint);
     out.append(outer.constData(), at + marker.size() - 5); // up to and including "["
@@ -55,7 +67,7 @@ QByteArray prettyJsonWithList(const JsonValue& envelope, QByteArrayView key, qsi
             out.append("\n    ", 5);
         else
             out.append(",\n    ", 6);
-        // Written at depth 0, placed at depth 2: four more blanks after every line break.
+        // Written at depth 0, placed at depth 2: four more blanks after every indented break.
         const QByteArray piece = toJson(element(i), format);
         const char* p = piece.constData();
         const char* const end = p + piece.size();
@@ -66,7 +78,9 @@ QByteArray prettyJsonWithList(const JsonValue& envelope, QByteArrayView key, qsi
                 break;
             }
             out.append(p, line - p);
-            out.append("\n    ", 5);
+            // The first break of an empty array or object stands alone on its line.
+            const bool bare = line + 1 < end && line[1] == '\n';
+            out.append("\n    ", bare ? 1 : 5);
             p = line + 1;
         }
     }
