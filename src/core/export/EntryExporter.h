@@ -96,6 +96,7 @@ struct EntryExporter {
     static QString suggestedFilename(const QList<TimeEntry>& entries, Format format,
                                      const QString& who, const Calendar& calendar);
 
+private:
     // The CSV text as UTF-8 bytes, written straight into one buffer.
     static QByteArray csvBytes(const QList<TimeEntry>& entries, const QString& who,
                                const QTimeZone& zone);
