@@ -49,8 +49,10 @@ FetchResult fetch(const UpdateSession& session, const QUrl& url, QIODevice& sink
         timedOut = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+    auto consume = [&] {
         const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
         received += chunk.size();
         if (received > maxBytes) {
             result.tooLarge = true;
@@ -61,7 +63,8 @@ FetchResult fetch(const UpdateSession& session, const QUrl& url, QIODevice& sink
             writeFailure = sentence(sink.errorString());
             reply->abort();
         }
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, consume);
     // Qt moves the reply's address to a redirect it refuses; remember the followed ones.
     result.finalUrl = url;
     QObject::connect(reply, &QNetworkReply::redirected, reply,
@@ -71,6 +74,8 @@ FetchResult fetch(const UpdateSession& session, const QUrl& url, QIODevice& sink
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     limit.stop();
+    if (!timedOut && !result.tooLarge && !writeFailure)
+        consume();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();

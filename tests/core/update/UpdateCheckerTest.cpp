@@ -1,8 +1,11 @@
 #include "update/UpdateChecker.h"
 #include "TestHttpsServer.h"
 
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QThread>
 #include <gmock/gmock.h>
+#include <memory>
 
 using namespace vok;
 using namespace vok::test;
@@ -203,6 +206,22 @@ TEST_F(UpdateCheckerTest, CookiesAreNeitherStoredNorSent) {
     reused.check(QStringLiteral("1.0"));
     EXPECT_EQ(server.hits(kManifestPath), 2);
     EXPECT_FALSE(server.lastRequest().toLower().contains("cookie"));
+}
+
+TEST_F(UpdateCheckerTest, ChecksFromAWorkerThreadWithoutBlockingTheCaller) {
+    publish(manifest(QStringLiteral("2.0"), server.url(QStringLiteral("/p")).toString()));
+    std::optional<UpdateChecker::Available> result;
+    const UpdateChecker background = checker();
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { result = background.check(QStringLiteral("1.0")); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    // The server answers on this thread's event loop while the worker waits.
+    loop.exec();
+    worker->wait();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->manifest.version, "2.0");
 }
 
 TEST(UpdateServer, TheManifestLivesOnTheWwwHostOfTheDomain) {
