@@ -156,13 +156,13 @@ TEST(EntryStoreKill, AKilledTrackerLosesNoSavedSecond) {
     { EntryStore created(path); } // the file exists before the first kill
 
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayMicroseconds(0, 60'000);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 15'000);
     ExpectedBooks expected; // after `applied` steps
     int applied = 0;
     int rounds = 0;
     int killedMidway = 0;
 
-    while (applied < static_cast<int>(steps.size()) && rounds < 40) {
+    while (applied < static_cast<int>(steps.size()) && rounds < 24) {
         ++rounds;
         int pipeEnds[2];
         ASSERT_EQ(pipe(pipeEnds), 0);
@@ -183,6 +183,12 @@ TEST(EntryStoreKill, AKilledTrackerLosesNoSavedSecond) {
             _exit(0);
         }
         close(pipeEnds[1]);
+        // Most kills land while sessions are being saved; every fourth may land while the
+        // child is still opening the store.
+        int last = applied - 1;
+        int reported = 0;
+        if (rounds % 4 != 0 && read(pipeEnds[0], &reported, sizeof reported) == sizeof reported)
+            last = reported;
         usleep(static_cast<useconds_t>(delayMicroseconds(random)));
         kill(child, SIGKILL);
         int status = 0;
@@ -190,8 +196,6 @@ TEST(EntryStoreKill, AKilledTrackerLosesNoSavedSecond) {
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << "the tracking child failed with status " << status;
 
-        int last = applied - 1;
-        int reported = 0;
         while (read(pipeEnds[0], &reported, sizeof reported) == sizeof reported)
             last = reported;
         close(pipeEnds[0]);
@@ -210,6 +214,6 @@ TEST(EntryStoreKill, AKilledTrackerLosesNoSavedSecond) {
         if (WIFSIGNALED(status))
             ++killedMidway;
     }
-    EXPECT_GT(killedMidway, 10);
+    EXPECT_GT(killedMidway, 12);
     EXPECT_GT(applied, 100);
 }
