@@ -1,0 +1,386 @@
+#include "report/HTMLReport.h"
+
+#include "report/HTMLReportPage.h"
+#include "support/NumberText.h"
+#include "support/TextFolding.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QLatin1StringView>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <unicode/udat.h>
+#include <unicode/uloc.h>
+
+namespace vok {
+
+namespace {
+
+constexpr std::array<const char*, 12> kMonthAbbreviations{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<const char*, 7> kWeekdayAbbreviations{"Mon", "Tue", "Wed", "Thu",
+                                                           "Fri", "Sat", "Sun"};
+
+// Code point order of canonical forms, as plain text comparison orders them: UTF-16 order with
+// surrogates moved above the rest of the basic plane.
+int codePointCompare(QStringView a, QStringView b) {
+    const qsizetype length = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = char16_t(x >= 0xE000 ? x - 0x800 : x + 0x2000);
+            y = char16_t(y >= 0xE000 ? y - 0x800 : y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+void appendEscaped(QString& out, QStringView text) {
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+void appendQuoted(QString& out, QStringView text) {
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    out += u'"';
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\t':
+            out += u"\\t";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'&':
+            out += u"\\u0026";
+            break;
+        case u'<':
+            out += u"\\u003C";
+            break;
+        case u'>':
+            out += u"\\u003E";
+            break;
+        default:
+            if (u < 0x20) {
+                out += u"\\u00";
+                out += QChar(hex[u >> 4]);
+                out += QChar(hex[u & 0xF]);
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += u'"';
+}
+
+// "yyyy-MM-dd" of a local date, independent of any locale.
+QString dayKey(const QDate& date) {
+    return zeroPadded(date.year(), 4) + u'-' + zeroPadded(date.month(), 2) + u'-' +
+           zeroPadded(date.day(), 2);
+}
+
+QByteArray icuLocaleId(const QLocale& locale) {
+    if (locale.language() == QLocale::C)
+        return QByteArrayLiteral("en_US_POSIX");
+    char id[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray tag = locale.bcp47Name().toLatin1();
+    uloc_forLanguageTag(tag.constData(), id, sizeof id, nullptr, &status);
+    if (U_FAILURE(status) || id[0] == 0)
+        return locale.name().toLatin1();
+    return QByteArray(id);
+}
+
+// ICU knows IANA names; a zone made from a fixed offset is passed as "GMT+hh:mm".
+QString icuZoneId(const QTimeZone& zone, Instant t) {
+    const QByteArray id = zone.id();
+    if (zone.isValid() && !id.startsWith("UTC+") && !id.startsWith("UTC-"))
+        return QString::fromLatin1(id);
+    const int offset = zone.isValid() ? zone.offsetFromUtc(utcDateTime(t)) : 0;
+    const int minutes = std::abs(offset) / 60;
+    return QStringLiteral("GMT") + (offset < 0 ? u'-' : u'+') + zeroPadded(minutes / 60, 2) + u':' +
+           zeroPadded(minutes % 60, 2);
+}
+
+struct DateFormatCloser {
+    void operator()(UDateFormat* format) const { udat_close(format); }
+};
+
+// An abbreviated date and a shortened time ("Mar 5, 2025, 10:00 AM" in American English).
+QString madeAtText(Instant t, const QLocale& locale, const QTimeZone& zone) {
+    const QByteArray localeId = icuLocaleId(locale);
+    const QString zoneId = icuZoneId(zone, t);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UDateFormat, DateFormatCloser> format(
+        udat_open(UDAT_SHORT, UDAT_MEDIUM, localeId.constData(),
+                  reinterpret_cast<const UChar*>(zoneId.utf16()), int32_t(zoneId.size()), nullptr,
+                  0, &status));
+    if (U_FAILURE(status) || !format)
+        return locale.toString(utcDateTime(t).toTimeZone(zone), QLocale::ShortFormat);
+    UChar buffer[256];
+    const int32_t length =
+        udat_format(format.get(), t * 1000.0, buffer, int32_t(std::size(buffer)), nullptr, &status);
+    if (U_FAILURE(status))
+        return locale.toString(utcDateTime(t).toTimeZone(zone), QLocale::ShortFormat);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
+}
+
+// The period's records in day order, then by person in plain text order; stable.
+std::vector<const StudioHours::Record*> orderedRows(const QList<StudioHours::Record>& records) {
+    std::vector<const StudioHours::Record*> rows;
+    rows.reserve(size_t(records.size()));
+    for (const StudioHours::Record& record : records)
+        rows.push_back(&record);
+    QHash<QString, QString> canonical;
+    const auto canonicalOf = [&](const QString& name) -> const QString& {
+        auto found = canonical.find(name);
+        if (found == canonical.end())
+            found = canonical.insert(name, canonicalForm(name));
+        return *found;
+    };
+    const auto less = [&](const StudioHours::Record* a, const StudioHours::Record* b) {
+        if (a->day != b->day)
+            return a->day < b->day;
+        if (a->person == b->person)
+            return false;
+        return codePointCompare(canonicalOf(a->person), canonicalOf(b->person)) < 0;
+    };
+    // A snapshot's records come in this order already; sorting is then one pass.
+    if (!std::is_sorted(rows.begin(), rows.end(), less))
+        std::stable_sort(rows.begin(), rows.end(), less);
+    return rows;
+}
+
+void appendRows(QString& out, const std::vector<const StudioHours::Record*>& rows,
+                const Calendar& calendar) {
+    out += u'[';
+    // Most rows of a period share a few days: format each day once.
+    QHash<Instant, QString> days;
+    bool first = true;
+    for (const StudioHours::Record* row : rows) {
+        if (!first)
+            out += u",\n";
+        first = false;
+        auto day = days.find(row->day);
+        if (day == days.end())
+            day = days.insert(row->day, dayKey(calendar.date(row->day)));
+        out += u"{\"d\":\"";
+        out += *day;
+        out += u"\",\"p\":";
+        appendQuoted(out, row->person);
+        out += u",\"c\":";
+        if (row->isInternal)
+            out += u"\"Internal\"";
+        else
+            appendQuoted(out, row->clientName);
+        out += u",\"n\":";
+        appendQuoted(out, row->projectName);
+        out += u",\"k\":";
+        appendQuoted(out, row->projectNumber);
+        out += u",\"s\":";
+        // Only a damaged timesheet gives seconds without a whole number: count them as none.
+        out += QString::number(roundedToInt64(row->seconds).value_or(0));
+        out += u",\"t\":";
+        appendQuoted(out, row->note);
+        out += u",\"a\":";
+        appendQuoted(out, row->task);
+        out += row->isInternal ? u",\"i\":1}" : u",\"i\":0}";
+    }
+    out += u']';
+}
+
+void appendBuckets(QString& out, const QList<StudioHours::Bucket>& buckets, bool byMonth,
+                   const Calendar& calendar) {
+    out += u'[';
+    for (qsizetype i = 0; i < buckets.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        const QDate date = calendar.date(buckets[i].day);
+        QString key, label, second;
+        if (byMonth) {
+            key = zeroPadded(date.year(), 4) + u'-' + zeroPadded(date.month(), 2);
+            label = QLatin1StringView(kMonthAbbreviations[size_t(date.month() - 1)]);
+            second = zeroPadded(date.year(), 4);
+        } else {
+            key = dayKey(date);
+            label = QString::number(date.day());
+            second = QLatin1StringView(kWeekdayAbbreviations[size_t(date.dayOfWeek() - 1)]);
+        }
+        out += u"{k:\"" + key + u"\",l:\"" + label + u"\",s:\"" + second + u"\"}";
+    }
+    out += u']';
+}
+
+} // namespace
+
+QString HTMLReport::escape(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
+    return out;
+}
+
+QString HTMLReport::quote(QStringView text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
+    return out;
+}
+
+QString HTMLReport::fileName(const TimesheetPeriod& period, const Calendar& calendar) {
+    return QStringLiteral("vok-") + period.id(calendar) + QStringLiteral("-studio.html");
+}
+
+QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetPeriod& period,
+                         const QString& studioName, const QString& query,
+                         const std::optional<QString>& csvFileName) {
+    return make(snapshot, period, studioName, query, csvFileName, TimesheetPeriod::calendar(),
+                QLocale());
+}
+
+QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetPeriod& period,
+                         const QString& studioName, const QString& query,
+                         const std::optional<QString>& csvFileName, const Calendar& calendar,
+                         const QLocale& locale) {
+    const QList<StudioHours::Record> records = snapshot.recordsIn(period, query, calendar);
+    const std::vector<const StudioHours::Record*> rows = orderedRows(records);
+    // A search of blanks still hides the list: only a truly empty search shows it.
+    const QStringList nobody =
+        query.isEmpty() ? snapshot.peopleWithNothing(period, calendar) : QStringList();
+    const bool byMonth = period.kind == TimesheetPeriod::Kind::year;
+    const QString title = period.title(locale, calendar);
+
+    QString out;
+    qsizetype estimate = 24'000;
+    for (const StudioHours::Record* row : rows)
+        estimate += 80 + row->person.size() + row->clientName.size() + row->projectName.size() +
+                    row->projectNumber.size() + row->note.size() + row->task.size();
+    out.reserve(estimate);
+
+    out += u"<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    appendEscaped(out, studioName);
+    out += u": ";
+    appendEscaped(out, title);
+    out += u"</title>\n<style>\n";
+    out += QLatin1StringView(reportpage::style);
+    out += u"</style>\n</head>\n<body>\n<main>\n<header>\n  <p class=\"eyebrow\">";
+    appendEscaped(out, studioName);
+    out += u"</p>\n  <h1>";
+    appendEscaped(out, title);
+    out += u"</h1>\n  <p class=\"lede\" id=\"lede\"></p>\n</header>\n";
+
+    out += u"<section class=\"controls\">\n"
+           u"  <input id=\"q\" type=\"search\" autocomplete=\"off\" "
+           u"placeholder=\"Search person, client, project, number, task or note\">\n"
+           u"  <div class=\"chips\" id=\"grouping\">"
+           u"<button type=\"button\" data-group=\"person\" class=\"on\">People</button>"
+           u"<button type=\"button\" data-group=\"client\">Clients</button>"
+           u"<button type=\"button\" data-group=\"project\">Projects</button>"
+           u"<button type=\"button\" data-group=\"task\">Tasks</button></div>\n"
+           u"  <button type=\"button\" id=\"reset\" class=\"quiet-button\" hidden>Clear</button>\n"
+           u"</section>\n"
+           u"<section id=\"months\" class=\"months\" hidden></section>\n"
+           u"<section id=\"figures\" class=\"figures\"></section>\n"
+           u"<section id=\"chart-block\">\n  <h2><span id=\"chart-title\">";
+    out += byMonth ? u"Month by month" : u"Day by day";
+    out +=
+        u"</span> <span class=\"counter\" id=\"chart-peak\"></span></h2>\n"
+        u"  <div class=\"chart\" id=\"chart\"></div>\n</section>\n"
+        u"<section>\n  <h2><span id=\"breakdown-title\">By person</span> "
+        u"<span class=\"counter\" id=\"breakdown-count\"></span></h2>\n"
+        u"  <table id=\"breakdown\">\n"
+        u"    <thead><tr><th>Name</th><th class=\"num\">Hours</th><th>Share</th></tr></thead>\n"
+        u"    <tbody></tbody>\n    <tfoot></tfoot>\n  </table>\n"
+        u"  <button type=\"button\" id=\"breakdown-more\" class=\"quiet-button\" hidden></button>\n"
+        u"</section>\n<section>\n  <h2><span>";
+    out += byMonth ? u"Sessions by month" : u"Every session";
+    out += u"</span> <span class=\"counter\" id=\"session-count\"></span></h2>\n"
+           u"  <div id=\"sessions-host\"></div>\n"
+           u"  <button type=\"button\" id=\"more\" class=\"quiet-button\" hidden></button>\n"
+           u"</section>\n";
+
+    if (!nobody.isEmpty()) {
+        out += u"<section class=\"note\">\n  <h2>Nothing uploaded for this period</h2>\n"
+               u"  <p>These people have a folder on the share but handed nothing in for this\n"
+               u"  period. Their hours may simply still be on their own Mac.</p>\n"
+               u"  <ul class=\"names\">";
+        for (const QString& name : nobody) {
+            out += u"<li>";
+            appendEscaped(out, name);
+            out += u"</li>";
+        }
+        out += u"</ul>\n</section>\n";
+    }
+
+    out += u"<footer>\n";
+    if (csvFileName) {
+        out += u"  <p>The same sessions as a spreadsheet, in this folder:<br><a href=\"";
+        appendEscaped(out, *csvFileName);
+        out += u"\" download>";
+        appendEscaped(out, *csvFileName);
+        out += u"</a>.</p>\n";
+    }
+    out += u"  <p>Made ";
+    appendEscaped(out, madeAtText(Clock::now(), locale, calendar.timeZone));
+    out += u" from the timesheets uploaded to the studio\n"
+           u"    folder at that moment. Hours people have tracked but not yet uploaded are\n"
+           u"    not in here.</p>\n"
+           u"  <p class=\"quiet\">Vok, every session counted once, by its id.</p>\n"
+           u"</footer>\n</main>\n"
+           u"<noscript><p class=\"quiet\">This report filters itself, which needs JavaScript. "
+           u"With it\n  switched off you are seeing the headings and nothing else.</p></noscript>\n"
+           u"<script id=\"rows\" type=\"application/json\">";
+    appendRows(out, rows, calendar);
+    out += u"</script>\n<script>\n"
+           u"const ROWS = JSON.parse(document.getElementById(\"rows\").textContent);\n"
+           u"const BUCKETS = ";
+    appendBuckets(out, StudioHours::Snapshot::buckets(period, records, calendar), byMonth,
+                  calendar);
+    out += u";\nconst BY_MONTH = ";
+    out += byMonth ? u"true" : u"false";
+    out += u";\n";
+    out += QLatin1StringView(reportpage::program);
+    out += u"</script>\n</body>\n</html>\n";
+    return out;
+}
+
+} // namespace vok

@@ -1,0 +1,463 @@
+#include "report/HTMLReportPage.h"
+
+namespace vok::reportpage {
+
+// clang-format off
+const char style[] = R"css(:root {
+  color-scheme: light dark;
+  --ink: #16181d; --quiet: #6b7280; --line: #e3e5ea;
+  --ground: #ffffff; --panel: #f7f8fa; --accent: #2f6fed;
+}
+@media (prefers-color-scheme: dark) {
+  :root {
+    --ink: #e8eaee; --quiet: #9aa1ad; --line: #2b2f36;
+    --ground: #14161a; --panel: #1b1e23; --accent: #7ea6ff;
+  }
+}
+* { box-sizing: border-box; }
+[hidden] { display: none !important; }
+body {
+  margin: 0; background: var(--ground); color: var(--ink);
+  font-family: system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif;
+  font-size: 16px; line-height: 1.55;
+}
+main { max-width: 72rem; margin: 0 auto; padding: 2.5rem 1.5rem 3rem; }
+a { color: var(--accent); }
+header { border-bottom: 2px solid var(--ink); padding-bottom: 1rem; margin-bottom: 1.5rem; }
+.eyebrow { margin: 0; color: var(--quiet); font-size: .8rem; letter-spacing: .06em; text-transform: uppercase; }
+h1 { margin: .2rem 0 .5rem; font-size: 2rem; line-height: 1.2; }
+.lede { margin: 0; font-size: 1.15rem; }
+h2 { display: flex; gap: .75rem; align-items: baseline; margin: 2.25rem 0 .75rem; font-size: 1.15rem; }
+.counter { color: var(--quiet); font-size: .85rem; font-weight: 400; font-variant-numeric: tabular-nums; }
+.quiet { color: var(--quiet); }
+.controls { display: flex; flex-wrap: wrap; gap: .75rem; align-items: center; margin-bottom: 1rem; }
+#q {
+  flex: 1 1 18rem; font: inherit; padding: .5rem .75rem; color: var(--ink);
+  background: var(--ground); border: 1px solid var(--line); border-radius: .5rem;
+}
+#q:focus { outline: 2px solid var(--accent); outline-offset: 1px; border-color: var(--accent); }
+.chips { display: flex; flex-wrap: wrap; gap: .3rem; }
+.chips button, .months button {
+  font: inherit; font-size: .9rem; color: var(--ink); background: var(--panel);
+  border: 1px solid var(--line); border-radius: 999px; padding: .3rem .85rem; cursor: pointer;
+}
+.chips button.on, .months button.on { color: #fff; background: var(--accent); border-color: var(--accent); }
+.quiet-button {
+  font: inherit; font-size: .9rem; color: var(--accent); background: none; border: 0;
+  padding: .4rem .5rem; cursor: pointer;
+}
+.months { display: flex; flex-wrap: wrap; gap: .35rem; margin-bottom: 1.25rem; }
+.months button {
+  display: flex; flex-direction: column; align-items: center; min-width: 4.4rem;
+  border-radius: .6rem; line-height: 1.3; font-variant-numeric: tabular-nums;
+}
+.months button small { font-size: .75rem; color: var(--quiet); }
+.months button.on small { color: #fff; opacity: .85; }
+.months button:disabled { cursor: default; opacity: .55; }
+.figures { display: grid; grid-template-columns: repeat(auto-fit, minmax(9rem, 1fr)); gap: .75rem; }
+.figure { background: var(--panel); border: 1px solid var(--line); border-radius: .75rem; padding: .8rem 1rem; }
+.figure .value { display: block; font-size: 1.5rem; font-weight: 600; font-variant-numeric: tabular-nums; line-height: 1.25; }
+.figure.lead .value { font-size: 2.2rem; }
+.figure .caption { color: var(--quiet); font-size: .85rem; }
+.chart {
+  display: flex; gap: .3rem; align-items: flex-end; overflow-x: auto; padding: 1rem;
+  background: var(--panel); border: 1px solid var(--line); border-radius: .75rem;
+}
+.bar {
+  flex: 1 1 1.1rem; min-width: 1.1rem; display: flex; flex-direction: column; align-items: center;
+  text-align: center; font-size: .75rem; color: var(--quiet); font-variant-numeric: tabular-nums;
+}
+.track { width: 100%; height: 7rem; display: flex; align-items: flex-end; }
+.fill { width: 100%; background: var(--accent); border-radius: .2rem .2rem 0 0; }
+.bar .fig { margin-top: .25rem; color: var(--ink); white-space: nowrap; }
+.bar .cap { margin-top: .2rem; line-height: 1.25; }
+.bar .cap b { color: var(--ink); }
+table { width: 100%; border-collapse: collapse; font-size: .92rem; }
+th, td { text-align: left; vertical-align: top; padding: .45rem .5rem; border-bottom: 1px solid var(--line); }
+th { color: var(--quiet); font-size: .8rem; font-weight: 500; white-space: nowrap; }
+th[data-sort] { cursor: pointer; user-select: none; }
+th[aria-sort="ascending"]::after { content: " \2191"; }
+th[aria-sort="descending"]::after { content: " \2193"; }
+.num { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
+td.day { white-space: nowrap; font-variant-numeric: tabular-nums; }
+td.mono { font-family: ui-monospace, "SF Mono", Menlo, Consolas, "DejaVu Sans Mono", monospace; font-size: .85rem; }
+td.empty { color: var(--quiet); text-align: center; padding: 1.25rem; }
+tfoot td { font-weight: 600; border-bottom: 0; }
+#breakdown th:nth-child(3), #breakdown td:nth-child(3) { width: 30%; }
+#breakdown .sub { display: block; color: var(--quiet); font-size: .82rem; }
+.share { display: flex; align-items: center; gap: .5rem; font-variant-numeric: tabular-nums; }
+.share-bar { flex: 1; height: .5rem; background: var(--panel); border: 1px solid var(--line); border-radius: .25rem; overflow: hidden; }
+.share-bar span { display: block; height: 100%; background: var(--accent); }
+.pct { min-width: 2.8rem; text-align: right; }
+.month { border-bottom: 1px solid var(--line); }
+.month summary {
+  display: flex; gap: 1rem; align-items: baseline; padding: .6rem 0; cursor: pointer; list-style: none;
+}
+.month summary::-webkit-details-marker { display: none; }
+.month summary::before { content: "\25B8"; display: inline-block; width: .8rem; color: var(--quiet); transition: transform .15s; }
+.month[open] > summary::before { transform: rotate(90deg); }
+.month .label { font-weight: 600; min-width: 6rem; }
+.month .count { color: var(--quiet); flex: 1; }
+.empty-month { display: flex; gap: 1rem; padding: .6rem 0 .6rem 1.8rem; color: var(--quiet); }
+.empty-month .label { color: var(--ink); }
+.month table { margin-bottom: 1rem; }
+.note { margin-top: 2.25rem; padding: .25rem 1.25rem 1rem; background: var(--panel); border: 1px solid var(--line); border-radius: .75rem; }
+.note h2 { margin-top: 1rem; }
+.names { margin: 0; padding-left: 1.2rem; columns: 14rem; }
+footer { margin-top: 3rem; padding-top: 1rem; border-top: 1px solid var(--line); color: var(--quiet); font-size: .85rem; }
+footer p { margin: .4rem 0; }
+@media print {
+  :root { --ground: #ffffff; }
+  body { background: #ffffff; }
+  .controls, .months, #more, #breakdown-more { display: none !important; }
+  .month summary::before { display: none; }
+  .month table { display: table; }
+  section, .month { break-inside: avoid; }
+}
+)css";
+
+const char program[] = R"js(const PAGE = 200;
+const BREAKDOWN_PAGE = 25;
+const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+const GROUPS = {
+  person: ["By person", "Name"],
+  client: ["By client", "Client"],
+  project: ["By project", "Number"],
+  task: ["By task", "Task"]
+};
+const COLUMNS = [["d", "Date"], ["p", "Who"], ["c", "Client"], ["n", "Project"],
+  ["k", "Number"], ["a", "Task"], ["s", "Hours"], ["t", "Note"]];
+const compareText = new Intl.Collator().compare;
+const $ = id => document.getElementById(id);
+
+function fold(text) {
+  const lower = text.toLowerCase();
+  // Plain ASCII has no marks to drop.
+  return /[^\x00-\x7f]/.test(lower)
+    ? lower.normalize("NFD").replace(/[\u0300-\u036f]/g, "") : lower;
+}
+function hours(seconds) { return (Math.round(seconds / 36) / 100).toFixed(2); }
+function coarse(seconds) {
+  const m = Math.round(seconds / 60);
+  if (m < 60) return m + "m";
+  const rest = m % 60;
+  return Math.floor(m / 60) + "h" + (rest ? " " + rest + "m" : "");
+}
+function esc(text) {
+  return String(text).replace(/[&<>"']/g, c =>
+    ({"&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;", "'": "&#39;"})[c]);
+}
+function counted(n, one, many) { return n + " " + (n === 1 ? one : many); }
+function byDay(a, b) { return a.d < b.d ? -1 : a.d > b.d ? 1 : 0; }
+function projectKey(r) { return r.i === 1 ? "i" : r.k !== "" ? "k" + r.k : "n" + r.n; }
+
+// Folded once here, not at every keystroke.
+for (const r of ROWS) {
+  r.m = r.d.slice(0, 7);
+  r.h = fold([r.p, r.c, r.n, r.k, r.a, r.t].join(" ") + (r.i === 1 ? " internal" : ""));
+}
+
+const state = {
+  query: "", group: "person", sortKey: "d", ascending: true,
+  shown: PAGE, breakdownShown: BREAKDOWN_PAGE,
+  month: "", openMonths: new Set(), monthRows: new Map()
+};
+
+function matching(rows, month) {
+  const needle = fold(state.query);
+  if (!state.query && !month) return rows;
+  return rows.filter(r => (!month || r.m === month) && (!state.query || r.h.includes(needle)));
+}
+
+function render() {
+  const rows = matching(ROWS, state.month);
+  let total = 0;
+  const people = new Set(), projects = new Set();
+  for (const r of rows) {
+    total += r.s;
+    people.add(r.p);
+    projects.add(projectKey(r));
+  }
+  renderLede(rows.length, total, people.size, projects.size);
+  renderMonths();
+  $("figures").innerHTML = figure(coarse(total), "tracked", true) +
+    figure(people.size, people.size === 1 ? "person" : "people") +
+    figure(projects.size, projects.size === 1 ? "project" : "projects") +
+    figure(rows.length, rows.length === 1 ? "session" : "sessions");
+  renderChart(rows);
+  renderBreakdown(rows, total);
+  renderSessions(rows);
+}
+
+function renderLede(count, total, people, projects) {
+  $("lede").innerHTML = state.query
+    ? "<strong>" + hours(total) + "</strong> across " + counted(count, "session", "sessions") +
+      " matching \u201c" + esc(state.query) + "\u201d."
+    : "<strong>" + hours(total) + "</strong> across " + counted(people, "person", "people") +
+      " and " + counted(projects, "project", "projects") + ".";
+  $("reset").hidden = !state.query;
+}
+
+function figure(value, caption, lead) {
+  return "<div class=\"figure" + (lead ? " lead" : "") + "\"><span class=\"value\">" + value +
+    "</span><span class=\"caption\">" + caption + "</span></div>";
+}
+
+function renderMonths() {
+  const host = $("months");
+  host.hidden = !BY_MONTH;
+  if (!BY_MONTH) return;
+  // Counted over the whole year, so the chips keep telling what each month holds.
+  const totals = new Map();
+  for (const r of matching(ROWS, "")) totals.set(r.m, (totals.get(r.m) || 0) + r.s);
+  let year = 0;
+  let chips = "";
+  for (const b of BUCKETS) {
+    const t = totals.get(b.k) || 0;
+    year += t;
+    chips += "<button type=\"button\" data-month=\"" + esc(b.k) + "\"" +
+      (state.month === b.k ? " class=\"on\"" : "") + (t === 0 ? " disabled" : "") + "><b>" +
+      esc(b.l) + "</b><small>" + (t === 0 ? "\u2013" : coarse(t)) + "</small></button>";
+  }
+  host.innerHTML = "<button type=\"button\" data-month=\"\"" + (state.month ? "" : " class=\"on\"") +
+    "><b>Whole year</b><small>" + coarse(year) + "</small></button>" + chips;
+}
+
+function chartBars() {
+  if (!(BY_MONTH && state.month)) return BUCKETS;
+  const year = Number(state.month.slice(0, 4)), month = Number(state.month.slice(5, 7));
+  const days = new Date(Date.UTC(year, month, 0)).getUTCDate();
+  const bars = [];
+  for (let day = 1; day <= days; day++)
+    bars.push({k: state.month + "-" + String(day).padStart(2, "0"), l: String(day), s: MONTHS[month - 1]});
+  return bars;
+}
+
+function renderChart(rows) {
+  const bars = chartBars();
+  const monthMode = BY_MONTH && !state.month;
+  const totals = new Map();
+  for (const r of rows) {
+    const key = monthMode ? r.m : r.d;
+    totals.set(key, (totals.get(key) || 0) + r.s);
+  }
+  const values = bars.map(b => totals.get(b.k) || 0);
+  const peak = values.reduce((a, b) => Math.max(a, b), 0);
+  const withFigures = bars.length <= 12;
+  $("chart-block").hidden = peak === 0;
+  $("chart-title").textContent = monthMode ? "Month by month" : "Day by day";
+  $("chart-peak").textContent = !withFigures && peak > 0 ? "tallest " + coarse(peak) : "";
+  let html = "";
+  bars.forEach((b, i) => {
+    const t = values[i];
+    const height = t === 0 ? 0 : Math.max(2, Math.round(t / peak * 100));
+    html += "<div class=\"bar\" title=\"" + esc(b.l + " " + b.s + ", " + coarse(t)) +
+      "\"><div class=\"track\"><div class=\"fill\" style=\"height:" + height + "%\"></div></div>" +
+      (withFigures ? "<span class=\"fig\">" + (t === 0 ? "\u2013" : coarse(t)) + "</span>" : "") +
+      "<span class=\"cap\">" + esc(b.s) + "<br><b>" + esc(b.l) + "</b></span></div>";
+  });
+  $("chart").innerHTML = html;
+}
+
+function groupKey(r) {
+  switch (state.group) {
+    case "person": return r.p;
+    case "client": return r.c || "No client";
+    case "task": return r.a || "No task";
+    default: return r.i === 1 ? "Internal" : r.k || r.n;
+  }
+}
+
+function renderBreakdown(rows, total) {
+  const entries = new Map();
+  for (const r of rows) {
+    const key = groupKey(r);
+    let entry = entries.get(key);
+    if (!entry) {
+      const subtitle = state.group !== "project" ? "" :
+        r.i === 1 ? r.n : [r.c, r.n].filter(text => text !== "").join(" \u00b7 ");
+      entry = {key, subtitle, s: 0, n: 0};
+      entries.set(key, entry);
+    }
+    entry.s += r.s;
+    entry.n += 1;
+  }
+  const list = [...entries.values()].sort((a, b) => b.s - a.s || compareText(a.key, b.key));
+  const table = $("breakdown");
+  $("breakdown-title").textContent = GROUPS[state.group][0];
+  table.tHead.rows[0].cells[0].textContent = GROUPS[state.group][1];
+  const listed = Math.min(state.breakdownShown, list.length);
+  const rest = list.length - listed;
+  if (list.length === 0) {
+    table.tBodies[0].innerHTML = "<tr><td colspan=\"3\" class=\"empty\">Nothing matches.</td></tr>";
+    table.tFoot.innerHTML = "";
+  } else {
+    let html = "";
+    for (const entry of list.slice(0, listed)) {
+      const share = total > 0 ? entry.s / total : 0;
+      html += "<tr><td><b>" + esc(entry.key) + "</b>" +
+        (entry.subtitle ? "<span class=\"sub\">" + esc(entry.subtitle) + "</span>" : "") +
+        "</td><td class=\"num\">" + hours(entry.s) + "</td><td><div class=\"share\">" +
+        "<span class=\"share-bar\"><span style=\"width:" + (share * 100).toFixed(1) + "%\"></span></span>" +
+        "<span class=\"pct\">" + Math.round(share * 100) + "%</span></div></td></tr>";
+    }
+    table.tBodies[0].innerHTML = html;
+    table.tFoot.innerHTML = "<tr><td>Total" + (rest > 0 ? " (all " + list.length + ")" : "") +
+      "</td><td class=\"num\">" + hours(total) + "</td><td></td></tr>";
+  }
+  const more = $("breakdown-more");
+  more.hidden = rest <= 0;
+  more.textContent = rest > 0 ? "Show " + Math.min(BREAKDOWN_PAGE, rest) + " more of " + rest : "";
+  $("breakdown-count").textContent = rest > 0 ? listed + " of " + list.length : "";
+}
+
+function sorted(rows) {
+  const key = state.sortKey, direction = state.ascending ? 1 : -1;
+  const copy = rows.slice();
+  if (key === "s") return copy.sort((a, b) => direction * (a.s - b.s));
+  if (key === "d") return copy.sort((a, b) => direction * byDay(a, b));
+  // Rank the distinct texts once instead of collating at every comparison.
+  const distinct = [...new Set(copy.map(r => r[key]))].sort(compareText);
+  const rank = new Map();
+  let n = 0;
+  distinct.forEach((text, i) => {
+    if (i > 0 && compareText(distinct[i - 1], text) !== 0) n++;
+    rank.set(text, n);
+  });
+  return copy.sort((a, b) => direction * (rank.get(a[key]) - rank.get(b[key])) || byDay(a, b));
+}
+
+function tableHtml(rows) {
+  let html = "<table class=\"sessions\"><thead><tr>";
+  for (const [key, label] of COLUMNS) {
+    if (key === "t") {
+      html += "<th>" + label + "</th>";
+      continue;
+    }
+    html += "<th data-sort=\"" + key + "\"" + (key === "s" ? " class=\"num\"" : "") +
+      (state.sortKey === key ? " aria-sort=\"" + (state.ascending ? "ascending" : "descending") + "\"" : "") +
+      ">" + label + "</th>";
+  }
+  html += "</tr></thead><tbody>";
+  if (rows.length === 0)
+    html += "<tr><td colspan=\"8\" class=\"empty\">Nothing matches.</td></tr>";
+  for (const r of rows)
+    html += "<tr><td class=\"day\">" + r.d + "</td><td>" + esc(r.p) + "</td><td>" + esc(r.c) +
+      "</td><td>" + esc(r.n) + "</td><td class=\"mono\">" + esc(r.k) + "</td><td>" + esc(r.a) +
+      "</td><td class=\"num\">" + hours(r.s) + "</td><td>" + esc(r.t) + "</td></tr>";
+  return html + "</tbody></table>";
+}
+
+function renderSessions(rows) {
+  const host = $("sessions-host"), more = $("more"), count = $("session-count");
+  if (BY_MONTH && !state.month) {
+    const byMonth = new Map();
+    for (const r of rows) {
+      let list = byMonth.get(r.m);
+      if (!list) byMonth.set(r.m, list = []);
+      list.push(r);
+    }
+    state.monthRows = new Map();
+    let html = "";
+    for (const b of BUCKETS) {
+      const list = byMonth.get(b.k);
+      const label = "<span class=\"label\">" + esc(b.l + " " + b.s) + "</span>";
+      if (!list) {
+        html += "<div class=\"empty-month\">" + label + "<span>nothing tracked</span></div>";
+        continue;
+      }
+      let total = 0;
+      for (const r of list) total += r.s;
+      const open = state.openMonths.has(b.k);
+      if (open) state.monthRows.set(b.k, sorted(list));
+      else state.monthRows.set(b.k, list);
+      html += "<details class=\"month\" data-month=\"" + esc(b.k) + "\"" + (open ? " open" : "") +
+        "><summary>" + label + "<span class=\"count\">" + counted(list.length, "session", "sessions") +
+        "</span><span class=\"num\">" + hours(total) + "</span></summary>" +
+        (open ? tableHtml(state.monthRows.get(b.k)) : "") + "</details>";
+    }
+    host.innerHTML = html;
+    count.textContent = counted(rows.length, "session", "sessions");
+    more.hidden = true;
+    return;
+  }
+  const all = sorted(rows);
+  const shown = Math.min(state.shown, all.length);
+  const rest = all.length - shown;
+  host.innerHTML = tableHtml(all.slice(0, shown));
+  count.textContent = rest > 0 ? shown + " of " + all.length : counted(all.length, "session", "sessions");
+  more.hidden = rest <= 0;
+  more.textContent = rest > 0 ? "Show " + Math.min(PAGE, rest) + " more of " + rest : "";
+}
+
+const field = $("q");
+field.addEventListener("input", () => {
+  state.query = field.value;
+  state.shown = PAGE;
+  render();
+});
+$("reset").addEventListener("click", () => {
+  state.query = "";
+  field.value = "";
+  state.shown = PAGE;
+  render();
+});
+$("grouping").addEventListener("click", event => {
+  const chip = event.target.closest("button[data-group]");
+  if (!chip) return;
+  state.group = chip.dataset.group;
+  for (const other of $("grouping").querySelectorAll("button"))
+    other.classList.toggle("on", other === chip);
+  render();
+});
+$("more").addEventListener("click", () => {
+  state.shown += PAGE;
+  render();
+});
+$("breakdown-more").addEventListener("click", () => {
+  state.breakdownShown += BREAKDOWN_PAGE;
+  render();
+});
+$("months").addEventListener("click", event => {
+  const chip = event.target.closest("button[data-month]");
+  if (!chip || chip.disabled) return;
+  state.month = chip.dataset.month;
+  state.shown = PAGE;
+  state.breakdownShown = BREAKDOWN_PAGE;
+  render();
+});
+// Tables are rebuilt at every rendering, so the container handles the column clicks.
+$("sessions-host").addEventListener("click", event => {
+  const head = event.target.closest("th[data-sort]");
+  if (!head) return;
+  const key = head.dataset.sort;
+  if (state.sortKey === key) state.ascending = !state.ascending;
+  else {
+    state.sortKey = key;
+    state.ascending = key !== "s";
+  }
+  render();
+});
+// A month's rows become a table only while its section is open.
+$("sessions-host").addEventListener("toggle", event => {
+  const section = event.target;
+  if (!(section instanceof HTMLDetailsElement)) return;
+  const key = section.dataset.month;
+  const table = section.querySelector("table");
+  if (section.open) {
+    state.openMonths.add(key);
+    if (!table) {
+      const rows = sorted(state.monthRows.get(key) || []);
+      state.monthRows.set(key, rows);
+      section.insertAdjacentHTML("beforeend", tableHtml(rows));
+    }
+  } else {
+    state.openMonths.delete(key);
+    if (table) table.remove();
+  }
+}, true);
+render();
+)js";
+// clang-format on
+
+} // namespace vok::reportpage

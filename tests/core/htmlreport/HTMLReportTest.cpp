@@ -1,0 +1,299 @@
+#include "report/HTMLReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace vok;
+using Kind = TimesheetPeriod::Kind;
+
+namespace {
+
+const QTimeZone kZone("Europe/Amsterdam");
+const Calendar kCalendar = Calendar::iso8601(kZone);
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+
+Instant at(int y, int m, int d, int hour = 0) {
+    return kCalendar.instant(QDate(y, m, d), QTime(hour, 0));
+}
+
+TimesheetPeriod period(Kind kind, int y, int m, int d) {
+    return TimesheetPeriod(kind, at(y, m, d, 12), kCalendar);
+}
+
+StudioHours::Record record(const QString& person, Instant day, double seconds,
+                           const QString& note = {}) {
+    StudioHours::Record r;
+    r.id = person + QString::number(day) + note;
+    r.person = person;
+    r.day = day;
+    r.seconds = seconds;
+    r.projectNumber = QStringLiteral("2025-014");
+    r.clientName = QStringLiteral("Acme");
+    r.projectName = QStringLiteral("Website");
+    r.note = note;
+    r.computer = QStringLiteral("Studio Mac");
+    r.task = QStringLiteral("Design");
+    return r;
+}
+
+QString make(const StudioHours::Snapshot& snapshot, const TimesheetPeriod& p,
+             const QString& query = {}, const std::optional<QString>& csv = std::nullopt,
+             const QString& studio = QStringLiteral("Analytics")) {
+    return HTMLReport::make(snapshot, p, studio, query, csv, kCalendar, kEnglish);
+}
+
+// The text of the rows element.
+QString rowsText(const QString& page) {
+    const QString open = QStringLiteral("<script id=\"rows\" type=\"application/json\">");
+    const qsizetype start = page.indexOf(open);
+    EXPECT_GE(start, 0);
+    const qsizetype from = start + open.size();
+    return page.mid(from, page.indexOf(QStringLiteral("</script>"), from) - from);
+}
+
+QJsonArray rowsJson(const QString& page) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(rowsText(page).toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return document.array();
+}
+
+QString bucketsText(const QString& page) {
+    static const QRegularExpression buckets(QStringLiteral("const BUCKETS = (\\[.*\\]);\n"));
+    return buckets.match(page).captured(1);
+}
+
+} // namespace
+
+TEST(HTMLReportTest, EscapesMarkupCharacters) {
+    const struct {
+        const char16_t* text;
+        const char16_t* escaped;
+    } cases[] = {
+        {u"R&D <Studio>", u"R&amp;D &lt;Studio&gt;"},
+        {u"\"quoted\" and 'single'", u"&quot;quoted&quot; and &#39;single&#39;"},
+        {u"Café / 東京 \U0001F600", u"Café / 東京 \U0001F600"},
+        {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HTMLReport::escape(QStringView(c.text)), QString::fromUtf16(c.escaped));
+}
+
+TEST(HTMLReportTest, QuotesTextSoItCannotCloseTheScript) {
+    const struct {
+        const char16_t* text;
+        const char16_t* quoted;
+    } cases[] = {
+        {u"</script>", u"\"\\u003C/script\\u003E\""},
+        {u"a\nb\tc\rd", u"\"a\\nb\\tc\\rd\""},
+        {u"\u0001\u001f", u"\"\\u0001\\u001f\""},
+        {u"say \"hi\" \\ back", u"\"say \\\"hi\\\" \\\\ back\""},
+        {u"R&D", u"\"R\\u0026D\""},
+        {u"a/b Café \U0001F600 \u2028", u"\"a/b Café \U0001F600 \u2028\""},
+        {u"", u"\"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HTMLReport::quote(QStringView(c.text)), QString::fromUtf16(c.quoted));
+}
+
+TEST(HTMLReportTest, NamesTheFileAfterThePeriod) {
+    EXPECT_EQ(HTMLReport::fileName(period(Kind::week, 2025, 3, 5), kCalendar),
+              QStringLiteral("vok-2025-W10-studio.html"));
+    EXPECT_EQ(HTMLReport::fileName(period(Kind::month, 2025, 3, 5), kCalendar),
+              QStringLiteral("vok-2025-03-studio.html"));
+    EXPECT_EQ(HTMLReport::fileName(period(Kind::year, 2025, 3, 5), kCalendar),
+              QStringLiteral("vok-2025-studio.html"));
+}
+
+TEST(HTMLReportTest, WritesStudioNameAndTitleEscapedOnly) {
+    StudioHours::Snapshot snapshot;
+    const QString page =
+        make(snapshot, period(Kind::month, 2025, 3, 1), {}, std::nullopt, "R&D <Studio>");
+    EXPECT_TRUE(page.contains(u"<title>R&amp;D &lt;Studio&gt;: March 2025</title>"));
+    EXPECT_TRUE(page.contains(u"<p class=\"eyebrow\">R&amp;D &lt;Studio&gt;</p>"));
+    EXPECT_TRUE(page.contains(u"<h1>March 2025</h1>"));
+    EXPECT_FALSE(page.contains(u"<Studio>"));
+    EXPECT_FALSE(page.contains(u"R&D"));
+}
+
+TEST(HTMLReportTest, NoteHoldingAClosingScriptTagKeepsThePageWhole) {
+    StudioHours::Snapshot snapshot;
+    const QString note = QStringLiteral("</script><script>alert(1)</script><!-- & more");
+    snapshot.records << record("Anna", at(2025, 3, 5), 3600, note);
+    const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+
+    // The two script elements the page has, opened and closed once each, and nothing more.
+    EXPECT_EQ(page.count(QStringLiteral("<script"), Qt::CaseInsensitive), 2);
+    EXPECT_EQ(page.count(QStringLiteral("</script"), Qt::CaseInsensitive), 2);
+    EXPECT_FALSE(page.contains(u"<!--"));
+    EXPECT_TRUE(rowsText(page).contains(
+        u"\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)\\u003C/script\\u003E\\u003C!-- "
+        u"\\u0026 more"));
+    const QJsonArray rows = rowsJson(page);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject()[u"t"].toString(), note);
+}
+
+TEST(HTMLReportTest, WritesOneLinePerRowInDayThenPersonOrder) {
+    StudioHours::Snapshot snapshot;
+    StudioHours::Record internal = record("anna", at(2025, 3, 4), 90.5, "Line\nand\ttab\u0001");
+    internal.isInternal = true;
+    internal.clientName = QStringLiteral("Acme");
+    internal.projectNumber.clear();
+    internal.projectName = QStringLiteral("Admin");
+    internal.task.clear();
+    // Out of order on purpose: the page orders by day, then by person in plain text order
+    // (upper case before lower case), keeping equal ones as they came.
+    snapshot.records << record("Zed", at(2025, 3, 5), 90.4) << internal
+                     << record("Anna", at(2025, 3, 4), 7200, "first")
+                     << record("Anna", at(2025, 3, 4), 60, "second");
+    const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+
+    EXPECT_EQ(
+        rowsText(page),
+        QStringLiteral(
+            "[{\"d\":\"2025-03-04\",\"p\":\"Anna\",\"c\":\"Acme\",\"n\":\"Website\","
+            "\"k\":\"2025-014\",\"s\":7200,\"t\":\"first\",\"a\":\"Design\",\"i\":0},\n"
+            "{\"d\":\"2025-03-04\",\"p\":\"Anna\",\"c\":\"Acme\",\"n\":\"Website\","
+            "\"k\":\"2025-014\",\"s\":60,\"t\":\"second\",\"a\":\"Design\",\"i\":0},\n"
+            "{\"d\":\"2025-03-04\",\"p\":\"anna\",\"c\":\"Internal\",\"n\":\"Admin\",\"k\":\"\","
+            "\"s\":91,\"t\":\"Line\\nand\\ttab\\u0001\",\"a\":\"\",\"i\":1},\n"
+            "{\"d\":\"2025-03-05\",\"p\":\"Zed\",\"c\":\"Acme\",\"n\":\"Website\","
+            "\"k\":\"2025-014\",\"s\":90,\"t\":\"\",\"a\":\"Design\",\"i\":0}]"));
+}
+
+TEST(HTMLReportTest, WritesDaysInTheCalendarsZoneAndDamagedSecondsAsNone) {
+    StudioHours::Snapshot snapshot;
+    // 00:00 in Amsterdam is still the day before in UTC.
+    snapshot.records << record("Anna", at(2025, 3, 3), std::numeric_limits<double>::infinity())
+                     << record("Anna", at(2025, 3, 9), std::numeric_limits<double>::quiet_NaN())
+                     << record("Anna", at(2025, 3, 9), 1e300);
+    const QJsonArray rows = rowsJson(make(snapshot, period(Kind::week, 2025, 3, 5)));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toObject()[u"d"].toString(), QStringLiteral("2025-03-03"));
+    EXPECT_EQ(rows[2].toObject()[u"d"].toString(), QStringLiteral("2025-03-09"));
+    for (const QJsonValue& row : rows)
+        EXPECT_EQ(row.toObject()[u"s"].toInt(-1), 0);
+}
+
+TEST(HTMLReportTest, KeepsOnlyThePeriodsRecordsMatchingTheSearch) {
+    StudioHours::Snapshot snapshot;
+    snapshot.records << record("Anna", at(2025, 3, 2), 60)   // the week before
+                     << record("Anna", at(2025, 3, 3), 120)  // Monday
+                     << record("Bob", at(2025, 3, 9), 180)   // Sunday
+                     << record("Café", at(2025, 3, 10), 240) // the week after
+        ;
+    const TimesheetPeriod week = period(Kind::week, 2025, 3, 5);
+    EXPECT_EQ(rowsJson(make(snapshot, week)).size(), 2);
+    EXPECT_EQ(rowsJson(make(snapshot, week, QStringLiteral("  bob "))).size(), 1);
+    EXPECT_EQ(rowsJson(make(snapshot, week, QStringLiteral("nobody"))).size(), 0);
+    EXPECT_EQ(rowsText(make(StudioHours::Snapshot(), week)), QStringLiteral("[]"));
+}
+
+TEST(HTMLReportTest, ListsPeopleWithoutHoursOnlyWithoutASearch) {
+    StudioHours::Snapshot snapshot;
+    snapshot.people = {QStringLiteral("Anna"), QStringLiteral("<Bob>"), QStringLiteral("Cleo")};
+    snapshot.records << record("Anna", at(2025, 3, 3), 120);
+    const TimesheetPeriod week = period(Kind::week, 2025, 3, 5);
+
+    const QString page = make(snapshot, week);
+    EXPECT_TRUE(page.contains(u"<h2>Nothing uploaded for this period</h2>"));
+    EXPECT_TRUE(page.contains(u"<ul class=\"names\"><li>&lt;Bob&gt;</li><li>Cleo</li></ul>"));
+
+    const QString searched = make(snapshot, week, QStringLiteral("anna"));
+    EXPECT_FALSE(searched.contains(u"Nothing uploaded"));
+    // Blanks search nothing, yet they still count as a search for this list.
+    const QString blanks = make(snapshot, week, QStringLiteral("   "));
+    EXPECT_FALSE(blanks.contains(u"Nothing uploaded"));
+    EXPECT_EQ(rowsJson(blanks).size(), 1);
+
+    snapshot.people = {QStringLiteral("Anna")};
+    EXPECT_FALSE(make(snapshot, week).contains(u"class=\"note\""));
+}
+
+TEST(HTMLReportTest, WritesBucketsAndHeadingsForThePeriodKind) {
+    StudioHours::Snapshot snapshot;
+    const QString year = make(snapshot, period(Kind::year, 2025, 6, 1));
+    EXPECT_EQ(bucketsText(year),
+              QStringLiteral(
+                  "[{k:\"2025-01\",l:\"Jan\",s:\"2025\"},{k:\"2025-02\",l:\"Feb\",s:\"2025\"},"
+                  "{k:\"2025-03\",l:\"Mar\",s:\"2025\"},{k:\"2025-04\",l:\"Apr\",s:\"2025\"},"
+                  "{k:\"2025-05\",l:\"May\",s:\"2025\"},{k:\"2025-06\",l:\"Jun\",s:\"2025\"},"
+                  "{k:\"2025-07\",l:\"Jul\",s:\"2025\"},{k:\"2025-08\",l:\"Aug\",s:\"2025\"},"
+                  "{k:\"2025-09\",l:\"Sep\",s:\"2025\"},{k:\"2025-10\",l:\"Oct\",s:\"2025\"},"
+                  "{k:\"2025-11\",l:\"Nov\",s:\"2025\"},{k:\"2025-12\",l:\"Dec\",s:\"2025\"}]"));
+    EXPECT_TRUE(year.contains(u"const BY_MONTH = true;"));
+    EXPECT_TRUE(year.contains(u"<span id=\"chart-title\">Month by month</span>"));
+    EXPECT_TRUE(year.contains(u"<h2><span>Sessions by month</span>"));
+
+    // Week 1 of 2026 crosses New Year.
+    const QString week = make(snapshot, period(Kind::week, 2026, 1, 1));
+    EXPECT_EQ(bucketsText(week),
+              QStringLiteral("[{k:\"2025-12-29\",l:\"29\",s:\"Mon\"},{k:\"2025-12-30\",l:\"30\","
+                             "s:\"Tue\"},{k:\"2025-12-31\",l:\"31\",s:\"Wed\"},{k:\"2026-01-01\","
+                             "l:\"1\",s:\"Thu\"},{k:\"2026-01-02\",l:\"2\",s:\"Fri\"},"
+                             "{k:\"2026-01-03\",l:\"3\",s:\"Sat\"},{k:\"2026-01-04\",l:\"4\","
+                             "s:\"Sun\"}]"));
+    EXPECT_TRUE(week.contains(u"const BY_MONTH = false;"));
+    EXPECT_TRUE(week.contains(u"<span id=\"chart-title\">Day by day</span>"));
+    EXPECT_TRUE(week.contains(u"<h2><span>Every session</span>"));
+
+    // The month of the DST change still has one bucket per day.
+    const QString march = bucketsText(make(snapshot, period(Kind::month, 2025, 3, 30)));
+    EXPECT_EQ(march.count(u"{k:"), 31);
+    EXPECT_TRUE(march.endsWith(u"{k:\"2025-03-31\",l:\"31\",s:\"Mon\"}]"));
+}
+
+TEST(HTMLReportTest, LinksTheSpreadsheetOnlyWhenNamed) {
+    StudioHours::Snapshot snapshot;
+    const TimesheetPeriod week = period(Kind::week, 2025, 3, 5);
+    const QString without = make(snapshot, week);
+    EXPECT_FALSE(without.contains(u"as a spreadsheet"));
+    EXPECT_FALSE(without.contains(u"<a "));
+
+    const QString with = make(snapshot, week, {}, QStringLiteral("sessions.csv"));
+    EXPECT_TRUE(with.contains(u"<p>The same sessions as a spreadsheet, in this folder:<br>"
+                              u"<a href=\"sessions.csv\" download>sessions.csv</a>.</p>"));
+    const QString odd = make(snapshot, week, {}, QStringLiteral("a\"b<c>.csv"));
+    EXPECT_TRUE(odd.contains(u"<a href=\"a&quot;b&lt;c&gt;.csv\" download>a&quot;b&lt;c&gt;.csv"));
+}
+
+TEST(HTMLReportTest, SaysWhenItWasMadeInTheUsersLocale) {
+    const ScopedClock clock(at(2025, 3, 5, 10));
+    const QString page = make(StudioHours::Snapshot(), period(Kind::week, 2025, 3, 5));
+    static const QRegularExpression made(
+        QStringLiteral("<p>Made Mar 5, 2025, 10:00\\s?AM from the timesheets uploaded to the "
+                       "studio\n    folder at that moment\\."),
+        QRegularExpression::UseUnicodePropertiesOption);
+    EXPECT_TRUE(made.match(page).hasMatch()) << page.toStdString();
+    EXPECT_TRUE(
+        page.contains(u"<p class=\"quiet\">Vok, every session counted once, by its id.</p>"));
+    EXPECT_EQ(page.count(u"<footer>"), 1);
+}
+
+TEST(HTMLReportTest, PageHasTheHeadAndTheElementsItsProgramUses) {
+    const QString page = make(StudioHours::Snapshot(), period(Kind::week, 2025, 3, 5));
+    EXPECT_TRUE(page.startsWith(u"<!doctype html>\n<html lang=\"en\">"));
+    EXPECT_TRUE(page.contains(u"<meta charset=\"utf-8\">"));
+    EXPECT_TRUE(
+        page.contains(u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
+    for (const char16_t* id :
+         {u"lede", u"q", u"grouping", u"reset", u"months", u"figures", u"chart-block",
+          u"chart-peak", u"chart", u"breakdown-title", u"breakdown-count", u"breakdown",
+          u"breakdown-more", u"session-count", u"sessions-host", u"more"})
+        EXPECT_TRUE(page.contains(QStringLiteral("id=\"") + QString::fromUtf16(id) + u'"'))
+            << QString::fromUtf16(id).toStdString();
+    EXPECT_TRUE(page.contains(u"const PAGE = 200;\nconst BREAKDOWN_PAGE = 25;"));
+    EXPECT_TRUE(page.contains(u"<noscript>"));
+    // The page fetches nothing.
+    for (const char16_t* fetch :
+         {u"src=", u"http:", u"https:", u"fetch(", u"XMLHttpRequest", u"@import", u"url("})
+        EXPECT_FALSE(page.contains(QString::fromUtf16(fetch)))
+            << QString::fromUtf16(fetch).toStdString();
+}
