@@ -53,6 +53,18 @@ void startOfDayAmsterdam(benchmark::State& state) {
 }
 BENCHMARK(startOfDayAmsterdam);
 
+// Sessions of ten years visited out of time order, as a report grouped by person does.
+void startOfDayOutOfOrder(benchmark::State& state) {
+    const vok::Calendar calendar = vok::Calendar::iso8601(QTimeZone("Europe/Amsterdam"));
+    std::uint64_t seed = 42;
+    for (auto _ : state) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double t = 1420070400.0 + static_cast<double>((seed >> 20) % (10 * 365 * 86400ULL));
+        benchmark::DoNotOptimize(calendar.startOfDay(t));
+    }
+}
+BENCHMARK(startOfDayOutOfOrder);
+
 // Pretty, sorted JSON of session-like records, as the export writes it.
 void jsonOfSessions(benchmark::State& state) {
     vok::JsonValue entries = vok::JsonValue::array();

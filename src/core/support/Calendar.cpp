@@ -1,6 +1,7 @@
 #include "support/Calendar.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -38,24 +39,43 @@ Split split(Instant t) {
 }
 
 // Asking QTimeZone for an offset costs microseconds, and reports ask for every session's day,
-// so each thread remembers the last few stretches of time with one offset.
+// often out of time order, so each thread remembers the stretches of time with one offset
+// that it has met, per zone, in time order.
 struct OffsetSpan {
-    QByteArray zone;
     qint64 from;  // first second with this offset
     qint64 until; // first second after it
     int offset;
 };
 
+struct ZoneSpans {
+    QByteArray zone;
+    std::vector<OffsetSpan> spans; // sorted by `from`, not overlapping
+};
+
+constexpr size_t kMostZones = 8;
+constexpr size_t kMostSpans = 4096;
+
 int offsetAt(const QTimeZone& zone, qint64 seconds) {
-    thread_local std::vector<OffsetSpan> spans;
+    thread_local std::vector<ZoneSpans> zones;
     const QByteArray id = zone.id();
-    for (const OffsetSpan& span : spans)
-        if (seconds >= span.from && seconds < span.until && span.zone == id)
-            return span.offset;
+    auto zoneIt =
+        std::find_if(zones.begin(), zones.end(), [&](const ZoneSpans& z) { return z.zone == id; });
+    if (zoneIt == zones.end()) {
+        if (zones.size() >= kMostZones)
+            zones.erase(zones.begin());
+        zones.push_back(ZoneSpans{id, {}});
+        zoneIt = zones.end() - 1;
+    }
+    std::vector<OffsetSpan>& spans = zoneIt->spans;
+    // The first span starting after `seconds`; the one before it may hold it.
+    auto after = std::upper_bound(spans.begin(), spans.end(), seconds,
+                                  [](qint64 s, const OffsetSpan& span) { return s < span.from; });
+    if (after != spans.begin() && seconds < std::prev(after)->until)
+        return std::prev(after)->offset;
 
     const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
     const int offset = zone.offsetFromUtc(at);
-    OffsetSpan span{id, seconds, seconds + 1, offset};
+    OffsetSpan span{seconds, seconds + 1, offset};
     if (!zone.hasTransitions()) {
         span.from = std::numeric_limits<qint64>::min();
         span.until = std::numeric_limits<qint64>::max();
@@ -68,9 +88,17 @@ int offsetAt(const QTimeZone& zone, qint64 seconds) {
             span.until = next.atUtc.toSecsSinceEpoch();
         }
     }
-    if (spans.size() >= 16)
-        spans.erase(spans.begin());
-    spans.push_back(std::move(span));
+    // Keep the list ordered and free of overlaps (an untrusted one-second span may sit inside
+    // a later trusted one: drop what the new span covers).
+    if (spans.size() >= kMostSpans)
+        spans.clear();
+    auto first = std::lower_bound(spans.begin(), spans.end(), span.from,
+                                  [](const OffsetSpan& s, qint64 from) { return s.until <= from; });
+    auto last = first;
+    while (last != spans.end() && last->from < span.until)
+        ++last;
+    first = spans.erase(first, last);
+    spans.insert(first, span);
     return offset;
 }
 

@@ -1,6 +1,8 @@
 #include "support/Calendar.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace vok {
 namespace {
@@ -194,12 +196,15 @@ TEST(Calendar, offsetsAgreeWithTheTimeZoneDatabaseAcrossChanges) {
     };
     for (const Case& c : cases) {
         const Calendar calendar = in(c.zone);
-        // Every 97 minutes for a year, going forward and then back, so remembered stretches of
-        // one offset are reused in both directions.
+        // Every 97 minutes for a year, going forward, back and in random order, so remembered
+        // stretches of one offset are reused in every direction.
         std::vector<Instant> moments;
         for (Instant t = utc(c.from); t < utc(c.from) + 366 * 86400.0; t += 97 * 60)
             moments.push_back(t);
+        std::vector<Instant> shuffled = moments;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
         moments.insert(moments.end(), moments.rbegin(), moments.rend());
+        moments.insert(moments.end(), shuffled.begin(), shuffled.end());
         for (const Instant t : moments) {
             const int expected = calendar.timeZone.offsetFromUtc(utcDateTime(t));
             ASSERT_EQ(calendar.offsetFromUtc(t), expected)
