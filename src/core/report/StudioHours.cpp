@@ -115,64 +115,165 @@ std::optional<qint64> decimalInteger(QStringView text) {
     return value;
 }
 
-QList<StudioHours::Record> recordsOf(const QString& text, const std::optional<QString>& person,
-                                     const QString& folderName, const Calendar& dayCalendar) {
-    QList<StudioHours::Record> records;
-    const CSVReader::Table table = CSVReader::parse(text);
-    if (table.rows.isEmpty())
-        return records;
-    const auto column = [&](const char* name) {
-        return table.columns.indexOf(QLatin1String(name));
-    };
-    const qsizetype idColumn = column("id"), dateColumn = column("date"),
-                    durationColumn = column("duration_seconds"), hoursColumn = column("hours"),
-                    whoColumn = column("who"), numberColumn = column("project_number"),
-                    clientColumn = column("client"), projectColumn = column("project_name"),
-                    internalColumn = column("internal"), noteColumn = column("note"),
-                    computerColumn = column("computer"), taskColumn = column("task");
-    const auto cell = [](const QStringList& row, qsizetype index) -> QString {
-        return index >= 0 && index < row.size() ? row.at(index) : QString();
-    };
+// Values that repeat from row to row share one copy, which keeps a large snapshot small and
+// its totals quick. Keys view the stored copies, so a lookup allocates nothing.
+class Interner {
+public:
+    QString operator()(QStringView text) {
+        if (text.isEmpty())
+            return QString();
+        auto found = m_texts.constFind(text);
+        if (found == m_texts.constEnd()) {
+            const QString copy = text.toString();
+            found = m_texts.insert(QStringView(copy), copy);
+        }
+        return *found;
+    }
 
-    QHash<QString, std::optional<Instant>> days;
-    records.reserve(table.rows.size());
-    for (const QStringList& row : table.rows) {
-        StudioHours::Record record;
-        record.id = cell(row, idColumn);
-        if (record.id.isEmpty())
+private:
+    QHash<QStringView, QString> m_texts;
+};
+
+// Walks the records of CSV text as the program's CSV reader reads them, handing each to
+// `handle` as views of its fields. A line without quotes or carriage returns is split in
+// place; any other record is left to CSVReader. The first record is the header; blank lines
+// are skipped.
+template <typename Handle>
+void forEachRecord(const QString& text, QStringList& columns, Handle&& handle) {
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    std::vector<QStringView> cells;
+    QStringList owned;
+    bool header = true;
+    qsizetype position = 0;
+    while (position < size) {
+        cells.clear();
+        qsizetype end = position;
+        bool simple = true;
+        for (; end < size; ++end) {
+            const char16_t c = data[end].unicode();
+            if (c == u'\n')
+                break;
+            if (c == u'"' || c == u'\r') {
+                simple = false;
+                break;
+            }
+        }
+        qsizetype next;
+        if (simple) {
+            qsizetype start = position;
+            for (qsizetype i = position; i < end; ++i) {
+                if (data[i] == u',') {
+                    cells.emplace_back(data + start, i - start);
+                    start = i + 1;
+                }
+            }
+            cells.emplace_back(data + start, end - start);
+            next = end + 1;
+        } else {
+            // The record runs to the first line break outside quotes.
+            bool quoted = false;
+            for (end = position; end < size; ++end) {
+                const char16_t c = data[end].unicode();
+                if (c == u'"')
+                    quoted = !quoted;
+                else if (!quoted && (c == u'\n' || c == u'\r'))
+                    break;
+            }
+            next = end + (end + 1 < size && data[end] == u'\r' && data[end + 1] == u'\n' ? 2 : 1);
+            owned = CSVReader::parse(text.mid(position, end - position)).columns;
+            if (owned.isEmpty())
+                owned << QString();
+            for (const QString& field : std::as_const(owned))
+                cells.emplace_back(field);
+        }
+        position = next;
+        if (header) {
+            header = false;
+            for (QStringView cell : cells)
+                columns << cell.toString();
             continue;
+        }
+        if (cells.size() == 1 && cells.front().isEmpty())
+            continue;
+        handle(cells);
+    }
+}
 
-        if (const auto seconds = finiteNumber(cell(row, durationColumn))) {
+QList<StudioHours::Record> recordsOf(const QString& text, const std::optional<QString>& person,
+                                     const QString& folderName, const Calendar& dayCalendar,
+                                     Interner& intern) {
+    QList<StudioHours::Record> records;
+    QStringList columns;
+    qsizetype idColumn = -1, dateColumn = -1, durationColumn = -1, hoursColumn = -1, whoColumn = -1,
+              numberColumn = -1, clientColumn = -1, projectColumn = -1, internalColumn = -1,
+              noteColumn = -1, computerColumn = -1, taskColumn = -1;
+    const auto column = [&](const char* name) { return columns.indexOf(QLatin1String(name)); };
+    const auto inText = [&](QStringView view) {
+        return view.data() >= text.constData() && view.data() <= text.constData() + text.size();
+    };
+
+    // Each distinct date text is parsed once per file.
+    QHash<QStringView, std::optional<Instant>> days;
+    records.reserve(text.size() / 200);
+    bool resolved = false;
+    forEachRecord(text, columns, [&](const std::vector<QStringView>& row) {
+        if (!resolved) {
+            resolved = true;
+            idColumn = column("id");
+            dateColumn = column("date");
+            durationColumn = column("duration_seconds");
+            hoursColumn = column("hours");
+            whoColumn = column("who");
+            numberColumn = column("project_number");
+            clientColumn = column("client");
+            projectColumn = column("project_name");
+            internalColumn = column("internal");
+            noteColumn = column("note");
+            computerColumn = column("computer");
+            taskColumn = column("task");
+        }
+        const auto cell = [&](qsizetype index) {
+            return index >= 0 && size_t(index) < row.size() ? row[size_t(index)] : QStringView();
+        };
+
+        const QStringView id = cell(idColumn);
+        if (id.isEmpty())
+            return;
+
+        const QStringView dateText = cell(dateColumn);
+        const QStringView dateKey = inText(dateText) ? dateText : QStringView(intern(dateText));
+        auto known = days.constFind(dateKey);
+        if (known == days.constEnd())
+            known = days.insert(dateKey, parseDay(dateText, dayCalendar));
+        if (!*known)
+            return;
+
+        StudioHours::Record record;
+        record.id = id.toString();
+        record.day = **known;
+        if (const auto seconds = finiteNumber(cell(durationColumn))) {
             record.seconds = *seconds;
-        } else if (const auto hours = finiteNumber(cell(row, hoursColumn));
+        } else if (const auto hours = finiteNumber(cell(hoursColumn));
                    hours && std::isfinite(*hours * 3600)) {
             record.seconds = *hours * 3600;
         }
-
-        const QString dateText = cell(row, dateColumn);
-        auto known = days.constFind(dateText);
-        if (known == days.constEnd())
-            known = days.insert(dateText, parseDay(dateText, dayCalendar));
-        if (!*known)
-            continue;
-        record.day = **known;
-
         if (person) {
             record.person = *person;
         } else {
-            record.person = cell(row, whoColumn);
+            record.person = intern(cell(whoColumn));
             if (record.person.isEmpty())
                 record.person = folderName;
         }
-        record.projectNumber = cell(row, numberColumn);
-        record.clientName = cell(row, clientColumn);
-        record.projectName = cell(row, projectColumn);
-        record.isInternal = cell(row, internalColumn) == QLatin1String("yes");
-        record.note = cell(row, noteColumn);
-        record.computer = cell(row, computerColumn);
-        record.task = cell(row, taskColumn);
+        record.projectNumber = intern(cell(numberColumn));
+        record.clientName = intern(cell(clientColumn));
+        record.projectName = intern(cell(projectColumn));
+        record.isInternal = cell(internalColumn) == u"yes";
+        record.note = cell(noteColumn).toString();
+        record.computer = intern(cell(computerColumn));
+        record.task = intern(cell(taskColumn));
         records.append(std::move(record));
-    }
+    });
     return records;
 }
 
@@ -226,9 +327,29 @@ QList<SheetFile> allCSVFiles(const QString& folder) {
 }
 
 // The timesheets of one person folder that a read of the period opens.
+// The period of each timesheet name with its end; every person folder holds the same names.
+class PeriodsOfNames {
+public:
+    explicit PeriodsOfNames(const Calendar& calendar)
+        : m_calendar(calendar) {}
+
+    const std::pair<std::optional<TimesheetPeriod>, Instant>& operator()(const QString& name) {
+        auto found = m_known.constFind(name);
+        if (found == m_known.constEnd()) {
+            const auto period = TimesheetPeriod::fromFileName(name, m_calendar);
+            found = m_known.insert(name, {period, period ? period->end(m_calendar) : 0});
+        }
+        return *found;
+    }
+
+private:
+    const Calendar& m_calendar;
+    QHash<QString, std::pair<std::optional<TimesheetPeriod>, Instant>> m_known;
+};
+
 QList<SheetFile> csvFiles(const QString& personFolder,
-                          const std::optional<TimesheetPeriod>& covering,
-                          const Calendar& calendar) {
+                          const std::optional<TimesheetPeriod>& covering, const Calendar& calendar,
+                          PeriodsOfNames& periodOf) {
     if (!covering)
         return allCSVFiles(personFolder);
 
@@ -248,12 +369,11 @@ QList<SheetFile> csvFiles(const QString& personFolder,
         if (*year < firstYear - 1 || *year > lastYear + 1)
             continue;
         for (SheetFile file : allCSVFiles(folder)) {
-            file.period = TimesheetPeriod::fromFileName(file.name, calendar);
+            std::tie(file.period, file.periodEnd) = periodOf(file.name);
             if (!file.period) {
                 candidates << file;
                 continue;
             }
-            file.periodEnd = file.period->end(calendar);
             if (file.period->start <= wantedEnd && file.periodEnd >= wantedStart)
                 candidates << file;
         }
@@ -302,7 +422,8 @@ struct Job {
     qsizetype person = 0;
 };
 
-SheetRead readSheet(const Job& job, const PersonFolder& person, const Calendar& dayCalendar) {
+SheetRead readSheet(const Job& job, const PersonFolder& person, const Calendar& dayCalendar,
+                    Interner& intern) {
     SheetRead result;
     const auto contents = StudioFiles::read(job.file.path, Timesheet::maximumFileSize);
     if (!contents) {
@@ -316,7 +437,7 @@ SheetRead readSheet(const Job& job, const PersonFolder& person, const Calendar& 
         result.unreadable = true;
         return result;
     }
-    result.records = recordsOf(*text, person.markerName, person.displayName, dayCalendar);
+    result.records = recordsOf(*text, person.markerName, person.displayName, dayCalendar, intern);
     return result;
 }
 
@@ -327,8 +448,9 @@ std::vector<SheetRead> readSheets(const QList<Job>& jobs, const QList<PersonFold
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
         const Calendar dayCalendar = Calendar::gregorian(dayZone);
+        Interner intern;
         for (qsizetype i = next++; i < jobs.size(); i = next++)
-            results[size_t(i)] = readSheet(jobs[i], people[jobs[i].person], dayCalendar);
+            results[size_t(i)] = readSheet(jobs[i], people[jobs[i].person], dayCalendar, intern);
     };
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const qsizetype threads = std::min<qsizetype>({qsizetype(hardware), 4, jobs.size()});
@@ -357,6 +479,7 @@ StudioHours::Snapshot readStudio(const std::optional<QString>& share,
     if (!StudioFiles::exists(hours))
         return snapshot;
 
+    PeriodsOfNames periodOf(calendar);
     QList<PersonFolder> people;
     QList<Job> jobs;
     for (const QString& name : subdirectories(hours)) {
@@ -372,68 +495,78 @@ StudioHours::Snapshot readStudio(const std::optional<QString>& share,
         }
         person.displayName = QString(name).replace(u'-', u' ');
         snapshot.people << person.markerName.value_or(person.displayName);
-        for (const SheetFile& file : csvFiles(folder, covering, calendar))
+        for (const SheetFile& file : csvFiles(folder, covering, calendar, periodOf))
             jobs.append(Job{file, people.size()});
         people << person;
     }
 
-    const std::vector<SheetRead> reads = readSheets(jobs, people, dayZone);
+    std::vector<SheetRead> reads = readSheets(jobs, people, dayZone);
 
     // One record per session: the one from the most recently changed file, and on equal
-    // times the one read last.
+    // times the one read last. Slots point into the sheets read until the records move out.
     struct Slot {
-        StudioHours::Record record;
         Instant modified;
+        quint32 sheet;
+        quint32 row;
     };
+    qsizetype rows = 0;
+    for (const SheetRead& read : reads)
+        rows += read.records.size();
     std::vector<Slot> slots;
-    QHash<QString, size_t> index;
+    slots.reserve(size_t(rows));
+    QHash<QStringView, quint32> index;
+    index.reserve(rows);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const SheetRead& read = reads[size_t(i)];
         if (read.unreadable) {
             snapshot.unreadable << jobs[i].file.name;
             continue;
         }
-        for (const StudioHours::Record& record : read.records) {
-            const auto found = index.constFind(record.id);
+        for (qsizetype row = 0; row < read.records.size(); ++row) {
+            const Slot slot{read.modified, quint32(i), quint32(row)};
+            const auto found = index.constFind(read.records[row].id);
             if (found == index.constEnd()) {
-                index.insert(record.id, slots.size());
-                slots.push_back(Slot{record, read.modified});
+                index.insert(read.records[row].id, quint32(slots.size()));
+                slots.push_back(slot);
             } else if (Slot& held = slots[*found]; !(held.modified > read.modified)) {
-                held = Slot{record, read.modified};
+                held = slot;
             }
         }
     }
+    const auto recordOf = [&](const Slot& slot) -> StudioHours::Record& {
+        return reads[slot.sheet].records[slot.row];
+    };
 
     const StandardOrder order;
     std::stable_sort(snapshot.people.begin(), snapshot.people.end(),
                      [&](const QString& a, const QString& b) { return order(a, b); });
 
     // Person names in plain order, ranked once.
-    QStringList names;
     QHash<QString, int> rank;
-    for (const Slot& slot : slots) {
-        if (!rank.contains(slot.record.person)) {
-            rank.insert(slot.record.person, 0);
-            names << slot.record.person;
-        }
-    }
+    for (const Slot& slot : slots)
+        rank.insert(recordOf(slot).person, 0);
+    QStringList names = rank.keys();
     std::sort(names.begin(), names.end(), plainLess);
     for (int i = 0; i < names.size(); ++i)
         rank[names[i]] = i;
-    std::vector<std::pair<int, size_t>> ordered;
-    ordered.reserve(slots.size());
-    for (size_t i = 0; i < slots.size(); ++i)
-        ordered.emplace_back(rank.value(slots[i].record.person), i);
-    std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
-        const Instant dayA = slots[a.second].record.day;
-        const Instant dayB = slots[b.second].record.day;
-        if (dayA != dayB)
-            return dayA < dayB;
-        return a.first < b.first;
+    struct SortKey {
+        Instant day;
+        int rank;
+        quint32 slot;
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const StudioHours::Record& record = recordOf(slots[i]);
+        keys.push_back(SortKey{record.day, rank.value(record.person), quint32(i)});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return a.day < b.day || (a.day == b.day && a.rank < b.rank);
     });
-    snapshot.records.reserve(qsizetype(ordered.size()));
-    for (const auto& [personRank, i] : ordered)
-        snapshot.records.append(std::move(slots[i].record));
+    index.clear();
+    snapshot.records.reserve(qsizetype(keys.size()));
+    for (const SortKey& key : keys)
+        snapshot.records.append(std::move(recordOf(slots[key.slot])));
     return snapshot;
 }
 
@@ -499,7 +632,8 @@ QList<StudioHours::Record> StudioHours::records(const QString& text,
 QList<StudioHours::Record> StudioHours::records(const QString& text,
                                                 const std::optional<QString>& person,
                                                 const QString& folderName, const QTimeZone& zone) {
-    return recordsOf(text, person, folderName, Calendar::gregorian(zone));
+    Interner intern;
+    return recordsOf(text, person, folderName, Calendar::gregorian(zone), intern);
 }
 
 QString StudioHours::csv(const QList<Record>& records, const QTimeZone& zone) {

@@ -39,66 +39,129 @@ public:
             found = m_folded.insert(text, vok::fold(text));
         return *found;
     }
-    // A client name or task as a group key: folded, white space collapsed.
-    const QString& key(const QString& text) {
-        auto found = m_keys.constFind(text);
-        if (found == m_keys.constEnd())
-            found = m_keys.insert(text, collapsedWhitespace(vok::fold(text)));
-        return *found;
-    }
 
 private:
     QHash<QString, QString> m_folded;
-    QHash<QString, QString> m_keys;
 };
 
-struct Group {
-    QString key;
-    std::vector<int> members;
-    double seconds = 0;
-};
+// Numbers distinct texts. A snapshot's repeated values share their storage, so a lookup by
+// storage (a small direct-mapped cache, then a table) usually answers without reading the
+// characters; the text decides otherwise.
+class TextIds {
+public:
+    TextIds()
+        : m_cache(cacheSize) {}
 
-template <typename KeyOf>
-std::vector<Group> gather(const QList<StudioHours::Record>& records, KeyOf keyOf) {
-    QHash<QString, int> index;
-    std::vector<Group> groups;
-    for (int i = 0; i < records.size(); ++i) {
-        const StudioHours::Record& record = records[i];
-        const QString& key = keyOf(record);
-        auto found = index.constFind(key);
-        if (found == index.constEnd()) {
-            found = index.insert(key, int(groups.size()));
-            groups.push_back(Group{key, {}, 0});
+    int operator()(const QString& text) {
+        const Storage storage{text.constData(), text.size()};
+        Cached& cached = m_cache[(quintptr(storage.data) >> 3) & (cacheSize - 1)];
+        if (cached.storage == storage)
+            return cached.id;
+        int id;
+        if (const auto known = m_byStorage.constFind(storage); known != m_byStorage.constEnd()) {
+            id = *known;
+        } else {
+            id = byText(text);
+            m_byStorage.insert(storage, id);
         }
-        Group& group = groups[size_t(*found)];
-        group.members.push_back(i);
-        group.seconds += record.seconds;
+        cached = Cached{storage, id};
+        return id;
     }
-    return groups;
+    // For texts whose storage does not outlive the call.
+    int byText(const QString& text) {
+        auto found = m_byText.constFind(text);
+        if (found == m_byText.constEnd()) {
+            found = m_byText.insert(text, int(m_texts.size()));
+            m_texts << text;
+        }
+        return *found;
+    }
+    const QString& text(int id) const { return m_texts[id]; }
+    int size() const { return int(m_texts.size()); }
+
+private:
+    static constexpr size_t cacheSize = 1024;
+
+    struct Storage {
+        const QChar* data = nullptr;
+        qsizetype size = -1;
+        bool operator==(const Storage&) const = default;
+    };
+    struct Cached {
+        Storage storage;
+        int id = -1;
+    };
+    friend size_t qHash(const Storage& storage, size_t seed) noexcept {
+        return qHashMulti(seed, quintptr(storage.data), storage.size);
+    }
+
+    std::vector<Cached> m_cache;
+    QHash<Storage, int> m_byStorage;
+    QHash<QString, int> m_byText;
+    QStringList m_texts;
+};
+
+using Record = StudioHours::Record;
+using Total = StudioHours::Total;
+
+// Each record's project as a number, equal exactly when the project keys are equal.
+std::vector<int> projectIds(const QList<Record>& records) {
+    TextIds numbers;
+    TextIds names; // the project key without its leading bullet
+    const QString internal = internalWord();
+    std::vector<int> ids;
+    ids.reserve(size_t(records.size()));
+    for (const Record& record : records) {
+        int id;
+        if (record.isInternal) {
+            id = 0;
+        } else if (record.projectNumber.isEmpty()) {
+            id = record.projectName == internal ? 0 : 2 + 2 * names(record.projectName);
+        } else if (record.projectNumber.startsWith(u'\u2022')) {
+            const QString rest = record.projectNumber.mid(1);
+            id = rest == internal ? 0 : 2 + 2 * names.byText(rest);
+        } else {
+            id = 1 + 2 * numbers(record.projectNumber);
+        }
+        ids.push_back(id);
+    }
+    return ids;
 }
 
-// The number of distinct projects in each group, as "1 project" or "3 projects".
+struct Groups {
+    QStringList keys;
+    std::vector<std::vector<int>> members;
+    std::vector<double> seconds;
+
+    int add(const QString& key) {
+        keys << key;
+        members.emplace_back();
+        seconds.push_back(0);
+        return int(keys.size()) - 1;
+    }
+    void place(const Record& record, int index, int group) {
+        members[size_t(group)].push_back(index);
+        seconds[size_t(group)] += record.seconds;
+    }
+    size_t size() const { return members.size(); }
+};
+
+// "1 project", "3 projects": the distinct projects of each group.
 class ProjectCounter {
 public:
-    explicit ProjectCounter(const QList<StudioHours::Record>& records) {
-        QHash<QString, int> ids;
-        m_projectOf.reserve(size_t(records.size()));
-        for (const StudioHours::Record& record : records) {
-            const QString key = record.projectKey();
-            auto found = ids.constFind(key);
-            if (found == ids.constEnd())
-                found = ids.insert(key, int(ids.size()));
-            m_projectOf.push_back(*found);
-        }
-        m_seenIn.assign(size_t(ids.size()), -1);
+    explicit ProjectCounter(const QList<Record>& records)
+        : m_projectOf(projectIds(records)) {
+        const int largest =
+            m_projectOf.empty() ? 0 : *std::max_element(m_projectOf.begin(), m_projectOf.end());
+        m_seenIn.assign(size_t(largest) + 1, -1);
     }
 
-    QString subtitle(const Group& group, int groupNumber) {
+    QString subtitle(const std::vector<int>& members, int group) {
         int count = 0;
-        for (int member : group.members) {
+        for (int member : members) {
             int& seen = m_seenIn[size_t(m_projectOf[size_t(member)])];
-            if (seen != groupNumber) {
-                seen = groupNumber;
+            if (seen != group) {
+                seen = group;
                 ++count;
             }
         }
@@ -106,90 +169,117 @@ public:
                (count == 1 ? QStringLiteral(" project") : QStringLiteral(" projects"));
     }
 
+    const std::vector<int>& projectOf() const { return m_projectOf; }
+
 private:
     std::vector<int> m_projectOf;
     std::vector<int> m_seenIn;
 };
 
-QList<StudioHours::Total> sorted(QList<StudioHours::Total> totals) {
+QList<Total> sorted(QList<Total> totals) {
     const StandardOrder order;
-    std::stable_sort(totals.begin(), totals.end(),
-                     [&](const StudioHours::Total& a, const StudioHours::Total& b) {
-                         if (a.seconds != b.seconds)
-                             return a.seconds > b.seconds;
-                         return order.compare(a.title, b.title) < 0;
-                     });
+    std::stable_sort(totals.begin(), totals.end(), [&](const Total& a, const Total& b) {
+        if (a.seconds != b.seconds)
+            return a.seconds > b.seconds;
+        return order.compare(a.title, b.title) < 0;
+    });
     return totals;
 }
 
-QString spellingOfMembers(const QList<StudioHours::Record>& records,
-                          const std::vector<int>& members, QString StudioHours::Record::*field,
-                          const QString& otherwise) {
-    struct Tally {
-        int count = 0;
-        Instant latest = 0;
-    };
-    QHash<QString, Tally> tallies;
-    QStringList order;
-    for (int member : members) {
-        const StudioHours::Record& record = records[member];
-        const QString text = trimmedFast(record.*field);
-        if (text.isEmpty())
-            continue;
-        auto found = tallies.find(text);
-        if (found == tallies.end()) {
-            found = tallies.insert(text, Tally{0, record.day});
-            order << text;
-        }
-        ++found->count;
-        found->latest = std::max(found->latest, record.day);
+struct Tally {
+    QString text;
+    int count = 0;
+    Instant latest = 0;
+};
+
+// The most frequent text, then the one seen on the latest day, then the first in standard
+// order; the fallback when there is none.
+QString winner(const std::vector<Tally>& tallies, const QString& otherwise) {
+    const Tally* best = nullptr;
+    for (const Tally& tally : tallies) {
+        if (!best || tally.count > best->count ||
+            (tally.count == best->count &&
+             (tally.latest > best->latest ||
+              (tally.latest == best->latest &&
+               localizedStandardCompare(tally.text, best->text) < 0))))
+            best = &tally;
     }
-    if (order.isEmpty())
-        return otherwise;
-    QString best;
-    Tally bestTally;
-    bool first = true;
-    for (const QString& text : order) {
-        const Tally tally = tallies.value(text);
-        const bool better =
-            first || tally.count > bestTally.count ||
-            (tally.count == bestTally.count &&
-             (tally.latest > bestTally.latest ||
-              (tally.latest == bestTally.latest && localizedStandardCompare(text, best) < 0)));
-        if (better) {
-            best = text;
-            bestTally = tally;
-            first = false;
-        }
-    }
-    return best;
+    return best ? best->text : otherwise;
 }
 
-QList<StudioHours::Total> namedGroups(const QList<StudioHours::Record>& records,
-                                      QString StudioHours::Record::*field, const QString& noneKey,
-                                      const QString& noneTitle, bool internalApart) {
+// Totals of a text field folded into groups (client, task), titled by their commonest
+// spelling. Internal time forms a group of its own when `internalKey` is given.
+QList<Total> namedGroups(const QList<Record>& records, QString Record::*field,
+                         const QString& noneKey, const QString& noneTitle,
+                         const std::optional<QString>& internalKey) {
+    TextIds raw; // the field as written
+    std::vector<int> groupOfRaw;
+    std::vector<int> trimmedOfRaw;
+    TextIds trimmedTexts; // the field trimmed: the spellings
+    QHash<QString, int> groupOfKey;
     FoldMemo memo;
-    const QString internalKey = QStringLiteral("Internal");
-    const auto keyOf = [&](const StudioHours::Record& record) -> const QString& {
-        if (internalApart && record.isInternal)
-            return internalKey;
-        const QString& key = memo.key(record.*field);
-        return key.isEmpty() ? noneKey : key;
-    };
-    const std::vector<Group> groups = gather(records, keyOf);
+    Groups groups;
+    int internalGroup = -1;
+    std::vector<int> spellingOf(size_t(records.size()), -1);
+
+    for (int i = 0; i < records.size(); ++i) {
+        const Record& record = records[i];
+        const int rawId = raw(record.*field);
+        if (size_t(rawId) == groupOfRaw.size()) {
+            QString key = collapsedWhitespace(memo.fold(raw.text(rawId)));
+            if (key.isEmpty())
+                key = noneKey;
+            auto found = groupOfKey.constFind(key);
+            if (found == groupOfKey.constEnd())
+                found = groupOfKey.insert(key, groups.add(key));
+            groupOfRaw.push_back(*found);
+            const QString spelling = trimmedFast(raw.text(rawId));
+            trimmedOfRaw.push_back(spelling.isEmpty() ? -1 : trimmedTexts.byText(spelling));
+        }
+        int group;
+        if (internalKey && record.isInternal) {
+            if (internalGroup < 0)
+                internalGroup = groups.add(*internalKey);
+            group = internalGroup;
+        } else {
+            group = groupOfRaw[size_t(rawId)];
+        }
+        groups.place(record, i, group);
+        spellingOf[size_t(i)] = trimmedOfRaw[size_t(rawId)];
+    }
+
     ProjectCounter counter(records);
-    QList<StudioHours::Total> totals;
+    // Per spelling: the group that last counted it and its place in that group's tallies.
+    std::vector<int> stampOf(size_t(trimmedTexts.size()), -1);
+    std::vector<int> slotOf(size_t(trimmedTexts.size()), -1);
+    QList<Total> totals;
     totals.reserve(qsizetype(groups.size()));
     for (size_t g = 0; g < groups.size(); ++g) {
-        const Group& group = groups[g];
-        StudioHours::Total total;
-        total.id = group.key;
-        total.title = group.key == noneKey
-                          ? noneTitle
-                          : spellingOfMembers(records, group.members, field, noneTitle);
-        total.subtitle = counter.subtitle(group, int(g));
-        total.seconds = group.seconds;
-        total.count = qint64(group.members.size());
+        const std::vector<int>& members = groups.members[g];
+        Total total;
+        total.id = groups.keys[qsizetype(g)];
+        if (total.id == noneKey) {
+            total.title = noneTitle;
+        } else {
+            std::vector<Tally> tallies;
+            for (int member : members) {
+                const int spelling = spellingOf[size_t(member)];
+                if (spelling < 0)
+                    continue;
+                if (stampOf[size_t(spelling)] != int(g)) {
+                    stampOf[size_t(spelling)] = int(g);
+                    slotOf[size_t(spelling)] = int(tallies.size());
+                    tallies.push_back(Tally{trimmedTexts.text(spelling), 0, records[member].day});
+                }
+                Tally& tally = tallies[size_t(slotOf[size_t(spelling)])];
+                ++tally.count;
+                tally.latest = std::max(tally.latest, records[member].day);
+            }
+            total.title = winner(tallies, noneTitle);
+        }
+        total.subtitle = counter.subtitle(members, int(g));
+        total.seconds = groups.seconds[g];
+        total.count = qint64(members.size());
         totals << total;
     }
     return sorted(std::move(totals));
@@ -197,35 +287,48 @@ QList<StudioHours::Total> namedGroups(const QList<StudioHours::Record>& records,
 
 } // namespace
 
+// The folded text of every searched field, each distinct text folded once, and for every
+// record the texts its fields hold. A keystroke tests each distinct text once.
 struct StudioHours::Snapshot::SearchIndex {
+    static constexpr size_t fieldsPerRecord = 7;
+
     std::mutex mutex;
     const Record* builtFrom = nullptr;
     qsizetype builtSize = -1;
-    // Every record's folded fields, each followed by U+0000 so no match spans two fields.
-    QString text;
-    std::vector<qsizetype> starts;
+    QStringList folded;
+    std::vector<int> fields; // fieldsPerRecord per record: text numbers, -1 for none
 
     void build(const QList<Record>& records) {
-        FoldMemo memo;
-        text.clear();
-        starts.clear();
-        starts.reserve(size_t(records.size()) + 1);
+        TextIds raw;
+        folded.clear();
+        fields.clear();
+        fields.reserve(size_t(records.size()) * fieldsPerRecord);
+        QHash<QString, int> byFolded;
+        std::vector<int> foldedOfRaw;
+        const auto textNumber = [&](const QString& text) {
+            if (text.isEmpty())
+                return -1;
+            const int id = raw(text);
+            if (size_t(id) == foldedOfRaw.size()) {
+                const QString folding = fold(text);
+                auto found = byFolded.constFind(folding);
+                if (found == byFolded.constEnd()) {
+                    found = byFolded.insert(folding, int(folded.size()));
+                    folded << folding;
+                }
+                foldedOfRaw.push_back(*found);
+            }
+            return foldedOfRaw[size_t(id)];
+        };
         for (const Record& record : records) {
-            starts.push_back(text.size());
-            for (const QString* field :
-                 {&record.projectNumber, &record.clientName, &record.projectName, &record.person,
-                  &record.note, &record.computer}) {
-                if (field->isEmpty())
-                    continue;
-                text += memo.fold(*field);
-                text += QChar(0);
-            }
-            if (record.isInternal) {
-                text += internalWord();
-                text += QChar(0);
-            }
+            fields.push_back(textNumber(record.projectNumber));
+            fields.push_back(textNumber(record.clientName));
+            fields.push_back(textNumber(record.projectName));
+            fields.push_back(textNumber(record.person));
+            fields.push_back(textNumber(record.note));
+            fields.push_back(textNumber(record.computer));
+            fields.push_back(record.isInternal ? textNumber(internalWord()) : -1);
         }
-        starts.push_back(text.size());
         builtFrom = records.constData();
         builtSize = records.size();
     }
@@ -250,7 +353,11 @@ QList<StudioHours::Record> StudioHours::Snapshot::recordsIn(const TimesheetPerio
                                                             const Calendar& calendar) const {
     const Instant start = period.start;
     const Instant end = period.end(calendar);
+    qsizetype count = 0;
+    for (const Record& record : records)
+        count += record.day >= start && record.day <= end;
     QList<Record> result;
+    result.reserve(count);
     for (const Record& record : records) {
         if (record.day >= start && record.day <= end)
             result << record;
@@ -271,35 +378,30 @@ QList<StudioHours::Record> StudioHours::Snapshot::recordsIn(const TimesheetPerio
     const Instant start = period.start;
     const Instant end = period.end(calendar);
     std::vector<bool> matched(size_t(records.size()), false);
-    if (needle.contains(QChar(0))) {
-        // Cannot happen with typed text; searched field by field without the index.
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            const Record& r = records[i];
-            for (const QString* field : {&r.projectNumber, &r.clientName, &r.projectName, &r.person,
-                                         &r.note, &r.computer}) {
-                if (!field->isEmpty() && fold(*field).contains(needle))
-                    matched[size_t(i)] = true;
-            }
-            if (r.isInternal && internalWord().contains(needle))
-                matched[size_t(i)] = true;
-        }
-    } else {
+    {
         const std::lock_guard lock(m_index->mutex);
         if (m_index->builtFrom != records.constData() || m_index->builtSize != records.size())
             m_index->build(records);
         const QStringMatcher matcher(needle);
-        const QString& text = m_index->text;
-        const std::vector<qsizetype>& starts = m_index->starts;
-        qsizetype position = 0;
-        while ((position = matcher.indexIn(text, position)) >= 0) {
-            const auto next = std::upper_bound(starts.begin(), starts.end(), position);
-            const size_t record = size_t(next - starts.begin()) - 1;
-            matched[record] = true;
-            position = next == starts.end() ? text.size() : *next;
+        std::vector<char> textMatches(size_t(m_index->folded.size()));
+        for (qsizetype t = 0; t < m_index->folded.size(); ++t)
+            textMatches[size_t(t)] = matcher.indexIn(m_index->folded[t]) >= 0;
+        const int* fields = m_index->fields.data();
+        for (size_t i = 0; i < matched.size(); ++i, fields += SearchIndex::fieldsPerRecord) {
+            for (size_t f = 0; f < SearchIndex::fieldsPerRecord; ++f) {
+                if (fields[f] >= 0 && textMatches[size_t(fields[f])]) {
+                    matched[i] = true;
+                    break;
+                }
+            }
         }
     }
 
+    qsizetype count = 0;
+    for (const bool match : matched)
+        count += match;
     QList<Record> result;
+    result.reserve(count);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
         if (matched[size_t(i)] && record.day >= start && record.day <= end)
@@ -348,43 +450,54 @@ QList<StudioHours::Bucket> StudioHours::Snapshot::buckets(const TimesheetPeriod&
 }
 
 QList<StudioHours::Total> StudioHours::Snapshot::byPerson(const QList<Record>& records) {
-    const std::vector<Group> groups =
-        gather(records, [](const Record& record) -> const QString& { return record.person; });
+    TextIds people;
+    std::vector<int> groupOfPerson;
+    Groups groups;
+    for (int i = 0; i < records.size(); ++i) {
+        const int person = people(records[i].person);
+        if (size_t(person) == groupOfPerson.size())
+            groupOfPerson.push_back(groups.add(people.text(person)));
+        groups.place(records[i], i, groupOfPerson[size_t(person)]);
+    }
     ProjectCounter counter(records);
     QList<Total> totals;
     totals.reserve(qsizetype(groups.size()));
     for (size_t g = 0; g < groups.size(); ++g) {
-        const Group& group = groups[g];
-        totals << Total{group.key, group.key, counter.subtitle(group, int(g)), group.seconds,
-                        qint64(group.members.size())};
+        const QString& key = groups.keys[qsizetype(g)];
+        totals << Total{key, key, counter.subtitle(groups.members[g], int(g)), groups.seconds[g],
+                        qint64(groups.members[g].size())};
     }
     return sorted(std::move(totals));
 }
 
 QList<StudioHours::Total> StudioHours::Snapshot::byClient(const QList<Record>& records) {
     return namedGroups(records, &Record::clientName, QStringLiteral("\u2022no-client"),
-                       QStringLiteral("No client"), true);
+                       QStringLiteral("No client"), QStringLiteral("Internal"));
 }
 
 QList<StudioHours::Total> StudioHours::Snapshot::byTask(const QList<Record>& records) {
     return namedGroups(records, &Record::task, QStringLiteral("\u2022no-task"),
-                       QStringLiteral("No task"), false);
+                       QStringLiteral("No task"), std::nullopt);
 }
 
 QList<StudioHours::Total> StudioHours::Snapshot::byProject(const QList<Record>& records) {
-    std::vector<QString> keys;
-    keys.reserve(size_t(records.size()));
-    for (const Record& record : records)
-        keys.push_back(record.projectKey());
-    int position = 0;
-    const std::vector<Group> groups =
-        gather(records, [&](const Record&) -> const QString& { return keys[size_t(position++)]; });
+    const std::vector<int> projects = projectIds(records);
+    std::vector<int> groupOfProject;
+    Groups groups;
+    for (int i = 0; i < records.size(); ++i) {
+        const size_t project = size_t(projects[size_t(i)]);
+        if (project >= groupOfProject.size())
+            groupOfProject.resize(project + 1, -1);
+        if (groupOfProject[project] < 0)
+            groupOfProject[project] = groups.add(records[i].projectKey());
+        groups.place(records[i], i, groupOfProject[project]);
+    }
     QList<Total> totals;
     totals.reserve(qsizetype(groups.size()));
-    for (const Group& group : groups) {
-        const Record& first = records[group.members.front()];
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Record& first = records[groups.members[g].front()];
         Total total;
-        total.id = group.key;
+        total.id = groups.keys[qsizetype(g)];
         if (first.isInternal) {
             total.title = QStringLiteral("Internal");
             total.subtitle = QStringLiteral("Time that belongs to no project");
@@ -398,8 +511,8 @@ QList<StudioHours::Total> StudioHours::Snapshot::byProject(const QList<Record>& 
                 parts << first.projectName;
             total.subtitle = parts.join(QStringLiteral(" \u00B7 "));
         }
-        total.seconds = group.seconds;
-        total.count = qint64(group.members.size());
+        total.seconds = groups.seconds[g];
+        total.count = qint64(groups.members[g].size());
         totals << total;
     }
     return sorted(std::move(totals));
@@ -407,10 +520,22 @@ QList<StudioHours::Total> StudioHours::Snapshot::byProject(const QList<Record>& 
 
 QString StudioHours::spelling(const QList<Record>& records, QString Record::*field,
                               const QString& otherwise) {
-    std::vector<int> members(size_t(records.size()));
-    for (int i = 0; i < records.size(); ++i)
-        members[size_t(i)] = i;
-    return spellingOfMembers(records, members, field, otherwise);
+    QHash<QString, int> slots;
+    std::vector<Tally> tallies;
+    for (const Record& record : records) {
+        const QString text = trimmedFast(record.*field);
+        if (text.isEmpty())
+            continue;
+        auto found = slots.constFind(text);
+        if (found == slots.constEnd()) {
+            found = slots.insert(text, int(tallies.size()));
+            tallies.push_back(Tally{text, 0, record.day});
+        }
+        Tally& tally = tallies[size_t(*found)];
+        ++tally.count;
+        tally.latest = std::max(tally.latest, record.day);
+    }
+    return winner(tallies, otherwise);
 }
 
 } // namespace vok

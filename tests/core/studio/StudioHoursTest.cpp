@@ -1,5 +1,6 @@
 #include "StudioTestSupport.h"
 
+#include "report/CSVReader.h"
 #include "report/StudioHours.h"
 #include "sync/TimesheetFolder.h"
 
@@ -76,6 +77,9 @@ protected:
             sheet({{"a1", "2025-03-03", "60", "Anna de Vries"}, {"a2", "2025-03-04", "60", ""}}));
         put("anna-de-vries/2025/weeks/2025-W11.csv", QByteArray("id,date\n\xff\xfe,2025-03-10\n"));
         put("anna-de-vries/2025/months/._2025-03.csv", sheet({{"a3", "2025-03-05", "60"}}));
+        // Too large to be a timesheet.
+        QFile huge(put("anna-de-vries/2025/weeks/2025-W12.csv", sheet({})));
+        huge.resize(33 * 1024 * 1024);
 
         // A blank marker name counts as none.
         writeFile(hours + QStringLiteral("/Kim/.person.json"),
@@ -124,7 +128,7 @@ TEST_F(StudioHoursTest, ReadsAMonthFromTheSheetsThatOverlapIt) {
     const auto snapshot = read(period(Kind::month, 2025, 3, 1));
     EXPECT_EQ(snapshot.readAt, 1.8e9);
     EXPECT_EQ(snapshot.people, (QStringList{"anna de vries", "Kim", "Sam Lee"}));
-    EXPECT_EQ(snapshot.unreadable, QStringList{"2025-W11.csv"});
+    EXPECT_EQ(snapshot.unreadable, (QStringList{"2025-W11.csv", "2025-W12.csv"}));
     // By day, then person; W14 overlaps March so s5 (in April) comes along; the legacy name
     // and the archive folder are read for every period; the loose file is not.
     EXPECT_EQ(ids(snapshot), (QStringList{"s13", "a1", "s1", "a2", "s2", "s12", "s3", "s4", "s5"}));
@@ -235,4 +239,38 @@ TEST(StudioHoursRows, DaysStartAtTheFirstMomentOfTheDay) {
                                               std::nullopt, {}, santiago);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].day, at(santiago, 2024, 9, 8, 1));
+}
+
+TEST(StudioHoursRows, ReadCellsAsTheCsvReaderDoes) {
+    const QString header = QStringLiteral("id,date,who,client,note\n");
+    const QStringList texts{
+        header + QStringLiteral("r1,2025-03-04,Sam,Acme,\"a, b\"\nr2,2025-03-04,Sam,\"Ac\"\"me\","
+                                "\"line\nbreak\"\nr3,2025-03-04,Sam,x,\"cr\r\nlf\"\n"),
+        QStringLiteral("id,date,who,client,note\r\nr1,2025-03-04,Sam,Acme,n1\r\n\r\n"
+                       "r2,2025-03-04,Ann,B,n2\r\n"),
+        QStringLiteral(
+            "id,date,who,client,note\rr1,2025-03-04,Sam,Acme,n1\rr2,2025-03-04,Ann,B,n2"),
+        header + QStringLiteral("\n\nr1,2025-03-04,Sam,ab\"c,d\"e,f\nr2,2025-03-04,\u0301x,y,z"),
+        header + QStringLiteral("r1,2025-03-04,Sam,Acme,\"open quote\nr2,2025-03-04,Ann,B,n2\n"),
+        QStringLiteral("\nid,date\nr1,2025-03-04\n"),
+        QStringLiteral("\"id\",\"date\",who\n\"r1\",2025-03-04,\"\"\nr2,2025-03-04,\"S\"am"),
+        header,
+        QString(),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const CSVReader::Table table = CSVReader::parse(text);
+        QStringList expected;
+        for (const QStringList& row : table.rows) {
+            if (!table.value("id", row).isEmpty())
+                expected << table.value("id", row) + u'|' + table.value("who", row) + u'|' +
+                                table.value("client", row) + u'|' + table.value("note", row);
+        }
+        QStringList actual;
+        for (const auto& r : StudioHours::records(text, std::nullopt, "folder", amsterdam())) {
+            actual << r.id + u'|' + (r.person == QLatin1String("folder") ? QString() : r.person) +
+                          u'|' + r.clientName + u'|' + r.note;
+        }
+        EXPECT_EQ(actual, expected);
+    }
 }
