@@ -193,6 +193,9 @@ TEST(Calendar, offsetsAgreeWithTheTimeZoneDatabaseAcrossChanges) {
         {"America/Havana", "2024-01-01T00:00:00"},
         {"Pacific/Apia", "2011-06-01T00:00:00"},
         {"Australia/Lord_Howe", "2024-01-01T00:00:00"},
+        // Beyond the listed changes, where the zone's rule takes over.
+        {"Europe/Amsterdam", "2045-01-01T00:00:00"},
+        {"America/New_York", "2101-01-01T00:00:00"},
     };
     for (const Case& c : cases) {
         const Calendar calendar = in(c.zone);
