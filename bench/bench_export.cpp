@@ -7,6 +7,9 @@
 #include "store/EntryStore.h"
 #include "support/Uuid.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -87,6 +90,21 @@ void BM_ArchiveRead(benchmark::State& state) {
         benchmark::DoNotOptimize(HoursArchive::read(data));
 }
 BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond);
+
+// Opening the file as a person would: type and size checks, one read, then decoding.
+void BM_ArchiveReadFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hours.vok"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(archive().encoded()) < 0) {
+        state.SkipWithError("cannot write the archive file");
+        return;
+    }
+    file.close();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HoursArchive::read(HoursArchive::fileData(path)));
+}
+BENCHMARK(BM_ArchiveReadFile)->Unit(benchmark::kMillisecond);
 
 void BM_ImportPlan(benchmark::State& state) {
     const HoursArchive hours = archive();
