@@ -96,7 +96,7 @@ void copyApp(const QString& source, const QString& destination) {
         } else if (fs::is_regular_file(status)) {
             fs::copy_file(it->path(), target, fs::copy_options::none, error);
             if (!error)
-                fs::permissions(target, status.permissions() & fs::perms::mask, error);
+                fs::permissions(target, status.permissions() & fs::perms::all, error);
             if (!error)
                 syncPath(QFile::decodeName(target.c_str()), O_RDONLY);
         } else {

@@ -367,6 +367,17 @@ TEST_F(UpdateInstallerTest, DownloadFailuresNameTheReason) {
     expectUntouched();
 }
 
+TEST_F(UpdateInstallerTest, AWorkFolderThatCannotBeMadeIsTheFileSystemsError) {
+    sign();
+    publishSource();
+    writeFile(root.filePath("plain-file"), "x");
+    UpdateInstaller blocked = installer();
+    blocked.setTemporaryFolder(root.filePath("plain-file/tmp"));
+    EXPECT_THROW(blocked.install(update(), installed), UpdateInstaller::FileError);
+    EXPECT_EQ(server.totalHits(), 0);
+    expectUntouched();
+}
+
 TEST_F(UpdateInstallerTest, APackageOffTheServerIsRefusedBeforeAnythingIsMade) {
     for (const char* address :
          {"http://127.0.0.1/Vok.tar.xz", "https://127.0.0.2/Vok.tar.xz", "Vok.tar.xz"}) {
