@@ -362,8 +362,9 @@ void EntryStore::migrate(SQLiteDatabase& db) {
 
     // Updates below look first: a read scans through the memory map and takes no write lock,
     // so opening up-to-date books stays quick.
-    if (anyRow(db, QStringLiteral("SELECT 1 FROM entries WHERE is_internal = 0 AND "
-                                  "TRIM(project_serial) = '' LIMIT 1;")))
+    // Blank numbers sort before "!", and a plain comparison is cheaper than trimming each one.
+    if (anyRow(db, QStringLiteral("SELECT 1 FROM entries WHERE project_serial < '!' AND "
+                                  "TRIM(project_serial) = '' AND is_internal = 0 LIMIT 1;")))
         db.run(QStringLiteral("UPDATE entries SET is_internal = 1 WHERE is_internal = 0 AND "
                               "TRIM(project_serial) = '';"));
 
