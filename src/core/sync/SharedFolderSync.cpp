@@ -13,13 +13,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +68,9 @@ bool writeAll(int fd, const QByteArray& data, int* error) {
 }
 
 using FileStamp = SharedFolderSync::FileStamp;
+
+// Shard files written at the same time.
+constexpr size_t kWriters = 8;
 
 FileStamp stampOf(const struct stat& info) {
     return FileStamp{Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9,
@@ -178,6 +184,14 @@ std::optional<QByteArray> readFileAt(int folderFd, const QByteArray& name, qint6
     return bytes;
 }
 
+// Makes the renames done inside a folder durable.
+void syncFolder(const QString& folder) {
+    const Fd fd(::open(QFile::encodeName(folder).constData(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.isOpen())
+        ::fsync(fd.get());
+}
+
 bool hasJsonExtension(QStringView name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 && name.mid(dot + 1) == u"json";
@@ -265,7 +279,11 @@ SharedFolderSync::SharedFolderSync(EntryStore& store, QString folder, QString ma
 
 QHash<QString, SharedFolderSync::FileStamp> SharedFolderSync::seen() const {
     const std::lock_guard lock(m_mutex);
-    return m_seen;
+    QHash<QString, FileStamp> seen = m_seenLegacy;
+    for (auto folder = m_seenInFolders.cbegin(); folder != m_seenInFolders.cend(); ++folder)
+        for (auto file = folder->cbegin(); file != folder->cend(); ++file)
+            seen.insert(folder.key() + u'/' + file.key(), *file);
+    return seen;
 }
 
 QHash<QString, QString> SharedFolderSync::peerNames() const {
@@ -324,7 +342,8 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
     Summary summary;
     prepareFolderLocked();
 
-    const QHash<QString, FileStamp> mergedStamps = m_seen;
+    const QHash<QString, Stamps> mergedInFolders = m_seenInFolders;
+    const Stamps mergedLegacy = m_seenLegacy;
     ReadResult read = readPeersLocked(force);
     summary.peersSeen = int(read.peers.size());
     summary.peerNames = QStringList(read.peers.cbegin(), read.peers.cend());
@@ -350,7 +369,8 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
         }
     } catch (...) {
         // What did not reach the store must be read again at the next pass.
-        m_seen = mergedStamps;
+        m_seenInFolders = mergedInFolders;
+        m_seenLegacy = mergedLegacy;
         throw;
     }
 
@@ -442,7 +462,10 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeers(bool force) {
 
 SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
     ReadResult result;
-    QSet<QString> met;
+    QHash<QString, Stamps> inFolders;
+    Stamps legacy;
+    QSet<QString> metaMet;
+    QSet<QString> legacyMet;
     const Fd peersFd(::open(QFile::encodeName(peersDirectory()).constData(),
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const auto entries = peersFd.isOpen() ? listAt(peersFd.get()) : std::nullopt;
@@ -452,21 +475,26 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
             if (entry.name.startsWith(u'.'))
                 continue;
             if (entry.type == StudioFiles::Type::directory) {
-                if (entry.name != m_machineId)
-                    readPeerFolder(peersFd.get(), entry.name, force, result, met);
+                if (entry.name != m_machineId) {
+                    Stamps fresh;
+                    readPeerFolder(peersFd.get(), entry.name, force, result, fresh, metaMet);
+                    if (!fresh.isEmpty())
+                        inFolders.insert(entry.name, std::move(fresh));
+                }
                 continue;
             }
             if (entry.name == ownLegacy || !hasJsonExtension(entry.name))
                 continue;
-            readLegacyPeer(peersFd.get(), entry.name, result);
-            met.insert(entry.name);
+            readLegacyPeer(peersFd.get(), entry.name, result, legacy);
+            legacyMet.insert(entry.name);
         }
     }
 
-    for (auto it = m_seen.begin(); it != m_seen.end();)
-        it = met.contains(it.key()) ? std::next(it) : m_seen.erase(it);
+    // Files and folders that have gone leave the caches.
+    m_seenInFolders = std::move(inFolders);
+    m_seenLegacy = std::move(legacy);
     for (auto it = m_peerNames.begin(); it != m_peerNames.end();) {
-        const bool present = met.contains(it.key() + u'/' + metaFileName) || met.contains(it.key());
+        const bool present = metaMet.contains(it.key()) || legacyMet.contains(it.key());
         it = present ? std::next(it) : m_peerNames.erase(it);
     }
     for (const QString& name : std::as_const(m_peerNames))
@@ -475,31 +503,36 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
 }
 
 void SharedFolderSync::readPeerFolder(int peersFd, const QString& peerId, bool force,
-                                      ReadResult& result, QSet<QString>& met) {
+                                      ReadResult& result, Stamps& fresh, QSet<QString>& metaMet) {
     const Fd folderFd(openFolderAt(peersFd, QFile::encodeName(peerId)));
     const auto entries = folderFd.isOpen() ? listAt(folderFd.get()) : std::nullopt;
     if (!entries)
         return;
+    const Stamps last = m_seenInFolders.value(peerId);
+    fresh.reserve(last.size());
     for (const Listed& entry : *entries) {
         if (!hasJsonExtension(entry.name) || entry.name.startsWith(u'.'))
             continue;
-        met.insert(peerId + u'/' + entry.name);
         const FileStamp stamp = stampAt(folderFd.get(), entry.native);
-        if (entry.name == metaFileName)
-            readMeta(folderFd.get(), peerId, stamp, force, result);
-        else if (entry.name.startsWith(QLatin1String("shard-")))
-            readShard(folderFd.get(), entry.name, peerId, stamp, force, result);
-        else if (entry.name == tasksFileName)
-            readTasks(folderFd.get(), peerId, stamp, force, result);
+        // Shard files are nearly all of them: test for them first.
+        if (entry.name.startsWith(QLatin1String("shard-"))) {
+            readShard(folderFd.get(), entry.name, stamp, force, result, last, fresh);
+        } else if (entry.name == metaFileName) {
+            metaMet.insert(peerId);
+            readMeta(folderFd.get(), peerId, stamp, force, result, last, fresh);
+        } else if (entry.name == tasksFileName) {
+            readTasks(folderFd.get(), stamp, force, result, last, fresh);
+        }
     }
 }
 
 void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileStamp& stamp,
-                                bool force, ReadResult& result) {
-    const QString key = peerId + u'/' + metaFileName;
+                                bool force, ReadResult& result, const Stamps& last, Stamps& fresh) {
+    const QString name = metaFileName.toString();
     const auto known = m_peerNames.constFind(peerId);
-    const auto cached = m_seen.constFind(key);
-    if (!force && known != m_peerNames.cend() && cached != m_seen.cend() && *cached == stamp) {
+    const auto cached = last.constFind(name);
+    if (!force && known != m_peerNames.cend() && cached != last.cend() && *cached == stamp) {
+        fresh.insert(name, *cached);
         result.peers.insert(composed(*known));
         return;
     }
@@ -507,63 +540,65 @@ void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileS
     const auto meta = decodeAccepted<PeerMeta>(
         readFileAt(folderFd, metaFileName.toLatin1(), maximumFileSize, &readStamp));
     if (!meta) {
-        m_seen.remove(key);
         ++result.skipped;
         return;
     }
-    m_seen.insert(key, readStamp);
+    fresh.insert(name, readStamp);
     m_peerNames.insert(peerId, meta->machineName);
     result.peers.insert(composed(meta->machineName));
 }
 
-void SharedFolderSync::readShard(int folderFd, const QString& name, const QString& peerId,
-                                 const FileStamp& stamp, bool force, ReadResult& result) {
-    const QString key = peerId + u'/' + name;
-    if (!force) {
-        const auto cached = m_seen.constFind(key);
-        if (cached != m_seen.cend() && *cached == stamp) {
-            ++result.shardsUnchanged;
-            return;
-        }
+void SharedFolderSync::readShard(int folderFd, const QString& name, const FileStamp& stamp,
+                                 bool force, ReadResult& result, const Stamps& last,
+                                 Stamps& fresh) {
+    const auto cached = last.constFind(name);
+    if (!force && cached != last.cend() && *cached == stamp) {
+        fresh.insert(name, *cached);
+        ++result.shardsUnchanged;
+        return;
     }
     FileStamp readStamp;
     auto shard = decodeAccepted<CatalogShard>(
         readFileAt(folderFd, QFile::encodeName(name), maximumFileSize, &readStamp));
     if (!shard) {
-        m_seen.remove(key);
         ++result.skipped;
         return;
     }
-    m_seen.insert(key, readStamp);
+    fresh.insert(name, readStamp);
     ++result.shardsRead;
     result.projects.append(std::move(shard->projects));
 }
 
-void SharedFolderSync::readTasks(int folderFd, const QString& peerId, const FileStamp& stamp,
-                                 bool force, ReadResult& result) {
-    const QString key = peerId + u'/' + tasksFileName;
-    if (!force) {
-        const auto cached = m_seen.constFind(key);
-        if (cached != m_seen.cend() && *cached == stamp)
-            return;
+void SharedFolderSync::readTasks(int folderFd, const FileStamp& stamp, bool force,
+                                 ReadResult& result, const Stamps& last, Stamps& fresh) {
+    const QString name = tasksFileName.toString();
+    const auto cached = last.constFind(name);
+    if (!force && cached != last.cend() && *cached == stamp) {
+        fresh.insert(name, *cached);
+        return;
     }
     FileStamp readStamp;
     const auto tasks = decodeAccepted<SharedTasks>(
         readFileAt(folderFd, tasksFileName.toLatin1(), maximumFileSize, &readStamp));
     if (!tasks) {
+        // An unreadable task list keeps its last stamp.
+        if (cached != last.cend())
+            fresh.insert(name, *cached);
         ++result.skipped;
         return;
     }
-    m_seen.insert(key, readStamp);
+    fresh.insert(name, readStamp);
     result.taskLists << tasks->list;
 }
 
-void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResult& result) {
+void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResult& result,
+                                      Stamps& fresh) {
     const QByteArray native = QFile::encodeName(name);
     const FileStamp stamp = stampAt(peersFd, native);
     const auto known = m_peerNames.constFind(name);
-    const auto cached = m_seen.constFind(name);
-    if (known != m_peerNames.cend() && cached != m_seen.cend() && *cached == stamp) {
+    const auto cached = m_seenLegacy.constFind(name);
+    if (known != m_peerNames.cend() && cached != m_seenLegacy.cend() && *cached == stamp) {
+        fresh.insert(name, *cached);
         result.peers.insert(composed(*known));
         ++result.legacyPeers;
         return;
@@ -572,11 +607,10 @@ void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResu
     auto catalog =
         decodeAccepted<LegacyCatalog>(readFileAt(peersFd, native, maximumFileSize, &readStamp));
     if (!catalog) {
-        m_seen.remove(name);
         ++result.skipped;
         return;
     }
-    m_seen.insert(name, readStamp);
+    fresh.insert(name, readStamp);
     m_peerNames.insert(name, catalog->machineName);
     result.peers.insert(composed(catalog->machineName));
     result.projects.append(std::move(catalog->projects));
@@ -614,7 +648,13 @@ int SharedFolderSync::publish(const QList<Project>& projects, bool force) {
         buckets[size_t(shardIndex(shared.number))] << std::move(shared);
     }
     const QString own = ownDirectory();
-    int written = 0;
+    struct Job {
+        int shard;
+        QByteArray data;
+        std::exception_ptr error;
+    };
+    std::vector<Job> jobs;
+    std::exception_ptr encodingError;
     for (int shard = 0; shard < shardCount; ++shard) {
         QList<SharedProject>& list = buckets[size_t(shard)];
         const QString target = own + u'/' + shardFileName(shard);
@@ -631,14 +671,50 @@ int SharedFolderSync::publish(const QList<Project>& projects, bool force) {
             if (cached != m_publishedShards.cend() && *cached == list)
                 continue;
         }
-        CatalogShard record;
-        record.machineId = m_machineId;
-        record.shard = shard;
-        record.projects = list;
-        write(record.encoded(), target);
-        m_publishedShards.insert(shard, list);
+        if (encodingError)
+            continue;
+        try {
+            jobs.push_back(Job{shard, CatalogShard{1, m_machineId, shard, list}.encoded(), {}});
+        } catch (...) {
+            encodingError = std::current_exception();
+        }
+    }
+
+    // Each write waits for the share to flush the file; a few at a time hide that wait.
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                replace(jobs[i].data, own + u'/' + shardFileName(jobs[i].shard), false);
+            } catch (...) {
+                jobs[i].error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < std::min<size_t>(jobs.size(), kWriters); ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+
+    int written = 0;
+    std::exception_ptr firstError;
+    for (const Job& job : jobs) {
+        if (job.error) {
+            if (!firstError)
+                firstError = job.error;
+            continue;
+        }
+        m_publishedShards.insert(job.shard, buckets[size_t(job.shard)]);
         ++written;
     }
+    if (written > 0)
+        syncFolder(own);
+    if (firstError)
+        std::rethrow_exception(firstError);
+    if (encodingError)
+        std::rethrow_exception(encodingError);
 
     writeMetaLocked(projects.size(), force || written > 0);
 
@@ -748,6 +824,10 @@ std::optional<Project> SharedFolderSync::projectOnShare(const QString& number) {
 }
 
 void SharedFolderSync::write(const QByteArray& data, const QString& target) {
+    replace(data, target, true);
+}
+
+void SharedFolderSync::replace(const QByteArray& data, const QString& target, bool syncFolder) {
     const qsizetype slash = target.lastIndexOf(u'/');
     const QString folder = slash < 0    ? QStringLiteral(".")
                            : slash == 0 ? QStringLiteral("/")
@@ -784,7 +864,8 @@ void SharedFolderSync::write(const QByteArray& data, const QString& target) {
 
     if (::renameat(directory.get(), temporary.constData(), directory.get(), name.constData()) ==
         0) {
-        ::fsync(directory.get());
+        if (syncFolder)
+            ::fsync(directory.get());
         return;
     }
     const int replaceError = errno;
@@ -801,7 +882,8 @@ void SharedFolderSync::write(const QByteArray& data, const QString& target) {
         ::unlinkat(directory.get(), temporary.constData(), 0);
         throw FileError(QStringLiteral("Could not replace"), target, moveError);
     }
-    ::fsync(directory.get());
+    if (syncFolder)
+        ::fsync(directory.get());
 }
 
 int SharedFolderSync::shardIndex(QStringView number) {

@@ -184,27 +184,35 @@ private:
     int pruneLocked();
     void tidyLocked();
     ReadResult readPeersLocked(bool force);
+    using Stamps = QHash<QString, FileStamp>;
+
     // The readers work relative to an open folder, so a link swapped in for a folder on the
-    // share between listing and reading is never followed.
+    // share between listing and reading is never followed. Each fills the folder's fresh
+    // stamps from the last ones, so whatever was not met in a pass drops out.
     void readPeerFolder(int peersFd, const QString& peerId, bool force, ReadResult& result,
-                        QSet<QString>& met);
-    void readLegacyPeer(int peersFd, const QString& name, ReadResult& result);
+                        Stamps& fresh, QSet<QString>& metaMet);
+    void readLegacyPeer(int peersFd, const QString& name, ReadResult& result, Stamps& fresh);
     void readMeta(int folderFd, const QString& peerId, const FileStamp& stamp, bool force,
-                  ReadResult& result);
-    void readShard(int folderFd, const QString& name, const QString& peerId, const FileStamp& stamp,
-                   bool force, ReadResult& result);
-    void readTasks(int folderFd, const QString& peerId, const FileStamp& stamp, bool force,
-                   ReadResult& result);
+                  ReadResult& result, const Stamps& last, Stamps& fresh);
+    void readShard(int folderFd, const QString& name, const FileStamp& stamp, bool force,
+                   ReadResult& result, const Stamps& last, Stamps& fresh);
+    void readTasks(int folderFd, const FileStamp& stamp, bool force, ReadResult& result,
+                   const Stamps& last, Stamps& fresh);
     int publish(const QList<Project>& projects, bool force);
     void publishTasks(const TaskList& list, bool force);
     void writeMetaLocked(qint64 projectCount, bool force);
+    // write(), with the flush of the folder itself left to the caller when syncFolder is false.
+    static void replace(const QByteArray& data, const QString& target, bool syncFolder);
 
     mutable std::mutex m_mutex;
     EntryStore& m_store;
     QString m_folder;
     QString m_machineId;
     QString m_machineName;
-    QHash<QString, FileStamp> m_seen;
+    // The read cache: per other computer's folder its files by name, and the older single
+    // files by name; seen() gives it keyed "<folder>/<file>" and "<file>".
+    QHash<QString, Stamps> m_seenInFolders;
+    Stamps m_seenLegacy;
     QHash<QString, QString> m_peerNames;
     QMap<int, QList<SharedProject>> m_publishedShards;
     std::optional<TaskList> m_publishedTasks;

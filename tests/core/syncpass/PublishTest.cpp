@@ -4,6 +4,7 @@
 #include "sync/LegacyCatalog.h"
 #include "sync/PeerMeta.h"
 #include "sync/SharedTasks.h"
+#include "sync/StudioFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -103,6 +104,23 @@ TEST_F(PublishTest, OnlyWhatChangedIsWrittenAgain) {
     EXPECT_EQ(mac->sync->sync(true).shardsWritten, 2);
     EXPECT_NE(inode(tasks), tasksNow);
     EXPECT_NE(inode(own(QStringLiteral("shard-3b.json"))), untouched);
+}
+
+TEST_F(PublishTest, AShardThatCannotBeWrittenFailsThePassAndTheOthersStayWritten) {
+    mac->store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha")));
+    mac->store->addManualProject(project(QStringLiteral("24.015"), QStringLiteral("Beta")));
+    // A folder with something in it where bucket 44's file belongs cannot be replaced.
+    writeFile(own(QStringLiteral("shard-2c.json/inner")), "x");
+    EXPECT_THROW(mac->sync->sync(false), FileError);
+    EXPECT_TRUE(exists(own(QStringLiteral("shard-3b.json"))));
+    EXPECT_EQ(mac->sync->publishedShards().keys(), QList<int>{59});
+    EXPECT_FALSE(exists(own(QStringLiteral("meta.json"))));
+    EXPECT_FALSE(exists(mac->sync->ownLegacyFile()));
+    EXPECT_TRUE(entries(mac->folder()).filter(QStringLiteral(".tmp")).isEmpty());
+
+    QDir(own(QStringLiteral("shard-2c.json"))).removeRecursively();
+    EXPECT_EQ(mac->sync->sync(false).shardsWritten, 1);
+    EXPECT_TRUE(exists(own(QStringLiteral("meta.json"))));
 }
 
 TEST_F(PublishTest, ArchivedProjectsLeaveTheShareNinetyDaysAfterTheirLastChange) {
