@@ -147,10 +147,11 @@ QString trimmedBlanks(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-QString insertProjectSql(bool manualOnConflict) {
+// Inserts a project, new rows marked typed-here or not; an existing row keeps its mark.
+QString insertProjectSql(bool manual) {
     return QStringLiteral("INSERT INTO projects (serial, name, client_name, is_active, is_manual, "
                           "updated_at, created_at) VALUES (?1,?2,?3,?4,") +
-           (manualOnConflict ? QStringLiteral("1") : QStringLiteral("0")) +
+           (manual ? QStringLiteral("1") : QStringLiteral("0")) +
            QStringLiteral(",?5,?6) ON CONFLICT(serial) DO UPDATE SET name = excluded.name, "
                           "client_name = excluded.client_name, is_active = excluded.is_active, "
                           "updated_at = excluded.updated_at, created_at = excluded.created_at;");
@@ -717,11 +718,7 @@ void EntryStore::replaceRemoteProjects(const QList<Project>& projects) {
     std::lock_guard lock(m_mutex);
     m_database.transaction([&] {
         m_database.run(QStringLiteral("DELETE FROM projects WHERE is_manual = 0;"));
-        const QString insert = QStringLiteral(
-            "INSERT INTO projects (serial, name, client_name, is_active, is_manual, updated_at, "
-            "created_at) VALUES (?1,?2,?3,?4,0,?5,?6) ON CONFLICT(serial) DO UPDATE SET name = "
-            "excluded.name, client_name = excluded.client_name, is_active = excluded.is_active, "
-            "updated_at = excluded.updated_at, created_at = excluded.created_at;");
+        const QString insert = insertProjectSql(false);
         for (const Project& project : projects)
             m_database.run(insert, projectValues(project));
     });
