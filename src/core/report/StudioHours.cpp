@@ -16,6 +16,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace vok {
@@ -455,8 +456,13 @@ std::vector<SheetRead> readSheets(const QList<Job>& jobs, const QList<PersonFold
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const qsizetype threads = std::min<qsizetype>({qsizetype(hardware), 4, jobs.size()});
     std::vector<std::thread> helpers;
-    for (qsizetype i = 1; i < threads; ++i)
-        helpers.emplace_back(work);
+    for (qsizetype i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer helpers; this thread takes what is left
+        }
+    }
     work();
     for (std::thread& helper : helpers)
         helper.join();
@@ -475,8 +481,10 @@ StudioHours::Snapshot readStudio(const std::optional<QString>& share,
     StudioHours::Snapshot snapshot;
     snapshot.readAt = Clock::now();
 
+    // A link in place of the container or the hours folder is not followed: nothing is read.
     const QString hours = Timesheet::root(path);
-    if (!StudioFiles::exists(hours))
+    if (!StudioFiles::isDirectory(path + u'/' + SharedFolderSync::containerName) ||
+        !StudioFiles::isDirectory(hours))
         return snapshot;
 
     PeriodsOfNames periodOf(calendar);

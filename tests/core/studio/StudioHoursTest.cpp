@@ -198,6 +198,12 @@ TEST_F(StudioHoursTest, MissingFoldersAndErrors) {
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_TRUE(empty.people.isEmpty());
     EXPECT_EQ(empty.readAt, 1.8e9);
+
+    // A container that is a link to another studio's is not followed.
+    const QString linked = temp.path() + QStringLiteral("/Linked");
+    QDir().mkpath(linked);
+    ASSERT_TRUE(QFile::link(studio + QStringLiteral("/.vok"), linked + QStringLiteral("/.vok")));
+    EXPECT_TRUE(StudioHours::read(linked, std::nullopt, zone).people.isEmpty());
 }
 
 TEST(StudioHoursRows, ReadsCellsByHeaderAndSkipsWhatCannotBeRead) {
