@@ -1,7 +1,7 @@
 #include "model/HelpBook.h"
 
 #include "support/TextFolding.h"
-#include "support/UpdateServer.h"
+#include "update/UpdateServer.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -333,7 +333,7 @@ std::vector<HelpTopic> makeBook() {
          HelpTopic::Group::app,
          QStringLiteral("How do updates work, and does Vok phone home?"),
          paragraphs(
-             {QStringLiteral("Vok asks ") + updateServerHost() +
+             {QStringLiteral("Vok asks ") + UpdateServer::maker().manifestURL.host() +
                   QStringLiteral(
                       " which version is the newest, when it starts and once a day after that. The "
                       "question carries nothing about you, your Mac or your hours, and it is the "

@@ -1,6 +1,6 @@
 #include "model/HelpBook.h"
 #include "Printers.h"
-#include "support/UpdateServer.h"
+#include "update/UpdateServer.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST(HelpBook, answersAreWordForWord) {
     EXPECT_TRUE(bookTopic("studio-folder")
                     .answer.contains(QStringLiteral("inside a hidden \".vok\" folder within")));
     EXPECT_TRUE(bookTopic("updates").answer.startsWith(
-        QStringLiteral("Vok asks ") + updateServerHost() +
+        QStringLiteral("Vok asks ") + UpdateServer::maker().manifestURL.host() +
         QStringLiteral(" which version is the newest, when it starts and once a day")));
     EXPECT_EQ(bookTopic("updates").answer.count(QStringLiteral("\n\n")), 2);
     EXPECT_EQ(bookTopic("numbers").answer.count(QStringLiteral("\n\n")), 3);
