@@ -376,3 +376,45 @@ TEST_F(EntryStoreSessions, OperationsFromManyThreadsRunOneAtATime) {
     EXPECT_EQ(fileStore.recentEntries(1000).size(), 100);
     EXPECT_THAT(fileStore.entriesNeedingUpload(), IsEmpty());
 }
+
+TEST_F(EntryStoreSessions, SearchFindsExactlyWhatTheSessionsOwnRuleFinds) {
+    // Texts mixing plain ASCII, accents, full-width letters, German sharp s and other
+    // scripts, on numbered, unnumbered and internal sessions.
+    const QString texts[] = {QStringLiteral("Acme"),
+                             QStringLiteral("ACM\u00C9 Stra\u00DFe"),
+                             QStringLiteral("\uFF41\uFF43\uFF4D\uFF45"),
+                             QStringLiteral("strasse"),
+                             QStringLiteral("\u0410\u043A\u043C\u0435"),
+                             QStringLiteral("LOCAL:acme"),
+                             QString()};
+    const int count = static_cast<int>(std::size(texts));
+    int n = 0;
+    for (int a = 0; a < count; ++a) {
+        for (int b = 0; b < count; ++b) {
+            ++n;
+            TimeEntry e = session(n, 1000.0 * n, 1000.0 * n + 600);
+            e.projectSerial = texts[(a + b) % count];
+            e.clientName = texts[a];
+            e.projectName = texts[b];
+            e.note = texts[(a * 3 + b) % count];
+            e.machineName = texts[(a + 2 * b) % count];
+            e.isInternal = (a + b) % 5 == 0;
+            e.task = QStringLiteral("acme");
+            store->save(e);
+        }
+    }
+    const QList<TimeEntry> all = store->recentEntries(1'000'000);
+    const QString queries[] = {QStringLiteral("acme"),         QStringLiteral("ACM"),
+                               QStringLiteral("stra\u00DF"),   QStringLiteral("strasse"),
+                               QStringLiteral("\u0430\u043A"), QStringLiteral("local"),
+                               QStringLiteral("\uFF21"),       QStringLiteral("e s")};
+    for (const QString& query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        QList<TimeEntry> expected;
+        for (const TimeEntry& e : all)
+            if (e.matches(query))
+                expected.append(e);
+        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 100'000), expected);
+        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 3), expected.mid(0, 3));
+    }
+}
