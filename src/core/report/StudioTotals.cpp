@@ -432,8 +432,15 @@ QList<StudioHours::Bucket> StudioHours::Snapshot::buckets(const TimesheetPeriod&
     };
     QHash<qint64, double> sums;
     const auto slot = [](Instant t) { return qint64(std::llround(t * 1000)); };
-    for (const Record& record : records)
-        sums[slot(floor(record.day))] += record.seconds;
+    // Records fall on few distinct days: each is floored once.
+    QHash<qint64, qint64> floored;
+    for (const Record& record : records) {
+        const qint64 day = slot(record.day);
+        auto found = floored.constFind(day);
+        if (found == floored.constEnd())
+            found = floored.insert(day, slot(floor(record.day)));
+        sums[*found] += record.seconds;
+    }
 
     QList<Bucket> result;
     const Instant last = floor(period.end(calendar));
