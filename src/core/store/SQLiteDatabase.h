@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,10 +43,11 @@ public:
             : m_value(std::monostate{}) {}
         Value(std::nullptr_t)
             : m_value(std::monostate{}) {}
-        Value(int v)
-            : m_value(std::int64_t{v}) {}
-        Value(std::int64_t v)
-            : m_value(v) {}
+        // Any whole number binds as a 64-bit integer; a yes or no says Value::boolean.
+        template <std::integral T>
+        requires(!std::same_as<T, bool>) Value(T v)
+            : m_value(static_cast<std::int64_t>(v)) {}
+        Value(bool) = delete;
         Value(double v)
             : m_value(v) {}
         Value(const QString& v)
