@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <atomic>
 #include <chrono>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -65,20 +64,22 @@ TEST(ConcurrentReaderTest, AReaderNeverSeesAPartialFileWhileTwoComputersPublish)
     b.sync->sync(false);
 
     const QByteArray peers = QFile::encodeName(a.sync->peersDirectory());
+    const QByteArray done = QFile::encodeName(temp.path() + QStringLiteral("/done"));
     const pid_t reader = ::fork();
     ASSERT_GE(reader, 0);
     if (reader == 0) {
+        // Reads until the writers are done (at most 30 s, should the parent die).
         long whole = 0, broken = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-        while (std::chrono::steady_clock::now() < end)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::access(done.constData(), F_OK) != 0 && std::chrono::steady_clock::now() < end)
             parseEverything(peers, 0, whole, broken);
         ::_exit(broken > 0 ? 1 : whole == 0 ? 2 : 0);
     }
 
-    std::atomic<bool> stop = false;
-    std::atomic<int> passes = 0;
+    // Each computer publishes for about a second, and at least three times.
     const auto publish = [&](Computer* mac, const QString& prefix) {
-        for (int round = 0; !stop; ++round) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        for (int round = 0; round < 3 || std::chrono::steady_clock::now() < end; ++round) {
             // Renaming projects of several buckets keeps shard files, the older single file
             // and the meta file being replaced.
             QList<Project> renamed;
@@ -88,20 +89,18 @@ TEST(ConcurrentReaderTest, AReaderNeverSeesAPartialFileWhileTwoComputersPublish)
                                    kNow + round);
             mac->store->mergeProjects(renamed);
             mac->sync->sync(false);
-            ++passes;
         }
     };
     std::thread first(publish, &a, QStringLiteral("A-"));
     std::thread second(publish, &b, QStringLiteral("B-"));
-    int status = 0;
-    ::waitpid(reader, &status, 0);
-    stop = true;
     first.join();
     second.join();
+    writeFile(QFile::decodeName(done), "done");
+    int status = 0;
+    ::waitpid(reader, &status, 0);
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a partial file was seen, 2: nothing was read";
-    EXPECT_GT(passes.load(), 4);
 }
 
 } // namespace
