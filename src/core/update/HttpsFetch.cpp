@@ -84,7 +84,9 @@ FetchResult fetch(const UpdateSession& session, const QUrl& url, QIODevice& sink
     if (writeFailure) {
         result.failure = writeFailure;
     } else if (result.tooLarge) {
-        // The caller says what is too large.
+        // The caller says what is too large; the status still tells what the answer was.
+        if (answered)
+            result.status = status.toInt();
     } else if (timedOut || error == QNetworkReply::TimeoutError ||
                error == QNetworkReply::OperationCanceledError) {
         // We abort only on our limits; Qt aborts on its transfer time-out.

@@ -13,7 +13,7 @@ namespace vok {
 struct FetchResult {
     // Set when no answer arrived (refused, timed out, TLS failure): the reason as a sentence.
     std::optional<QString> failure;
-    // The HTTP status, when an answer arrived.
+    // The HTTP status, when an answer arrived (also when its body was cut short at the cap).
     std::optional<int> status;
     // The address that answered, after any redirects.
     QUrl finalUrl;

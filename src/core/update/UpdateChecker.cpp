@@ -60,8 +60,7 @@ std::optional<UpdateChecker::Available> UpdateChecker::check(const QString& curr
     const QString finalHost = answer.finalUrl.host().toLower();
     if (!finalHost.isEmpty() && !m_server.allowedHosts.contains(finalHost))
         throw CheckError::packageElsewhere(finalHost);
-    if (answer.tooLarge || !answer.status || *answer.status == 0 ||
-        answer.finalUrl.scheme().toLower() != u"https")
+    if (!answer.status || *answer.status == 0 || answer.finalUrl.scheme().toLower() != u"https")
         throw CheckError::unreadable(m_server);
 
     const int status = *answer.status;
@@ -71,6 +70,9 @@ std::optional<UpdateChecker::Available> UpdateChecker::check(const QString& curr
         throw CheckError::unreachable(QStringLiteral("It answered ") + QString::number(status) +
                                           QStringLiteral("."),
                                       m_server);
+    // Only a manifest has to fit the cap; a long error page is judged by its status above.
+    if (answer.tooLarge)
+        throw CheckError::unreadable(m_server);
 
     UpdateManifest manifest;
     try {

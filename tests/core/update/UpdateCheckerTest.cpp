@@ -96,6 +96,15 @@ TEST_F(UpdateCheckerTest, FailingStatusesMeanTheServerWasNotReached) {
     }
 }
 
+TEST_F(UpdateCheckerTest, ALongErrorPageStillCountsByItsStatus) {
+    const QByteArray page(UpdateChecker::maxManifestBytes + 1, 'x');
+    publish(page, 404);
+    EXPECT_EQ(checker().check(QStringLiteral("1.0")), std::nullopt);
+    publish(page, 500);
+    EXPECT_EQ(failure(), UpdateChecker::CheckError::unreachable(QStringLiteral("It answered 500."),
+                                                                loopbackServer()));
+}
+
 TEST_F(UpdateCheckerTest, ARedirectToPlainHttpIsNotFollowed) {
     server.redirect(kManifestPath, QUrl(QStringLiteral("http://127.0.0.1:9/latest.json")), 301);
     EXPECT_EQ(failure(), UpdateChecker::CheckError::unreachable(QStringLiteral("It answered 301."),
