@@ -4,6 +4,7 @@
 #include "sync/CatalogShard.h"
 #include "sync/LegacyCatalog.h"
 #include "sync/PeerMeta.h"
+#include "sync/StudioFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,16 @@ TEST_F(SyncPassTest, AMachineIdThatIsNotOneSafeFolderNameFailsThePassBeforeAnyth
         EXPECT_THROW(sync.sync(false), SharedFolderSync::InvalidMachineId) << id.toStdString();
         EXPECT_FALSE(exists(studio + QStringLiteral("/.vok")));
     }
+}
+
+TEST_F(SyncPassTest, ALinkInPlaceOfTheDataFolderIsNeverWrittenThrough) {
+    const QString elsewhere = temp.path() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, studio + QStringLiteral("/.vok")));
+    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    a.store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha")));
+    EXPECT_THROW(a.sync->sync(false), FileError);
+    EXPECT_TRUE(entries(elsewhere).isEmpty());
 }
 
 TEST_F(SyncPassTest, AfterAFailedMergeTheNextPassReadsThoseFilesAgain) {
