@@ -149,12 +149,33 @@ function esc(text) {
 }
 function counted(n, one, many) { return n + " " + (n === 1 ? one : many); }
 function byDay(a, b) { return a.d < b.d ? -1 : a.d > b.d ? 1 : 0; }
-function projectKey(r) { return r.i === 1 ? "i" : r.k !== "" ? "k" + r.k : "n" + r.n; }
 
-// Folded once here, not at every keystroke.
-for (const r of ROWS) {
-  r.m = r.d.slice(0, 7);
-  r.h = fold([r.p, r.c, r.n, r.k, r.a, r.t].join(" ") + (r.i === 1 ? " internal" : ""));
+// The month of every row, one shared text per day.
+(() => {
+  const months = new Map();
+  for (const r of ROWS) {
+    let month = months.get(r.d);
+    if (month === undefined) months.set(r.d, month = r.d.slice(0, 7));
+    r.m = month;
+  }
+})();
+
+// Every row's search text is folded once, not at every keystroke: right after the first
+// rendering, or at the first search if that comes sooner. Names repeat, so each distinct
+// one is folded once.
+let haystacks = false;
+function foldRows() {
+  if (haystacks) return;
+  haystacks = true;
+  const folded = new Map();
+  const once = text => {
+    let result = folded.get(text);
+    if (result === undefined) folded.set(text, result = fold(text));
+    return result;
+  };
+  for (const r of ROWS)
+    r.h = once(r.p) + " " + once(r.c) + " " + once(r.n) + " " + once(r.k) + " " + once(r.a) +
+      " " + fold(r.t) + (r.i === 1 ? " internal" : "");
 }
 
 const state = {
@@ -164,25 +185,30 @@ const state = {
 };
 
 function matching(rows, month) {
-  const needle = fold(state.query);
   if (!state.query && !month) return rows;
+  if (state.query) foldRows();
+  const needle = fold(state.query);
   return rows.filter(r => (!month || r.m === month) && (!state.query || r.h.includes(needle)));
 }
 
 function render() {
   const rows = matching(ROWS, state.month);
-  let total = 0;
-  const people = new Set(), projects = new Set();
+  let total = 0, internal = 0;
+  // Internal time is one project; a row without a number counts by its project name.
+  const people = new Set(), numbers = new Set(), names = new Set();
   for (const r of rows) {
     total += r.s;
     people.add(r.p);
-    projects.add(projectKey(r));
+    if (r.i === 1) internal = 1;
+    else if (r.k !== "") numbers.add(r.k);
+    else names.add(r.n);
   }
-  renderLede(rows.length, total, people.size, projects.size);
+  const projects = numbers.size + names.size + internal;
+  renderLede(rows.length, total, people.size, projects);
   renderMonths();
   $("figures").innerHTML = figure(coarse(total), "tracked", true) +
     figure(people.size, people.size === 1 ? "person" : "people") +
-    figure(projects.size, projects.size === 1 ? "project" : "projects") +
+    figure(projects, projects === 1 ? "project" : "projects") +
     figure(rows.length, rows.length === 1 ? "session" : "sessions");
   renderChart(rows);
   renderBreakdown(rows, total);
@@ -457,6 +483,7 @@ $("sessions-host").addEventListener("toggle", event => {
   }
 }, true);
 render();
+setTimeout(foldRows, 0);
 )js";
 // clang-format on
 
