@@ -40,7 +40,7 @@ bool Project::holds(QStringView number) const {
     if (needsNumber())
         return false;
     const QString n = normalizedNumber(number);
-    return !n.isEmpty() && n == normalizedNumber(serial);
+    return !n.isEmpty() && sameText(n, normalizedNumber(serial));
 }
 
 bool Project::hasSameDetails(const Project& other) const {

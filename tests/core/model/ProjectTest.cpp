@@ -54,6 +54,8 @@ TEST(Project, holdsComparesTrimmedUpperCasedNumbers) {
         {QString(), QString(), false},
         {QStringLiteral("LOCAL:") + aUuid, QStringLiteral("LOCAL:") + aUuid, false},
         {QStringLiteral("STRASSE-1"), QStringLiteral("straße-1"), true},
+        // The same text composed or decomposed is the same number.
+        {QStringLiteral("E\u0301-1"), QStringLiteral("\u00E9-1"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.serial + u'|' + c.number).toStdString());
