@@ -6,10 +6,12 @@
 #include "model/TaskList.h"
 #include "model/TimeEntry.h"
 #include "platform/DataFolder.h"
+
 #include "support/Calendar.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
 #include "support/TextFolding.h"
+#include <sqlite3.h>
 
 #include <QHash>
 #include <QJsonDocument>
@@ -290,6 +292,12 @@ EntryStore::EntryStore(const QString& path)
 }
 
 EntryStore::~EntryStore() = default;
+
+QString EntryStore::filePath() {
+    std::lock_guard lock(m_mutex);
+    const char* name = sqlite3_db_filename(m_database.handle(), "main");
+    return name ? QString::fromUtf8(name) : QString();
+}
 
 std::unique_ptr<EntryStore> EntryStore::inMemory() {
     return std::make_unique<EntryStore>(QStringLiteral(":memory:"));
@@ -638,6 +646,16 @@ QList<TimeEntry> EntryStore::entriesChanged(Instant since, int limit) {
                         selectEntries(" FROM entries WHERE updated_at > ?1 ORDER BY updated_at "
                                       "ASC LIMIT ?2;"),
                         {since, limit});
+}
+
+QSet<QString> EntryStore::allIds() {
+    std::lock_guard lock(m_mutex);
+    QSet<QString> ids;
+    m_database.forEachRow(QStringLiteral("SELECT id FROM entries;"), {}, [&](const Row& row) {
+        ids.insert(row.text(0));
+        return true;
+    });
+    return ids;
 }
 
 // --- Task list ---

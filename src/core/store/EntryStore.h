@@ -5,6 +5,7 @@
 #include "support/Instant.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,9 @@ public:
     ~EntryStore();
     EntryStore(const EntryStore&) = delete;
     EntryStore& operator=(const EntryStore&) = delete;
+
+    // The absolute path of the database file; empty for an in-memory database.
+    QString filePath();
 
     // Brings the schema of a connection up to date; runs on every open.
     static void migrate(SQLiteDatabase& database);
@@ -90,6 +94,8 @@ public:
     // Other live, finished sessions whose span strictly overlaps the session's; oldest first.
     QList<TimeEntry> overlaps(const TimeEntry& entry);
     QList<TimeEntry> entriesChanged(Instant since, int limit);
+    // The id of every row, deleted ones included.
+    QSet<QString> allIds();
 
     // --- Task list ---
 

@@ -276,3 +276,15 @@ TEST(EntryStoreMigration, ReopeningChangesOnlyUnsetEditTimesAndBlankNumbers) {
                     {}, [](const Row& r) { return r.text(0); }),
                 ElementsAre("P-1|1700000000.0", "P-2|1800000000.0"));
 }
+
+TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {
+    EntryStore store(EntryStore::url(QStringLiteral("studio")));
+    EXPECT_EQ(QFileInfo(store.filePath()).canonicalFilePath(),
+              QFileInfo(folder + QStringLiteral("/vok-studio.sqlite3")).canonicalFilePath());
+    EXPECT_TRUE(EntryStore::inMemory()->filePath().isEmpty());
+
+    store.save(session(1, 1000, 2000));
+    store.save(session(2, 3000, 4000));
+    store.deleteEntry(uuid(2));
+    EXPECT_EQ(store.allIds(), (QSet<QString>{uuid(1), uuid(2)}));
+}
