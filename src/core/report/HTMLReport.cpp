@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -44,36 +45,50 @@ int codePointCompare(QStringView a, QStringView b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// Both escapes copy runs of plain characters whole: the rows of a year run to millions of
+// characters.
 void appendEscaped(QString& out, QStringView text) {
-    for (QChar c : text) {
-        switch (c.unicode()) {
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t* entity = nullptr;
+        switch (c) {
         case u'&':
-            out += u"&amp;";
+            entity = u"&amp;";
             break;
         case u'<':
-            out += u"&lt;";
+            entity = u"&lt;";
             break;
         case u'>':
-            out += u"&gt;";
+            entity = u"&gt;";
             break;
         case u'"':
-            out += u"&quot;";
+            entity = u"&quot;";
             break;
         case u'\'':
-            out += u"&#39;";
+            entity = u"&#39;";
             break;
         default:
-            out += c;
+            continue;
         }
+        out += text.sliced(plain, i - plain);
+        out += QStringView(entity);
+        plain = i + 1;
     }
+    out += text.sliced(plain);
 }
 
 void appendQuoted(QString& out, QStringView text) {
     static constexpr char16_t hex[] = u"0123456789abcdef";
     out += u'"';
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'&' && c != u'<' && c != u'>')
+            continue;
+        out += text.sliced(plain, i - plain);
+        plain = i + 1;
+        switch (c) {
         case u'\t':
             out += u"\\t";
             break;
@@ -99,15 +114,12 @@ void appendQuoted(QString& out, QStringView text) {
             out += u"\\u003E";
             break;
         default:
-            if (u < 0x20) {
-                out += u"\\u00";
-                out += QChar(hex[u >> 4]);
-                out += QChar(hex[u & 0xF]);
-            } else {
-                out += c;
-            }
+            out += u"\\u00";
+            out += QChar(hex[c >> 4]);
+            out += QChar(hex[c & 0xF]);
         }
     }
+    out += text.sliced(plain);
     out += u'"';
 }
 
@@ -217,7 +229,10 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
         appendQuoted(out, row->projectNumber);
         out += u",\"s\":";
         // Only a damaged timesheet gives seconds without a whole number: count them as none.
-        out += QString::number(roundedToInt64(row->seconds).value_or(0));
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, roundedToInt64(row->seconds).value_or(0));
+        out += QLatin1StringView(digits, written.ptr);
         out += u",\"t\":";
         appendQuoted(out, row->note);
         out += u",\"a\":";
