@@ -463,7 +463,7 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeers(bool force) {
 SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
     ReadResult result;
     QHash<QString, Stamps> inFolders;
-    Stamps legacy;
+    FreshStamps legacy(m_seenLegacy);
     QSet<QString> metaMet;
     QSet<QString> legacyMet;
     const Fd peersFd(::open(QFile::encodeName(peersDirectory()).constData(),
@@ -476,10 +476,11 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
                 continue;
             if (entry.type == StudioFiles::Type::directory) {
                 if (entry.name != m_machineId) {
-                    Stamps fresh;
+                    FreshStamps fresh(m_seenInFolders.value(entry.name));
                     readPeerFolder(peersFd.get(), entry.name, force, result, fresh, metaMet);
-                    if (!fresh.isEmpty())
-                        inFolders.insert(entry.name, std::move(fresh));
+                    Stamps stamps = fresh.take();
+                    if (!stamps.isEmpty())
+                        inFolders.insert(entry.name, std::move(stamps));
                 }
                 continue;
             }
@@ -492,7 +493,7 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
 
     // Files and folders that have gone leave the caches.
     m_seenInFolders = std::move(inFolders);
-    m_seenLegacy = std::move(legacy);
+    m_seenLegacy = legacy.take();
     for (auto it = m_peerNames.begin(); it != m_peerNames.end();) {
         const bool present = metaMet.contains(it.key()) || legacyMet.contains(it.key());
         it = present ? std::next(it) : m_peerNames.erase(it);
@@ -503,36 +504,36 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
 }
 
 void SharedFolderSync::readPeerFolder(int peersFd, const QString& peerId, bool force,
-                                      ReadResult& result, Stamps& fresh, QSet<QString>& metaMet) {
+                                      ReadResult& result, FreshStamps& fresh,
+                                      QSet<QString>& metaMet) {
     const Fd folderFd(openFolderAt(peersFd, QFile::encodeName(peerId)));
     const auto entries = folderFd.isOpen() ? listAt(folderFd.get()) : std::nullopt;
     if (!entries)
         return;
-    const Stamps last = m_seenInFolders.value(peerId);
-    fresh.reserve(last.size());
     for (const Listed& entry : *entries) {
         if (!hasJsonExtension(entry.name) || entry.name.startsWith(u'.'))
             continue;
         const FileStamp stamp = stampAt(folderFd.get(), entry.native);
         // Shard files are nearly all of them: test for them first.
         if (entry.name.startsWith(QLatin1String("shard-"))) {
-            readShard(folderFd.get(), entry.name, stamp, force, result, last, fresh);
+            readShard(folderFd.get(), entry.name, stamp, force, result, fresh);
         } else if (entry.name == metaFileName) {
             metaMet.insert(peerId);
-            readMeta(folderFd.get(), peerId, stamp, force, result, last, fresh);
+            readMeta(folderFd.get(), peerId, stamp, force, result, fresh);
         } else if (entry.name == tasksFileName) {
-            readTasks(folderFd.get(), stamp, force, result, last, fresh);
+            readTasks(folderFd.get(), stamp, force, result, fresh);
         }
     }
 }
 
 void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileStamp& stamp,
-                                bool force, ReadResult& result, const Stamps& last, Stamps& fresh) {
+                                bool force, ReadResult& result, FreshStamps& fresh) {
     const QString name = metaFileName.toString();
     const auto known = m_peerNames.constFind(peerId);
-    const auto cached = last.constFind(name);
-    if (!force && known != m_peerNames.cend() && cached != last.cend() && *cached == stamp) {
-        fresh.insert(name, *cached);
+    const auto cached = fresh.last().constFind(name);
+    if (!force && known != m_peerNames.cend() && cached != fresh.last().cend() &&
+        *cached == stamp) {
+        fresh.carry(name, *cached);
         result.peers.insert(composed(*known));
         return;
     }
@@ -540,6 +541,7 @@ void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileS
     const auto meta = decodeAccepted<PeerMeta>(
         readFileAt(folderFd, metaFileName.toLatin1(), maximumFileSize, &readStamp));
     if (!meta) {
+        fresh.drop();
         ++result.skipped;
         return;
     }
@@ -549,11 +551,10 @@ void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileS
 }
 
 void SharedFolderSync::readShard(int folderFd, const QString& name, const FileStamp& stamp,
-                                 bool force, ReadResult& result, const Stamps& last,
-                                 Stamps& fresh) {
-    const auto cached = last.constFind(name);
-    if (!force && cached != last.cend() && *cached == stamp) {
-        fresh.insert(name, *cached);
+                                 bool force, ReadResult& result, FreshStamps& fresh) {
+    const auto cached = fresh.last().constFind(name);
+    if (!force && cached != fresh.last().cend() && *cached == stamp) {
+        fresh.carry(name, *cached);
         ++result.shardsUnchanged;
         return;
     }
@@ -561,6 +562,7 @@ void SharedFolderSync::readShard(int folderFd, const QString& name, const FileSt
     auto shard = decodeAccepted<CatalogShard>(
         readFileAt(folderFd, QFile::encodeName(name), maximumFileSize, &readStamp));
     if (!shard) {
+        fresh.drop();
         ++result.skipped;
         return;
     }
@@ -570,11 +572,11 @@ void SharedFolderSync::readShard(int folderFd, const QString& name, const FileSt
 }
 
 void SharedFolderSync::readTasks(int folderFd, const FileStamp& stamp, bool force,
-                                 ReadResult& result, const Stamps& last, Stamps& fresh) {
+                                 ReadResult& result, FreshStamps& fresh) {
     const QString name = tasksFileName.toString();
-    const auto cached = last.constFind(name);
-    if (!force && cached != last.cend() && *cached == stamp) {
-        fresh.insert(name, *cached);
+    const auto cached = fresh.last().constFind(name);
+    if (!force && cached != fresh.last().cend() && *cached == stamp) {
+        fresh.carry(name, *cached);
         return;
     }
     FileStamp readStamp;
@@ -582,7 +584,7 @@ void SharedFolderSync::readTasks(int folderFd, const FileStamp& stamp, bool forc
         readFileAt(folderFd, tasksFileName.toLatin1(), maximumFileSize, &readStamp));
     if (!tasks) {
         // An unreadable task list keeps its last stamp.
-        if (cached != last.cend())
+        if (cached != fresh.last().cend())
             fresh.insert(name, *cached);
         ++result.skipped;
         return;
@@ -592,13 +594,13 @@ void SharedFolderSync::readTasks(int folderFd, const FileStamp& stamp, bool forc
 }
 
 void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResult& result,
-                                      Stamps& fresh) {
+                                      FreshStamps& fresh) {
     const QByteArray native = QFile::encodeName(name);
     const FileStamp stamp = stampAt(peersFd, native);
     const auto known = m_peerNames.constFind(name);
-    const auto cached = m_seenLegacy.constFind(name);
-    if (known != m_peerNames.cend() && cached != m_seenLegacy.cend() && *cached == stamp) {
-        fresh.insert(name, *cached);
+    const auto cached = fresh.last().constFind(name);
+    if (known != m_peerNames.cend() && cached != fresh.last().cend() && *cached == stamp) {
+        fresh.carry(name, *cached);
         result.peers.insert(composed(*known));
         ++result.legacyPeers;
         return;
@@ -607,6 +609,7 @@ void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResu
     auto catalog =
         decodeAccepted<LegacyCatalog>(readFileAt(peersFd, native, maximumFileSize, &readStamp));
     if (!catalog) {
+        fresh.drop();
         ++result.skipped;
         return;
     }
@@ -615,6 +618,16 @@ void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResu
     result.peers.insert(composed(catalog->machineName));
     result.projects.append(std::move(catalog->projects));
     ++result.legacyPeers;
+}
+
+SharedFolderSync::Stamps SharedFolderSync::FreshStamps::take() const {
+    if (!m_changed && qsizetype(m_met.size()) == m_last.size())
+        return m_last;
+    Stamps stamps;
+    stamps.reserve(qsizetype(m_met.size()));
+    for (const auto& [name, stamp] : m_met)
+        stamps.insert(name, stamp);
+    return stamps;
 }
 
 // --- Publishing ---

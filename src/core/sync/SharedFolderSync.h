@@ -17,6 +17,8 @@
 #include <QStringView>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vok {
 
@@ -186,18 +188,39 @@ private:
     ReadResult readPeersLocked(bool force);
     using Stamps = QHash<QString, FileStamp>;
 
+    // The stamps of the files of one folder met in a pass. In a quiet pass every file keeps
+    // its last stamp, and the last map is kept as it is instead of being built again.
+    class FreshStamps {
+    public:
+        explicit FreshStamps(Stamps last)
+            : m_last(std::move(last)) {}
+        const Stamps& last() const { return m_last; }
+        void carry(const QString& name, const FileStamp& stamp) { m_met.emplace_back(name, stamp); }
+        void insert(const QString& name, const FileStamp& stamp) {
+            m_met.emplace_back(name, stamp);
+            m_changed = true;
+        }
+        void drop() { m_changed = true; }
+        Stamps take() const;
+
+    private:
+        Stamps m_last;
+        std::vector<std::pair<QString, FileStamp>> m_met;
+        bool m_changed = false;
+    };
+
     // The readers work relative to an open folder, so a link swapped in for a folder on the
     // share between listing and reading is never followed. Each fills the folder's fresh
     // stamps from the last ones, so whatever was not met in a pass drops out.
     void readPeerFolder(int peersFd, const QString& peerId, bool force, ReadResult& result,
-                        Stamps& fresh, QSet<QString>& metaMet);
-    void readLegacyPeer(int peersFd, const QString& name, ReadResult& result, Stamps& fresh);
+                        FreshStamps& fresh, QSet<QString>& metaMet);
+    void readLegacyPeer(int peersFd, const QString& name, ReadResult& result, FreshStamps& fresh);
     void readMeta(int folderFd, const QString& peerId, const FileStamp& stamp, bool force,
-                  ReadResult& result, const Stamps& last, Stamps& fresh);
+                  ReadResult& result, FreshStamps& fresh);
     void readShard(int folderFd, const QString& name, const FileStamp& stamp, bool force,
-                   ReadResult& result, const Stamps& last, Stamps& fresh);
+                   ReadResult& result, FreshStamps& fresh);
     void readTasks(int folderFd, const FileStamp& stamp, bool force, ReadResult& result,
-                   const Stamps& last, Stamps& fresh);
+                   FreshStamps& fresh);
     int publish(const QList<Project>& projects, bool force);
     void publishTasks(const TaskList& list, bool force);
     void writeMetaLocked(qint64 projectCount, bool force);
