@@ -1,5 +1,6 @@
 #include "model/ClientName.h"
 
+#include "model/RecordText.h"
 #include "model/Search.h"
 #include "support/TextFolding.h"
 
@@ -7,6 +8,10 @@
 #include <algorithm>
 
 namespace vok {
+
+bool ClientName::Suggestions::operator==(const Suggestions& other) const {
+    return total == other.total && sameTexts(shown, other.shown);
+}
 
 QString ClientName::fold(QStringView name) {
     return collapsedWhitespace(Search::fold(name));

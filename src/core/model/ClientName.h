@@ -17,7 +17,8 @@ public:
         QStringList shown;   // best first, at most the requested number
         qsizetype total = 0; // how many names matched, shown or not
 
-        bool operator==(const Suggestions&) const = default;
+        // Names compared by canonical equivalence, as every typed text.
+        bool operator==(const Suggestions& other) const;
 
         static const Suggestions none;
 

@@ -1,5 +1,6 @@
 #include "model/SearchGuess.h"
 
+#include "model/RecordText.h"
 #include "support/TextFolding.h"
 
 #include <algorithm>
@@ -35,6 +36,10 @@ QString upperCased(QStringView text) {
 }
 
 } // namespace
+
+bool SearchGuess::operator==(const SearchGuess& other) const {
+    return kind == other.kind && sameText(text, other.text);
+}
 
 SearchGuess SearchGuess::classify(QStringView typed, const QStringList& numbers,
                                   const QStringList& clients,

@@ -21,7 +21,8 @@ struct SearchGuess {
     static SearchGuess client(QString text) { return {Kind::client, std::move(text)}; }
     static SearchGuess nothing() { return {}; }
 
-    bool operator==(const SearchGuess&) const = default;
+    // The case, and the text by canonical equivalence.
+    bool operator==(const SearchGuess& other) const;
 
     // `numbers`: the administration's project numbers; `clients`: the known client names;
     // `schemePrefix`: the numbering scheme's prefix, absent when numbers are typed by hand.

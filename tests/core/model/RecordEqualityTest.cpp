@@ -1,6 +1,8 @@
 #include "RecordsTestSupport.h"
 
 #include "model/Administration.h"
+#include "model/ClientName.h"
+#include "model/SearchGuess.h"
 #include "model/TaskList.h"
 #include "model/TimeEntry.h"
 
@@ -45,6 +47,11 @@ TEST(RecordEquality, textsCompareByCanonicalEquivalence) {
 
     EXPECT_EQ(TaskList(true, {composed}, 5), TaskList(true, {decomposed}, 5));
     EXPECT_NE(TaskList(true, {composed}, 5), TaskList(true, {decomposed}, 6));
+
+    EXPECT_EQ((ClientName::Suggestions{{composed}, 2}), (ClientName::Suggestions{{decomposed}, 2}));
+    EXPECT_NE((ClientName::Suggestions{{composed}, 2}), (ClientName::Suggestions{{decomposed}, 3}));
+    EXPECT_EQ(SearchGuess::client(composed), SearchGuess::client(decomposed));
+    EXPECT_NE(SearchGuess::client(composed), SearchGuess::number(decomposed));
 }
 
 } // namespace
