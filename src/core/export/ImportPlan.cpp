@@ -14,17 +14,6 @@ namespace vok {
 
 namespace {
 
-// The id of every stored session, deleted ones included.
-QSet<QString> storedIds(EntryStore& store) {
-    const QList<TimeEntry> all =
-        store.entriesChanged(kDistantPast, std::numeric_limits<int>::max());
-    QSet<QString> ids;
-    ids.reserve(all.size());
-    for (const TimeEntry& entry : all)
-        ids.insert(entry.id);
-    return ids;
-}
-
 // The finished local sessions of the window, searchable by overlap. A max-tree over their
 // ends (in start order) finds every overlap of a span in time proportional to the answer.
 class LocalSpans {
@@ -137,7 +126,7 @@ ImportPlan ImportPlan::make(const HoursArchive& archive, EntryStore& store) {
     for (const TimeEntry* entry : incoming)
         latest = std::max(latest, entry->endedAt.value_or(entry->startedAt));
     const QList<TimeEntry> window = store.entries(incoming.front()->startedAt - 86400, latest + 1);
-    QSet<QString> known = storedIds(store);
+    QSet<QString> known = store.allIds();
     const LocalSpans spans(window);
 
     for (const TimeEntry* entry : incoming) {
@@ -196,7 +185,7 @@ ImportPlan::Result ImportPlan::apply(const ImportPlan& plan, const HoursArchive&
             ++result.skipped;
 
     // The plan may be older than the store: a stored row is never saved over.
-    QSet<QString> stored = toSave.isEmpty() ? QSet<QString>() : storedIds(store);
+    QSet<QString> stored = toSave.isEmpty() ? QSet<QString>() : store.allIds();
     const Instant now = Clock::now();
     for (const TimeEntry* entry : toSave) {
         if (!entry->endedAt || stored.contains(entry->id)) {
