@@ -150,6 +150,19 @@ TEST_F(ReadPeersTest, UnreadableOrNewerFilesAreSkippedAndTriedAgain) {
     EXPECT_EQ(sortedPeers(result), QStringList{"Studio Mac"});
 }
 
+TEST_F(ReadPeersTest, AnUnreadableTaskListKeepsItsLastStampWhileOtherFilesLoseTheirs) {
+    put("P1/shard-00.json", shardBytes("P1", 0, {"24.001"}));
+    put("P1/tasks.json", SharedTasks{1, "P1", TaskList(true, {"Design"}, kNow - 5)}.encoded());
+    sync.readPeers(false);
+    const auto before = sync.seen();
+    put("P1/tasks.json", "damaged");
+    put("P1/shard-00.json", "damaged");
+    EXPECT_EQ(sync.readPeers(false).skipped, 2);
+    EXPECT_EQ(sync.seen().value(QStringLiteral("P1/tasks.json")),
+              before.value(QStringLiteral("P1/tasks.json")));
+    EXPECT_FALSE(sync.seen().contains(QStringLiteral("P1/shard-00.json")));
+}
+
 TEST_F(ReadPeersTest, FilesLargerThan32MiBAreSkippedWithoutBeingRead) {
     const QString big = put("P1/shard-00.json", shardBytes("P1", 0, {"24.001"}));
     ASSERT_EQ(::truncate(QFile::encodeName(big).constData(), SharedFolderSync::maximumFileSize + 1),
