@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         signFolder(app, identifier, team, key);
         // What the installer will check, so a bad package never leaves the maker's desk.
         if (team == UpdateInstaller::teamID())
-            UpdateInstaller::verify(app, identifier, version, {publicKey});
+            UpdateInstaller::verify(app, UpdateInstaller::bundleIdentifier(), version, {publicKey});
         if (QFileInfo::exists(package) && !QFile::remove(package))
             throw Error(QStringLiteral("Could not replace ") + package + QStringLiteral("."));
         writePackage(app, package);

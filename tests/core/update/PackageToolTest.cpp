@@ -59,6 +59,20 @@ TEST(PackageTool, SignsAndPacksTheInstalledLayoutForTheInstaller) {
                                             {ed25519PublicKey(key)}));
 }
 
+TEST(PackageTool, RefusesAnAppThatTheInstallerWouldRefuse) {
+    QTemporaryDir root;
+    makeApp(root.filePath("Vok.app"), "1.0");
+    writeFile(root.filePath("Vok.app/Info.json"),
+              R"({"CFBundleIdentifier":"nl.tamwick.Other","CFBundleShortVersionString":"1.0"})");
+    writeFile(root.filePath("key.pem"), newEd25519PrivateKey(), 0600);
+    const ToolRun tool = run(
+        QStringLiteral(VOK_PACKAGE_TOOL),
+        {"--key", root.filePath("key.pem"), root.filePath("Vok.app"), root.filePath("out.tar.xz")});
+    EXPECT_EQ(tool.exitCode, 1) << tool.output.toStdString();
+    EXPECT_THAT(tool.output.toStdString(), testing::HasSubstr("nl.tamwick.Other"));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("out.tar.xz")));
+}
+
 TEST(PackageTool, RefusesAKeyThatIsNotEd25519) {
     QTemporaryDir root;
     makeApp(root.filePath("Vok.app"), "1.0");
