@@ -351,9 +351,6 @@ QString UpdateInstaller::download(const QUrl& package, const QString& workFolder
     file.close();
     if (answer.failure)
         throw InstallError::download(*answer.failure);
-    if (answer.tooLarge)
-        throw InstallError::download(
-            QStringLiteral("It is larger than %1 MB.").arg(m_limits.packageBytes / (1024 * 1024)));
     const int status = answer.status.value_or(0);
     if (status < 200 || status > 299)
         throw InstallError::download(m_server.domain + QStringLiteral(" answered ") +
@@ -365,6 +362,10 @@ QString UpdateInstaller::download(const QUrl& package, const QString& workFolder
     if (!m_server.isAllowed(answer.finalUrl))
         throw InstallError::download(QStringLiteral("It is not on ") + m_server.domain +
                                      QStringLiteral("."));
+    // The cap comes last: a long error page or a foreign answer is named for what it is.
+    if (answer.tooLarge)
+        throw InstallError::download(
+            QStringLiteral("It is larger than %1 MB.").arg(m_limits.packageBytes / (1024 * 1024)));
     if (!flushed)
         throw InstallError::download(file.errorString() + QStringLiteral("."));
     return path;

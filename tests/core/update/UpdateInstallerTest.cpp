@@ -367,6 +367,19 @@ TEST_F(UpdateInstallerTest, DownloadFailuresNameTheReason) {
     expectUntouched();
 }
 
+TEST_F(UpdateInstallerTest, ALongAnswerOverTheCapIsJudgedByItsStatusAndHostFirst) {
+    UpdateInstaller capped = installer();
+    capped.setLimits({100, PackageLimits{}});
+    server.route(kPackagePath, {404, QByteArray(1000, 'x'), {}, false});
+    EXPECT_EQ(installFailure(capped), InstallError::download("127.0.0.1 answered 404."));
+
+    TestHttpsServer foreign("127.0.0.2");
+    foreign.route(kPackagePath, {200, QByteArray(1000, 'x'), {}, false});
+    server.redirect(kPackagePath, foreign.url(kPackagePath));
+    EXPECT_EQ(installFailure(capped), InstallError::download("It was redirected to 127.0.0.2."));
+    expectUntouched();
+}
+
 TEST_F(UpdateInstallerTest, AWorkFolderThatCannotBeMadeIsTheFileSystemsError) {
     sign();
     publishSource();
