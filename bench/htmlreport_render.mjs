@@ -4,7 +4,7 @@
 
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -29,6 +29,7 @@ const browser = await chromium.launch({
 });
 const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const rendered = [], loaded = [], interactions = {};
+let cpuFigures = {};
 try {
   for (let run = 0; run < runs; run++) {
     const page = await browser.newPage();
@@ -60,9 +61,27 @@ try {
     if (run === 0) console.log(`headline: ${times.lede}`);
     await page.close();
   }
+  // The machine may be shared: the renderer's main-thread CPU time of one traced load tells
+  // the work the page costs apart from waiting for a processor.
+  const page = await browser.newPage();
+  await browser.startTracing(page, { categories: ['devtools.timeline', 'toplevel'] });
+  await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+  await page.evaluate(() => new Promise(resolve =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const events = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+  const mainThreads = new Set(events.filter(e => e.ph === 'M' && e.name === 'thread_name' &&
+    e.args.name === 'CrRendererMain').map(e => `${e.pid}:${e.tid}`));
+  const cpu = { total: 0 };
+  for (const e of events) {
+    if (e.ph !== 'X' || e.tdur === undefined || !mainThreads.has(`${e.pid}:${e.tid}`)) continue;
+    if (e.name === 'RunTask' || e.name === 'ThreadControllerImpl::RunTask') cpu.total += e.tdur / 1000;
+    if (e.name === 'ParseHTML' || e.name === 'EvaluateScript')
+      cpu[e.name] = (cpu[e.name] || 0) + e.tdur / 1000;
+  }
+  cpuFigures = cpu;
+  await page.close();
 } finally {
   await browser.close();
-  rmSync(work, { recursive: true, force: true });
 }
 console.log(`navigation start to load event: median ${median(loaded).toFixed(0)} ms of ${runs} runs ` +
   `(${loaded.map(t => t.toFixed(0)).join(', ')})`);
@@ -70,3 +89,18 @@ console.log(`navigation start to rendered and painted: median ${median(rendered)
   `(${rendered.map(t => t.toFixed(0)).join(', ')}); goal under 1000 ms`);
 for (const [name, list] of Object.entries(interactions))
   console.log(`  ${name}: median ${median(list).toFixed(1)} ms`);
+console.log(`renderer main thread CPU for one load: ${cpuFigures.total.toFixed(0)} ms in all, ` +
+  `parsing HTML ${(cpuFigures.ParseHTML || 0).toFixed(0)} ms, ` +
+  `running the page's scripts ${(cpuFigures.EvaluateScript || 0).toFixed(0)} ms`);
+// The same machine's speed at plain work on the same data, for reading the figures above.
+const source = readFileSync(file);
+const decodeStart = performance.now();
+const whole = source.toString('utf8');
+const decoded = performance.now() - decodeStart;
+const open = '<script id="rows" type="application/json">';
+const rowsText = whole.slice(whole.indexOf(open) + open.length, whole.indexOf('</script>', whole.indexOf(open)));
+const parseStart = performance.now();
+JSON.parse(rowsText);
+console.log(`for scale, node on this machine: UTF-8 decoding the page ${decoded.toFixed(0)} ms, ` +
+  `JSON.parse of its rows ${(performance.now() - parseStart).toFixed(0)} ms`);
+rmSync(work, { recursive: true, force: true });
