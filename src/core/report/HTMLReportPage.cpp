@@ -184,15 +184,17 @@ const state = {
   month: "", openMonths: new Set(), monthRows: new Map()
 };
 
-function matching(rows, month) {
-  if (!state.query && !month) return rows;
-  if (state.query) foldRows();
+// The rows that match the search, in page order.
+function searched() {
+  if (!state.query) return ROWS;
+  foldRows();
   const needle = fold(state.query);
-  return rows.filter(r => (!month || r.m === month) && (!state.query || r.h.includes(needle)));
+  return ROWS.filter(r => r.h.includes(needle));
 }
 
 function render() {
-  const rows = matching(ROWS, state.month);
+  const queried = searched();
+  const rows = state.month ? queried.filter(r => r.m === state.month) : queried;
   let total = 0, internal = 0;
   // Internal time is one project; a row without a number counts by its project name.
   const people = new Set(), numbers = new Set(), names = new Set();
@@ -205,7 +207,7 @@ function render() {
   }
   const projects = numbers.size + names.size + internal;
   renderLede(rows.length, total, people.size, projects);
-  renderMonths();
+  renderMonths(queried);
   $("figures").innerHTML = figure(coarse(total), "tracked", true) +
     figure(people.size, people.size === 1 ? "person" : "people") +
     figure(projects, projects === 1 ? "project" : "projects") +
@@ -229,13 +231,13 @@ function figure(value, caption, lead) {
     "</span><span class=\"caption\">" + caption + "</span></div>";
 }
 
-function renderMonths() {
+function renderMonths(queried) {
   const host = $("months");
   host.hidden = !BY_MONTH;
   if (!BY_MONTH) return;
   // Counted over the whole year, so the chips keep telling what each month holds.
   const totals = new Map();
-  for (const r of matching(ROWS, "")) totals.set(r.m, (totals.get(r.m) || 0) + r.s);
+  for (const r of queried) totals.set(r.m, (totals.get(r.m) || 0) + r.s);
   let year = 0;
   let chips = "";
   for (const b of BUCKETS) {
