@@ -5,7 +5,10 @@
 #include "store/EntryStore.h"
 #include "support/Instant.h"
 
+#include <QFile>
+
 #include <limits>
+#include <sys/stat.h>
 
 namespace vok {
 namespace {
@@ -35,18 +38,20 @@ std::optional<TimeEntry> deletedHandedIn(EntryStore& store, const TimeEntry& ent
     return find(kDistantPast, std::numeric_limits<double>::max());
 }
 
-// Two stores on one file show the very same rows (down to the change time); two
-// administrations' books never do.
-bool isSameDatabase(EntryStore& from, EntryStore& to, const TimeEntry& entry) {
+// One object, or two connections to one database file (through whatever path).
+bool isSameDatabase(EntryStore& from, EntryStore& to) {
     if (&from == &to)
         return true;
-    if (const std::optional<TimeEntry> source = from.entry(entry.id))
-        return to.entry(entry.id) == source;
-    if (const QList<TimeEntry> newest = from.recentEntries(1); !newest.isEmpty())
-        return to.recentEntries(1) == newest;
-    if (const QList<TimeEntry> deleted = from.deletedEntries(1); !deleted.isEmpty())
-        return to.deletedEntries(1) == deleted;
-    return false;
+    const QString fromPath = from.filePath();
+    const QString toPath = to.filePath();
+    if (fromPath.isEmpty() || toPath.isEmpty())
+        return false;
+    struct stat a {};
+    struct stat b {};
+    if (::stat(QFile::encodeName(fromPath).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(toPath).constData(), &b) != 0)
+        return fromPath == toPath;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -59,7 +64,7 @@ void HoursMove::move(const TimeEntry& entry, EntryStore& from, EntryStore& to,
                      const QString& machineName) {
     if (!entry.endedAt)
         throw MoveError(MoveError::Kind::stillRunning);
-    if (isSameDatabase(from, to, entry))
+    if (isSameDatabase(from, to))
         throw MoveError(MoveError::Kind::sameStore);
 
     if (!entry.isInternal && !to.project(entry.projectSerial)) {

@@ -2,6 +2,7 @@
 
 #include "tracker/StoreFixture.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace vok {
@@ -167,6 +168,18 @@ TEST_F(HoursMoveTest, aFailedSaveInTheTargetLeavesTheSessionInTheSource) {
                  Error);
     EXPECT_TRUE(source.store->entry(kId).has_value());
     EXPECT_TRUE(target.store->project(QStringLiteral("P-1")).has_value()); // stays added
+}
+
+TEST(HoursMoveSameFile, AnEmptyFileReachedThroughALinkIsStillTheSameDatabase) {
+    TempStore empty;
+    const QString link = empty.dir.filePath(QStringLiteral("alias.sqlite3"));
+    ASSERT_TRUE(QFile::link(empty.path, link));
+    EntryStore alias(link);
+    TimeEntry stray = finished(QStringLiteral("0A0B0C0D-0000-4000-8000-00000000000A"),
+                               at(2026, 3, 9, 9, 0), at(2026, 3, 9, 10, 0));
+    EXPECT_THROW(HoursMove::move(stray, *empty.store, alias, QStringLiteral("Home Mac")),
+                 HoursMove::MoveError);
+    EXPECT_FALSE(alias.entry(stray.id).has_value());
 }
 
 } // namespace
