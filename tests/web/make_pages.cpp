@@ -1,5 +1,6 @@
 // Writes the studio report pages that the browser test opens, from made-up records:
-// week.html, month.html, year.html and empty.html in the folder given as the only argument.
+// week.html, month.html, year.html, internal.html and empty.html in the folder given as the only
+// argument.
 
 #include "report/HTMLReport.h"
 
@@ -114,6 +115,25 @@ StudioHours::Snapshot year() {
     return snapshot;
 }
 
+// Week 10 of 2025: two hours of internal time under two names and one project hour.
+StudioHours::Snapshot internal() {
+    StudioHours::Snapshot snapshot;
+    snapshot.people = {QStringLiteral("Anna")};
+    const char* names[] = {"Admin", "Training"};
+    for (int i = 0; i < 2; ++i) {
+        StudioHours::Record r = session(i + 1, QStringLiteral("Anna"), day(2025, 3, 3 + i), 3600);
+        r.isInternal = true;
+        r.projectName = QString::fromUtf8(names[i]);
+        snapshot.records << r;
+    }
+    StudioHours::Record r = session(3, QStringLiteral("Anna"), day(2025, 3, 5), 3600);
+    r.clientName = QStringLiteral("Acme");
+    r.projectNumber = QStringLiteral("2025-001");
+    r.projectName = QStringLiteral("Website");
+    snapshot.records << r;
+    return snapshot;
+}
+
 bool write(const QString& path, const QString& page) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(page.toUtf8()) < 0 ||
@@ -143,11 +163,13 @@ int main(int argc, char** argv) {
         return HTMLReport::make(snapshot, period, QStringLiteral("R&D <Studio>"), QString(), csv,
                                 kCalendar, english);
     };
-    const bool ok = write(folder + "/week.html",
-                          page(week(), Kind::week, 3, 5, QStringLiteral("sessions.csv"))) &&
-                    write(folder + "/month.html", page(month(), Kind::month, 3, 5, std::nullopt)) &&
-                    write(folder + "/year.html", page(year(), Kind::year, 6, 1, std::nullopt)) &&
-                    write(folder + "/empty.html",
-                          page(StudioHours::Snapshot(), Kind::week, 3, 5, std::nullopt));
+    const bool ok =
+        write(folder + "/week.html",
+              page(week(), Kind::week, 3, 5, QStringLiteral("sessions.csv"))) &&
+        write(folder + "/month.html", page(month(), Kind::month, 3, 5, std::nullopt)) &&
+        write(folder + "/year.html", page(year(), Kind::year, 6, 1, std::nullopt)) &&
+        write(folder + "/internal.html", page(internal(), Kind::week, 3, 5, std::nullopt)) &&
+        write(folder + "/empty.html",
+              page(StudioHours::Snapshot(), Kind::week, 3, 5, std::nullopt));
     return ok ? 0 : 1;
 }

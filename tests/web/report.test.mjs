@@ -241,6 +241,20 @@ try {
   check('year: the open month is remembered', await page.locator('details[open]').evaluateAll(d => d.map(e => e.dataset.month)), ['2025-03']);
   await page.close();
 
+  // ---- internal time under two names ----
+  page = await open('internal.html');
+  check('internal: counts as one project', await html(page, '#lede'), '<strong>3.00</strong> across 1 person and 2 projects.');
+  await page.click('#grouping button[data-group="client"]');
+  check('internal: client Internal', await allText(page, '#breakdown tbody td:first-child b'), ['Internal', 'Acme']);
+  await page.click('#grouping button[data-group="project"]');
+  check('internal: one project Internal with its first name as subtitle',
+    await page.locator('#breakdown tbody td:first-child').evaluateAll(cells => cells.map(c => c.textContent)),
+    ['InternalAdmin', '2025-001Acme \u00b7 Website']);
+  await search(page, 'Internal');
+  check('internal: a search for Internal finds internal time', await html(page, '#lede'),
+    '<strong>2.00</strong> across 2 sessions matching \u201cInternal\u201d.');
+  await page.close();
+
   // ---- nothing handed in ----
   page = await open('empty.html');
   check('empty: headline', await html(page, '#lede'), '<strong>0.00</strong> across 0 people and 0 projects.');
