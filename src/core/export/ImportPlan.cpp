@@ -2,6 +2,7 @@
 
 #include "model/TaskList.h"
 #include "store/EntryStore.h"
+#include "support/TextFolding.h"
 
 #include <QHash>
 #include <QSet>
@@ -96,16 +97,21 @@ ImportPlan ImportPlan::make(const HoursArchive& archive, EntryStore& store) {
     ImportPlan plan;
 
     // Projects by number; of two local projects with the same number the later one counts.
+    // Keys are in one canonical form, so a number typed with combining marks still matches.
+    const auto key = [](const QString& serial) {
+        return canonicalForm(Project::normalizedNumber(serial));
+    };
     QHash<QString, Project> local;
     for (const Project& project : store.projects(true))
-        local.insert(Project::normalizedNumber(project.serial), project);
+        local.insert(key(project.serial), project);
     for (const Project& incoming : archive.projects) {
         if (incoming.serial.isEmpty())
             continue;
-        const auto here = local.constFind(Project::normalizedNumber(incoming.serial));
+        const auto here = local.constFind(key(incoming.serial));
         if (here == local.cend())
             plan.newProjects.append(incoming);
-        else if (incoming.name == here->name && incoming.clientName == here->clientName)
+        else if (canonicallyEqual(incoming.name, here->name) &&
+                 canonicallyEqual(incoming.clientName, here->clientName))
             ++plan.sameProjects;
         else
             plan.differences.append(ProjectDifference{incoming, *here});

@@ -74,6 +74,20 @@ TEST_F(ImportPlanTest, DifferenceIdKeepsTheLocalSerialAsStored) {
     EXPECT_EQ(plan.differences[0].id(), QStringLiteral("p-7 "));
 }
 
+TEST_F(ImportPlanTest, NumbersNamesAndClientsCompareByCanonicalEquivalence) {
+    // Precomposed here, decomposed in the archive: the same texts.
+    store->addManualProject(project("P-\u00C9", "Caf\u00E9", "Zo\u00EB"));
+    store->addManualProject(project("P-1", "R\u00E9sum\u00E9", "Acme"));
+    const ImportPlan plan =
+        ImportPlan::make(archive({project("p-e\u0301", "Cafe\u0301", "Zoe\u0308"),
+                                  project("P-1", "Re\u0301sume\u0301", "Acme")},
+                                 {}),
+                         *store);
+    EXPECT_EQ(plan.sameProjects, 2);
+    EXPECT_TRUE(plan.newProjects.isEmpty());
+    EXPECT_TRUE(plan.differences.isEmpty());
+}
+
 TEST_F(ImportPlanTest, SessionsSortIntoNewAlreadyHereAndClashes) {
     TimeEntry deletedHere = session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-01T08:00:00Z",
                                     "2024-03-01T09:00:00Z");
