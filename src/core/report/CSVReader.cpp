@@ -1,5 +1,7 @@
 #include "report/CSVReader.h"
 
+#include "support/TextFolding.h"
+
 namespace vok {
 
 namespace {
@@ -18,10 +20,11 @@ bool isSpecial(QChar c) {
 } // namespace
 
 QString CSVReader::Table::value(const QString& column, const QStringList& row) const {
-    const qsizetype index = columns.indexOf(column);
-    if (index < 0 || index >= row.size())
-        return QString();
-    return row.at(index);
+    // Exact apart from canonical equivalence: a name in another normal form is the same name.
+    for (qsizetype index = 0; index < columns.size(); ++index)
+        if (canonicallyEqual(columns.at(index), column))
+            return index < row.size() ? row.at(index) : QString();
+    return QString();
 }
 
 CSVReader::Table CSVReader::parse(const QString& text) {

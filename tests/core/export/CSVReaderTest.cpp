@@ -95,5 +95,12 @@ TEST(CSVReader, RowsKeepTheirOwnLengthAndValueAnswersEmptyWhenMissing) {
     EXPECT_EQ(table.value(QStringLiteral("id"), table.rows[1]), QStringLiteral("2"));
 }
 
+TEST(CSVReader, ValueFindsAColumnNamedInAnotherCanonicalForm) {
+    // The header holds a decomposed é; the name asked for is precomposed.
+    const auto table = CSVReader::parse(QStringLiteral("id,cafe\u0301,caf\u00E9\n1,x,y\n"));
+    EXPECT_EQ(table.value(QStringLiteral("caf\u00E9"), table.rows[0]), QStringLiteral("x"));
+    EXPECT_EQ(table.value(QStringLiteral("cafe"), table.rows[0]), QString());
+}
+
 } // namespace
 } // namespace vok
