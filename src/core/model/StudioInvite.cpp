@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace vok {
@@ -209,7 +210,11 @@ std::optional<QString> StudioInvite::volumeName() const {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     const QString last = path == QLatin1String("/") ? path : path.section(u'/', -1);
-    const QString decoded = QUrl::fromPercentEncoding(last.toUtf8());
+    // Escapes that are not UTF-8 text leave the component as written.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString decoded = utf8.decode(QByteArray::fromPercentEncoding(last.toUtf8()));
+    if (utf8.hasError())
+        decoded = last;
     if (decoded.isEmpty() || decoded == QLatin1String("/")) {
         const QString host = url.host(QUrl::FullyEncoded);
         if (host.isEmpty())

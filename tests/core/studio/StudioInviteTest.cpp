@@ -187,6 +187,9 @@ TEST(StudioInvite, DriveAddressesAndShareNames) {
     EXPECT_EQ(nameOf(QStringLiteral("smb://nas.local/Studio/Hours/")), QStringLiteral("Hours"));
     EXPECT_EQ(nameOf(QStringLiteral("smb://nas.local/")), QStringLiteral("nas.local"));
     EXPECT_EQ(nameOf(QStringLiteral("smb://nas.local")), QStringLiteral("nas.local"));
+    // Escapes that do not decode to UTF-8 text stay as written.
+    EXPECT_EQ(nameOf(QStringLiteral("smb://nas.local/Studio%E2%82")),
+              QStringLiteral("Studio%E2%82"));
     EXPECT_EQ(nameOf(std::nullopt), std::nullopt);
 }
 
