@@ -244,7 +244,8 @@ bool matchesWanted(const SharedProject& project, const QString& key) {
     if (project.number.isEmpty() || project.number.startsWith(Project::localPrefix))
         return false;
     const QString number = Project::normalizedNumber(project.number);
-    return !number.isEmpty() && number == key;
+    // A number typed in another canonical form of the same text is the same number.
+    return !number.isEmpty() && canonicallyEqual(number, key);
 }
 
 std::optional<Project> firstMatch(const QList<SharedProject>& projects, const QString& key) {

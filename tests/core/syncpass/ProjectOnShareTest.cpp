@@ -77,6 +77,13 @@ TEST_F(ProjectOnShareTest, AStoredNumberWithABlankIsFoundOnlyInOlderSingleFiles)
     EXPECT_EQ(found(QStringLiteral("24.015")), QStringLiteral("In a single file"));
 }
 
+TEST_F(ProjectOnShareTest, ANumberInAnotherCanonicalFormMatchesTheTypedOne) {
+    // Published decomposed ("E" and a combining acute), typed composed: the same text. The
+    // two forms fall in different buckets, so the older single file is where it turns up.
+    legacy(QStringLiteral("P2.json"), QStringLiteral("E\u0301-1"), QStringLiteral("Decomposed"));
+    EXPECT_EQ(found(QStringLiteral("\u00E9-1")), QStringLiteral("Decomposed"));
+}
+
 TEST_F(ProjectOnShareTest, SkipsWhatItMustNotSearch) {
     shard(QStringLiteral("P1"), QStringLiteral("LOCAL:X"), QStringLiteral("placeholder"));
     shard(QStringLiteral("P1"), QStringLiteral("INT:7"), QStringLiteral("internal"));
