@@ -178,17 +178,16 @@ ImportPlan::Result ImportPlan::apply(const ImportPlan& plan, const HoursArchive&
             toSave.append(&clash.incoming);
 
     result.skipped = plan.alreadyHere.count() + (choices.includeClashes ? 0 : plan.clashes.size());
-    // Open sessions of the archive that the plan left out of every group.
-    QSet<QString> grouped;
-    for (const TimeEntry& entry : plan.alreadyHere.entries)
-        grouped.insert(entry.id);
-    for (const TimeEntry& entry : plan.newEntries.entries)
-        grouped.insert(entry.id);
-    for (const Clash& clash : plan.clashes)
-        grouped.insert(clash.incoming.id);
-    for (const TimeEntry& entry : archive.entries)
-        if (!entry.endedAt && !grouped.contains(entry.id))
-            ++result.skipped;
+    // Open sessions of the archive that the plan left out of every group. Counted, not
+    // matched by id: an open session may share its id with one that is in a group.
+    const auto open = [](const TimeEntry& entry) { return !entry.endedAt; };
+    qsizetype leftOut = std::count_if(archive.entries.begin(), archive.entries.end(), open);
+    leftOut -=
+        std::count_if(plan.alreadyHere.entries.begin(), plan.alreadyHere.entries.end(), open);
+    leftOut -= std::count_if(plan.newEntries.entries.begin(), plan.newEntries.entries.end(), open);
+    leftOut -= std::count_if(plan.clashes.begin(), plan.clashes.end(),
+                             [&](const Clash& clash) { return open(clash.incoming); });
+    result.skipped += std::max<qsizetype>(leftOut, 0);
 
     // The plan may be older than the store: a stored row is never saved over.
     QSet<QString> stored = toSave.isEmpty() ? QSet<QString>() : store.allIds();

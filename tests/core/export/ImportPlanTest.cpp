@@ -153,6 +153,18 @@ TEST_F(ImportPlanTest, ARepeatedIdInTheArchiveIsBroughtInOnce) {
     EXPECT_EQ(plan.alreadyHere.entries, QList<TimeEntry>{again});
 }
 
+TEST_F(ImportPlanTest, AnOpenSessionSharingAnIdWithASavedOneStillCountsAsSkipped) {
+    const TimeEntry open =
+        session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-05T09:00:00Z", nullptr);
+    TimeEntry finished = open;
+    finished.startedAt = at("2024-03-05T10:00:00Z");
+    finished.endedAt = at("2024-03-05T11:00:00Z");
+    const HoursArchive a = archive({}, {finished, open});
+    const ImportPlan plan = ImportPlan::make(a, *store);
+    ASSERT_EQ(plan.newEntries.entries, QList<TimeEntry>{finished});
+    EXPECT_EQ(ImportPlan::apply(plan, a, *store, {}, {}), (ImportPlan::Result{1, 3600, 0, 0, 1}));
+}
+
 // 3 new, 2 already here, 1 clash, 1 open.
 class ApplyTest : public ImportPlanTest {
 protected:
