@@ -226,13 +226,7 @@ QList<Total> namedGroups(const QList<Record>& records, QString Record::*field,
         const Record& record = records[i];
         const int rawId = raw(record.*field);
         if (size_t(rawId) == groupOfRaw.size()) {
-            QString key = collapsedWhitespace(memo.fold(raw.text(rawId)));
-            if (key.isEmpty())
-                key = noneKey;
-            auto found = groupOfKey.constFind(key);
-            if (found == groupOfKey.constEnd())
-                found = groupOfKey.insert(key, groups.add(key));
-            groupOfRaw.push_back(*found);
+            groupOfRaw.push_back(-1);
             const QString spelling = trimmedFast(raw.text(rawId));
             trimmedOfRaw.push_back(spelling.isEmpty() ? -1 : trimmedTexts.byText(spelling));
         }
@@ -242,7 +236,19 @@ QList<Total> namedGroups(const QList<Record>& records, QString Record::*field,
                 internalGroup = groups.add(*internalKey);
             group = internalGroup;
         } else {
-            group = groupOfRaw[size_t(rawId)];
+            // Made at the first record that falls in it, so a text met only on internal time
+            // makes no empty group.
+            int& known = groupOfRaw[size_t(rawId)];
+            if (known < 0) {
+                QString key = collapsedWhitespace(memo.fold(raw.text(rawId)));
+                if (key.isEmpty())
+                    key = noneKey;
+                auto found = groupOfKey.constFind(key);
+                if (found == groupOfKey.constEnd())
+                    found = groupOfKey.insert(key, groups.add(key));
+                known = *found;
+            }
+            group = known;
         }
         groups.place(record, i, group);
         spellingOf[size_t(i)] = trimmedOfRaw[size_t(rawId)];

@@ -151,6 +151,13 @@ TEST(StudioTotals, ClientsAreTitledByTheirCommonestSpelling) {
     EXPECT_EQ(totals[1], (StudioHours::Total{"\u2022no-client", "No client", "1 project", 10, 1}));
     EXPECT_EQ(totals[2], (StudioHours::Total{"Internal", "No client", "1 project", 5, 1}));
 
+    // Client names met only on internal time make no group of their own.
+    Record labelled = internal(record("9", QDate(2025, 3, 2), 5), "Admin");
+    labelled.clientName = QStringLiteral("Studio");
+    EXPECT_EQ(Snapshot::byClient({records[0], records[7], labelled}),
+              (QList<StudioHours::Total>{{"acme", "Acme", "1 project", 10, 1},
+                                         {"Internal", "Studio", "1 project", 10, 2}}));
+
     // Equal counts and days: the first in standard order.
     const QList<Record> tie{project(record("1", QDate(2025, 3, 1), 10), "1", "acme", "A"),
                             project(record("2", QDate(2025, 3, 1), 10), "1", "Acme", "A")};
