@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <random>
 
 using namespace vok;
@@ -156,17 +157,65 @@ void BM_TrackedDays(benchmark::State& state) {
 BENCHMARK(BM_TrackedDays)->Unit(benchmark::kMillisecond);
 
 // A client most sessions do not have, a word in many notes, and a text found nowhere (the
-// whole history is read).
+// whole history is searched). The store keeps the folded texts of its live sessions after its
+// first search; that first search is measured on its own below.
 void BM_SearchLimit200(benchmark::State& state) {
     static const QString queries[] = {QStringLiteral("client 17"), QStringLiteral("facade"),
                                       QStringLiteral("nowhere to be found")};
     const QString& query = queries[state.range(0)];
     state.SetLabel(query.toStdString());
     EntryStore store(books().path);
+    (void)store.search(query, SearchRange::all, kNow, 200);
     for (auto _ : state)
         benchmark::DoNotOptimize(store.search(query, SearchRange::all, kNow, 200));
 }
 BENCHMARK(BM_SearchLimit200)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The first search of a freshly opened store reads and folds every live session; the counter
+// is the heap that the store holds afterwards for them.
+void BM_FirstSearchAfterOpening(benchmark::State& state) {
+    const QString query = QStringLiteral("nowhere to be found");
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<EntryStore>(books().path);
+        const std::size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->search(query, SearchRange::all, kNow, 200));
+        state.PauseTiming();
+        held = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heldMB"] = held / 1e6;
+}
+BENCHMARK(BM_FirstSearchAfterOpening)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The tracker saves between searches: each search then first reads the changed row again.
+void BM_SearchAfterASave(benchmark::State& state) {
+    EntryStore store(books().path);
+    std::mt19937_64 random(11);
+    TimeEntry open;
+    open.id = uuidText(random);
+    open.machineName = QStringLiteral("Studio Mac");
+    open.startedAt = kNow;
+    open.projectSerial = QStringLiteral("P15001");
+    open.projectName = QStringLiteral("Project 1");
+    open.clientName = QStringLiteral("Client 1");
+    open.createdAt = kNow;
+    const QString query = QStringLiteral("nowhere to be found");
+    (void)store.search(query, SearchRange::all, kNow, 200);
+    for (auto _ : state) {
+        if (open.pausedAt)
+            open.resume(open.startedAt + 120);
+        else
+            open.pause(open.startedAt + 60);
+        store.save(open);
+        benchmark::DoNotOptimize(store.search(query, SearchRange::all, kNow, 200));
+    }
+    store.purge(open.id);
+}
+BENCHMARK(BM_SearchAfterASave)->Unit(benchmark::kMillisecond);
 
 // One save is one transaction; the median of many single saves.
 void BM_SaveOneSession(benchmark::State& state) {

@@ -191,77 +191,6 @@ bool isSafeFileNameComponent(const QString& id) {
            !id.startsWith(QLatin1Char('.'));
 }
 
-// Whether raw UTF-8 columns may hold the needle: the needle's own test, with plain ASCII text
-// (most of it) tested on its bytes without making a QString, and other texts, which mostly
-// repeat from row to row (clients, project names), folded once per search.
-class RawMatcher {
-public:
-    explicit RawMatcher(const Search::Needle& needle)
-        : m_needle(needle) {
-        const QString& folded = needle.folded;
-        m_asciiNeedle =
-            std::all_of(folded.begin(), folded.end(), [](QChar c) { return c.unicode() < 0x80; });
-        if (m_asciiNeedle)
-            m_needleBytes = folded.toStdString();
-    }
-
-    // Whether any of the columns may match.
-    bool anyColumn(const Row& row, std::initializer_list<int> columns) const {
-        if (m_needle.isEmpty()) // a query that folds to nothing matches every session
-            return true;
-        for (const int column : columns) {
-            if (matches(row.utf8(column)))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    bool matches(std::string_view bytes) const {
-        if (bytes.empty())
-            return false;
-        const bool asciiText =
-            std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
-        if (asciiText) {
-            // Folded ASCII is lower-cased ASCII, so other needles cannot be in it.
-            if (!m_asciiNeedle)
-                return false;
-            return asciiContains(bytes);
-        }
-        const QByteArray key(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        const auto known = m_seen.constFind(key);
-        if (known != m_seen.constEnd())
-            return *known;
-        const bool hit = m_needle.matchesRaw({QString::fromUtf8(key)});
-        m_seen.insert(key, hit);
-        return hit;
-    }
-
-    // Lower-cased ASCII text contains the (folded, ASCII) needle.
-    bool asciiContains(std::string_view text) const {
-        const std::string_view needle = m_needleBytes;
-        if (needle.size() > text.size())
-            return false;
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        const std::size_t last = text.size() - needle.size();
-        for (std::size_t i = 0; i <= last; ++i) {
-            std::size_t j = 0;
-            while (j < needle.size() && lower(text[i + j]) == needle[j])
-                ++j;
-            if (j == needle.size())
-                return true;
-        }
-        return false;
-    }
-
-    const Search::Needle& m_needle;
-    bool m_asciiNeedle = false;
-    std::string m_needleBytes;
-    mutable QHash<QByteArray, bool> m_seen;
-};
-
 } // namespace
 
 // --- File, opening and migration ---
@@ -608,24 +537,16 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
         return found;
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
-    const RawMatcher matcher(needle);
 
-    // The walk newest first reads only the searched columns; a row that may match is then
-    // read whole (while the walk runs, so from the same snapshot), and the session's own rule
-    // decides (a number shows only once the project has one).
-    const QString byRow = selectEntries(" FROM entries WHERE rowid = ?1;");
-    m_database.forEachRow(
-        QStringLiteral("SELECT rowid, project_serial, client_name, project_name, note, "
-                       "machine_name FROM entries WHERE deleted_at IS NULL AND (?1 IS NULL OR "
-                       "started_at >= ?1) ORDER BY started_at DESC;"),
-        {start}, [&](const Row& row) {
-            if (!matcher.anyColumn(row, {1, 2, 3, 4, 5}))
-                return true;
-            std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {row.integer(0)});
-            if (entry && entry->matches(needle))
-                found.append(std::move(*entry));
-            return found.size() < limit;
-        });
+    // The folded texts held in memory pick the sessions; each is then read whole, and the
+    // session's own rule decides (a number shows only once the project has one).
+    const QString byRow = selectEntries(" FROM entries WHERE rowid = ?1 AND deleted_at IS NULL;");
+    m_searchTexts.forEachMatch(needle, start, [&](std::int64_t rowid) {
+        std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {rowid});
+        if (entry && entry->matches(needle))
+            found.append(std::move(*entry));
+        return found.size() < limit;
+    });
     return found;
 }
 
@@ -841,6 +762,8 @@ void EntryStore::updateProject(const QString& serial, const QString& name,
 
 void EntryStore::eraseEverything() {
     std::lock_guard lock(m_mutex);
+    // Emptying a table whole goes past the change hook.
+    m_searchTexts.invalidate();
     m_database.transaction([&] {
         m_database.run(QStringLiteral("DELETE FROM entries;"));
         m_database.run(QStringLiteral("DELETE FROM projects;"));

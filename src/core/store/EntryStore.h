@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/SQLiteDatabase.h"
+#include "store/SessionTextCache.h"
 #include "support/Error.h"
 #include "support/Instant.h"
 
@@ -128,6 +129,8 @@ private:
 
     std::mutex m_mutex;
     SQLiteDatabase m_database;
+    // The searched texts of the live sessions, folded; goes before the connection.
+    SessionTextCache m_searchTexts{m_database};
 };
 
 } // namespace vok

@@ -418,3 +418,92 @@ TEST_F(EntryStoreSessions, SearchFindsExactlyWhatTheSessionsOwnRuleFinds) {
         EXPECT_EQ(store->search(query, SearchRange::all, kNow, 3), expected.mid(0, 3));
     }
 }
+
+TEST_F(EntryStoreSessions, SearchSeesEveryChangeOfTheBooks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore fileStore(path);
+    {
+        SQLiteDatabase db(path);
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.note = "
+                                  "'refuse' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    const auto found = [&](const char* query) {
+        return nums(fileStore.search(QString::fromUtf8(query), SearchRange::all, kNow, 5000));
+    };
+    TimeEntry a = session(1, kNow - 7200, kNow - 3600);
+    a.note = QStringLiteral("alpha");
+    TimeEntry b = session(2, kNow - 3600, kNow - 1800);
+    b.clientName = QStringLiteral("B\u00EAta");
+    fileStore.save(a);
+    fileStore.save(b);
+    EXPECT_THAT(found("alpha"), ElementsAre("1"));
+
+    a.note = QStringLiteral("gamma");
+    fileStore.save(a);
+    EXPECT_THAT(found("alpha"), IsEmpty());
+    EXPECT_THAT(found("gamma"), ElementsAre("1"));
+
+    fileStore.deleteEntry(b.id);
+    EXPECT_THAT(found("beta"), IsEmpty());
+    fileStore.restore(b.id);
+    EXPECT_THAT(found("beta"), ElementsAre("2"));
+
+    // A change rolled back leaves what was there.
+    TimeEntry edited = a;
+    edited.note = QStringLiteral("delta");
+    TimeEntry refused = session(3, kNow - 600, kNow - 60);
+    refused.note = QStringLiteral("refuse");
+    EXPECT_THROW(fileStore.saveAll({edited, refused}), SQLiteDatabase::Error);
+    EXPECT_THAT(found("delta"), IsEmpty());
+    EXPECT_THAT(found("gamma"), ElementsAre("1"));
+
+    // Equal starts come in the order the start index gives them.
+    TimeEntry twin = session(4, a.startedAt, a.startedAt + 60);
+    twin.note = QStringLiteral("gamma");
+    fileStore.save(twin);
+    EXPECT_THAT(found("gamma"), ElementsAre("1", "4"));
+
+    fileStore.updateProject(QStringLiteral("P-1"), QStringLiteral("Lighthouse"),
+                            QStringLiteral("Acme"), QStringLiteral("P-9"));
+    EXPECT_THAT(found("harbour"), IsEmpty());
+    EXPECT_THAT(found("lighthouse"), ElementsAre("2", "1", "4"));
+    EXPECT_THAT(found("p-9"), ElementsAre("2", "1", "4"));
+
+    fileStore.purge(a.id);
+    EXPECT_THAT(found("gamma"), ElementsAre("4"));
+
+    // Another connection to the same file.
+    {
+        EntryStore other(path);
+        TimeEntry c = session(5, kNow - 300, kNow - 200);
+        c.note = QStringLiteral("epsilon");
+        other.save(c);
+        other.deleteEntry(twin.id);
+    }
+    EXPECT_THAT(found("epsilon"), ElementsAre("5"));
+    EXPECT_THAT(found("gamma"), IsEmpty());
+
+    fileStore.eraseEverything();
+    EXPECT_THAT(found("acme"), IsEmpty());
+}
+
+TEST_F(EntryStoreSessions, SearchSeesChangesOfManySessionsAtOnce) {
+    QList<TimeEntry> many;
+    for (int n = 1; n <= 1500; ++n)
+        many.append(session(n, kNow - 100000 + 60 * n, kNow - 100000 + 60 * n + 30));
+    store->saveAll(many);
+    EXPECT_EQ(store->search(QStringLiteral("harbour"), SearchRange::all, kNow, 5000).size(), 1500);
+    store->updateProject(QStringLiteral("P-1"), QStringLiteral("Lighthouse"),
+                         QStringLiteral("Acme"), QString());
+    EXPECT_THAT(store->search(QStringLiteral("harbour"), SearchRange::all, kNow, 5000), IsEmpty());
+    const QList<TimeEntry> renamed =
+        store->search(QStringLiteral("lighthouse"), SearchRange::all, kNow, 5000);
+    ASSERT_EQ(renamed.size(), 1500);
+    EXPECT_EQ(renamed.front().id, uuid(1500));
+    store->purgeDeleted(kNow);
+    for (int n = 1; n <= 1500; n += 2)
+        store->deleteEntry(uuid(n));
+    EXPECT_EQ(store->search(QStringLiteral("lighthouse"), SearchRange::all, kNow, 5000).size(),
+              750);
+}

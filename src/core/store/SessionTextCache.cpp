@@ -1,0 +1,237 @@
+#include "store/SessionTextCache.h"
+
+#include "model/Project.h"
+#include "support/TextFolding.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vok {
+namespace {
+
+// The searched columns of a session, in the order that read() takes them.
+const QString kColumns = QStringLiteral("SELECT rowid, started_at, is_internal, project_serial, "
+                                        "client_name, project_name, note, machine_name "
+                                        "FROM entries WHERE deleted_at IS NULL");
+
+bool isAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+} // namespace
+
+// Texts repeat from session to session (clients, projects, computers): each distinct one is
+// folded and held once while everything is read.
+class SessionTextCache::Interner {
+public:
+    std::optional<std::uint32_t> find(std::string_view utf8) const {
+        const auto found = m_ids.constFind(
+            QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        if (found == m_ids.constEnd())
+            return std::nullopt;
+        return *found;
+    }
+    void add(std::string_view utf8, std::uint32_t id) {
+        m_ids.insert(QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())), id);
+    }
+
+private:
+    QHash<QByteArray, std::uint32_t> m_ids;
+};
+
+SessionTextCache::SessionTextCache(SQLiteDatabase& database)
+    : m_database(database) {
+    sqlite3_update_hook(m_database.handle(), &SessionTextCache::onChange, this);
+}
+
+SessionTextCache::~SessionTextCache() {
+    sqlite3_update_hook(m_database.handle(), nullptr, nullptr);
+}
+
+void SessionTextCache::invalidate() {
+    m_valid = false;
+    m_changed.clear();
+}
+
+void SessionTextCache::onChange(void* self, int, const char* database, const char* table,
+                                long long rowid) {
+    auto* cache = static_cast<SessionTextCache*>(self);
+    if (!cache->m_valid || std::strcmp(table, "entries") != 0 || std::strcmp(database, "main") != 0)
+        return;
+    // Past a quarter of the books, reading everything again is cheaper than row by row.
+    if (cache->m_changed.size() >= std::max<std::size_t>(1024, cache->m_sessions.size() / 4)) {
+        cache->invalidate();
+        return;
+    }
+    cache->m_changed.push_back(rowid);
+}
+
+bool SessionTextCache::newerFirst(const Session& a, const Session& b) {
+    return a.startedAt > b.startedAt || (a.startedAt == b.startedAt && a.rowid < b.rowid);
+}
+
+std::int64_t SessionTextCache::dataVersion() {
+    std::int64_t version = 0;
+    m_database.forEachRow(QStringLiteral("PRAGMA data_version;"), {},
+                          [&](const SQLiteDatabase::Row& row) {
+                              version = row.integer(0);
+                              return false;
+                          });
+    return version;
+}
+
+void SessionTextCache::refresh() {
+    // Commits of other connections change the data version; this connection's do not.
+    const std::int64_t version = dataVersion();
+    const bool tooMuchLeftOver = m_textsAddedSinceBuild > 4096 + m_textEnds.size() / 2;
+    if (!m_valid || version != m_dataVersion || tooMuchLeftOver) {
+        rebuild();
+        m_dataVersion = version;
+    } else if (!m_changed.empty()) {
+        applyChanges();
+    }
+}
+
+void SessionTextCache::rebuild() {
+    invalidate();
+    m_sessions.clear();
+    m_chars.clear();
+    m_textEnds.clear();
+    m_rawTexts.clear();
+    m_textsAddedSinceBuild = 0;
+    Interner interner;
+    // A plain scan sorted here beats walking the start index and fetching every row.
+    m_database.forEachRow(kColumns + QStringLiteral(";"), {}, [&](const SQLiteDatabase::Row& row) {
+        m_sessions.push_back(read(row, &interner));
+        return true;
+    });
+    std::sort(m_sessions.begin(), m_sessions.end(), newerFirst);
+    m_sessions.shrink_to_fit();
+    m_chars.shrink_to_fit();
+    m_textEnds.shrink_to_fit();
+    m_valid = true;
+}
+
+void SessionTextCache::applyChanges() {
+    std::vector<std::int64_t> changed;
+    changed.swap(m_changed);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    // Half-applied changes must not survive a failed read.
+    m_valid = false;
+    std::erase_if(m_sessions, [&](const Session& s) {
+        return std::binary_search(changed.begin(), changed.end(), s.rowid);
+    });
+    std::vector<Session> live;
+    const QString byRow = kColumns + QStringLiteral(" AND rowid = ?1;");
+    for (const std::int64_t rowid : changed) {
+        m_database.forEachRow(byRow, {rowid}, [&](const SQLiteDatabase::Row& row) {
+            live.push_back(read(row, nullptr));
+            return false;
+        });
+    }
+    std::sort(live.begin(), live.end(), newerFirst);
+    const auto middle = static_cast<std::ptrdiff_t>(m_sessions.size());
+    m_sessions.insert(m_sessions.end(), live.begin(), live.end());
+    std::inplace_merge(m_sessions.begin(), m_sessions.begin() + middle, m_sessions.end(),
+                       newerFirst);
+    m_valid = true;
+}
+
+SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row,
+                                                 Interner* interner) {
+    Session session;
+    session.rowid = row.integer(0);
+    session.startedAt = row.real(1);
+    // The number shows only once the project has one (TimeEntry::matches).
+    const bool internal = row.integer(2) != 0;
+    const std::string_view serial = row.utf8(3);
+    const bool numbered = !internal && !Project::serialNeedsNumber(QString::fromUtf8(
+                                           serial.data(), static_cast<qsizetype>(serial.size())));
+    session.texts[0] = numbered ? addText(row.utf8(3), interner) : kNoText;
+    for (int i = 1; i < 5; ++i)
+        session.texts[static_cast<std::size_t>(i)] = addText(row.utf8(3 + i), interner);
+    return session;
+}
+
+std::uint32_t SessionTextCache::addText(std::string_view utf8, Interner* interner) {
+    if (utf8.empty()) // an empty text holds no needle: TimeEntry::matches skips it
+        return kNoText;
+    if (interner) {
+        if (const auto known = interner->find(utf8))
+            return *known;
+    }
+    const auto id = static_cast<std::uint32_t>(m_textEnds.size());
+    if (isAscii(utf8)) {
+        // ASCII folds to itself with letters in lower case.
+        for (const char c : utf8)
+            m_chars.push_back(asciiLower(static_cast<char16_t>(c)));
+    } else {
+        static const QLocale c = QLocale::c();
+        const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        const QString folded = fold(text, FoldOptions{}, c);
+        m_chars.insert(m_chars.end(), folded.utf16(), folded.utf16() + folded.size());
+        // The session's own test also looks for an ASCII needle in the text's leading ASCII
+        // run as it stands; where the fold does not keep that run, test the text itself.
+        qsizetype lead = 0;
+        while (lead < text.size() && text.at(lead).unicode() < 0x80 && lead < folded.size() &&
+               asciiLower(text.at(lead).unicode()) == folded.at(lead))
+            ++lead;
+        if (lead < text.size() && text.at(lead).unicode() < 0x80)
+            m_rawTexts.insert(id, text);
+    }
+    m_textEnds.push_back(static_cast<std::uint32_t>(m_chars.size()));
+    if (interner)
+        interner->add(utf8, id);
+    else
+        ++m_textsAddedSinceBuild;
+    return id;
+}
+
+bool SessionTextCache::textHolds(std::uint32_t text, const QString& foldedNeedle) const {
+    const auto raw = m_rawTexts.constFind(text);
+    if (raw != m_rawTexts.constEnd())
+        return foldedContains(*raw, foldedNeedle);
+    const std::uint32_t begin = text == 0 ? 0 : m_textEnds[text - 1];
+    const QStringView folded(m_chars.data() + begin,
+                             static_cast<qsizetype>(m_textEnds[text] - begin));
+    return folded.contains(foldedNeedle);
+}
+
+void SessionTextCache::forEachMatch(const Search::Needle& needle, std::optional<Instant> start,
+                                    const std::function<bool(std::int64_t)>& visit) {
+    refresh();
+    // Each distinct text is tested at most once per search: -1 not yet, else the answer.
+    std::vector<std::int8_t> holds(m_textEnds.size(), -1);
+    const auto matches = [&](const Session& session) {
+        if (needle.isEmpty()) // a query that folds to nothing matches every session
+            return true;
+        for (const std::uint32_t text : session.texts) {
+            if (text == kNoText)
+                continue;
+            std::int8_t& known = holds[text];
+            if (known < 0)
+                known = textHolds(text, needle.folded) ? 1 : 0;
+            if (known)
+                return true;
+        }
+        return false;
+    };
+    for (const Session& session : m_sessions) {
+        if (start && !(session.startedAt >= *start))
+            break; // all later sessions started earlier still
+        if (matches(session) && !visit(session.rowid))
+            return;
+    }
+}
+
+} // namespace vok

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/Search.h"
+#include "store/SQLiteDatabase.h"
+#include "support/Instant.h"
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vok {
+
+// The searchable texts of every live session of one connection, folded once and held in
+// memory newest start first, so that a search reads no rows but the ones it returns.
+// It stays right without trusting its owner to report each change: the connection's update
+// hook names every row this connection changes, and those rows are read again at the next
+// use (a rolled-back change included); a change committed by another connection shows in
+// the database's data version and has everything read again; invalidate() covers what the
+// hook does not report (a table emptied whole).
+// Not locked: the entry store uses it under its own lock only.
+class SessionTextCache {
+public:
+    explicit SessionTextCache(SQLiteDatabase& database);
+    ~SessionTextCache();
+    SessionTextCache(const SessionTextCache&) = delete;
+    SessionTextCache& operator=(const SessionTextCache&) = delete;
+
+    // Everything is read again at the next use.
+    void invalidate();
+
+    // Hands `visit` the rowid of every live session that started at or after `start` (any
+    // start when absent) and whose shown number, client, project name, note or computer name
+    // holds the needle as TimeEntry::matches tests it; newest start first, equal starts in
+    // rowid order (the order of the start index); stops when `visit` returns false.
+    void forEachMatch(const Search::Needle& needle, std::optional<Instant> start,
+                      const std::function<bool(std::int64_t)>& visit);
+
+private:
+    static constexpr std::uint32_t kNoText = 0xFFFFFFFF;
+
+    struct Session {
+        Instant startedAt;
+        std::int64_t rowid;
+        std::array<std::uint32_t, 5> texts; // number, client, project, note, computer
+    };
+    class Interner;
+
+    static void onChange(void* self, int operation, const char* database, const char* table,
+                         long long rowid);
+    static bool newerFirst(const Session& a, const Session& b);
+
+    void refresh();
+    void rebuild();
+    void applyChanges();
+    std::int64_t dataVersion();
+    Session read(const SQLiteDatabase::Row& row, Interner* interner);
+    std::uint32_t addText(std::string_view utf8, Interner* interner);
+    bool textHolds(std::uint32_t text, const QString& foldedNeedle) const;
+
+    SQLiteDatabase& m_database;
+    bool m_valid = false;
+    std::int64_t m_dataVersion = 0;
+    std::vector<Session> m_sessions;          // newest start first, then by rowid
+    std::vector<char16_t> m_chars;            // every folded text back to back
+    std::vector<std::uint32_t> m_textEnds;    // text i ends at m_textEnds[i]
+    QHash<std::uint32_t, QString> m_rawTexts; // texts whose fold moves their ASCII start
+    std::size_t m_textsAddedSinceBuild = 0;
+    std::vector<std::int64_t> m_changed; // rowids this connection changed since the last use
+};
+
+} // namespace vok
