@@ -1,6 +1,7 @@
 #include "report/HTMLReport.h"
 
 #include "report/HTMLReportPage.h"
+#include "support/DateText.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
 
@@ -15,9 +16,6 @@
 #include <memory>
 #include <vector>
 
-#include <unicode/udat.h>
-#include <unicode/uloc.h>
-
 namespace vok {
 
 namespace {
@@ -26,24 +24,6 @@ constexpr std::array<const char*, 12> kMonthAbbreviations{"Jan", "Feb", "Mar", "
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<const char*, 7> kWeekdayAbbreviations{"Mon", "Tue", "Wed", "Thu",
                                                            "Fri", "Sat", "Sun"};
-
-// Code point order of canonical forms, as plain text comparison orders them: UTF-16 order with
-// surrogates moved above the rest of the basic plane.
-int codePointCompare(QStringView a, QStringView b) {
-    const qsizetype length = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < length; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = char16_t(x >= 0xE000 ? x - 0x800 : x + 0x2000);
-            y = char16_t(y >= 0xE000 ? y - 0x800 : y + 0x2000);
-        }
-        return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
 
 // Both escapes copy runs of plain characters whole: the rows of a year run to millions of
 // characters.
@@ -129,52 +109,6 @@ QString dayKey(const QDate& date) {
            zeroPadded(date.day(), 2);
 }
 
-QByteArray icuLocaleId(const QLocale& locale) {
-    if (locale.language() == QLocale::C)
-        return QByteArrayLiteral("en_US_POSIX");
-    char id[ULOC_FULLNAME_CAPACITY] = {};
-    UErrorCode status = U_ZERO_ERROR;
-    const QByteArray tag = locale.bcp47Name().toLatin1();
-    uloc_forLanguageTag(tag.constData(), id, sizeof id, nullptr, &status);
-    if (U_FAILURE(status) || id[0] == 0)
-        return locale.name().toLatin1();
-    return QByteArray(id);
-}
-
-// ICU knows IANA names; a zone made from a fixed offset is passed as "GMT+hh:mm".
-QString icuZoneId(const QTimeZone& zone, Instant t) {
-    const QByteArray id = zone.id();
-    if (zone.isValid() && !id.startsWith("UTC+") && !id.startsWith("UTC-"))
-        return QString::fromLatin1(id);
-    const int offset = zone.isValid() ? zone.offsetFromUtc(utcDateTime(t)) : 0;
-    const int minutes = std::abs(offset) / 60;
-    return QStringLiteral("GMT") + (offset < 0 ? u'-' : u'+') + zeroPadded(minutes / 60, 2) + u':' +
-           zeroPadded(minutes % 60, 2);
-}
-
-struct DateFormatCloser {
-    void operator()(UDateFormat* format) const { udat_close(format); }
-};
-
-// An abbreviated date and a shortened time ("Mar 5, 2025, 10:00 AM" in American English).
-QString madeAtText(Instant t, const QLocale& locale, const QTimeZone& zone) {
-    const QByteArray localeId = icuLocaleId(locale);
-    const QString zoneId = icuZoneId(zone, t);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateFormat, DateFormatCloser> format(
-        udat_open(UDAT_SHORT, UDAT_MEDIUM, localeId.constData(),
-                  reinterpret_cast<const UChar*>(zoneId.utf16()), int32_t(zoneId.size()), nullptr,
-                  0, &status));
-    if (U_FAILURE(status) || !format)
-        return locale.toString(utcDateTime(t).toTimeZone(zone), QLocale::ShortFormat);
-    UChar buffer[256];
-    const int32_t length =
-        udat_format(format.get(), t * 1000.0, buffer, int32_t(std::size(buffer)), nullptr, &status);
-    if (U_FAILURE(status))
-        return locale.toString(utcDateTime(t).toTimeZone(zone), QLocale::ShortFormat);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
-}
-
 // The period's records in day order, then by person in plain text order; stable.
 std::vector<const StudioHours::Record*> orderedRows(const QList<StudioHours::Record>& records) {
     std::vector<const StudioHours::Record*> rows;
@@ -193,7 +127,7 @@ std::vector<const StudioHours::Record*> orderedRows(const QList<StudioHours::Rec
             return a->day < b->day;
         if (a->person == b->person)
             return false;
-        return codePointCompare(canonicalOf(a->person), canonicalOf(b->person)) < 0;
+        return compareCodePoints(canonicalOf(a->person), canonicalOf(b->person)) < 0;
     };
     // A snapshot's records come in this order already; sorting is then one pass.
     if (!std::is_sorted(rows.begin(), rows.end(), less))
@@ -375,7 +309,7 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
         out += u"</a>.</p>\n";
     }
     out += u"  <p>Made ";
-    appendEscaped(out, madeAtText(Clock::now(), locale, calendar.timeZone));
+    appendEscaped(out, mediumDateShortTime(Clock::now(), locale, calendar.timeZone));
     out += u" from the timesheets uploaded to the studio\n"
            u"    folder at that moment. Hours people have tracked but not yet uploaded are\n"
            u"    not in here.</p>\n"

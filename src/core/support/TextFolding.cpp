@@ -136,7 +136,8 @@ char32_t firstScalar(QStringView text) {
     return c;
 }
 
-// Code point order (UTF-16 order differs above the surrogates).
+} // namespace
+
 int compareCodePoints(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
@@ -152,8 +153,6 @@ int compareCodePoints(QStringView a, QStringView b) {
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
-
-} // namespace
 
 QString foldCase(QStringView text) {
     if (isAscii(text)) {

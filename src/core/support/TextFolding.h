@@ -57,6 +57,9 @@ bool isNumber(char32_t scalar);
 bool isLetter(QStringView character);
 bool isNumber(QStringView character);
 
+// Plain text order: by Unicode code points (UTF-16 order differs above the surrogates).
+int compareCodePoints(QStringView a, QStringView b);
+
 // The locale's standard order for lists people see: the locale's collation ignoring case and
 // width, runs of digits compared by value ("file2" before "file10"). Texts equal under the
 // collation are ordered by code points, so the order is total. Make one per sort.

@@ -1,0 +1,109 @@
+#include "support/DateText.h"
+
+#include "support/Calendar.h"
+#include "support/NumberText.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <memory>
+
+#include <unicode/udat.h>
+#include <unicode/udatpg.h>
+#include <unicode/uloc.h>
+
+namespace vok {
+namespace {
+
+struct DateFormatCloser {
+    void operator()(UDateFormat* format) const { udat_close(format); }
+};
+using DateFormat = std::shared_ptr<UDateFormat>;
+
+QByteArray icuLocaleId(const QLocale& locale) {
+    if (locale.language() == QLocale::C)
+        return QByteArrayLiteral("en_US_POSIX");
+    char id[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray tag = locale.bcp47Name().toLatin1();
+    uloc_forLanguageTag(tag.constData(), id, sizeof id, nullptr, &status);
+    if (U_FAILURE(status) || id[0] == 0)
+        return locale.name().toLatin1();
+    return QByteArray(id);
+}
+
+// ICU knows IANA names; a zone made from a fixed offset is passed as "GMT+hh:mm".
+QString icuZoneId(const QTimeZone& zone, Instant t) {
+    const QByteArray id = zone.id();
+    if (zone.isValid() && !id.startsWith("UTC+") && !id.startsWith("UTC-"))
+        return QString::fromLatin1(id);
+    const int offset = zone.isValid() ? zone.offsetFromUtc(utcDateTime(t)) : 0;
+    const int minutes = std::abs(offset) / 60;
+    return QStringLiteral("GMT") + (offset < 0 ? u'-' : u'+') + zeroPadded(minutes / 60, 2) + u':' +
+           zeroPadded(minutes % 60, 2);
+}
+
+DateFormat open(UDateFormatStyle time, UDateFormatStyle date, const QByteArray& localeId,
+                const QString& zoneId, const UChar* pattern, int32_t patternLength) {
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat* made =
+        udat_open(time, date, localeId.constData(), reinterpret_cast<const UChar*>(zoneId.utf16()),
+                  int32_t(zoneId.size()), pattern, patternLength, &status);
+    if (U_FAILURE(status)) {
+        if (made)
+            udat_close(made);
+        return nullptr;
+    }
+    return DateFormat(made, DateFormatCloser());
+}
+
+QString format(const DateFormat& format, Instant t) {
+    UErrorCode status = U_ZERO_ERROR;
+    UChar buffer[256];
+    const int32_t length =
+        udat_format(format.get(), t * 1000.0, buffer, int32_t(std::size(buffer)), nullptr, &status);
+    if (U_FAILURE(status))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
+}
+
+} // namespace
+
+QString dateFromSkeleton(Instant t, const char16_t* skeleton, const QLocale& locale,
+                         const QTimeZone& zone) {
+    thread_local QHash<QString, DateFormat> cache;
+    const QByteArray localeId = icuLocaleId(locale);
+    const QString zoneId = icuZoneId(zone, t);
+    const QString key =
+        QString::fromLatin1(localeId) + u'|' + zoneId + u'|' + QString::fromUtf16(skeleton);
+    DateFormat formatter = cache.value(key);
+    if (!formatter) {
+        UErrorCode status = U_ZERO_ERROR;
+        UDateTimePatternGenerator* generator = udatpg_open(localeId.constData(), &status);
+        if (U_FAILURE(status))
+            return {};
+        UChar pattern[128];
+        const int32_t length =
+            udatpg_getBestPattern(generator, reinterpret_cast<const UChar*>(skeleton), -1, pattern,
+                                  int32_t(std::size(pattern)), &status);
+        udatpg_close(generator);
+        if (U_FAILURE(status))
+            return {};
+        formatter = open(UDAT_PATTERN, UDAT_PATTERN, localeId, zoneId, pattern, length);
+        if (!formatter)
+            return {};
+        cache.insert(key, formatter);
+    }
+    return format(formatter, t);
+}
+
+QString mediumDateShortTime(Instant t, const QLocale& locale, const QTimeZone& zone) {
+    const DateFormat formatter =
+        open(UDAT_SHORT, UDAT_MEDIUM, icuLocaleId(locale), icuZoneId(zone, t), nullptr, 0);
+    const QString text = formatter ? format(formatter, t) : QString();
+    if (!text.isEmpty())
+        return text;
+    return locale.toString(utcDateTime(t).toTimeZone(zone), QLocale::ShortFormat);
+}
+
+} // namespace vok
