@@ -1,6 +1,7 @@
 #include "export/HoursArchive.h"
 
 #include "export/PrettyJsonList.h"
+#include "model/RecordText.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
 
@@ -82,6 +83,13 @@ HoursArchive::HoursArchive(QString administrationName, QString machineName, QLis
     for (const TimeEntry& entry : entries)
         if (entry.endedAt)
             this->entries.append(entry);
+}
+
+bool HoursArchive::operator==(const HoursArchive& other) const {
+    return sameText(kind, other.kind) && format == other.format &&
+           sameText(administrationName, other.administrationName) &&
+           sameText(machineName, other.machineName) && createdAt == other.createdAt &&
+           projects == other.projects && entries == other.entries && tasks == other.tasks;
 }
 
 QByteArray HoursArchive::encoded() const {

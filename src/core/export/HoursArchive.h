@@ -54,7 +54,8 @@ struct HoursArchive {
     HoursArchive(QString administrationName, QString machineName, QList<Project> projects,
                  const QList<TimeEntry>& entries, std::optional<TaskList> tasks, Instant createdAt);
 
-    bool operator==(const HoursArchive&) const = default;
+    // Field by field; texts by canonical equivalence.
+    bool operator==(const HoursArchive& other) const;
 
     // Pretty-printed JSON, keys sorted, slashes not escaped, whole-second UTC dates.
     QByteArray encoded() const;

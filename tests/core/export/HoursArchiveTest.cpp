@@ -87,6 +87,18 @@ TEST(HoursArchive, EncodesToTheFixtureAndReadsBackEqual) {
     EXPECT_EQ(HoursArchive::read(data), archive);
 }
 
+TEST(HoursArchive, EqualityComparesTextsByCanonicalEquivalence) {
+    HoursArchive precomposed = sampleArchive();
+    HoursArchive decomposed = precomposed;
+    precomposed.administrationName = QStringLiteral("Caf\u00E9");
+    decomposed.administrationName = QStringLiteral("Cafe\u0301");
+    precomposed.machineName = QStringLiteral("Zo\u00EB's Mac");
+    decomposed.machineName = QStringLiteral("Zoe\u0308's Mac");
+    EXPECT_EQ(precomposed, decomposed);
+    decomposed.machineName = QStringLiteral("Zoe's Mac");
+    EXPECT_NE(precomposed, decomposed);
+}
+
 TEST(HoursArchive, WithoutTasksHasNoTasksKeyAndNullReadsAsAbsent) {
     HoursArchive archive = sampleArchive();
     archive.tasks.reset();
