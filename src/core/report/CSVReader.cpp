@@ -1,5 +1,6 @@
 #include "report/CSVReader.h"
 
+#include "model/RecordText.h"
 #include "support/TextFolding.h"
 
 namespace vok {
@@ -18,6 +19,15 @@ bool isSpecial(QChar c) {
 }
 
 } // namespace
+
+bool CSVReader::Table::operator==(const Table& other) const {
+    if (!sameTexts(columns, other.columns) || rows.size() != other.rows.size())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (!sameTexts(rows.at(i), other.rows.at(i)))
+            return false;
+    return true;
+}
 
 QString CSVReader::Table::value(const QString& column, const QStringList& row) const {
     // Exact apart from canonical equivalence: a name in another normal form is the same name.

@@ -19,7 +19,8 @@ struct CSVReader {
         // column or the row is too short.
         QString value(const QString& column, const QStringList& row) const;
 
-        bool operator==(const Table&) const = default;
+        // Element by element; texts by canonical equivalence.
+        bool operator==(const Table& other) const;
     };
 
     // Never fails: malformed quoting gives whatever the reading rules give.

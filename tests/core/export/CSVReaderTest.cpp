@@ -102,5 +102,12 @@ TEST(CSVReader, ValueFindsAColumnNamedInAnotherCanonicalForm) {
     EXPECT_EQ(table.value(QStringLiteral("cafe"), table.rows[0]), QString());
 }
 
+TEST(CSVReader, TablesCompareTheirTextsByCanonicalEquivalence) {
+    EXPECT_EQ(CSVReader::parse(QStringLiteral("caf\u00E9\nZo\u00EB\n")),
+              CSVReader::parse(QStringLiteral("cafe\u0301\nZoe\u0308\n")));
+    EXPECT_NE(CSVReader::parse(QStringLiteral("caf\u00E9\nZo\u00EB\n")),
+              CSVReader::parse(QStringLiteral("cafe\nZoe\n")));
+}
+
 } // namespace
 } // namespace vok
