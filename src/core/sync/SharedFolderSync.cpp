@@ -394,8 +394,8 @@ void SharedFolderSync::prepareFolder() {
 }
 
 void SharedFolderSync::prepareFolderLocked() {
-    requireSafeMachineId();
     requireFolder();
+    requireSafeMachineId();
     // ".vok" is hidden by its leading dot; nothing else marks folders hidden here.
     StudioFiles::makeFolders(m_folder,
                              {containerName.toString(), peersFolderName.toString(), m_machineId});

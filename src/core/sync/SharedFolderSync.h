@@ -144,8 +144,8 @@ public:
     int pruneStalePeers();
     // Removes leftover temporary files of interrupted writes. Never throws.
     void tidyOwnDirectory();
-    // Checks the studio folder and makes this computer's folder. Throws SyncError,
-    // InvalidMachineId or FileError.
+    // Checks the studio folder and makes this computer's folder. Throws SyncError (first, so an
+    // unmounted share is always told as such), InvalidMachineId or FileError.
     void prepareFolder();
     // Reads what the other computers published, skipping files unchanged since they were last
     // read unless forced (older single files are skipped even then). Never throws.

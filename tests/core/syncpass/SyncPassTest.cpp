@@ -176,6 +176,11 @@ TEST_F(SyncPassTest, AMachineIdThatIsNotOneSafeFolderNameFailsThePassBeforeAnyth
         EXPECT_THROW(sync.sync(false), SharedFolderSync::InvalidMachineId) << id.toStdString();
         EXPECT_FALSE(exists(studio + QStringLiteral("/.vok")));
     }
+    // An unmounted share is still told as such, whatever the id.
+    EntryStore store(QStringLiteral(":memory:"));
+    SharedFolderSync unmounted(store, temp.path() + QStringLiteral("/Gone"),
+                               QStringLiteral("../escape"), QStringLiteral("Mac"));
+    EXPECT_THROW(unmounted.sync(false), SharedFolderSync::SyncError);
 }
 
 TEST_F(SyncPassTest, ALinkInPlaceOfTheDataFolderIsNeverWrittenThrough) {
