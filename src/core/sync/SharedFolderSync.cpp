@@ -90,6 +90,21 @@ int openFolderAt(int parentFd, const QByteArray& name) {
     return ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// The peers folder of a studio folder, reached without following a link planted in place of
+// the data folder or the peers folder (the studio folder itself is the user's choice).
+int openPeersFolder(const QString& studio) {
+    const Fd folder(
+        ::open(QFile::encodeName(studio).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return -1;
+    const Fd container(
+        openFolderAt(folder.get(), QFile::encodeName(SharedFolderSync::containerName.toString())));
+    if (!container.isOpen())
+        return -1;
+    return openFolderAt(container.get(),
+                        QFile::encodeName(SharedFolderSync::peersFolderName.toString()));
+}
+
 struct Listed {
     QString name;
     QByteArray native;
@@ -409,8 +424,7 @@ int SharedFolderSync::pruneStalePeers() {
 int SharedFolderSync::pruneLocked() {
     const Instant cutOff = Clock::now() - stalePeerLifetime;
     const QString peers = peersDirectory();
-    const Fd peersFd(::open(QFile::encodeName(peers).constData(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd peersFd(openPeersFolder(m_folder));
     if (!peersFd.isOpen())
         return 0;
     const auto entries = listAt(peersFd.get());
@@ -467,8 +481,7 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
     FreshStamps legacy(m_seenLegacy);
     QSet<QString> metaMet;
     QSet<QString> legacyMet;
-    const Fd peersFd(::open(QFile::encodeName(peersDirectory()).constData(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd peersFd(openPeersFolder(m_folder));
     const auto entries = peersFd.isOpen() ? listAt(peersFd.get()) : std::nullopt;
     if (entries) {
         const QString ownLegacy = m_machineId + QStringLiteral(".json");
@@ -798,8 +811,7 @@ std::optional<Project> SharedFolderSync::projectOnShare(const QString& number) {
         other != first)
         candidates << other;
 
-    const Fd peersFd(::open(QFile::encodeName(peersDirectory()).constData(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd peersFd(openPeersFolder(m_folder));
     const auto entries = peersFd.isOpen() ? listAt(peersFd.get()) : std::nullopt;
     if (!entries)
         return std::nullopt;

@@ -111,6 +111,24 @@ TEST_F(ProjectOnShareTest, SkipsWhatItMustNotSearch) {
         EXPECT_EQ(found(QString::fromUtf8(c.number)), QString::fromUtf8(c.expected)) << c.number;
 }
 
+TEST_F(ProjectOnShareTest, NothingIsReadThroughALinkInPlaceOfTheDataOrPeersFolder) {
+    shard(QStringLiteral("P1"), QStringLiteral("24.001"), QStringLiteral("Behind a link"));
+    ASSERT_EQ(found(QStringLiteral("24.001")), QStringLiteral("Behind a link"));
+    const QString linkedData = temp.path() + QStringLiteral("/LinkedData");
+    const QString linkedPeers = temp.path() + QStringLiteral("/LinkedPeers");
+    QDir().mkpath(linkedData);
+    QDir().mkpath(linkedPeers + QStringLiteral("/.vok"));
+    ASSERT_TRUE(
+        QFile::link(studio + QStringLiteral("/.vok"), linkedData + QStringLiteral("/.vok")));
+    ASSERT_TRUE(QFile::link(peers, linkedPeers + QStringLiteral("/.vok/peers")));
+    for (const QString& folder : {linkedData, linkedPeers}) {
+        SharedFolderSync other(store, folder, kOwn, QStringLiteral("Own Mac"));
+        EXPECT_FALSE(other.projectOnShare(QStringLiteral("24.001")).has_value())
+            << folder.toStdString();
+        EXPECT_TRUE(other.readPeers(true).projects.isEmpty()) << folder.toStdString();
+    }
+}
+
 TEST_F(ProjectOnShareTest, TheFirstEntryInListingOrderWins) {
     shard(QStringLiteral("P1"), QStringLiteral("24.001"), QStringLiteral("P1"));
     shard(QStringLiteral("P2"), QStringLiteral("24.001"), QStringLiteral("P2"));
