@@ -33,26 +33,8 @@ const QTimeZone& processDayZone() {
     return zone;
 }
 
-// Code point order, as plain text comparison orders canonical forms: UTF-16 order with
-// surrogates moved above the rest of the basic plane.
-int codePointCompare(QStringView a, QStringView b) {
-    const qsizetype length = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < length; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = char16_t(x >= 0xE000 ? x - 0x800 : x + 0x2000);
-            y = char16_t(y >= 0xE000 ? y - 0x800 : y + 0x2000);
-        }
-        return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 bool plainLess(const QString& a, const QString& b) {
-    return codePointCompare(canonicalForm(a), canonicalForm(b)) < 0;
+    return compareCodePoints(canonicalForm(a), canonicalForm(b)) < 0;
 }
 
 // The whole text as a finite number with a point as decimal separator; absent otherwise.
@@ -659,7 +641,7 @@ QString StudioHours::csv(const QList<Record>& records, const QTimeZone& zone) {
     std::stable_sort(ordered.begin(), ordered.end(), [&](const Record* a, const Record* b) {
         if (a->day != b->day)
             return a->day < b->day;
-        return codePointCompare(canonicalOf(a->person), canonicalOf(b->person)) < 0;
+        return compareCodePoints(canonicalOf(a->person), canonicalOf(b->person)) < 0;
     });
 
     const auto appendLine = [](QString& text, const QStringList& cells) {

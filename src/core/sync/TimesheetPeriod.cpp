@@ -1,5 +1,6 @@
 #include "sync/TimesheetPeriod.h"
 
+#include "support/DateText.h"
 #include "support/NumberText.h"
 
 #include <QByteArray>
@@ -8,82 +9,9 @@
 
 #include <memory>
 
-#include <unicode/udat.h>
-#include <unicode/udatpg.h>
-#include <unicode/uloc.h>
-
 namespace vok {
 
 namespace {
-
-struct DateFormatCloser {
-    void operator()(UDateFormat* format) const { udat_close(format); }
-};
-
-QByteArray icuLocaleId(const QLocale& locale) {
-    if (locale.language() == QLocale::C)
-        return QByteArrayLiteral("en_US_POSIX");
-    char id[ULOC_FULLNAME_CAPACITY] = {};
-    UErrorCode status = U_ZERO_ERROR;
-    const QByteArray tag = locale.bcp47Name().toLatin1();
-    uloc_forLanguageTag(tag.constData(), id, sizeof id, nullptr, &status);
-    if (U_FAILURE(status) || id[0] == 0)
-        return locale.name().toLatin1();
-    return QByteArray(id);
-}
-
-// ICU knows IANA names; a zone made from a fixed offset is written as "GMT+hh:mm".
-QString icuZoneId(const QTimeZone& zone, Instant t) {
-    const QByteArray id = zone.id();
-    if (zone.isValid() && !id.startsWith("UTC+") && !id.startsWith("UTC-"))
-        return QString::fromLatin1(id);
-    const int offset = zone.isValid() ? zone.offsetFromUtc(utcDateTime(t)) : 0;
-    const int minutes = std::abs(offset) / 60;
-    return QStringLiteral("GMT") + (offset < 0 ? u'-' : u'+') + zeroPadded(minutes / 60, 2) + u':' +
-           zeroPadded(minutes % 60, 2);
-}
-
-// A date in the locale's layout of a skeleton ("dMMMM", "yMMMM"); ICU's pattern generator is
-// costly, so each thread keeps the formatters it made.
-QString formatSkeleton(Instant t, const char16_t* skeleton, const QLocale& locale,
-                       const QTimeZone& zone) {
-    thread_local QHash<QString, std::shared_ptr<UDateFormat>> cache;
-    const QByteArray localeId = icuLocaleId(locale);
-    const QString zoneId = icuZoneId(zone, t);
-    const QString key =
-        QString::fromLatin1(localeId) + u'|' + zoneId + u'|' + QString::fromUtf16(skeleton);
-    std::shared_ptr<UDateFormat> format = cache.value(key);
-    if (!format) {
-        UErrorCode status = U_ZERO_ERROR;
-        UDateTimePatternGenerator* generator = udatpg_open(localeId.constData(), &status);
-        if (U_FAILURE(status))
-            return {};
-        UChar pattern[128];
-        const int32_t length =
-            udatpg_getBestPattern(generator, reinterpret_cast<const UChar*>(skeleton), -1, pattern,
-                                  int32_t(std::size(pattern)), &status);
-        udatpg_close(generator);
-        if (U_FAILURE(status))
-            return {};
-        UDateFormat* made = udat_open(UDAT_PATTERN, UDAT_PATTERN, localeId.constData(),
-                                      reinterpret_cast<const UChar*>(zoneId.utf16()),
-                                      int32_t(zoneId.size()), pattern, length, &status);
-        if (U_FAILURE(status)) {
-            if (made)
-                udat_close(made);
-            return {};
-        }
-        format = std::shared_ptr<UDateFormat>(made, DateFormatCloser());
-        cache.insert(key, format);
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UChar buffer[256];
-    const int32_t length =
-        udat_format(format.get(), t * 1000.0, buffer, int32_t(std::size(buffer)), nullptr, &status);
-    if (U_FAILURE(status))
-        return {};
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
-}
 
 // An optional "+" then ASCII digits, nothing else; absent on overflow.
 std::optional<int> decimalInteger(QStringView text) {
@@ -197,10 +125,10 @@ QString TimesheetPeriod::title(const QLocale& locale, const Calendar& calendar) 
     switch (kind) {
     case Kind::week:
         return QStringLiteral("Week ") + QString::number(calendar.isoWeek(start).weekOfYear) +
-               QStringLiteral(" \u00B7 ") + formatSkeleton(start, u"dMMMM", locale, zone) +
-               QStringLiteral(" \u2013 ") + formatSkeleton(end(calendar), u"dMMMM", locale, zone);
+               QStringLiteral(" \u00B7 ") + dateFromSkeleton(start, u"dMMMM", locale, zone) +
+               QStringLiteral(" \u2013 ") + dateFromSkeleton(end(calendar), u"dMMMM", locale, zone);
     case Kind::month:
-        return formatSkeleton(start, u"yMMMM", locale, zone);
+        return dateFromSkeleton(start, u"yMMMM", locale, zone);
     case Kind::year:
         return QString::number(calendar.date(start).year());
     }
