@@ -220,23 +220,6 @@ bool removeEntry(const QString& path) {
     return !error && removed > 0 && removed != static_cast<std::uintmax_t>(-1);
 }
 
-// UTF-16 order differs from code point order only between surrogates and U+E000...U+FFFF.
-char32_t codePointRank(char16_t unit) {
-    if (unit >= 0xD800)
-        return unit >= 0xE000 ? char32_t(unit) - 0x800 : char32_t(unit) + 0x2000;
-    return unit;
-}
-
-bool plainLess(QStringView a, QStringView b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x != y)
-            return codePointRank(x) < codePointRank(y);
-    }
-    return a.size() < b.size();
-}
-
 QString composed(const QString& text) {
     return text.normalized(QString::NormalizationForm_C);
 }
@@ -364,7 +347,7 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
     summary.peersSeen = int(read.peers.size());
     summary.peerNames = QStringList(read.peers.cbegin(), read.peers.cend());
     std::sort(summary.peerNames.begin(), summary.peerNames.end(),
-              [](const QString& a, const QString& b) { return plainLess(a, b); });
+              [](const QString& a, const QString& b) { return compareCodePoints(a, b) < 0; });
     summary.shardsRead = read.shardsRead;
     summary.shardsUnchanged = read.shardsUnchanged;
     summary.filesSkipped = read.skipped;
@@ -655,8 +638,9 @@ void SharedFolderSync::sortByNumber(QList<SharedProject>& projects) {
     keys.reserve(size_t(projects.size()));
     for (qsizetype i = 0; i < projects.size(); ++i)
         keys.push_back(Keyed{composed(projects[i].number), i});
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const Keyed& a, const Keyed& b) { return plainLess(a.key, b.key); });
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        return compareCodePoints(a.key, b.key) < 0;
+    });
     QList<SharedProject> sorted;
     sorted.reserve(projects.size());
     for (const Keyed& keyed : keys)
