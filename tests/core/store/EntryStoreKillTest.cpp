@@ -183,12 +183,16 @@ TEST(EntryStoreKill, AKilledTrackerLosesNoSavedSecond) {
             _exit(0);
         }
         close(pipeEnds[1]);
-        // Most kills land while sessions are being saved; every fourth may land while the
+        // Most kills land while sessions are being saved, after the child has saved a few
+        // (so the test moves on however slow the machine is); every fourth may land while the
         // child is still opening the store.
         int last = applied - 1;
         int reported = 0;
-        if (rounds % 4 != 0 && read(pipeEnds[0], &reported, sizeof reported) == sizeof reported)
+        for (int seen = 0; rounds % 4 != 0 && seen < 8; ++seen) {
+            if (read(pipeEnds[0], &reported, sizeof reported) != sizeof reported)
+                break;
             last = reported;
+        }
         usleep(static_cast<useconds_t>(delayMicroseconds(random)));
         kill(child, SIGKILL);
         int status = 0;
