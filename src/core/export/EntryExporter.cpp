@@ -444,6 +444,22 @@ QStringList EntryExporter::row(const TimeEntry& entry, const QString& who, const
     return fields;
 }
 
+QList<QStringList> EntryExporter::rows(const QList<TimeEntry>& entries, const QString& who,
+                                       const QTimeZone& zone) {
+    LocalTimes times(zone);
+    const Instant now = Clock::now();
+    QList<QStringList> result;
+    result.reserve(entries.size());
+    for (const TimeEntry& entry : entries) {
+        QStringList fields;
+        fields.reserve(19);
+        forEachField(entry, who, times, now,
+                     [&](QStringView field) { fields.append(field.toString()); });
+        result.append(std::move(fields));
+    }
+    return result;
+}
+
 QString EntryExporter::spreadsheetSafe(const QString& field) {
     return startsFormula(field) ? u'\'' + field : field;
 }

@@ -83,6 +83,9 @@ struct EntryExporter {
     // sessions count up to the current time.
     static QStringList row(const TimeEntry& entry, const QString& who);
     static QStringList row(const TimeEntry& entry, const QString& who, const QTimeZone& zone);
+    // The rows of several sessions in one zone, sharing the zone's offset lookups.
+    static QList<QStringList> rows(const QList<TimeEntry>& entries, const QString& who,
+                                   const QTimeZone& zone);
 
     // An apostrophe in front of a field that a spreadsheet would take for a formula.
     static QString spreadsheetSafe(const QString& field);

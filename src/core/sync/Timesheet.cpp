@@ -88,8 +88,7 @@ double Timesheet::totalHours() const {
 QString Timesheet::csv(const QTimeZone& zone) const {
     const QStringList& names = columns();
     QString text = names.join(u',') + u'\n';
-    for (const TimeEntry& entry : entries) {
-        const QStringList cells = EntryExporter::row(entry, person, zone);
+    for (const QStringList& cells : EntryExporter::rows(entries, person, zone)) {
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (i > 0)
                 text += u',';
