@@ -1,6 +1,6 @@
 // Writes the studio report pages that the browser test opens, from made-up records:
-// week.html, month.html, year.html, internal.html and empty.html in the folder given as the only
-// argument.
+// week.html, month.html, year.html, internal.html, empty.html and many.html in the folder given as
+// the only argument.
 
 #include "report/HTMLReport.h"
 
@@ -134,6 +134,23 @@ StudioHours::Snapshot internal() {
     return snapshot;
 }
 
+// Week 10 of 2025: 5,000 sessions, more than the page folds for searching in one slice; half
+// of them for Café Noir, and only the last one's note mentions a zebra.
+StudioHours::Snapshot many() {
+    StudioHours::Snapshot snapshot;
+    snapshot.people = {QStringLiteral("Anna"), QStringLiteral("Bob"), QStringLiteral("Chloé")};
+    const QStringList people = snapshot.people;
+    for (int i = 0; i < 5000; ++i) {
+        StudioHours::Record r = session(i + 1, people[i % 3], day(2025, 3, 3 + i * 7 / 5000), 1800);
+        r.clientName = i % 2 ? QStringLiteral("Café Noir") : QStringLiteral("Acme");
+        r.projectNumber = QStringLiteral("2025-010");
+        r.projectName = QStringLiteral("Project");
+        r.note = i == 4999 ? QStringLiteral("Zebra crossing") : QStringLiteral("Note %1").arg(i);
+        snapshot.records << r;
+    }
+    return snapshot;
+}
+
 bool write(const QString& path, const QString& page) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(page.toUtf8()) < 0 ||
@@ -170,6 +187,7 @@ int main(int argc, char** argv) {
         write(folder + "/year.html", page(year(), Kind::year, 6, 1, std::nullopt)) &&
         write(folder + "/internal.html", page(internal(), Kind::week, 3, 5, std::nullopt)) &&
         write(folder + "/empty.html",
-              page(StudioHours::Snapshot(), Kind::week, 3, 5, std::nullopt));
+              page(StudioHours::Snapshot(), Kind::week, 3, 5, std::nullopt)) &&
+        write(folder + "/many.html", page(many(), Kind::week, 3, 5, std::nullopt));
     return ok ? 0 : 1;
 }

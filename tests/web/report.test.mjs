@@ -42,8 +42,9 @@ const browser = await playwright.chromium.launchPersistentContext(profile, {
     '--disable-quic'],
 });
 
-async function open(name) {
+async function open(name, prepare) {
   const page = await browser.newPage();
+  if (prepare) await prepare(page);
   const url = pathToFileURL(join(folder, name)).href;
   page.on('pageerror', error => failures.push(`${name}: script error: ${error.message}`));
   page.on('console', message => {
@@ -264,6 +265,28 @@ try {
   check('empty: breakdown without foot', await page.locator('#breakdown tfoot tr').count(), 0);
   check('empty: sessions', await allText(page, '#sessions-host tbody td'), ['Nothing matches.']);
   check('empty: sessions counter', await text(page, '#session-count'), '0 sessions');
+  await page.close();
+
+  // ---- more rows than one folding slice ----
+  // With the page's timers held, no slice of the background folding runs: a search must fold
+  // the rest itself.
+  page = await open('many.html', page => page.addInitScript(() => { window.setTimeout = () => 0; }));
+  check('many: folding not finished at the first search', await page.evaluate(() => foldedRows < ROWS.length), true);
+  await search(page, 'zebra');
+  check('many: an early search finds the last row', await html(page, '#lede'),
+    '<strong>0.50</strong> across 1 session matching \u201czebra\u201d.');
+  await search(page, 'cafe');
+  check('many: an early search finds every row', await text(page, '#session-count'), '200 of 2500');
+  const foldedAtOnce = await page.evaluate(() => haystacks);
+  await page.close();
+  // Left alone, the page folds every row in slices, each row once and the same as at once.
+  page = await open('many.html');
+  await page.waitForFunction(() => foldedRows === ROWS.length);
+  const foldedInSlices = await page.evaluate(() => haystacks);
+  check('many: rows folded in slices unlike at once',
+    foldedAtOnce.filter((text, i) => foldedInSlices[i] !== text).length, 0);
+  await search(page, 'zebra');
+  check('many: search after the slices', await text(page, '#session-count'), '1 session');
   await page.close();
 } catch (error) {
   failures.push(`test stopped: ${error.stack || error}`);

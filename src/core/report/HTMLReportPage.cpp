@@ -150,32 +150,39 @@ function esc(text) {
 function counted(n, one, many) { return n + " " + (n === 1 ? one : many); }
 function byDay(a, b) { return a.d < b.d ? -1 : a.d > b.d ? 1 : 0; }
 
-// The month of every row, one shared text per day.
-(() => {
-  const months = new Map();
-  for (const r of ROWS) {
-    let month = months.get(r.d);
-    if (month === undefined) months.set(r.d, month = r.d.slice(0, 7));
-    r.m = month;
-  }
-})();
+// A day's month, one shared text per day.
+const months = new Map();
+function monthOf(day) {
+  let month = months.get(day);
+  if (month === undefined) months.set(day, month = day.slice(0, 7));
+  return month;
+}
 
-// Every row's search text is folded once, not at every keystroke: right after the first
-// rendering, or at the first search if that comes sooner. Names repeat, so each distinct
-// one is folded once.
-let haystacks = false;
-function foldRows() {
-  if (haystacks) return;
-  haystacks = true;
-  const folded = new Map();
-  const once = text => {
-    let result = folded.get(text);
-    if (result === undefined) folded.set(text, result = fold(text));
-    return result;
-  };
-  for (const r of ROWS)
-    r.h = once(r.p) + " " + once(r.c) + " " + once(r.n) + " " + once(r.k) + " " + once(r.a) +
-      " " + fold(r.t) + (r.i === 1 ? " internal" : "");
+// Every row's search text is folded once, not at every keystroke: a slice at a time after
+// the first rendering, or the rest at once at a search that comes sooner. Names repeat, so
+// each distinct one is folded once.
+const haystacks = new Array(ROWS.length);
+const foldedTexts = new Map();
+let foldedRows = 0;
+function foldOnce(text) {
+  let result = foldedTexts.get(text);
+  if (result === undefined) foldedTexts.set(text, result = fold(text));
+  return result;
+}
+function foldRows(end) {
+  for (; foldedRows < end; foldedRows++) {
+    const r = ROWS[foldedRows];
+    const parts = [foldOnce(r.p), foldOnce(r.c), foldOnce(r.n), foldOnce(r.k), foldOnce(r.a),
+      fold(r.t)];
+    if (r.i === 1) parts.push("internal");
+    // Joined rather than concatenated: a flat text searches without being copied first.
+    haystacks[foldedRows] = parts.join(" ");
+  }
+}
+// One short slice per task, so that typing and frames get in between.
+function foldInSlices() {
+  foldRows(Math.min(ROWS.length, foldedRows + 2000));
+  if (foldedRows < ROWS.length) setTimeout(foldInSlices, 0);
 }
 
 const state = {
@@ -187,19 +194,21 @@ const state = {
 // The rows that match the search, in page order.
 function searched() {
   if (!state.query) return ROWS;
-  foldRows();
+  foldRows(ROWS.length);
   const needle = fold(state.query);
-  return ROWS.filter(r => r.h.includes(needle));
+  return ROWS.filter((r, i) => haystacks[i].includes(needle));
 }
 
 function render() {
   const queried = searched();
-  const rows = state.month ? queried.filter(r => r.m === state.month) : queried;
+  const rows = state.month ? queried.filter(r => r.d.startsWith(state.month)) : queried;
   let total = 0, internal = 0;
   // Internal time is one project; a row without a number counts by its project name.
   const people = new Set(), numbers = new Set(), names = new Set();
+  const days = new Map();
   for (const r of rows) {
     total += r.s;
+    days.set(r.d, (days.get(r.d) || 0) + r.s);
     people.add(r.p);
     if (r.i === 1) internal = 1;
     else if (r.k !== "") numbers.add(r.k);
@@ -207,12 +216,14 @@ function render() {
   }
   const projects = numbers.size + names.size + internal;
   renderLede(rows.length, total, people.size, projects);
-  renderMonths(queried);
+  // The month chips count what the search matches in every month, whatever month is chosen.
+  if (BY_MONTH) renderMonths(monthTotals(queried === rows ? days : dayTotals(queried)));
+  else $("months").hidden = true;
   $("figures").innerHTML = figure(coarse(total), "tracked", true) +
     figure(people.size, people.size === 1 ? "person" : "people") +
     figure(projects, projects === 1 ? "project" : "projects") +
     figure(rows.length, rows.length === 1 ? "session" : "sessions");
-  renderChart(rows);
+  renderChart(days);
   renderBreakdown(rows, total);
   renderSessions(rows);
 }
@@ -231,13 +242,23 @@ function figure(value, caption, lead) {
     "</span><span class=\"caption\">" + caption + "</span></div>";
 }
 
-function renderMonths(queried) {
-  const host = $("months");
-  host.hidden = !BY_MONTH;
-  if (!BY_MONTH) return;
-  // Counted over the whole year, so the chips keep telling what each month holds.
+function dayTotals(rows) {
   const totals = new Map();
-  for (const r of queried) totals.set(r.m, (totals.get(r.m) || 0) + r.s);
+  for (const r of rows) totals.set(r.d, (totals.get(r.d) || 0) + r.s);
+  return totals;
+}
+function monthTotals(days) {
+  const totals = new Map();
+  for (const [day, seconds] of days) {
+    const month = monthOf(day);
+    totals.set(month, (totals.get(month) || 0) + seconds);
+  }
+  return totals;
+}
+
+function renderMonths(totals) {
+  const host = $("months");
+  host.hidden = false;
   let year = 0;
   let chips = "";
   for (const b of BUCKETS) {
@@ -261,14 +282,10 @@ function chartBars() {
   return bars;
 }
 
-function renderChart(rows) {
+function renderChart(days) {
   const bars = chartBars();
   const monthMode = BY_MONTH && !state.month;
-  const totals = new Map();
-  for (const r of rows) {
-    const key = monthMode ? r.m : r.d;
-    totals.set(key, (totals.get(key) || 0) + r.s);
-  }
+  const totals = monthMode ? monthTotals(days) : days;
   const values = bars.map(b => totals.get(b.k) || 0);
   const peak = values.reduce((a, b) => Math.max(a, b), 0);
   const withFigures = bars.length <= 12;
@@ -381,8 +398,9 @@ function renderSessions(rows) {
   if (BY_MONTH && !state.month) {
     const byMonth = new Map();
     for (const r of rows) {
-      let list = byMonth.get(r.m);
-      if (!list) byMonth.set(r.m, list = []);
+      const month = monthOf(r.d);
+      let list = byMonth.get(month);
+      if (!list) byMonth.set(month, list = []);
       list.push(r);
     }
     state.monthRows = new Map();
@@ -485,7 +503,7 @@ $("sessions-host").addEventListener("toggle", event => {
   }
 }, true);
 render();
-setTimeout(foldRows, 0);
+setTimeout(foldInSlices, 0);
 )js";
 // clang-format on
 
