@@ -228,6 +228,11 @@ QString EntryStore::filePath() {
     return name ? QString::fromUtf8(name) : QString();
 }
 
+EntryStore::Version EntryStore::version() {
+    std::lock_guard lock(m_mutex);
+    return Version{m_database.dataVersion(), m_database.totalChanges()};
+}
+
 std::unique_ptr<EntryStore> EntryStore::inMemory() {
     return std::make_unique<EntryStore>(QStringLiteral(":memory:"));
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,17 @@ public:
 
     // The absolute path of the database file; empty for an in-memory database.
     QString filePath();
+
+    // A stamp of the books: it differs from an earlier one after any change in between, made
+    // through this store or by another connection, so a caller may keep what it derived from
+    // the books until then.
+    struct Version {
+        std::int64_t others = 0; // the database's data version
+        std::int64_t own = 0;    // rows this store has changed
+
+        bool operator==(const Version&) const = default;
+    };
+    Version version();
 
     // Brings the schema of a connection up to date; runs on every open.
     static void migrate(SQLiteDatabase& database);

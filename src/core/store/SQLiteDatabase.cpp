@@ -116,6 +116,19 @@ int SQLiteDatabase::changes() const {
     return sqlite3_changes(m_handle);
 }
 
+std::int64_t SQLiteDatabase::totalChanges() const {
+    return sqlite3_total_changes64(m_handle);
+}
+
+std::int64_t SQLiteDatabase::dataVersion() {
+    std::int64_t version = 0;
+    forEachRow(QStringLiteral("PRAGMA data_version;"), {}, [&](const Row& row) {
+        version = row.integer(0);
+        return false;
+    });
+    return version;
+}
+
 void SQLiteDatabase::execute(const QString& script) {
     char* reported = nullptr;
     const int rc = sqlite3_exec(m_handle, script.toUtf8().constData(), nullptr, nullptr, &reported);

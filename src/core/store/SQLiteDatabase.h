@@ -118,6 +118,11 @@ public:
 
     // Rows changed by the last finished INSERT, UPDATE or DELETE.
     int changes() const;
+    // Rows this connection has inserted, updated or deleted since it was opened.
+    std::int64_t totalChanges() const;
+    // Differs from an earlier reading whenever another connection has committed a change to
+    // the database in between; this connection's own commits leave it alone.
+    std::int64_t dataVersion();
 
     sqlite3* handle() const { return m_handle; }
 

@@ -79,19 +79,9 @@ bool SessionTextCache::newerFirst(const Session& a, const Session& b) {
     return a.startedAt > b.startedAt || (a.startedAt == b.startedAt && a.rowid < b.rowid);
 }
 
-std::int64_t SessionTextCache::dataVersion() {
-    std::int64_t version = 0;
-    m_database.forEachRow(QStringLiteral("PRAGMA data_version;"), {},
-                          [&](const SQLiteDatabase::Row& row) {
-                              version = row.integer(0);
-                              return false;
-                          });
-    return version;
-}
-
 void SessionTextCache::refresh() {
     // Commits of other connections change the data version; this connection's do not.
-    const std::int64_t version = dataVersion();
+    const std::int64_t version = m_database.dataVersion();
     const bool tooMuchLeftOver = m_textsAddedSinceBuild > 4096 + m_textEnds.size() / 2;
     if (!m_valid || version != m_dataVersion || tooMuchLeftOver) {
         rebuild();

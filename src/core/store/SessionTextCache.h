@@ -58,7 +58,6 @@ private:
     void refresh();
     void rebuild();
     void applyChanges();
-    std::int64_t dataVersion();
     Session read(const SQLiteDatabase::Row& row, Interner* interner);
     std::uint32_t addText(std::string_view utf8, Interner* interner);
     bool textHolds(std::uint32_t text, const QString& foldedNeedle) const;

@@ -105,10 +105,14 @@ int openPeersFolder(const QString& studio) {
                         QFile::encodeName(SharedFolderSync::peersFolderName.toString()));
 }
 
+// An entry's name stays in the file system's bytes: most are only tested and looked up, and
+// decoding thousands of names each pass would cost more than listing them.
 struct Listed {
-    QString name;
     QByteArray native;
     StudioFiles::Type type = StudioFiles::Type::other;
+
+    QString name() const { return QFile::decodeName(native); }
+    bool isHidden() const { return native.startsWith('.'); }
 };
 
 // The entries of an open folder in the file system's order; absent when it cannot be listed.
@@ -128,7 +132,6 @@ std::optional<std::vector<Listed>> listAt(int folderFd) {
             continue;
         Listed entry;
         entry.native = QByteArray(name);
-        entry.name = QFile::decodeName(entry.native);
         switch (item->d_type) {
         case DT_DIR:
             entry.type = StudioFiles::Type::directory;
@@ -207,10 +210,14 @@ void syncFolder(const QString& folder) {
         ::fsync(fd.get());
 }
 
-bool hasJsonExtension(QStringView name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 && name.mid(dot + 1) == u"json";
+bool hasJsonExtension(const QByteArray& name) {
+    const std::string_view bytes(name.constData(), size_t(name.size()));
+    const size_t dot = bytes.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && bytes.substr(dot + 1) == "json";
 }
+
+const QByteArray kMetaFile = QByteArrayLiteral("meta.json");
+const QByteArray kTasksFile = QByteArrayLiteral("tasks.json");
 
 // Removes a file, or a folder with everything in it, without following links; whether
 // something was removed.
@@ -278,10 +285,12 @@ SharedFolderSync::SharedFolderSync(EntryStore& store, QString folder, QString ma
 
 QHash<QString, SharedFolderSync::FileStamp> SharedFolderSync::seen() const {
     const std::lock_guard lock(m_mutex);
-    QHash<QString, FileStamp> seen = m_seenLegacy;
+    QHash<QString, FileStamp> seen;
+    for (auto file = m_seenLegacy.cbegin(); file != m_seenLegacy.cend(); ++file)
+        seen.insert(QFile::decodeName(file.key().bytes), *file);
     for (auto folder = m_seenInFolders.cbegin(); folder != m_seenInFolders.cend(); ++folder)
         for (auto file = folder->cbegin(); file != folder->cend(); ++file)
-            seen.insert(folder.key() + u'/' + file.key(), *file);
+            seen.insert(folder.key() + u'/' + QFile::decodeName(file.key().bytes), *file);
     return seen;
 }
 
@@ -373,9 +382,9 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
         throw;
     }
 
-    const QList<Project> shared = worthSharing(m_store.projects(true), Clock::now());
-    summary.projectsShared = int(shared.size());
-    summary.shardsWritten = publish(shared, force);
+    const Sharing& shared = sharing(force);
+    summary.projectsShared = int(shared.count);
+    summary.shardsWritten = publish(shared.buckets, shared.count, force);
     publishTasks(m_store.taskList(), force);
 
     summary.legacyPeers = read.legacyPeers;
@@ -416,12 +425,13 @@ int SharedFolderSync::pruneLocked() {
     const QString ownLegacy = m_machineId + QStringLiteral(".json");
     int removed = 0;
     for (const Listed& entry : *entries) {
-        if (entry.name == m_machineId || entry.name == ownLegacy)
+        const QString name = entry.name();
+        if (name == m_machineId || name == ownLegacy)
             continue;
         const FileStamp stamp = stampAt(peersFd.get(), entry.native);
         if (!stamp.modified || !(*stamp.modified < cutOff))
             continue;
-        if (removeEntry(peers + u'/' + entry.name))
+        if (removeEntry(peers + u'/' + name))
             ++removed;
     }
     return removed;
@@ -469,22 +479,24 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
     if (entries) {
         const QString ownLegacy = m_machineId + QStringLiteral(".json");
         for (const Listed& entry : *entries) {
-            if (entry.name.startsWith(u'.'))
+            if (entry.isHidden())
                 continue;
+            const QString name = entry.name();
             if (entry.type == StudioFiles::Type::directory) {
-                if (entry.name != m_machineId) {
-                    FreshStamps fresh(m_seenInFolders.value(entry.name));
-                    readPeerFolder(peersFd.get(), entry.name, force, result, fresh, metaMet);
+                if (name != m_machineId) {
+                    FreshStamps fresh(m_seenInFolders.value(name));
+                    readPeerFolder(peersFd.get(), entry.native, name, force, result, fresh,
+                                   metaMet);
                     Stamps stamps = fresh.take();
                     if (!stamps.isEmpty())
-                        inFolders.insert(entry.name, std::move(stamps));
+                        inFolders.insert(name, std::move(stamps));
                 }
                 continue;
             }
-            if (entry.name == ownLegacy || !hasJsonExtension(entry.name))
+            if (name == ownLegacy || !hasJsonExtension(entry.native))
                 continue;
-            readLegacyPeer(peersFd.get(), entry.name, result, legacy);
-            legacyMet.insert(entry.name);
+            readLegacyPeer(peersFd.get(), entry.native, name, result, legacy);
+            legacyMet.insert(name);
         }
     }
 
@@ -500,24 +512,24 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
     return result;
 }
 
-void SharedFolderSync::readPeerFolder(int peersFd, const QString& peerId, bool force,
-                                      ReadResult& result, FreshStamps& fresh,
+void SharedFolderSync::readPeerFolder(int peersFd, const QByteArray& native, const QString& peerId,
+                                      bool force, ReadResult& result, FreshStamps& fresh,
                                       QSet<QString>& metaMet) {
-    const Fd folderFd(openFolderAt(peersFd, QFile::encodeName(peerId)));
+    const Fd folderFd(openFolderAt(peersFd, native));
     const auto entries = folderFd.isOpen() ? listAt(folderFd.get()) : std::nullopt;
     if (!entries)
         return;
     for (const Listed& entry : *entries) {
-        if (!hasJsonExtension(entry.name) || entry.name.startsWith(u'.'))
+        if (entry.isHidden() || !hasJsonExtension(entry.native))
             continue;
         const FileStamp stamp = stampAt(folderFd.get(), entry.native);
         // Shard files are nearly all of them: test for them first.
-        if (entry.name.startsWith(QLatin1String("shard-"))) {
-            readShard(folderFd.get(), entry.name, stamp, force, result, fresh);
-        } else if (entry.name == metaFileName) {
+        if (entry.native.startsWith("shard-")) {
+            readShard(folderFd.get(), entry.native, stamp, force, result, fresh);
+        } else if (entry.native == kMetaFile) {
             metaMet.insert(peerId);
             readMeta(folderFd.get(), peerId, stamp, force, result, fresh);
-        } else if (entry.name == tasksFileName) {
+        } else if (entry.native == kTasksFile) {
             readTasks(folderFd.get(), stamp, force, result, fresh);
         }
     }
@@ -525,18 +537,17 @@ void SharedFolderSync::readPeerFolder(int peersFd, const QString& peerId, bool f
 
 void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileStamp& stamp,
                                 bool force, ReadResult& result, FreshStamps& fresh) {
-    const QString name = metaFileName.toString();
+    const QByteArray& name = kMetaFile;
     const auto known = m_peerNames.constFind(peerId);
-    const auto cached = fresh.last().constFind(name);
-    if (!force && known != m_peerNames.cend() && cached != fresh.last().cend() &&
-        *cached == stamp) {
+    const FileStamp* cached = fresh.last(name);
+    if (!force && known != m_peerNames.cend() && cached && *cached == stamp) {
         fresh.carry(name, *cached);
         result.peers.insert(composed(*known));
         return;
     }
     FileStamp readStamp;
-    const auto meta = decodeAccepted<PeerMeta>(
-        readFileAt(folderFd, metaFileName.toLatin1(), maximumFileSize, &readStamp));
+    const auto meta =
+        decodeAccepted<PeerMeta>(readFileAt(folderFd, name, maximumFileSize, &readStamp));
     if (!meta) {
         fresh.drop();
         ++result.skipped;
@@ -547,17 +558,17 @@ void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileS
     result.peers.insert(composed(meta->machineName));
 }
 
-void SharedFolderSync::readShard(int folderFd, const QString& name, const FileStamp& stamp,
+void SharedFolderSync::readShard(int folderFd, const QByteArray& name, const FileStamp& stamp,
                                  bool force, ReadResult& result, FreshStamps& fresh) {
-    const auto cached = fresh.last().constFind(name);
-    if (!force && cached != fresh.last().cend() && *cached == stamp) {
+    const FileStamp* cached = fresh.last(name);
+    if (!force && cached && *cached == stamp) {
         fresh.carry(name, *cached);
         ++result.shardsUnchanged;
         return;
     }
     FileStamp readStamp;
-    auto shard = decodeAccepted<CatalogShard>(
-        readFileAt(folderFd, QFile::encodeName(name), maximumFileSize, &readStamp));
+    auto shard =
+        decodeAccepted<CatalogShard>(readFileAt(folderFd, name, maximumFileSize, &readStamp));
     if (!shard) {
         fresh.drop();
         ++result.skipped;
@@ -570,18 +581,18 @@ void SharedFolderSync::readShard(int folderFd, const QString& name, const FileSt
 
 void SharedFolderSync::readTasks(int folderFd, const FileStamp& stamp, bool force,
                                  ReadResult& result, FreshStamps& fresh) {
-    const QString name = tasksFileName.toString();
-    const auto cached = fresh.last().constFind(name);
-    if (!force && cached != fresh.last().cend() && *cached == stamp) {
+    const QByteArray& name = kTasksFile;
+    const FileStamp* cached = fresh.last(name);
+    if (!force && cached && *cached == stamp) {
         fresh.carry(name, *cached);
         return;
     }
     FileStamp readStamp;
-    const auto tasks = decodeAccepted<SharedTasks>(
-        readFileAt(folderFd, tasksFileName.toLatin1(), maximumFileSize, &readStamp));
+    const auto tasks =
+        decodeAccepted<SharedTasks>(readFileAt(folderFd, name, maximumFileSize, &readStamp));
     if (!tasks) {
         // An unreadable task list keeps its last stamp.
-        if (cached != fresh.last().cend())
+        if (cached)
             fresh.insert(name, *cached);
         ++result.skipped;
         return;
@@ -590,14 +601,13 @@ void SharedFolderSync::readTasks(int folderFd, const FileStamp& stamp, bool forc
     result.taskLists << tasks->list;
 }
 
-void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResult& result,
-                                      FreshStamps& fresh) {
-    const QByteArray native = QFile::encodeName(name);
+void SharedFolderSync::readLegacyPeer(int peersFd, const QByteArray& native, const QString& name,
+                                      ReadResult& result, FreshStamps& fresh) {
     const FileStamp stamp = stampAt(peersFd, native);
     const auto known = m_peerNames.constFind(name);
-    const auto cached = fresh.last().constFind(name);
-    if (known != m_peerNames.cend() && cached != fresh.last().cend() && *cached == stamp) {
-        fresh.carry(name, *cached);
+    const FileStamp* cached = fresh.last(native);
+    if (known != m_peerNames.cend() && cached && *cached == stamp) {
+        fresh.carry(native, *cached);
         result.peers.insert(composed(*known));
         ++result.legacyPeers;
         return;
@@ -610,7 +620,7 @@ void SharedFolderSync::readLegacyPeer(int peersFd, const QString& name, ReadResu
         ++result.skipped;
         return;
     }
-    fresh.insert(name, readStamp);
+    fresh.insert(native, readStamp);
     m_peerNames.insert(name, catalog->machineName);
     result.peers.insert(composed(catalog->machineName));
     result.projects.append(std::move(catalog->projects));
@@ -623,7 +633,7 @@ SharedFolderSync::Stamps SharedFolderSync::FreshStamps::take() const {
     Stamps stamps;
     stamps.reserve(qsizetype(m_met.size()));
     for (const auto& [name, stamp] : m_met)
-        stamps.insert(name, stamp);
+        stamps.insert(FileName{name}, stamp);
     return stamps;
 }
 
@@ -652,12 +662,34 @@ QString SharedFolderSync::shardFileName(int shard) {
     return QStringLiteral("shard-%1.json").arg(shard, 2, 16, QLatin1Char('0'));
 }
 
-int SharedFolderSync::publish(const QList<Project>& projects, bool force) {
-    std::array<QList<SharedProject>, shardCount> buckets;
+const SharedFolderSync::Sharing& SharedFolderSync::sharing(bool force) {
+    const EntryStore::Version books = m_store.version();
+    const Instant now = Clock::now();
+    // Time only moves closed projects out (or, set back, in again).
+    if (!force && m_sharing && m_sharing->books == books && !(now < m_sharing->at) &&
+        (!m_sharing->oldestInGrace || now - *m_sharing->oldestInGrace < closedProjectGracePeriod))
+        return *m_sharing;
+    const QList<Project> shared = worthSharing(m_store.projects(true), now);
+    Sharing fresh{books, now, std::nullopt, shared.size(), bucketsOf(shared)};
+    for (const Project& project : shared)
+        if (!project.isActive && (!fresh.oldestInGrace || project.updatedAt < *fresh.oldestInGrace))
+            fresh.oldestInGrace = project.updatedAt;
+    m_sharing = std::move(fresh);
+    return *m_sharing;
+}
+
+SharedFolderSync::Buckets SharedFolderSync::bucketsOf(const QList<Project>& projects) {
+    Buckets buckets;
     for (const Project& project : projects) {
         SharedProject shared(project);
         buckets[size_t(shardIndex(shared.number))] << std::move(shared);
     }
+    for (QList<SharedProject>& list : buckets)
+        sortByNumber(list);
+    return buckets;
+}
+
+int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bool force) {
     const QString own = ownDirectory();
     struct Job {
         int shard;
@@ -667,7 +699,7 @@ int SharedFolderSync::publish(const QList<Project>& projects, bool force) {
     std::vector<Job> jobs;
     std::exception_ptr encodingError;
     for (int shard = 0; shard < shardCount; ++shard) {
-        QList<SharedProject>& list = buckets[size_t(shard)];
+        const QList<SharedProject>& list = buckets[size_t(shard)];
         const QString target = own + u'/' + shardFileName(shard);
         const bool exists = StudioFiles::exists(target);
         if (list.isEmpty()) {
@@ -676,7 +708,6 @@ int SharedFolderSync::publish(const QList<Project>& projects, bool force) {
             m_publishedShards.remove(shard);
             continue;
         }
-        sortByNumber(list);
         if (!force && exists) {
             const auto cached = m_publishedShards.constFind(shard);
             if (cached != m_publishedShards.cend() && *cached == list)
@@ -727,14 +758,14 @@ int SharedFolderSync::publish(const QList<Project>& projects, bool force) {
     if (encodingError)
         std::rethrow_exception(encodingError);
 
-    writeMetaLocked(projects.size(), force || written > 0);
+    writeMetaLocked(projectCount, force || written > 0);
 
     if (written > 0 || force || !StudioFiles::exists(ownLegacyFile())) {
         LegacyCatalog catalog;
         catalog.machineId = m_machineId;
         catalog.machineName = m_machineName;
         catalog.writtenAt = Clock::now();
-        catalog.projects.reserve(projects.size());
+        catalog.projects.reserve(projectCount);
         for (const QList<SharedProject>& list : buckets)
             catalog.projects.append(list);
         sortByNumber(catalog.projects);
@@ -801,7 +832,7 @@ std::optional<Project> SharedFolderSync::projectOnShare(const QString& number) {
         return std::nullopt;
     const QString ownLegacy = m_machineId + QStringLiteral(".json");
     for (const Listed& entry : *entries) {
-        if (entry.name.startsWith(u'.'))
+        if (entry.isHidden())
             continue;
         if (entry.type == StudioFiles::Type::directory) {
             const Fd folderFd(openFolderAt(peersFd.get(), entry.native));
@@ -817,7 +848,7 @@ std::optional<Project> SharedFolderSync::projectOnShare(const QString& number) {
             }
             continue;
         }
-        if (entry.name == ownLegacy || !hasJsonExtension(entry.name))
+        if (entry.name() == ownLegacy || !hasJsonExtension(entry.native))
             continue;
         const auto bytes = readFileAt(peersFd.get(), entry.native, maximumFileSize, nullptr);
         if (!bytes)

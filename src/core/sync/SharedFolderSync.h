@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 #include "model/TaskList.h"
+#include "store/EntryStore.h"
 #include "support/Error.h"
 #include "support/Instant.h"
 #include "support/JsonWriter.h"
@@ -15,14 +16,15 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <array>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vok {
-
-class EntryStore;
 
 // Exchanges one administration's project list and task list with the other computers of a
 // studio through the studio folder. Thread-safe and synchronous: every public operation holds
@@ -186,7 +188,19 @@ private:
     int pruneLocked();
     void tidyLocked();
     ReadResult readPeersLocked(bool force);
-    using Stamps = QHash<QString, FileStamp>;
+    // A file's name in the file system's bytes, with a quick hash: a pass looks up every file
+    // of every other computer, and Qt's seeded byte hash costs more than the file's stat.
+    struct FileName {
+        QByteArray bytes;
+
+        bool operator==(const FileName&) const = default;
+        friend size_t qHash(const FileName& name, size_t seed) noexcept {
+            return std::hash<std::string_view>{}(
+                       std::string_view(name.bytes.constData(), size_t(name.bytes.size()))) ^
+                   seed;
+        }
+    };
+    using Stamps = QHash<FileName, FileStamp>;
 
     // The stamps of the files of one folder met in a pass. In a quiet pass every file keeps
     // its last stamp, and the last map is kept as it is instead of being built again.
@@ -194,9 +208,15 @@ private:
     public:
         explicit FreshStamps(Stamps last)
             : m_last(std::move(last)) {}
-        const Stamps& last() const { return m_last; }
-        void carry(const QString& name, const FileStamp& stamp) { m_met.emplace_back(name, stamp); }
-        void insert(const QString& name, const FileStamp& stamp) {
+        // The file's stamp when the last pass met it.
+        const FileStamp* last(const QByteArray& name) const {
+            const auto found = m_last.constFind(FileName{name});
+            return found == m_last.cend() ? nullptr : &*found;
+        }
+        void carry(const QByteArray& name, const FileStamp& stamp) {
+            m_met.emplace_back(name, stamp);
+        }
+        void insert(const QByteArray& name, const FileStamp& stamp) {
             m_met.emplace_back(name, stamp);
             m_changed = true;
         }
@@ -205,23 +225,37 @@ private:
 
     private:
         Stamps m_last;
-        std::vector<std::pair<QString, FileStamp>> m_met;
+        std::vector<std::pair<QByteArray, FileStamp>> m_met;
         bool m_changed = false;
     };
 
     // The readers work relative to an open folder, so a link swapped in for a folder on the
     // share between listing and reading is never followed. Each fills the folder's fresh
     // stamps from the last ones, so whatever was not met in a pass drops out.
-    void readPeerFolder(int peersFd, const QString& peerId, bool force, ReadResult& result,
-                        FreshStamps& fresh, QSet<QString>& metaMet);
-    void readLegacyPeer(int peersFd, const QString& name, ReadResult& result, FreshStamps& fresh);
+    void readPeerFolder(int peersFd, const QByteArray& native, const QString& peerId, bool force,
+                        ReadResult& result, FreshStamps& fresh, QSet<QString>& metaMet);
+    void readLegacyPeer(int peersFd, const QByteArray& native, const QString& name,
+                        ReadResult& result, FreshStamps& fresh);
     void readMeta(int folderFd, const QString& peerId, const FileStamp& stamp, bool force,
                   ReadResult& result, FreshStamps& fresh);
-    void readShard(int folderFd, const QString& name, const FileStamp& stamp, bool force,
+    void readShard(int folderFd, const QByteArray& name, const FileStamp& stamp, bool force,
                    ReadResult& result, FreshStamps& fresh);
     void readTasks(int folderFd, const FileStamp& stamp, bool force, ReadResult& result,
                    FreshStamps& fresh);
-    int publish(const QList<Project>& projects, bool force);
+    using Buckets = std::array<QList<SharedProject>, shardCount>;
+    // The projects worth sharing, grouped and sorted into their buckets, as a pass last worked
+    // them out. A quiet pass takes them as they are while the books are unchanged and no
+    // closed project has outlived its grace period since.
+    struct Sharing {
+        EntryStore::Version books;
+        Instant at = 0;
+        std::optional<Instant> oldestInGrace; // the closed project that leaves first
+        qsizetype count = 0;
+        Buckets buckets;
+    };
+    const Sharing& sharing(bool force);
+    static Buckets bucketsOf(const QList<Project>& projects);
+    int publish(const Buckets& buckets, qsizetype projectCount, bool force);
     void publishTasks(const TaskList& list, bool force);
     void writeMetaLocked(qint64 projectCount, bool force);
     // write(), with the flush of the folder itself left to the caller when syncFolder is false.
@@ -237,6 +271,7 @@ private:
     QHash<QString, Stamps> m_seenInFolders;
     Stamps m_seenLegacy;
     QHash<QString, QString> m_peerNames;
+    std::optional<Sharing> m_sharing;
     QMap<int, QList<SharedProject>> m_publishedShards;
     std::optional<TaskList> m_publishedTasks;
 };

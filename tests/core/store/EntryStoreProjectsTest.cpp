@@ -5,7 +5,10 @@
 #include "store/EntryStore.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gmock/gmock.h>
+#include <utility>
+#include <vector>
 
 using namespace vok;
 using namespace vok::test;
@@ -323,4 +326,35 @@ TEST_F(EntryStoreProjects, ErasingEmptiesTheBooksButKeepsTheSchema) {
     EXPECT_EQ(store.taskList(), TaskList());
     store.save(session(3, 1000, 5000));
     EXPECT_EQ(store.recentEntries(10).size(), 1);
+}
+
+TEST_F(EntryStoreProjects, TheVersionChangesWithEveryChangeToTheBooksAndOnlyThen) {
+    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Harbour")));
+    store.save(session(1, kNow - 7200, kNow - 3600));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"a project added",
+         [&] { store.addManualProject(project(QStringLiteral("P-2"), QStringLiteral("Quay"))); }},
+        {"a project archived", [&] { store.setProjectActive(QStringLiteral("P-2"), false); }},
+        {"projects merged",
+         [&] { store.mergeProjects({project(QStringLiteral("P-3"), QStringLiteral("Dock"))}); }},
+        {"the task list saved",
+         [&] { store.saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow)); }},
+        {"a session saved", [&] { store.save(session(2, kNow - 600, kNow - 60)); }},
+        {"a change by another connection",
+         [&] {
+             SQLiteDatabase other(path);
+             other.run(QStringLiteral("UPDATE projects SET name = 'Pier' WHERE serial = 'P-1';"));
+         }},
+        {"everything erased", [&] { store.eraseEverything(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const EntryStore::Version before = store.version();
+        store.projects(true);
+        store.taskList();
+        store.recentEntries(10);
+        EXPECT_TRUE(store.version() == before) << "reading changed the version";
+        change();
+        EXPECT_FALSE(store.version() == before);
+    }
 }

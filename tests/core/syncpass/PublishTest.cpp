@@ -173,3 +173,36 @@ TEST_F(PublishTest, ProjectsNotWorthSharingStayOnThisComputer) {
 }
 
 } // namespace
+
+TEST_F(PublishTest, AQuietPassStillSeesChangesMadeElsewhereAndTheTimePassing) {
+    Instant now = kNow;
+    Clock::set([&] { return now; });
+    // Alpha, archived, leaves the share after 90 days; it is alone in its bucket.
+    mac->store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha"),
+                                         kNow - 200 * kDay, kNow - 89.5 * kDay, false));
+    mac->store->addManualProject(project(QStringLiteral("24.015"), QStringLiteral("Beta")));
+    EXPECT_EQ(mac->sync->sync(false).projectsShared, 2);
+    EXPECT_EQ(mac->sync->sync(false).shardsWritten, 0);
+
+    // A project added through another connection to the same books.
+    {
+        EntryStore other(temp.path() + u'/' + kId + QStringLiteral(".sqlite3"));
+        other.addManualProject(project(QStringLiteral("N3"), QStringLiteral("Gamma")));
+    }
+    SharedFolderSync::Summary summary = mac->sync->sync(false);
+    EXPECT_EQ(summary.projectsShared, 3);
+    EXPECT_EQ(summary.shardsWritten, 1);
+
+    // A day later Alpha's ninety days are over, though nothing in the books changed.
+    now = kNow + kDay;
+    summary = mac->sync->sync(false);
+    EXPECT_EQ(summary.projectsShared, 2);
+    EXPECT_FALSE(exists(own(QStringLiteral("shard-2c.json"))));
+
+    // A clock set back brings it in again.
+    now = kNow;
+    summary = mac->sync->sync(false);
+    EXPECT_EQ(summary.projectsShared, 3);
+    EXPECT_EQ(summary.shardsWritten, 1);
+    EXPECT_TRUE(exists(own(QStringLiteral("shard-2c.json"))));
+}
