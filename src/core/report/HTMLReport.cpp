@@ -3,13 +3,11 @@
 #include "report/HTMLReportPage.h"
 #include "support/DateText.h"
 #include "support/NumberText.h"
-#include "support/TextFolding.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QLatin1StringView>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -109,32 +107,6 @@ QString dayKey(const QDate& date) {
            zeroPadded(date.day(), 2);
 }
 
-// The period's records in day order, then by person in plain text order; stable.
-std::vector<const StudioHours::Record*> orderedRows(const QList<StudioHours::Record>& records) {
-    std::vector<const StudioHours::Record*> rows;
-    rows.reserve(size_t(records.size()));
-    for (const StudioHours::Record& record : records)
-        rows.push_back(&record);
-    QHash<QString, QString> canonical;
-    const auto canonicalOf = [&](const QString& name) -> const QString& {
-        auto found = canonical.find(name);
-        if (found == canonical.end())
-            found = canonical.insert(name, canonicalForm(name));
-        return *found;
-    };
-    const auto less = [&](const StudioHours::Record* a, const StudioHours::Record* b) {
-        if (a->day != b->day)
-            return a->day < b->day;
-        if (a->person == b->person)
-            return false;
-        return compareCodePoints(canonicalOf(a->person), canonicalOf(b->person)) < 0;
-    };
-    // A snapshot's records come in this order already; sorting is then one pass.
-    if (!std::is_sorted(rows.begin(), rows.end(), less))
-        std::stable_sort(rows.begin(), rows.end(), less);
-    return rows;
-}
-
 void appendRows(QString& out, const std::vector<const StudioHours::Record*>& rows,
                 const Calendar& calendar) {
     out += u'[';
@@ -230,7 +202,7 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
                          const std::optional<QString>& csvFileName, const Calendar& calendar,
                          const QLocale& locale) {
     const QList<StudioHours::Record> records = snapshot.recordsIn(period, query, calendar);
-    const std::vector<const StudioHours::Record*> rows = orderedRows(records);
+    const std::vector<const StudioHours::Record*> rows = StudioHours::inDayOrder(records);
     // A search of blanks still hides the list: only a truly empty search shows it.
     const QStringList nobody =
         query.isEmpty() ? snapshot.peopleWithNothing(period, calendar) : QStringList();

@@ -81,23 +81,6 @@ std::optional<Instant> parseDay(QStringView text, const Calendar& calendar) {
     return calendar.instant(date);
 }
 
-std::optional<qint64> decimalInteger(QStringView text) {
-    QStringView digits = text;
-    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
-        digits = digits.mid(1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
 // Values that repeat from row to row share one copy, which keeps a large snapshot small and
 // its totals quick. Keys view the stored copies, so a lookup allocates nothing.
 class Interner {
@@ -344,7 +327,7 @@ QList<SheetFile> csvFiles(const QString& personFolder,
     QList<SheetFile> candidates;
     for (const QString& name : subdirectories(personFolder)) {
         const QString folder = personFolder + u'/' + name;
-        const std::optional<qint64> year = decimalInteger(name);
+        const std::optional<long long> year = decimalInteger(name, true);
         if (!year) {
             candidates << allCSVFiles(folder);
             continue;
@@ -626,11 +609,12 @@ QList<StudioHours::Record> StudioHours::records(const QString& text,
     return recordsOf(text, person, folderName, Calendar::gregorian(zone), intern);
 }
 
-QString StudioHours::csv(const QList<Record>& records, const QTimeZone& zone) {
-    QList<const Record*> ordered;
-    ordered.reserve(records.size());
+std::vector<const StudioHours::Record*> StudioHours::inDayOrder(const QList<Record>& records) {
+    std::vector<const Record*> ordered;
+    ordered.reserve(size_t(records.size()));
     for (const Record& record : records)
-        ordered << &record;
+        ordered.push_back(&record);
+    // Names repeat: each is brought to its canonical form once.
     QHash<QString, QString> canonical;
     const auto canonicalOf = [&](const QString& name) -> const QString& {
         auto found = canonical.find(name);
@@ -638,11 +622,20 @@ QString StudioHours::csv(const QList<Record>& records, const QTimeZone& zone) {
             found = canonical.insert(name, canonicalForm(name));
         return *found;
     };
-    std::stable_sort(ordered.begin(), ordered.end(), [&](const Record* a, const Record* b) {
+    const auto less = [&](const Record* a, const Record* b) {
         if (a->day != b->day)
             return a->day < b->day;
+        if (a->person == b->person)
+            return false;
         return compareCodePoints(canonicalOf(a->person), canonicalOf(b->person)) < 0;
-    });
+    };
+    // A snapshot's records come in this order already; sorting is then one pass.
+    if (!std::is_sorted(ordered.begin(), ordered.end(), less))
+        std::stable_sort(ordered.begin(), ordered.end(), less);
+    return ordered;
+}
+
+QString StudioHours::csv(const QList<Record>& records, const QTimeZone& zone) {
 
     const auto appendLine = [](QString& text, const QStringList& cells) {
         for (qsizetype i = 0; i < cells.size(); ++i) {
@@ -657,13 +650,18 @@ QString StudioHours::csv(const QList<Record>& records, const QTimeZone& zone) {
                                   "project_name,internal,task,note,who,computer\n");
     double hours = 0;
     double seconds = 0;
-    for (const Record* record : ordered) {
+    // Most records of a period share a few days: each day's text is made once.
+    QHash<Instant, QString> days;
+    for (const Record* record : inDayOrder(records)) {
         hours += record->seconds / 3600.0;
         seconds += record->seconds;
-        const QDateTime day =
-            QDateTime::fromMSecsSinceEpoch(qint64(std::floor(record->day * 1000)), zone);
-        appendLine(text, {record->id, day.date().toString(u"yyyy-MM-dd"),
-                          fixed2(record->seconds / 3600.0),
+        auto day = days.find(record->day);
+        if (day == days.end())
+            day = days.insert(record->day, QDateTime::fromMSecsSinceEpoch(
+                                               qint64(std::floor(record->day * 1000)), zone)
+                                               .date()
+                                               .toString(u"yyyy-MM-dd"));
+        appendLine(text, {record->id, *day, fixed2(record->seconds / 3600.0),
                           QString::number(roundedToInt64(record->seconds).value_or(0)),
                           record->projectNumber, record->clientName, record->projectName,
                           record->isInternal ? QStringLiteral("yes") : QStringLiteral("no"),

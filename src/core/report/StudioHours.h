@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vok {
 
@@ -174,6 +175,9 @@ struct StudioHours {
     // then the one seen on the latest day, then the first in standard order.
     static QString spelling(const QList<Record>& records, QString Record::*field,
                             const QString& otherwise);
+
+    // The records by day, then by person in plain text order; stable.
+    static std::vector<const Record*> inDayOrder(const QList<Record>& records);
 
     // The studio CSV: 12 columns, guarded and quoted cells, a total line; LF line ends.
     static QString csv(const QList<Record>& records) {

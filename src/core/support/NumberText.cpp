@@ -3,6 +3,7 @@
 #include "support/JsonWriter.h"
 
 #include <QHash>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -121,6 +122,20 @@ double roundHalfAwayFromZero(double value) {
 
 std::optional<long long> roundedToInt64(double value) {
     return toInt64(roundHalfAwayFromZero(value));
+}
+
+std::optional<long long> decimalInteger(QStringView text, bool allowMinus) {
+    QStringView digits = text;
+    if (digits.startsWith(u'+') || (allowMinus && digits.startsWith(u'-')))
+        digits = digits.mid(1);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace vok

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 namespace vok {
@@ -24,6 +25,10 @@ QString shortestDouble(double value);
 // rounded to the nearest with ties to even (ICU number formatting): 1.5 in nl gives "1,50",
 // 10000 in en gives "10000.00", 0.125 gives "0.12".
 QString localeDecimalString(double value, const QLocale& locale, int fractionDigits = 2);
+
+// The whole text as a decimal integer: an optional "+" (or "-" when `allowMinus`), then ASCII
+// digits and nothing else; absent when it is not one or does not fit in 64 bits.
+std::optional<long long> decimalInteger(QStringView text, bool allowMinus);
 
 // Guarded conversion of a double (which may come from a file) to an integer: absent for NaN,
 // infinities and values outside the int64 range; the fraction is truncated toward zero.

@@ -7,28 +7,19 @@
 #include <QHash>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 
 namespace vok {
 
 namespace {
 
-// An optional "+" then ASCII digits, nothing else; absent on overflow.
+// An optional "+" then ASCII digits, nothing else; absent when it does not fit an int.
 std::optional<int> decimalInteger(QStringView text) {
-    QStringView digits = text;
-    if (digits.startsWith(u'+'))
-        digits = digits.mid(1);
-    if (digits.isEmpty())
+    const std::optional<long long> value = vok::decimalInteger(text, false);
+    if (!value || *value > std::numeric_limits<int>::max())
         return std::nullopt;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int value = digits.toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return int(*value);
 }
 
 std::optional<TimesheetPeriod> periodHolding(TimesheetPeriod::Kind kind, const QDate& date,

@@ -99,4 +99,27 @@ TEST(NumberText, guardedConversionsRefuseWhatDoesNotFit) {
     EXPECT_EQ(roundedToInt64(1e300), std::nullopt);
 }
 
+TEST(NumberText, decimalIntegersAreASignAndDigitsOnly) {
+    const struct {
+        const char16_t* text;
+        bool allowMinus;
+        std::optional<long long> value;
+    } cases[] = {
+        {u"2025", false, 2025},
+        {u"+07", false, 7},
+        {u"-3", true, -3},
+        {u"-3", false, std::nullopt},
+        {u"+", false, std::nullopt},
+        {u"", true, std::nullopt},
+        {u" 1", false, std::nullopt},
+        {u"1e3", false, std::nullopt},
+        {u"\u0661", false, std::nullopt}, // ARABIC-INDIC DIGIT ONE
+        {u"9223372036854775807", false, std::numeric_limits<long long>::max()},
+        {u"9223372036854775808", false, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decimalInteger(QStringView(c.text), c.allowMinus), c.value)
+            << QString::fromUtf16(c.text).toStdString();
+}
+
 } // namespace vok
