@@ -1,6 +1,7 @@
 #include "sync/SharedFolderSync.h"
 
 #include "store/EntryStore.h"
+#include "support/Fd.h"
 #include "support/TextFolding.h"
 #include "support/Uuid.h"
 #include "sync/CatalogShard.h"
@@ -29,28 +30,6 @@
 namespace vok {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    // Closes now and reports the close's errno (0 when it succeeded).
-    int reset() {
-        int error = 0;
-        if (m_fd >= 0 && ::close(m_fd) != 0)
-            error = errno;
-        m_fd = -1;
-        return error;
-    }
-
-private:
-    int m_fd;
-};
 
 bool writeAll(int fd, const QByteArray& data, int* error) {
     qsizetype done = 0;
@@ -105,62 +84,10 @@ int openPeersFolder(const QString& studio) {
                         QFile::encodeName(SharedFolderSync::peersFolderName.toString()));
 }
 
-// An entry's name stays in the file system's bytes: most are only tested and looked up, and
-// decoding thousands of names each pass would cost more than listing them.
-struct Listed {
-    QByteArray native;
-    StudioFiles::Type type = StudioFiles::Type::other;
+using Listed = StudioFiles::NativeEntry;
 
-    QString name() const { return QFile::decodeName(native); }
-    bool isHidden() const { return native.startsWith('.'); }
-};
-
-// The entries of an open folder in the file system's order; absent when it cannot be listed.
-std::optional<std::vector<Listed>> listAt(int folderFd) {
-    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return std::nullopt;
-    DIR* dir = ::fdopendir(listed);
-    if (!dir) {
-        ::close(listed);
-        return std::nullopt;
-    }
-    std::vector<Listed> entries;
-    while (const dirent* item = ::readdir(dir)) {
-        const char* name = item->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        Listed entry;
-        entry.native = QByteArray(name);
-        switch (item->d_type) {
-        case DT_DIR:
-            entry.type = StudioFiles::Type::directory;
-            break;
-        case DT_REG:
-            entry.type = StudioFiles::Type::regular;
-            break;
-        case DT_LNK:
-            entry.type = StudioFiles::Type::symlink;
-            break;
-        case DT_UNKNOWN: {
-            struct stat info {};
-            if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-                if (S_ISDIR(info.st_mode))
-                    entry.type = StudioFiles::Type::directory;
-                else if (S_ISREG(info.st_mode))
-                    entry.type = StudioFiles::Type::regular;
-                else if (S_ISLNK(info.st_mode))
-                    entry.type = StudioFiles::Type::symlink;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(dir);
-    return entries;
+bool isHidden(const Listed& entry) {
+    return entry.native.startsWith('.');
 }
 
 // A regular file's bytes, at most `maxSize` of them, and the stamp of what was read; absent
@@ -419,7 +346,7 @@ int SharedFolderSync::pruneLocked() {
     const Fd peersFd(openPeersFolder(m_folder));
     if (!peersFd.isOpen())
         return 0;
-    const auto entries = listAt(peersFd.get());
+    const auto entries = StudioFiles::listAt(peersFd.get());
     if (!entries)
         return 0;
     const QString ownLegacy = m_machineId + QStringLiteral(".json");
@@ -475,11 +402,11 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
     QSet<QString> metaMet;
     QSet<QString> legacyMet;
     const Fd peersFd(openPeersFolder(m_folder));
-    const auto entries = peersFd.isOpen() ? listAt(peersFd.get()) : std::nullopt;
+    const auto entries = peersFd.isOpen() ? StudioFiles::listAt(peersFd.get()) : std::nullopt;
     if (entries) {
         const QString ownLegacy = m_machineId + QStringLiteral(".json");
         for (const Listed& entry : *entries) {
-            if (entry.isHidden())
+            if (isHidden(entry))
                 continue;
             const QString name = entry.name();
             if (entry.type == StudioFiles::Type::directory) {
@@ -516,11 +443,11 @@ void SharedFolderSync::readPeerFolder(int peersFd, const QByteArray& native, con
                                       bool force, ReadResult& result, FreshStamps& fresh,
                                       QSet<QString>& metaMet) {
     const Fd folderFd(openFolderAt(peersFd, native));
-    const auto entries = folderFd.isOpen() ? listAt(folderFd.get()) : std::nullopt;
+    const auto entries = folderFd.isOpen() ? StudioFiles::listAt(folderFd.get()) : std::nullopt;
     if (!entries)
         return;
     for (const Listed& entry : *entries) {
-        if (entry.isHidden() || !hasJsonExtension(entry.native))
+        if (isHidden(entry) || !hasJsonExtension(entry.native))
             continue;
         const FileStamp stamp = stampAt(folderFd.get(), entry.native);
         // Shard files are nearly all of them: test for them first.
@@ -827,12 +754,12 @@ std::optional<Project> SharedFolderSync::projectOnShare(const QString& number) {
         candidates << other;
 
     const Fd peersFd(openPeersFolder(m_folder));
-    const auto entries = peersFd.isOpen() ? listAt(peersFd.get()) : std::nullopt;
+    const auto entries = peersFd.isOpen() ? StudioFiles::listAt(peersFd.get()) : std::nullopt;
     if (!entries)
         return std::nullopt;
     const QString ownLegacy = m_machineId + QStringLiteral(".json");
     for (const Listed& entry : *entries) {
-        if (entry.isHidden())
+        if (isHidden(entry))
             continue;
         if (entry.type == StudioFiles::Type::directory) {
             const Fd folderFd(openFolderAt(peersFd.get(), entry.native));

@@ -1,5 +1,7 @@
 #include "sync/StudioFiles.h"
 
+#include "support/Fd.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -32,22 +34,6 @@ StudioFiles::Type typeOf(mode_t mode) {
     return StudioFiles::Type::other;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 FileError::FileError(const QString& action, const QString& path, int errnum)
@@ -61,12 +47,28 @@ StudioFiles::Type StudioFiles::type(const QString& path) {
     return typeOf(info.st_mode);
 }
 
+QString StudioFiles::NativeEntry::name() const {
+    return QFile::decodeName(native);
+}
+
 std::optional<std::vector<StudioFiles::Entry>> StudioFiles::list(const QString& folder) {
     const Fd fd(::open(QFile::encodeName(folder).constData(),
                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0)
+    if (!fd.isOpen())
         return std::nullopt;
-    const int listed = ::dup(fd.get());
+    const auto listed = listAt(fd.get());
+    if (!listed)
+        return std::nullopt;
+    std::vector<Entry> entries;
+    entries.reserve(listed->size());
+    for (const NativeEntry& entry : *listed)
+        entries.push_back(Entry{entry.name(), entry.type});
+    return entries;
+}
+
+std::optional<std::vector<StudioFiles::NativeEntry>> StudioFiles::listAt(int folderFd) {
+    // A description of its own, so the caller's descriptor keeps its offset.
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0)
         return std::nullopt;
     DIR* dir = ::fdopendir(listed);
@@ -74,7 +76,7 @@ std::optional<std::vector<StudioFiles::Entry>> StudioFiles::list(const QString& 
         ::close(listed);
         return std::nullopt;
     }
-    std::vector<Entry> entries;
+    std::vector<NativeEntry> entries;
     while (const dirent* item = ::readdir(dir)) {
         const char* name = item->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
@@ -92,14 +94,14 @@ std::optional<std::vector<StudioFiles::Entry>> StudioFiles::list(const QString& 
             break;
         case DT_UNKNOWN: {
             struct stat info {};
-            if (::fstatat(fd.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
                 type = typeOf(info.st_mode);
             break;
         }
         default:
             break;
         }
-        entries.push_back(Entry{QFile::decodeName(name), type});
+        entries.push_back(NativeEntry{QByteArray(name), type});
     }
     ::closedir(dir);
     return entries;
@@ -111,7 +113,7 @@ std::optional<StudioFiles::Contents> StudioFiles::read(const QString& path, qint
         *tooLarge = false;
     const Fd fd(::open(QFile::encodeName(path).constData(),
                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
+    if (!fd.isOpen())
         return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))

@@ -32,6 +32,14 @@ struct StudioFiles {
         QString name;
         Type type = Type::other;
     };
+    // An entry whose name stays in the file system's bytes, for callers that look up many and
+    // decode few.
+    struct NativeEntry {
+        QByteArray native;
+        Type type = Type::other;
+
+        QString name() const;
+    };
 
     struct Contents {
         QByteArray bytes;
@@ -47,6 +55,8 @@ struct StudioFiles {
     // The folder's entries, hidden ones included, in the order the file system gives them;
     // absent when the folder cannot be listed (or is a link).
     static std::optional<std::vector<Entry>> list(const QString& folder);
+    // The same for an open folder; the descriptor is left where it was.
+    static std::optional<std::vector<NativeEntry>> listAt(int folderFd);
 
     // A regular file's bytes and stamp; absent when the path is missing, a link or not a regular
     // file, cannot be read, or is larger than maxSize (then `tooLarge` is set).
