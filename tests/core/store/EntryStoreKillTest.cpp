@@ -151,7 +151,7 @@ QList<TimeEntry> storedRows(const QString& path) {
 TEST(EntryStoreKill, AKilledTrackerLosesNoSavedSecond) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
-    const std::vector<Step> steps = script(4000);
+    const std::vector<Step> steps = script(40000);
     ScopedClock clock([] { return virtualNow; });
     { EntryStore created(path); } // the file exists before the first kill
 
