@@ -36,8 +36,8 @@ QString Project::normalizedNumber(QStringView number) {
     return trimmed(number).toUpper();
 }
 
-bool Project::holds(QStringView number) const {
-    if (needsNumber())
+bool Project::serialHolds(QStringView serial, QStringView number) {
+    if (serialNeedsNumber(serial))
         return false;
     const QString n = normalizedNumber(number);
     return !n.isEmpty() && sameText(n, normalizedNumber(serial));

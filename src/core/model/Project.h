@@ -48,7 +48,10 @@ struct Project {
     // Trimmed and upper-cased: the key under which numbers are compared.
     static QString normalizedNumber(QStringView number);
 
-    bool holds(QStringView number) const;
+    bool holds(QStringView number) const { return serialHolds(serial, number); }
+    // Whether a project with this serial answers to the number: it has a number and the two
+    // are the same once normalized.
+    static bool serialHolds(QStringView serial, QStringView number);
     // Same name, client and active flag; texts compared as they stand (canonically, unfolded).
     bool hasSameDetails(const Project& other) const;
     Claim claim(const Project& other) const;

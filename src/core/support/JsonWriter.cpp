@@ -1,6 +1,7 @@
 #include "support/JsonWriter.h"
 
 #include "support/Iso8601.h"
+#include "support/TextFolding.h"
 
 #include <algorithm>
 #include <charconv>
@@ -257,28 +258,6 @@ void appendString(Output& out, QStringView text, bool escapeSlashes) {
     out.advance(o);
 }
 
-// Orders keys by their UTF-8 bytes, which is code point order (UTF-16 order differs for
-// characters above the surrogates).
-bool keyLess(const QString& a, const QString& b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    const char16_t* x = QStringView(a).utf16();
-    const char16_t* y = QStringView(b).utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t cx = x[i];
-        char16_t cy = y[i];
-        if (cx == cy)
-            continue;
-        if (cx >= 0xD800 && cy >= 0xD800) {
-            cx = cx >= 0xE000 ? static_cast<char16_t>(cx - 0x800)
-                              : static_cast<char16_t>(cx + 0x2000);
-            cy = cy >= 0xE000 ? static_cast<char16_t>(cy - 0x800)
-                              : static_cast<char16_t>(cy + 0x2000);
-        }
-        return cx < cy;
-    }
-    return a.size() < b.size();
-}
-
 class Writer {
 public:
     Writer(Output& out, const JsonFormat& format)
@@ -376,7 +355,8 @@ private:
             for (size_t i = 0; i < count; ++i)
                 members[i] = &object[i];
             const auto less = [](const JsonMember* a, const JsonMember* b) {
-                return keyLess(a->key, b->key);
+                // Code point order is the order of the keys' UTF-8 bytes.
+                return compareCodePoints(a->key, b->key) < 0;
             };
             if (count <= kSmall) {
                 for (size_t i = 1; i < count; ++i) {

@@ -154,10 +154,6 @@ bool removeEntry(const QString& path) {
     return !error && removed > 0 && removed != static_cast<std::uintmax_t>(-1);
 }
 
-QString composed(const QString& text) {
-    return text.normalized(QString::NormalizationForm_C);
-}
-
 template <typename Record>
 std::optional<Record> decodeAccepted(const std::optional<QByteArray>& bytes) {
     if (!bytes)
@@ -172,17 +168,9 @@ std::optional<Record> decodeAccepted(const std::optional<QByteArray>& bytes) {
     }
 }
 
-bool matchesWanted(const SharedProject& project, const QString& key) {
-    if (project.number.isEmpty() || project.number.startsWith(Project::localPrefix))
-        return false;
-    const QString number = Project::normalizedNumber(project.number);
-    // A number typed in another canonical form of the same text is the same number.
-    return !number.isEmpty() && canonicallyEqual(number, key);
-}
-
 std::optional<Project> firstMatch(const QList<SharedProject>& projects, const QString& key) {
     for (const SharedProject& project : projects)
-        if (matchesWanted(project, key))
+        if (Project::serialHolds(project.number, key))
             return project.project();
     return std::nullopt;
 }
@@ -435,7 +423,7 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
         it = present ? std::next(it) : m_peerNames.erase(it);
     }
     for (const QString& name : std::as_const(m_peerNames))
-        result.peers.insert(composed(name));
+        result.peers.insert(canonicalForm(name));
     return result;
 }
 
@@ -469,7 +457,7 @@ void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileS
     const FileStamp* cached = fresh.last(name);
     if (!force && known != m_peerNames.cend() && cached && *cached == stamp) {
         fresh.carry(name, *cached);
-        result.peers.insert(composed(*known));
+        result.peers.insert(canonicalForm(*known));
         return;
     }
     FileStamp readStamp;
@@ -482,7 +470,7 @@ void SharedFolderSync::readMeta(int folderFd, const QString& peerId, const FileS
     }
     fresh.insert(name, readStamp);
     m_peerNames.insert(peerId, meta->machineName);
-    result.peers.insert(composed(meta->machineName));
+    result.peers.insert(canonicalForm(meta->machineName));
 }
 
 void SharedFolderSync::readShard(int folderFd, const QByteArray& name, const FileStamp& stamp,
@@ -535,7 +523,7 @@ void SharedFolderSync::readLegacyPeer(int peersFd, const QByteArray& native, con
     const FileStamp* cached = fresh.last(native);
     if (known != m_peerNames.cend() && cached && *cached == stamp) {
         fresh.carry(native, *cached);
-        result.peers.insert(composed(*known));
+        result.peers.insert(canonicalForm(*known));
         ++result.legacyPeers;
         return;
     }
@@ -549,7 +537,7 @@ void SharedFolderSync::readLegacyPeer(int peersFd, const QByteArray& native, con
     }
     fresh.insert(native, readStamp);
     m_peerNames.insert(name, catalog->machineName);
-    result.peers.insert(composed(catalog->machineName));
+    result.peers.insert(canonicalForm(catalog->machineName));
     result.projects.append(std::move(catalog->projects));
     ++result.legacyPeers;
 }
@@ -574,7 +562,7 @@ void SharedFolderSync::sortByNumber(QList<SharedProject>& projects) {
     std::vector<Keyed> keys;
     keys.reserve(size_t(projects.size()));
     for (qsizetype i = 0; i < projects.size(); ++i)
-        keys.push_back(Keyed{composed(projects[i].number), i});
+        keys.push_back(Keyed{canonicalForm(projects[i].number), i});
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         return compareCodePoints(a.key, b.key) < 0;
     });
@@ -867,8 +855,7 @@ int SharedFolderSync::shardIndex(QStringView number) {
 QList<Project> SharedFolderSync::worthSharing(const QList<Project>& projects, Instant now) {
     QList<Project> shared;
     for (const Project& project : projects) {
-        if (project.serial.isEmpty() || project.serial.startsWith(QLatin1String("INT:")) ||
-            project.serial.startsWith(QLatin1String("LOCAL:")))
+        if (project.needsNumber() || project.serial.startsWith(QLatin1String("INT:")))
             continue;
         if (project.isActive || now - project.updatedAt < closedProjectGracePeriod)
             shared << project;
