@@ -94,39 +94,12 @@ bool isHidden(const Listed& entry) {
 // when it is missing, a link, not a regular file, unreadable or too large.
 std::optional<QByteArray> readFileAt(int folderFd, const QByteArray& name, qint64 maxSize,
                                      FileStamp* stamp) {
-    const Fd fd(::openat(folderFd, name.constData(),
-                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.isOpen())
+    auto contents = StudioFiles::readAt(folderFd, name, maxSize);
+    if (!contents)
         return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize)
-        return std::nullopt;
-    QByteArray bytes;
-    bytes.resize(qsizetype(info.st_size) + 1);
-    qint64 done = 0;
-    while (true) {
-        if (done == bytes.size()) {
-            // The file grew since fstat; read on only up to the limit.
-            if (bytes.size() > maxSize)
-                return std::nullopt;
-            bytes.resize(std::min<qint64>(maxSize + 1, done + 65536));
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    if (done > maxSize)
-        return std::nullopt;
-    bytes.truncate(done);
     if (stamp)
-        *stamp = stampOf(info);
-    return bytes;
+        *stamp = FileStamp{contents->modified, contents->size};
+    return std::move(contents->bytes);
 }
 
 // Makes the renames done inside a folder durable.

@@ -109,10 +109,15 @@ std::optional<std::vector<StudioFiles::NativeEntry>> StudioFiles::listAt(int fol
 
 std::optional<StudioFiles::Contents> StudioFiles::read(const QString& path, qint64 maxSize,
                                                        bool* tooLarge) {
+    return readAt(AT_FDCWD, QFile::encodeName(path), maxSize, tooLarge);
+}
+
+std::optional<StudioFiles::Contents> StudioFiles::readAt(int folderFd, const QByteArray& name,
+                                                         qint64 maxSize, bool* tooLarge) {
     if (tooLarge)
         *tooLarge = false;
-    const Fd fd(::open(QFile::encodeName(path).constData(),
-                       O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const Fd fd(::openat(folderFd, name.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.isOpen())
         return std::nullopt;
     struct stat info {};
@@ -126,12 +131,13 @@ std::optional<StudioFiles::Contents> StudioFiles::read(const QString& path, qint
     Contents contents;
     contents.modified = Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9;
     contents.size = info.st_size;
-    contents.bytes.resize(info.st_size);
+    // One byte more than the file holds, so its end is seen in the same read.
+    contents.bytes.resize(qsizetype(info.st_size) + 1);
     qint64 done = 0;
     while (true) {
         if (done == contents.bytes.size()) {
-            // The file may have grown since fstat; read on up to the limit.
-            if (contents.bytes.size() >= maxSize + 1)
+            // The file has grown since fstat; read on up to the limit.
+            if (contents.bytes.size() > maxSize)
                 break;
             contents.bytes.resize(std::min<qint64>(maxSize + 1, done + 65536));
         }

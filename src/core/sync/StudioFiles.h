@@ -62,6 +62,9 @@ struct StudioFiles {
     // file, cannot be read, or is larger than maxSize (then `tooLarge` is set).
     static std::optional<Contents> read(const QString& path, qint64 maxSize,
                                         bool* tooLarge = nullptr);
+    // The same for a file of an open folder.
+    static std::optional<Contents> readAt(int folderFd, const QByteArray& name, qint64 maxSize,
+                                          bool* tooLarge = nullptr);
 
     // The bytes as UTF-8 text; absent when they are not valid UTF-8.
     static std::optional<QString> utf8Text(const QByteArray& bytes);

@@ -21,17 +21,13 @@ QString lastComponent(const QString& path) {
     return path.section(u'/', -1);
 }
 
-bool isNumeric(QStringView character) {
-    return isNumber(character);
-}
-
 // Exactly `count` characters, each a number.
 bool allNumeric(QStringView text, qsizetype count) {
     const QStringList characters = graphemes(text);
     if (characters.size() != count)
         return false;
     for (const QString& character : characters) {
-        if (!isNumeric(character))
+        if (!isNumber(character))
             return false;
     }
     return true;
@@ -158,8 +154,9 @@ void TimesheetFolder::claim(const QString& hoursFolder, const QString& name,
 }
 
 void TimesheetFolder::move(const QString& from, const QString& to) {
-    if (!StudioFiles::exists(from) || StudioFiles::exists(to))
+    if (!StudioFiles::exists(from))
         return;
+    // An existing target is refused by the rename itself.
     const int error = StudioFiles::renameNoReplace(from, to);
     if (error == EEXIST)
         return;
@@ -186,10 +183,8 @@ void TimesheetFolder::dropNamesFromFiles(const QString& folder) {
         if (!periodId)
             continue;
         const QString target = folder + u'/' + *periodId + QStringLiteral(".csv");
-        if (!StudioFiles::exists(target)) {
-            StudioFiles::renameNoReplace(path, target);
+        if (StudioFiles::renameNoReplace(path, target) != EEXIST)
             continue;
-        }
         const auto legacyIds = sessionIds(path);
         const auto currentIds = sessionIds(target);
         if (!legacyIds || !currentIds)
