@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vok {
@@ -27,5 +28,13 @@ public:
 private:
     int m_fd;
 };
+
+// Flushes what is at the path to disk; for a folder, the renames done in it. A failure is let
+// go: the data itself was written already.
+inline void syncPath(const char* path, int flags) {
+    const Fd fd(::open(path, O_RDONLY | O_CLOEXEC | flags));
+    if (fd.isOpen())
+        ::fsync(fd.get());
+}
 
 } // namespace vok

@@ -102,14 +102,6 @@ std::optional<QByteArray> readFileAt(int folderFd, const QByteArray& name, qint6
     return std::move(contents->bytes);
 }
 
-// Makes the renames done inside a folder durable.
-void syncFolder(const QString& folder) {
-    const Fd fd(::open(QFile::encodeName(folder).constData(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.isOpen())
-        ::fsync(fd.get());
-}
-
 bool hasJsonExtension(const QByteArray& name) {
     const std::string_view bytes(name.constData(), size_t(name.size()));
     const size_t dot = bytes.rfind('.');
@@ -640,7 +632,7 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
         ++written;
     }
     if (written > 0)
-        syncFolder(own);
+        syncPath(QFile::encodeName(own).constData(), O_DIRECTORY | O_NOFOLLOW);
     if (firstError)
         std::rethrow_exception(firstError);
     if (encodingError)

@@ -1,5 +1,7 @@
 #include "update/FolderSwap.h"
 
+#include "support/Fd.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -9,27 +11,15 @@
 
 namespace vok {
 
-namespace {
-
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
-
 SwapMethod swapFolders(const QString& replacement, const QString& target, const QString& aside,
                        bool tryExchange) {
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(target);
-    const QString targetFolder = QFileInfo(target).absolutePath();
+    const QByteArray targetFolder = QFile::encodeName(QFileInfo(target).absolutePath());
     if (tryExchange) {
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) ==
             0) {
-            syncFolder(targetFolder);
+            syncPath(targetFolder.constData(), O_DIRECTORY);
             return SwapMethod::exchange;
         }
         // Only a file system without the exchange falls back to two renames.
@@ -44,7 +34,7 @@ SwapMethod swapFolders(const QString& replacement, const QString& target, const 
         ::rename(away.constData(), to.constData());
         throw std::system_error(failure, std::generic_category());
     }
-    syncFolder(targetFolder);
+    syncPath(targetFolder.constData(), O_DIRECTORY);
     return SwapMethod::twoRenames;
 }
 

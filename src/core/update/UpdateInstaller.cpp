@@ -1,5 +1,6 @@
 #include "update/UpdateInstaller.h"
 
+#include "support/Fd.h"
 #include "support/JsonRead.h"
 #include "support/Uuid.h"
 #include "update/CodeSignature.h"
@@ -57,14 +58,6 @@ QString normalizedPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-void syncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Copies the app folder as it is (links stay links, files keep their permission bits,
 // folders are 0755) and flushes it to disk, so the swap never exposes a half-written copy.
 void copyApp(const QString& source, const QString& destination) {
@@ -98,7 +91,7 @@ void copyApp(const QString& source, const QString& destination) {
             if (!error)
                 fs::permissions(target, status.permissions() & fs::perms::all, error);
             if (!error)
-                syncPath(QFile::decodeName(target.c_str()), O_RDONLY);
+                syncPath(target.c_str(), 0);
         } else {
             error = std::make_error_code(std::errc::invalid_argument);
         }
@@ -108,7 +101,7 @@ void copyApp(const QString& source, const QString& destination) {
     if (error)
         throw fail(fs::path(), error);
     for (const fs::path& folder : folders)
-        syncPath(QFile::decodeName(folder.c_str()), O_RDONLY | O_DIRECTORY);
+        syncPath(folder.c_str(), O_DIRECTORY);
 }
 
 // The version the app's Info.json names, or "an unknown version".
