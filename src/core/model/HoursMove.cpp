@@ -7,7 +7,6 @@
 
 #include <QFile>
 
-#include <limits>
 #include <sys/stat.h>
 
 namespace vok {
@@ -21,21 +20,6 @@ QString moveErrorText(HoursMove::MoveError::Kind kind) {
         return QStringLiteral("A session cannot move to the administration it is already in.");
     }
     return {};
-}
-
-// The source's stored copy of a session that is no longer live there but was handed in.
-std::optional<TimeEntry> deletedHandedIn(EntryStore& store, const TimeEntry& entry) {
-    const auto find = [&](Instant from, Instant to) -> std::optional<TimeEntry> {
-        for (const TimeEntry& candidate : store.deletedEntries(from, to)) {
-            if (candidate.id == entry.id)
-                return candidate;
-        }
-        return std::nullopt;
-    };
-    if (auto found = find(entry.startedAt, entry.startedAt))
-        return found;
-    // Its start may have been edited since the caller read it.
-    return find(kDistantPast, std::numeric_limits<double>::max());
 }
 
 // One object, or two connections to one database file (through whatever path).
@@ -67,16 +51,8 @@ void HoursMove::move(const TimeEntry& entry, EntryStore& from, EntryStore& to,
     if (isSameDatabase(from, to))
         throw MoveError(MoveError::Kind::sameStore);
 
-    if (!entry.isInternal && !to.project(entry.projectSerial)) {
-        Project project;
-        project.serial = entry.projectSerial;
-        project.name = entry.projectName;
-        project.clientName = entry.clientName;
-        project.isActive = true;
-        project.updatedAt = Clock::now();
-        project.createdAt = Clock::now();
-        to.addManualProject(project);
-    }
+    if (!entry.isInternal && !to.project(entry.projectSerial))
+        to.addManualProject(entry.project());
 
     TimeEntry moved = entry;
     moved.machineName = machineName;
@@ -84,10 +60,9 @@ void HoursMove::move(const TimeEntry& entry, EntryStore& from, EntryStore& to,
     moved.deletedAt.reset();
     to.save(moved);
 
-    // The hand-in state comes from the source's stored copy, not the caller's value.
-    std::optional<TimeEntry> stored = from.entry(entry.id);
-    if (!stored)
-        stored = deletedHandedIn(from, entry);
+    // The hand-in state comes from the source's stored copy (a deleted one too), not the
+    // caller's value.
+    const std::optional<TimeEntry> stored = from.storedEntry(entry.id);
     if (stored && stored->uploadedAt)
         from.deleteEntry(entry.id);
     else

@@ -410,6 +410,11 @@ std::optional<TimeEntry> EntryStore::entry(const QString& id) {
                       selectEntries(" FROM entries WHERE id = ?1 AND deleted_at IS NULL;"), {id});
 }
 
+std::optional<TimeEntry> EntryStore::storedEntry(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    return firstEntry(m_database, selectEntries(" FROM entries WHERE id = ?1;"), {id});
+}
+
 std::optional<TimeEntry> EntryStore::openEntry() {
     std::lock_guard lock(m_mutex);
     return firstEntry(m_database, selectEntries(" FROM entries WHERE ended_at IS NULL AND "
@@ -682,21 +687,24 @@ int EntryStore::mergeProjects(const QList<Project>& projects) {
         const QString lookup = selectProjects(" FROM projects WHERE serial = ?1;");
         const QString write = insertProjectSql(true);
         for (const Project& received : projects) {
-            if (received.serial.isEmpty() || received.serial.startsWith(Project::localPrefix))
+            if (received.needsNumber())
                 continue;
             const std::optional<Project> existing =
                 firstProject(m_database, lookup, {received.serial});
             Project toWrite = received;
             if (existing) {
-                const double d = received.createdAt - existing->createdAt;
-                if (d > 1)
-                    continue; // a younger claim on a number someone already owns
-                if (d >= -1) {
-                    // One lineage: a later edit with other details wins, the creation stays.
+                switch (received.claim(*existing)) {
+                case Project::Claim::youngerClaim:
+                    continue; // on a number someone already owns
+                case Project::Claim::sameLineage:
+                    // A later edit with other details wins, the creation stays.
                     if (!(received.updatedAt > existing->updatedAt) ||
                         received.hasSameDetails(*existing))
                         continue;
                     toWrite.createdAt = existing->createdAt;
+                    break;
+                case Project::Claim::olderClaim:
+                    break;
                 }
             }
             m_database.run(write, projectValues(toWrite));

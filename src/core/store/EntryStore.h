@@ -82,6 +82,8 @@ public:
     void purgeDeleted(Instant olderThan);
 
     std::optional<TimeEntry> entry(const QString& id);
+    // The row with this id, soft-deleted or not.
+    std::optional<TimeEntry> storedEntry(const QString& id);
     std::optional<TimeEntry> openEntry();
     QList<TimeEntry> recentEntries(int limit);
     // Start of each day (in the calendar) on which a live session started, newest first.
