@@ -1,12 +1,13 @@
 #include "platform/Volumes.h"
 
+#include "platform/HostInfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace vok {
@@ -38,12 +39,6 @@ bool isUnder(const QString& path, const QString& root) {
     return path == root || (path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'));
 }
 
-QString loginName() {
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name)
-        return QFile::decodeName(entry->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
 } // namespace
 
 Volumes::Volumes(std::vector<Mount> mounts, QStringList roots, QString gvfsRoot)
@@ -60,7 +55,7 @@ Volumes Volumes::system() {
     if (file.open(QIODevice::ReadOnly))
         mounts = parseMountInfo(file.readAll());
     QStringList roots;
-    const QString user = loginName();
+    const QString user = HostInfo::userName();
     if (!user.isEmpty() && !user.contains(QLatin1Char('/'))) {
         roots << QStringLiteral("/media/") + user << QStringLiteral("/run/media/") + user;
     }
