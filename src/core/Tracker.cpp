@@ -63,8 +63,10 @@ void Tracker::reload() {
 
         setCurrent(std::move(open));
         setRecent(std::move(recent));
+        // An unchanged list keeps its index: folding every project again is the costly part.
+        const bool sameProjects = projects == m_projects;
         setProjects(projects);
-        setProjectIndex(ProjectIndex(std::move(projects)));
+        setProjectIndex(sameProjects ? m_projectIndex : ProjectIndex(std::move(projects)));
         setLastProject(std::move(last));
         setLoadError(std::nullopt);
     } catch (const std::exception& error) {
@@ -123,13 +125,14 @@ std::optional<TimeEntry> Tracker::startSession(TimeEntry entry,
 
     entry.id = newUuidString();
     entry.machineName = m_machineName;
-    entry.startedAt = Clock::now();
+    const Instant now = Clock::now();
+    entry.startedAt = now;
     entry.endedAt.reset();
     entry.pausedAt.reset();
     entry.pausedSeconds = 0;
     entry.uploadedAt.reset();
-    entry.createdAt = Clock::now();
-    entry.updatedAt = Clock::now();
+    entry.createdAt = now;
+    entry.updatedAt = now;
     entry.deletedAt.reset();
 
     try {
