@@ -27,13 +27,6 @@ namespace {
 constexpr std::array<QStringView, 7> kWeekdays = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                                   u"Thursday", u"Friday", u"Saturday"};
 
-long long floorDiv(long long a, long long b) {
-    long long q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 // Local wall times in one zone. The zone's offset is kept for the stretch between two of its
 // transitions, so sessions in start order rarely ask the zone again.
 class LocalTimes {

@@ -114,7 +114,7 @@ QByteArray HoursArchive::encoded() const {
         sizeHint += 560 + entry.machineName.size() + entry.projectSerial.size() +
                     entry.projectName.size() + entry.clientName.size() + entry.note.size() +
                     entry.task.size();
-    return prettyJsonWithList(object, "entries", entries.size(), sizeHint,
+    return prettyJsonWithList(std::move(object), "entries", entries.size(), sizeHint,
                               [&](qsizetype i) { return entries[i].toJson(DateCoding::iso8601); });
 }
 

@@ -418,9 +418,13 @@ QList<StudioHours::Record> StudioHours::Snapshot::recordsIn(const TimesheetPerio
 
 QStringList StudioHours::Snapshot::peopleWithNothing(const TimesheetPeriod& period,
                                                      const Calendar& calendar) const {
+    const Instant start = period.start;
+    const Instant end = period.end(calendar);
     QSet<QString> present;
-    for (const Record& record : recordsIn(period, calendar))
-        present.insert(record.person);
+    for (const Record& record : records) {
+        if (record.day >= start && record.day <= end)
+            present.insert(record.person);
+    }
     QStringList absent;
     for (const QString& person : people) {
         if (!present.contains(person))

@@ -1,5 +1,7 @@
 #include "support/Calendar.h"
 
+#include "support/NumberText.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -11,13 +13,6 @@ namespace {
 
 constexpr qint64 kJulianDayOf1970 = 2440588;
 constexpr qint64 kDay = 86400;
-
-qint64 floorDiv(qint64 a, qint64 b) {
-    qint64 q = a / b;
-    if (a % b != 0 && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
 
 // Whole seconds at or before t, and the fraction left over (exact for the instants we meet).
 struct Split {

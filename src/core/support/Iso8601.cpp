@@ -1,5 +1,7 @@
 #include "support/Iso8601.h"
 
+#include "support/NumberText.h"
+
 #include <cmath>
 
 namespace vok {
@@ -15,13 +17,6 @@ struct CivilDate {
     int month;
     int day;
 };
-
-long long floorDiv(long long a, long long b) {
-    long long q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
 
 CivilDate civilFromJulianDay(long long jd) {
     if (jd >= kFirstGregorianJulianDay) {

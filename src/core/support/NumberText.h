@@ -30,6 +30,14 @@ QString localeDecimalString(double value, const QLocale& locale, int fractionDig
 // digits and nothing else; absent when it is not one or does not fit in 64 bits.
 std::optional<long long> decimalInteger(QStringView text, bool allowMinus);
 
+// a / b rounded toward negative infinity (b must not be 0).
+constexpr long long floorDiv(long long a, long long b) {
+    long long q = a / b;
+    if (a % b != 0 && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
 // Guarded conversion of a double (which may come from a file) to an integer: absent for NaN,
 // infinities and values outside the int64 range; the fraction is truncated toward zero.
 std::optional<long long> toInt64(double value);
