@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFiles.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
 
@@ -32,20 +33,8 @@ inline Instant at(const QTimeZone& zone, int y, int m, int d, int h = 0, int mi 
     return Instant(QDateTime(QDate(y, m, d), QTime(h, mi, s), zone).toSecsSinceEpoch());
 }
 
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write test file");
-    file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 inline void setModified(const QString& path, Instant t) {
     struct timespec times[2];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFiles.h"
 #include "model/Project.h"
 #include "model/TaskList.h"
 #include "store/EntryStore.h"
@@ -45,20 +46,8 @@ inline Project project(const QString& number, const QString& name,
     return p;
 }
 
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write test file");
-    file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 inline bool exists(const QString& path) {
     struct stat info {};
