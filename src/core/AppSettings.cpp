@@ -50,13 +50,13 @@ QString trimmedOfBlanks(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-// Trimmed of white space and line breaks, trailing slashes dropped (a lone "/" stays),
-// lower-cased: the form two folders are compared in.
+// Trimmed of white space and line breaks, trailing slashes dropped (a lone "/" stays): the
+// form two folders are compared in. Case stays: Linux file names are case-sensitive.
 QString normalizedFolder(const QString& folder) {
     QString text = trimmed(folder);
     while (text.size() > 1 && text.endsWith(u'/'))
         text.chop(1);
-    return text.toLower();
+    return text;
 }
 
 Administration builtInAdministration() {

@@ -114,7 +114,7 @@ TEST_F(AdministrationListTest, findsAnotherAdministrationUsingTheSameFolder) {
     defaults.setString(QStringLiteral("admin.b.share.folder"), QStringLiteral("/mnt/studio"));
     defaults.setString(QStringLiteral("admin.root.share.folder"), QStringLiteral("/"));
 
-    const auto found = AppSettings::administrationUsing(QStringLiteral("  /MNT/Studio//\n"),
+    const auto found = AppSettings::administrationUsing(QStringLiteral("  /mnt/studio//\n"),
                                                         QStringLiteral("a"), defaults);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, u"b");
@@ -127,6 +127,23 @@ TEST_F(AdministrationListTest, findsAnotherAdministrationUsingTheSameFolder) {
     EXPECT_FALSE(
         AppSettings::administrationUsing(QStringLiteral(" \n"), QStringLiteral("x"), defaults)
             .has_value());
+}
+
+TEST_F(AdministrationListTest, foldersThatDifferOnlyInCaseAreTwoFolders) {
+    AppSettings::saveAdministrations({admin(QStringLiteral("a"), QStringLiteral("A")),
+                                      admin(QStringLiteral("b"), QStringLiteral("B"))},
+                                     defaults);
+    defaults.setString(QStringLiteral("admin.b.share.folder"), QStringLiteral("/mnt/Studio"));
+    for (const char* folder : {"/mnt/studio", "/MNT/Studio", "/mnt/STUDIO/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(AppSettings::administrationUsing(QString::fromLatin1(folder),
+                                                      QStringLiteral("a"), defaults)
+                         .has_value());
+    }
+    EXPECT_EQ(AppSettings::administrationUsing(QStringLiteral(" /mnt/Studio/ "),
+                                               QStringLiteral("a"), defaults)
+                  ->id,
+              u"b");
 }
 
 } // namespace
