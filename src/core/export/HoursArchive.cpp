@@ -4,6 +4,7 @@
 #include "model/RecordText.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
+#include "support/Uuid.h"
 
 #include <QFile>
 
@@ -52,8 +53,14 @@ HoursArchive decode(const QByteArray& data) {
     const QJsonArray entries = requiredArray(object, u"entries");
     archive.entries.reserve(entries.size());
     for (const QJsonValue& value : entries) {
-        TimeEntry entry =
-            TimeEntry::fromJson(objectValue(value, u"entries[]"), DateCoding::iso8601);
+        const QJsonObject fields = objectValue(value, u"entries[]");
+        // The store keeps a malformed id as its text, so an export can carry one: that session
+        // alone is left out, not the whole file.
+        if (const QJsonValue id = fields.value(u"id"); id.isString() && !isUuid(id.toString())) {
+            ++archive.unreadableEntries;
+            continue;
+        }
+        TimeEntry entry = TimeEntry::fromJson(fields, DateCoding::iso8601);
         // Dates are text within the years 1 to 9999; the one plain number must be a length.
         if (!(entry.pausedSeconds >= 0 && entry.pausedSeconds <= kLongestSpan))
             throw DecodingError(QStringLiteral("pausedSeconds is out of range."));
@@ -89,7 +96,8 @@ bool HoursArchive::operator==(const HoursArchive& other) const {
     return sameText(kind, other.kind) && format == other.format &&
            sameText(administrationName, other.administrationName) &&
            sameText(machineName, other.machineName) && createdAt == other.createdAt &&
-           projects == other.projects && entries == other.entries && tasks == other.tasks;
+           projects == other.projects && entries == other.entries && tasks == other.tasks &&
+           unreadableEntries == other.unreadableEntries;
 }
 
 QByteArray HoursArchive::encoded() const {

@@ -48,6 +48,9 @@ struct HoursArchive {
     QList<Project> projects;
     QList<TimeEntry> entries; // finished sessions when written by this program
     std::optional<TaskList> tasks;
+    // Sessions of the file left out when reading: their id is text that is not a UUID. Never
+    // written.
+    long long unreadableEntries = 0;
 
     HoursArchive() = default;
     // Keeps only the finished sessions, in the given order.
@@ -60,9 +63,10 @@ struct HoursArchive {
     // Pretty-printed JSON, keys sorted, slashes not escaped, whole-second UTC dates.
     QByteArray encoded() const;
 
-    // The archive in the bytes, sessions exactly as stored. Throws ReadError: tooLarge before
-    // any decoding, notAnArchive for anything that does not decode or is not of this kind,
-    // newerFormat for a format above 1.
+    // The archive in the bytes, sessions exactly as stored, except that a session whose id is
+    // not a UUID is left out and counted. Throws ReadError: tooLarge before any decoding,
+    // notAnArchive for anything else that does not decode or is not of this kind, newerFormat
+    // for a format above 1.
     static HoursArchive read(const QByteArray& data);
 
     // Peeks at "kind" only; never fails.

@@ -95,6 +95,7 @@ bool ImportPlan::isEmpty() const {
 
 ImportPlan ImportPlan::make(const HoursArchive& archive, EntryStore& store) {
     ImportPlan plan;
+    plan.unreadableEntries = archive.unreadableEntries;
 
     // Projects by number; of two local projects with the same number the later one counts.
     // Keys are in one canonical form, so a number typed with combining marks still matches.
@@ -187,7 +188,7 @@ ImportPlan::Result ImportPlan::apply(const ImportPlan& plan, const HoursArchive&
     leftOut -= std::count_if(plan.newEntries.entries.begin(), plan.newEntries.entries.end(), open);
     leftOut -= std::count_if(plan.clashes.begin(), plan.clashes.end(),
                              [&](const Clash& clash) { return open(clash.incoming); });
-    result.skipped += std::max<qsizetype>(leftOut, 0);
+    result.skipped += std::max<qsizetype>(leftOut, 0) + plan.unreadableEntries;
 
     // The plan may be older than the store: a stored row is never saved over.
     QSet<QString> stored = toSave.isEmpty() ? QSet<QString>() : store.allIds();

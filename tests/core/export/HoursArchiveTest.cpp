@@ -142,10 +142,35 @@ TEST(HoursArchive, AnythingThatDoesNotDecodeIsNotAnArchive) {
         changed("\"pausedSeconds\" : 120", "\"pausedSeconds\" : 1e999"),
         changed("2024-03-05T09:00:00Z", "2024-03-05T09:00:00"),
         changed("2024-03-05T09:00:00Z", "10000-01-01T00:00:00Z"),
-        changed("6F9619FF-8B86-D011-B42D-00C04FC964FF", "not-a-uuid"),
+        // An id that is not text is damage, not a row kept as stored.
+        changed("\"6F9619FF-8B86-D011-B42D-00C04FC964FF\"", "7"),
     };
     for (const QByteArray& data : cases)
         EXPECT_EQ(readFailure(data), Reason::notAnArchive) << data.left(80).toStdString();
+}
+
+TEST(HoursArchive, ASessionWhoseIdIsNotAUuidIsSkippedAndCounted) {
+    const TimeEntry first = session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-05T09:00:00Z",
+                                    "2024-03-05T10:00:00Z");
+    const TimeEntry last = session("0a1b2c3d-0000-4000-8000-000000000002", "2024-03-06T09:00:00Z",
+                                   "2024-03-06T10:00:00Z");
+    QList<TimeEntry> entries{first};
+    // Rows the store keeps as their stored text: they travel in the file as they are.
+    for (const char* id : {"row-7", "", "{0A1B2C3D-0000-4000-8000-000000000003}"}) {
+        TimeEntry row = first;
+        row.id = QString::fromLatin1(id);
+        entries.append(row);
+    }
+    entries.append(last);
+    const HoursArchive written(QStringLiteral("Studio"), QStringLiteral("Mac"), {}, entries,
+                               std::nullopt, at("2024-03-07T00:00:00Z"));
+
+    const HoursArchive read = HoursArchive::read(written.encoded());
+    ASSERT_EQ(read.entries.size(), 2);
+    EXPECT_EQ(read.entries[0], first);
+    EXPECT_EQ(read.entries[1].id, u"0A1B2C3D-0000-4000-8000-000000000002"); // either case reads
+    EXPECT_EQ(read.unreadableEntries, 3);
+    EXPECT_EQ(HoursArchive::read(fixture("archive.vok")).unreadableEntries, 0);
 }
 
 TEST(HoursArchive, ErrorsSayTheirSentences) {

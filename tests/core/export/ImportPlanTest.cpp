@@ -165,6 +165,20 @@ TEST_F(ImportPlanTest, AnOpenSessionSharingAnIdWithASavedOneStillCountsAsSkipped
     EXPECT_EQ(ImportPlan::apply(plan, a, *store, {}, {}), (ImportPlan::Result{1, 3600, 0, 0, 1}));
 }
 
+TEST_F(ImportPlanTest, SessionsTheArchiveCouldNotReadCountAsSkipped) {
+    const TimeEntry good = session("0A1B2C3D-0000-4000-8000-000000000001", "2024-03-05T10:00:00Z",
+                                   "2024-03-05T11:00:00Z");
+    TimeEntry badId = good;
+    badId.id = QStringLiteral("legacy-42");
+    const HoursArchive a = HoursArchive::read(archive({}, {badId, good}).encoded());
+
+    const ImportPlan plan = ImportPlan::make(a, *store);
+    EXPECT_EQ(plan.newEntries.entries, QList<TimeEntry>{good});
+    EXPECT_EQ(plan.unreadableEntries, 1);
+    EXPECT_EQ(ImportPlan::apply(plan, a, *store, {}, {}), (ImportPlan::Result{1, 3600, 0, 0, 1}));
+    EXPECT_EQ(store->allIds(), QSet<QString>{good.id});
+}
+
 // 3 new, 2 already here, 1 clash, 1 open.
 class ApplyTest : public ImportPlanTest {
 protected:
