@@ -64,17 +64,22 @@ Administration builtInAdministration() {
                           Administration::Numbering::open(), false};
 }
 
+} // namespace
+
 // Sets a stored property, notifying only on a real change; the key is written either way.
 template <typename T, typename Write, typename Notify>
-void assign(T& field, const T& value, Write&& write, Notify&& notify) {
+void AppSettings::assign(T& field, const T& value, Write&& write, Notify&& notify) {
     const bool changed = !(field == value);
     field = value;
     write();
     if (changed)
         notify();
+    QString error = m_defaults->writeError();
+    if (error != m_writeError) {
+        m_writeError = std::move(error);
+        Q_EMIT writeErrorChanged();
+    }
 }
-
-} // namespace
 
 QList<AppSettings::MenuBarStyle> AppSettings::allMenuBarStyles() {
     return {MenuBarStyle::clockOnly, MenuBarStyle::time, MenuBarStyle::timeAndProject};
@@ -193,6 +198,7 @@ AppSettings::AppSettings(QString administrationId, std::shared_ptr<Defaults> def
     m_remindersEnabled = d.boolean(kRemindersEnabled).value_or(true);
     m_firstReminderMinutes = d.integer(kFirstReminder).value_or(60);
     m_repeatReminderMinutes = d.integer(kRepeatReminder).value_or(30);
+    m_writeError = m_defaults->writeError();
 }
 
 void AppSettings::setLongRunningWarningHours(qint64 value) {

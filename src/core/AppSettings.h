@@ -79,6 +79,9 @@ public:
     bool hotKeyEnabled() const { return m_hotKeyEnabled; }
     void setHotKeyEnabled(bool value);
 
+    // Why the last change did not reach the settings file, as a sentence; empty when it did.
+    QString writeError() const { return m_writeError; }
+
     QString administrationId() const { return m_administrationId; }
     const std::shared_ptr<Defaults>& defaults() const { return m_defaults; }
 
@@ -128,9 +131,12 @@ Q_SIGNALS:
     void timeFormatChanged();
     void soundsEnabledChanged();
     void hotKeyEnabledChanged();
+    void writeErrorChanged();
 
 private:
     QString key(const QString& base) const { return scopedKey(base, m_administrationId); }
+    template <typename T, typename Write, typename Notify>
+    void assign(T& field, const T& value, Write&& write, Notify&& notify);
 
     QString m_administrationId;
     std::shared_ptr<Defaults> m_defaults;
@@ -155,6 +161,7 @@ private:
     TimeFormat m_timeFormat = TimeFormat::clock;
     bool m_soundsEnabled = false;
     bool m_hotKeyEnabled = true;
+    QString m_writeError;
 };
 
 } // namespace vok

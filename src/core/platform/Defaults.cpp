@@ -8,8 +8,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vok {
 namespace {
@@ -97,6 +102,20 @@ QJsonObject encodeEntry(const Defaults::Value& value) {
         value);
 }
 
+QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString unreadableMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("Settings cannot be saved: the file %1 cannot be read (%2). Changes "
+                          "are kept until Vok quits.")
+        .arg(path, reason);
+}
+
+QString unwritableMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("Settings cannot be saved to %1 (%2).").arg(path, reason);
+}
+
 } // namespace
 
 QString Defaults::standardFilePath() {
@@ -111,52 +130,138 @@ std::shared_ptr<Defaults> Defaults::standard() {
 
 Defaults::Defaults() = default;
 
-Defaults::Defaults(QString filePath)
-    : m_filePath(std::move(filePath)) {
-    load();
+Defaults::Defaults(QString filePath, OpenFunction open)
+    : m_filePath(std::move(filePath))
+    , m_open(std::move(open)) {
+    if (!m_open)
+        m_open = [](const char* path, int flags) { return ::open(path, flags); };
+    QString error;
+    if (auto content = readFile(error)) {
+        take(std::move(*content));
+    } else {
+        m_unreadable = true;
+        m_writeError = error;
+    }
 }
 
-void Defaults::load() {
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+std::optional<Defaults::FileContent> Defaults::readFile(QString& error) const {
+    FileContent content;
+    // Non-blocking, so a named pipe in the file's place cannot hang the open.
+    const int fd = m_open(QFile::encodeName(m_filePath).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return content;
+        error = unreadableMessage(m_filePath, systemMessage(errno));
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = unreadableMessage(m_filePath, systemMessage(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = unreadableMessage(m_filePath, QStringLiteral("it is not a regular file"));
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = unreadableMessage(m_filePath, systemMessage(errno));
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (!doc.isObject()) {
-        m_keepDamagedFile = true;
-        return;
+        content.damaged = std::move(bytes);
+        return content;
     }
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (auto value = decodeEntry(it.value()))
-            m_values.insert(it.key(), std::move(*value));
+            content.values.insert(it.key(), std::move(*value));
     }
+    return content;
+}
+
+void Defaults::take(FileContent content) {
+    m_values = std::move(content.values);
+    m_damagedContent = std::move(content.damaged);
+}
+
+bool Defaults::commit(const QString& key) {
+    if (m_filePath.isEmpty())
+        return true;
+    if (m_unreadable) {
+        m_pendingKeys.insert(key);
+        QString error;
+        auto content = readFile(error);
+        if (!content) {
+            m_writeError = error;
+            return false;
+        }
+        // Readable again: what it holds stays, with this session's changes on top.
+        for (const QString& changed : std::as_const(m_pendingKeys)) {
+            const auto here = m_values.constFind(changed);
+            if (here == m_values.cend())
+                content->values.remove(changed);
+            else
+                content->values.insert(changed, *here);
+        }
+        take(std::move(*content));
+        m_pendingKeys.clear();
+        m_unreadable = false;
+    }
+    if (!save())
+        return false;
+    m_writeError.clear();
+    return true;
 }
 
 bool Defaults::save() {
-    if (m_filePath.isEmpty())
-        return true;
     QJsonObject root;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         root.insert(it.key(), encodeEntry(it.value()));
     const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!QDir().mkpath(info.absolutePath())) {
+        m_writeError = unwritableMessage(m_filePath, QStringLiteral("its folder cannot be made"));
         return false;
-    if (m_keepDamagedFile) {
-        // The first write would replace a file we could not read: keep it for the user.
-        const QString aside = m_filePath + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        QFile::copy(m_filePath, aside);
-        m_keepDamagedFile = false;
+    }
+    if (m_damagedContent) {
+        // The first write replaces content we could not make sense of: keep it for the user.
+        QSaveFile aside(m_filePath + QStringLiteral(".damaged"));
+        if (!aside.open(QIODevice::WriteOnly) ||
+            aside.write(*m_damagedContent) != m_damagedContent->size() || !aside.commit()) {
+            m_writeError = unwritableMessage(m_filePath, aside.errorString());
+            return false;
+        }
+        m_damagedContent.reset();
     }
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        m_writeError = unwritableMessage(m_filePath, file.errorString());
         return false;
     }
-    return file.commit();
+    return true;
+}
+
+QString Defaults::writeError() const {
+    std::lock_guard lock(m_mutex);
+    return m_writeError;
 }
 
 std::optional<Defaults::Value> Defaults::object(const QString& key) const {
@@ -232,17 +337,18 @@ std::optional<QByteArray> Defaults::data(const QString& key) const {
     return std::nullopt;
 }
 
-void Defaults::set(const QString& key, Value value) {
+bool Defaults::set(const QString& key, Value value) {
     std::lock_guard lock(m_mutex);
     m_values.insert(key, std::move(value));
-    save();
+    return commit(key);
 }
 
-void Defaults::remove(const QString& key) {
+bool Defaults::remove(const QString& key) {
     std::lock_guard lock(m_mutex);
-    if (m_values.remove(key) == 0)
-        return;
-    save();
+    // A file that could not be read may still hold the key.
+    if (m_values.remove(key) == 0 && !m_unreadable)
+        return true;
+    return commit(key);
 }
 
 } // namespace vok

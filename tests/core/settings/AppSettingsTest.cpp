@@ -1,11 +1,15 @@
 #include "AppSettings.h"
 
+#include "TestFiles.h"
 #include "model/TimeEntry.h"
 #include "support/Uuid.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
 
 namespace vok {
 namespace {
@@ -216,6 +220,41 @@ TEST_F(AppSettingsTest, settingsPersistThroughTheSettingsFile) {
     EXPECT_EQ(s.longRunningWarningHours(), 0);
     EXPECT_EQ(s.timeFormat(), Format::decimal);
     EXPECT_TRUE(AppSettings::hasCompletedSetup(*reopened));
+}
+
+TEST_F(AppSettingsTest, aSettingsFileThatCannotBeReadIsReportedAndLeftAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    const QByteArray original = R"({"ui.sounds":{"bool":true}})";
+    testfiles::writeFile(path, original);
+    int failWith = EACCES;
+    const auto open = [&](const char* file, int flags) {
+        if (failWith != 0) {
+            errno = failWith;
+            return -1;
+        }
+        return ::open(file, flags);
+    };
+    AppSettings s(QStringLiteral("default"), std::make_shared<Defaults>(path, open));
+    EXPECT_FALSE(s.writeError().isEmpty()); // the machine id could not be stored
+    EXPECT_FALSE(s.soundsEnabled());
+    int errorChanges = 0;
+    QObject::connect(&s, &AppSettings::writeErrorChanged, [&] { ++errorChanges; });
+
+    s.setIdleMinutes(5);
+    EXPECT_EQ(s.idleMinutes(), 5);
+    EXPECT_FALSE(s.writeError().isEmpty());
+    EXPECT_EQ(errorChanges, 0);
+    EXPECT_EQ(testfiles::readFile(path), original);
+
+    failWith = 0;
+    s.setIdleMinutes(6);
+    EXPECT_EQ(s.writeError(), QString());
+    EXPECT_EQ(errorChanges, 1);
+    const AppSettings reread(QStringLiteral("default"), std::make_shared<Defaults>(path));
+    EXPECT_EQ(reread.idleMinutes(), 6);
+    EXPECT_TRUE(reread.soundsEnabled());
+    EXPECT_EQ(reread.machineId(), s.machineId()); // kept from memory meanwhile
 }
 
 TEST(SuggestedMachineNames, areTrimmedWithoutEmptiesOrRepeats) {

@@ -1,11 +1,17 @@
 #include "platform/Defaults.h"
+#include "TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vok {
 namespace {
@@ -91,6 +97,89 @@ TEST(Defaults, aDamagedFileOrEntryReadsAsAbsent) {
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly)); // kept for the user, not overwritten
     EXPECT_EQ(aside.readAll(), QByteArray("{not json"));
     EXPECT_EQ(Defaults(path).boolean(QStringLiteral("setup.completed")), true);
+}
+
+// A settings file holding two entries that, one way or another, cannot be read for a while.
+class UnreadableSettingsFile : public ::testing::Test {
+protected:
+    static constexpr const char* kOriginal =
+        R"({"kept":{"text":"mine"},"dropped":{"integer":"1"}})";
+
+    std::unique_ptr<Defaults> openStore() {
+        return std::make_unique<Defaults>(path, [this](const char* file, int flags) {
+            if (failWith != 0) {
+                errno = failWith;
+                return -1;
+            }
+            return ::open(file, flags);
+        });
+    }
+
+    // While the file cannot be read, changes live in memory and every write is refused.
+    void changeWhileUnreadable(Defaults& d) {
+        EXPECT_FALSE(d.writeError().isEmpty());
+        EXPECT_FALSE(d.setBool(QStringLiteral("added"), true));
+        EXPECT_FALSE(d.remove(QStringLiteral("dropped")));
+        EXPECT_TRUE(d.writeError().contains(path)) << d.writeError().toStdString();
+        EXPECT_EQ(d.boolean(QStringLiteral("added")), true);
+        EXPECT_EQ(d.keys(), QStringList{QStringLiteral("added")});
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+    }
+
+    // Once the file reads again, the next change is written over what it holds.
+    void expectChangesLaidOverTheFile(Defaults& d) {
+        EXPECT_TRUE(d.setInteger(QStringLiteral("later"), 2));
+        EXPECT_EQ(d.writeError(), QString());
+        const Defaults again(path);
+        EXPECT_EQ(again.keys(), (QStringList{QStringLiteral("added"), QStringLiteral("kept"),
+                                             QStringLiteral("later")}));
+        EXPECT_EQ(again.string(QStringLiteral("kept")), u"mine");
+        EXPECT_EQ(again.boolean(QStringLiteral("added")), true);
+        EXPECT_EQ(d.keys(), again.keys());
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    int failWith = 0;
+};
+
+TEST_F(UnreadableSettingsFile, aFolderInItsPlaceIsLeftAlone) {
+    testfiles::writeFile(path + QStringLiteral("/inside"), "x");
+    const auto d = openStore();
+    changeWhileUnreadable(*d);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(testfiles::readFile(path + QStringLiteral("/inside")), QByteArray("x"));
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    testfiles::writeFile(path, kOriginal);
+    expectChangesLaidOverTheFile(*d);
+}
+
+TEST_F(UnreadableSettingsFile, aNamedPipeInItsPlaceNeitherHangsNorIsReplaced) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const auto d = openStore();
+    changeWhileUnreadable(*d);
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    ASSERT_TRUE(QFile::remove(path));
+    testfiles::writeFile(path, kOriginal);
+    expectChangesLaidOverTheFile(*d);
+}
+
+TEST_F(UnreadableSettingsFile, aFileThatFailsToOpenIsNeverReplaced) {
+    for (const int error : {EACCES, EMFILE, EIO}) {
+        SCOPED_TRACE(error);
+        testfiles::writeFile(path, kOriginal);
+        failWith = error;
+        const auto d = openStore();
+        changeWhileUnreadable(*d);
+        EXPECT_EQ(testfiles::readFile(path), QByteArray(kOriginal));
+
+        failWith = 0;
+        expectChangesLaidOverTheFile(*d);
+    }
 }
 
 } // namespace
