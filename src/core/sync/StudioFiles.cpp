@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,8 @@ QString systemMessage(int errnum) {
     const char* message = strerror_r(errnum, buffer, sizeof buffer);
     return QString::fromLocal8Bit(message);
 }
+
+std::atomic<const std::function<void(int)>*> g_afterListing = nullptr;
 
 StudioFiles::Type typeOf(mode_t mode) {
     if (S_ISDIR(mode))
@@ -104,6 +107,8 @@ std::optional<std::vector<StudioFiles::NativeEntry>> StudioFiles::listAt(int fol
         entries.push_back(NativeEntry{QByteArray(name), type});
     }
     ::closedir(dir);
+    if (const auto* probe = g_afterListing.load())
+        (*probe)(folderFd);
     return entries;
 }
 
@@ -209,6 +214,15 @@ int StudioFiles::removeFile(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) == 0)
         return 0;
     return errno;
+}
+
+StudioFiles::AfterListing::AfterListing(std::function<void(int)> probe)
+    : m_probe(std::move(probe)) {
+    g_afterListing = &m_probe;
+}
+
+StudioFiles::AfterListing::~AfterListing() {
+    g_afterListing = nullptr;
 }
 
 } // namespace vok

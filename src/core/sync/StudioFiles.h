@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -79,6 +80,19 @@ struct StudioFiles {
     static int renameNoReplace(const QString& from, const QString& to);
     // Removes a file or link (never a folder's contents); errno or 0.
     static int removeFile(const QString& path);
+
+    // Tests only: while one lives, every listing hands the listed folder to it before the
+    // caller acts on what it found, so a test can change the folder in between.
+    class AfterListing {
+    public:
+        explicit AfterListing(std::function<void(int folderFd)> probe);
+        ~AfterListing();
+        AfterListing(const AfterListing&) = delete;
+        AfterListing& operator=(const AfterListing&) = delete;
+
+    private:
+        std::function<void(int)> m_probe;
+    };
 };
 
 } // namespace vok
