@@ -216,6 +216,54 @@ int StudioFiles::removeFile(const QString& path) {
     return errno;
 }
 
+int StudioFiles::openFolder(const QString& base, const QStringList& components) {
+    int folder = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QString& component : components) {
+        if (folder < 0)
+            return -1;
+        const int next = openFolderAt(folder, QFile::encodeName(component));
+        const int error = errno;
+        ::close(folder);
+        errno = error;
+        folder = next;
+    }
+    return folder;
+}
+
+int StudioFiles::openFolderAt(int folderFd, const QByteArray& name) {
+    return ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+namespace {
+
+// Deeper trees than anyone makes are left alone rather than held open a level at a time.
+constexpr int kMaximumRemovalDepth = 64;
+
+bool removeAtDepth(int folderFd, const QByteArray& name, int depth) {
+    if (::unlinkat(folderFd, name.constData(), 0) == 0)
+        return true;
+    if ((errno != EISDIR && errno != EPERM) || depth >= kMaximumRemovalDepth)
+        return false;
+    {
+        // Whatever is there now is entered only when it is still a real folder.
+        const Fd folder(StudioFiles::openFolderAt(folderFd, name));
+        if (!folder.isOpen())
+            return false;
+        const auto entries = StudioFiles::listAt(folder.get());
+        if (!entries)
+            return false;
+        for (const StudioFiles::NativeEntry& entry : *entries)
+            removeAtDepth(folder.get(), entry.native, depth + 1);
+    }
+    return ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+bool StudioFiles::removeAt(int folderFd, const QByteArray& name) {
+    return removeAtDepth(folderFd, name, 0);
+}
+
 StudioFiles::AfterListing::AfterListing(std::function<void(int)> probe)
     : m_probe(std::move(probe)) {
     g_afterListing = &m_probe;
