@@ -194,18 +194,20 @@ QString StudioFiles::makeFolders(const QString& base, const QStringList& compone
 }
 
 int StudioFiles::renameNoReplace(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
+    return renameNoReplaceAt(AT_FDCWD, QFile::encodeName(from), AT_FDCWD, QFile::encodeName(to));
+}
+
+int StudioFiles::renameNoReplaceAt(int fromFd, const QByteArray& from, int toFd,
+                                   const QByteArray& to) {
+    if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // Some network file systems cannot refuse a replacement themselves.
     struct stat info {};
-    if (::lstat(target.constData(), &info) == 0)
+    if (::fstatat(toFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    if (::rename(source.constData(), target.constData()) == 0)
+    if (::renameat(fromFd, from.constData(), toFd, to.constData()) == 0)
         return 0;
     return errno;
 }

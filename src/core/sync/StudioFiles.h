@@ -78,6 +78,9 @@ struct StudioFiles {
     // Renames only when nothing exists at the target; returns errno (0 on success, EEXIST when
     // the target exists).
     static int renameNoReplace(const QString& from, const QString& to);
+    // The same between entries of open folders, by their own names.
+    static int renameNoReplaceAt(int fromFd, const QByteArray& from, int toFd,
+                                 const QByteArray& to);
     // Removes a file or link (never a folder's contents); errno or 0.
     static int removeFile(const QString& path);
 
