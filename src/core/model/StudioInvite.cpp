@@ -50,7 +50,7 @@ void validate(const StudioInvite& invite) {
     if (!invite.folderPath.startsWith(u'/') || invite.folderPath.contains(QChar(0)) ||
         characterCount(invite.folderPath) > 1024)
         throw StudioInvite::ReadError::invalid(
-            QStringLiteral("the folder is not a folder on a Mac."));
+            QStringLiteral("the folder is not a folder on a computer."));
 
     if (invite.volumeAddress) {
         const QUrl url(*invite.volumeAddress, QUrl::StrictMode);

@@ -121,7 +121,7 @@ TEST(StudioInvite, RefusesWhatIsNotAnInvitation) {
 TEST(StudioInvite, ValidatesInOrder) {
     const QString damaged = QStringLiteral("This invitation is damaged: ");
     const QString name = damaged + QStringLiteral("it has no usable studio name.");
-    const QString folder = damaged + QStringLiteral("the folder is not a folder on a Mac.");
+    const QString folder = damaged + QStringLiteral("the folder is not a folder on a computer.");
     const QString drive = damaged + QStringLiteral("the drive's address is not a network drive.");
     const QString outside = damaged + QStringLiteral("the folder points outside its drive.");
     const QString numbers =
