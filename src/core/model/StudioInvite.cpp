@@ -227,14 +227,18 @@ std::optional<QString> StudioInvite::volumeName() const {
 QString StudioInvite::comparable(const QString& address) {
     QUrl url(address, QUrl::StrictMode);
     if (!url.isValid())
-        return address.toLower();
+        return address;
     url.setUserInfo(QString());
+    // Only the scheme and the host name ignore case; a share's path is a path on Linux, where
+    // two folders may differ in case alone.
+    url.setScheme(url.scheme().toLower());
+    url.setHost(url.host().toLower());
     QString text = url.toString(QUrl::FullyEncoded);
     if (text.isEmpty())
         text = address;
     if (text.endsWith(u'/'))
         text.chop(1);
-    return text.toLower();
+    return text;
 }
 
 } // namespace vok

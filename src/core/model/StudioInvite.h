@@ -72,7 +72,7 @@ struct StudioInvite {
     std::optional<QString> volumeName() const;
 
     // The form in which two drive addresses are compared: no user or password, no trailing
-    // "/", lower case.
+    // "/", the scheme and host in lower case, the path as it is.
     static QString comparable(const QString& address);
 };
 

@@ -170,8 +170,15 @@ TEST(StudioInvite, ValidatesInOrder) {
 }
 
 TEST(StudioInvite, DriveAddressesAndShareNames) {
-    EXPECT_EQ(StudioInvite::comparable(QStringLiteral("smb://sam:secret@NAS.local/Studio/")),
+    EXPECT_EQ(StudioInvite::comparable(QStringLiteral("SMB://sam:secret@NAS.local/Studio/")),
+              StudioInvite::comparable(QStringLiteral("smb://nas.local/Studio")));
+    // Only the scheme and the host ignore case; two shares or folders differing in case are two.
+    EXPECT_EQ(StudioInvite::comparable(QStringLiteral("smb://NAS.local/Studio/Hours")),
+              QStringLiteral("smb://nas.local/Studio/Hours"));
+    EXPECT_NE(StudioInvite::comparable(QStringLiteral("smb://nas.local/Studio")),
               StudioInvite::comparable(QStringLiteral("smb://nas.local/studio")));
+    EXPECT_NE(StudioInvite::comparable(QStringLiteral("nfs://nas/Export/Hours")),
+              StudioInvite::comparable(QStringLiteral("nfs://nas/export/hours")));
     EXPECT_NE(StudioInvite::comparable(QStringLiteral("smb://nas.local/Studio")),
               StudioInvite::comparable(QStringLiteral("afp://nas.local/Studio")));
     EXPECT_EQ(StudioInvite::comparable(QStringLiteral("not a url//")),
@@ -265,4 +272,16 @@ TEST_F(InviteOnDrivesTest, NeverFollowsALinkOutOfTheDrive) {
     StudioInvite invite = sample();
     invite.pathInVolume = QStringLiteral("Hours");
     EXPECT_EQ(invite.folderHere(volumes({{mount, "cifs", "//nas.local/Studio"}})), std::nullopt);
+}
+
+TEST_F(InviteOnDrivesTest, FoldersThatDifferOnlyInCaseAreTwoFolders) {
+    const QString lower = media + QStringLiteral("/studio");
+    QDir().mkpath(lower + QStringLiteral("/hours"));
+    const Volumes table = volumes({{lower, "cifs", "//nas.local/studio"}});
+    StudioInvite invite = sample();
+    invite.volumeAddress = QStringLiteral("smb://NAS.local/Studio");
+    invite.pathInVolume = QStringLiteral("hours");
+    EXPECT_EQ(invite.folderHere(table), std::nullopt);
+    invite.volumeAddress = QStringLiteral("smb://NAS.local/studio");
+    EXPECT_EQ(invite.folderHere(table), lower + QStringLiteral("/hours"));
 }
