@@ -181,6 +181,12 @@ std::optional<QString> StudioInvite::folderHere(const Volumes& volumes) const {
     if (!volumeAddress || !pathInVolume)
         return std::nullopt;
     const QString wanted = comparable(*volumeAddress);
+    const auto inside = [&](const QString& root) -> std::optional<QString> {
+        const auto folder = joinedInside(root, *pathInVolume);
+        if (folder && QFileInfo(*folder).isDir() && staysInside(*folder, root))
+            return folder;
+        return std::nullopt;
+    };
     for (const QString& root : volumes.roots()) {
         const QDir rootFolder(root);
         if (!rootFolder.exists())
@@ -192,10 +198,16 @@ std::optional<QString> StudioInvite::folderHere(const Volumes& volumes) const {
             const auto volume = volumes.volumeContaining(candidate);
             if (!volume || !volume->remountAddress || comparable(*volume->remountAddress) != wanted)
                 continue;
-            const auto folder = joinedInside(candidate, *pathInVolume);
-            if (folder && QFileInfo(*folder).isDir() && staysInside(*folder, candidate))
+            if (auto folder = inside(candidate))
                 return folder;
         }
+    }
+    // Shares mounted by the system anywhere else, through fstab for one.
+    for (const Volumes::Volume& volume : volumes.networkVolumes()) {
+        if (comparable(*volume.remountAddress) != wanted)
+            continue;
+        if (auto folder = inside(volume.root))
+            return folder;
     }
     return std::nullopt;
 }
