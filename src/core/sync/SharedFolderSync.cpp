@@ -82,6 +82,14 @@ int openToWrite(const QString& studio, const QStringList& components, const QStr
     return fd;
 }
 
+// The same for a folder of an open folder.
+int openToWriteAt(int folderFd, const QString& name, const QString& target) {
+    const int fd = StudioFiles::openFolderAt(folderFd, QFile::encodeName(name));
+    if (fd < 0)
+        throw FileError(QStringLiteral("Could not write"), target, errno);
+    return fd;
+}
+
 bool existsAt(int folderFd, const QByteArray& name) {
     struct stat info {};
     return ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
@@ -259,8 +267,16 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
 
     const Sharing& shared = sharing(force);
     summary.projectsShared = int(shared.count);
-    summary.shardsWritten = publish(shared.buckets, shared.count, force);
-    publishTasks(m_store.taskList(), force);
+    {
+        // Every file is written, tested and removed inside folders opened once from the studio
+        // folder down, so a link swapped in for one of them later in the pass is never followed.
+        const QString own = ownDirectory();
+        const Fd peersFd(openToWrite(m_folder, peersComponents(), own));
+        const Fd ownFd(openToWriteAt(peersFd.get(), m_machineId, own));
+        summary.shardsWritten =
+            publish(peersFd.get(), ownFd.get(), shared.buckets, shared.count, force);
+        publishTasks(ownFd.get(), m_store.taskList(), force);
+    }
 
     summary.legacyPeers = read.legacyPeers;
     summary.stalePeersRemoved = pruneLocked();
@@ -566,14 +582,9 @@ SharedFolderSync::Buckets SharedFolderSync::bucketsOf(const QList<Project>& proj
     return buckets;
 }
 
-int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bool force) {
+int SharedFolderSync::publish(int peersFd, int ownFd, const Buckets& buckets,
+                              qsizetype projectCount, bool force) {
     const QString own = ownDirectory();
-    // Every file is written, tested and removed inside folders opened once from the studio
-    // folder down, so a link swapped in for one of them later in the pass is never followed.
-    const Fd peersFd(openToWrite(m_folder, peersComponents(), own));
-    const Fd ownFd(StudioFiles::openFolderAt(peersFd.get(), QFile::encodeName(m_machineId)));
-    if (!ownFd.isOpen())
-        throw FileError(QStringLiteral("Could not write"), own, errno);
     struct Job {
         int shard;
         QByteArray data;
@@ -584,10 +595,10 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
     for (int shard = 0; shard < shardCount; ++shard) {
         const QList<SharedProject>& list = buckets[size_t(shard)];
         const QByteArray name = shardFileName(shard).toLatin1();
-        const bool exists = existsAt(ownFd.get(), name);
+        const bool exists = existsAt(ownFd, name);
         if (list.isEmpty()) {
             if (exists)
-                ::unlinkat(ownFd.get(), name.constData(), 0);
+                ::unlinkat(ownFd, name.constData(), 0);
             m_publishedShards.remove(shard);
             continue;
         }
@@ -611,7 +622,7 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
         for (size_t i = next++; i < jobs.size(); i = next++) {
             try {
                 const QString name = shardFileName(jobs[i].shard);
-                replaceAt(ownFd.get(), name, jobs[i].data, false, own + u'/' + name);
+                replaceAt(ownFd, name, jobs[i].data, false, own + u'/' + name);
             } catch (...) {
                 jobs[i].error = std::current_exception();
             }
@@ -636,16 +647,16 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
         ++written;
     }
     if (written > 0)
-        ::fsync(ownFd.get());
+        ::fsync(ownFd);
     if (firstError)
         std::rethrow_exception(firstError);
     if (encodingError)
         std::rethrow_exception(encodingError);
 
-    writeMetaAt(ownFd.get(), projectCount, force || written > 0);
+    writeMetaAt(ownFd, projectCount, force || written > 0);
 
     const QString legacyName = m_machineId + QStringLiteral(".json");
-    if (written > 0 || force || !existsAt(peersFd.get(), QFile::encodeName(legacyName))) {
+    if (written > 0 || force || !existsAt(peersFd, QFile::encodeName(legacyName))) {
         LegacyCatalog catalog;
         catalog.machineId = m_machineId;
         catalog.machineName = m_machineName;
@@ -655,7 +666,7 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
             catalog.projects.append(list);
         sortByNumber(catalog.projects);
         try {
-            replaceAt(peersFd.get(), legacyName, catalog.encoded(), true, ownLegacyFile());
+            replaceAt(peersFd, legacyName, catalog.encoded(), true, ownLegacyFile());
         } catch (const Error&) {
             // Only older programs read it; the shards are what counts.
         }
@@ -663,18 +674,16 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
     return written;
 }
 
-void SharedFolderSync::publishTasks(const TaskList& list, bool force) {
+void SharedFolderSync::publishTasks(int ownFd, const TaskList& list, bool force) {
     if (!list.hasBeenSet())
         return;
-    const QString target = ownDirectory() + u'/' + tasksFileName;
-    const Fd ownFd(openToWrite(m_folder, ownComponents(), target));
     const QString name = tasksFileName.toString();
-    if (!force && existsAt(ownFd.get(), QFile::encodeName(name)) && m_publishedTasks == list)
+    if (!force && existsAt(ownFd, QFile::encodeName(name)) && m_publishedTasks == list)
         return;
     SharedTasks record;
     record.machineId = m_machineId;
     record.list = list;
-    replaceAt(ownFd.get(), name, record.encoded(), true, target);
+    replaceAt(ownFd, name, record.encoded(), true, ownDirectory() + u'/' + name);
     m_publishedTasks = list;
 }
 

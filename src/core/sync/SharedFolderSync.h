@@ -255,8 +255,10 @@ private:
     };
     const Sharing& sharing(bool force);
     static Buckets bucketsOf(const QList<Project>& projects);
-    int publish(const Buckets& buckets, qsizetype projectCount, bool force);
-    void publishTasks(const TaskList& list, bool force);
+    // Both write into this computer's folder (and its older single file into the peers
+    // folder), given open.
+    int publish(int peersFd, int ownFd, const Buckets& buckets, qsizetype projectCount, bool force);
+    void publishTasks(int ownFd, const TaskList& list, bool force);
     void writeMetaAt(int ownFd, qint64 projectCount, bool force);
     // The data folder, the peers folder and this computer's folder.
     QStringList ownComponents() const;
