@@ -50,7 +50,7 @@ void validate(const StudioInvite& invite) {
     if (!invite.folderPath.startsWith(u'/') || invite.folderPath.contains(QChar(0)) ||
         characterCount(invite.folderPath) > 1024)
         throw StudioInvite::ReadError::invalid(
-            QStringLiteral("the folder is not a folder on a Mac."));
+            QStringLiteral("the folder is not a folder on a computer."));
 
     if (invite.volumeAddress) {
         const QUrl url(*invite.volumeAddress, QUrl::StrictMode);
@@ -181,6 +181,12 @@ std::optional<QString> StudioInvite::folderHere(const Volumes& volumes) const {
     if (!volumeAddress || !pathInVolume)
         return std::nullopt;
     const QString wanted = comparable(*volumeAddress);
+    const auto inside = [&](const QString& root) -> std::optional<QString> {
+        const auto folder = joinedInside(root, *pathInVolume);
+        if (folder && QFileInfo(*folder).isDir() && staysInside(*folder, root))
+            return folder;
+        return std::nullopt;
+    };
     for (const QString& root : volumes.roots()) {
         const QDir rootFolder(root);
         if (!rootFolder.exists())
@@ -192,10 +198,16 @@ std::optional<QString> StudioInvite::folderHere(const Volumes& volumes) const {
             const auto volume = volumes.volumeContaining(candidate);
             if (!volume || !volume->remountAddress || comparable(*volume->remountAddress) != wanted)
                 continue;
-            const auto folder = joinedInside(candidate, *pathInVolume);
-            if (folder && QFileInfo(*folder).isDir() && staysInside(*folder, candidate))
+            if (auto folder = inside(candidate))
                 return folder;
         }
+    }
+    // Shares mounted by the system anywhere else, through fstab for one.
+    for (const Volumes::Volume& volume : volumes.networkVolumes()) {
+        if (comparable(*volume.remountAddress) != wanted)
+            continue;
+        if (auto folder = inside(volume.root))
+            return folder;
     }
     return std::nullopt;
 }
@@ -227,14 +239,18 @@ std::optional<QString> StudioInvite::volumeName() const {
 QString StudioInvite::comparable(const QString& address) {
     QUrl url(address, QUrl::StrictMode);
     if (!url.isValid())
-        return address.toLower();
+        return address;
     url.setUserInfo(QString());
+    // Only the scheme and the host name ignore case; a share's path is a path on Linux, where
+    // two folders may differ in case alone.
+    url.setScheme(url.scheme().toLower());
+    url.setHost(url.host().toLower());
     QString text = url.toString(QUrl::FullyEncoded);
     if (text.isEmpty())
         text = address;
     if (text.endsWith(u'/'))
         text.chop(1);
-    return text.toLower();
+    return text;
 }
 
 } // namespace vok

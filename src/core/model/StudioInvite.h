@@ -65,14 +65,15 @@ struct StudioInvite {
     static StudioInvite read(const QByteArray& data);
 
     // Where the studio folder is on this computer: its own path when that folder exists here,
-    // else the same folder on a mounted drive with the same address; absent when nowhere.
+    // else the same folder on a mounted drive with the same address, looked for in the volume
+    // folders and then at every network mount of the mount table; absent when nowhere.
     std::optional<QString> folderHere(const Volumes& volumes = Volumes::system()) const;
 
     // The share name to show: the address's last path component, or its host.
     std::optional<QString> volumeName() const;
 
     // The form in which two drive addresses are compared: no user or password, no trailing
-    // "/", lower case.
+    // "/", the scheme and host in lower case, the path as it is.
     static QString comparable(const QString& address);
 };
 

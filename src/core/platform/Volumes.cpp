@@ -205,4 +205,20 @@ std::optional<Volumes::Volume> Volumes::volumeContaining(const QString& path) co
     return Volume{QDir::cleanPath(best->mountPoint), networkAddress(*best)};
 }
 
+std::vector<Volumes::Volume> Volumes::networkVolumes() const {
+    std::vector<Volume> volumes;
+    for (size_t i = 0; i < m_mounts.size(); ++i) {
+        const auto address = networkAddress(m_mounts[i]);
+        if (!address || !m_mounts[i].mountPoint.startsWith(QLatin1Char('/')))
+            continue;
+        const QString point = QDir::cleanPath(m_mounts[i].mountPoint);
+        bool hidden = false;
+        for (size_t later = i + 1; later < m_mounts.size() && !hidden; ++later)
+            hidden = isUnder(point, QDir::cleanPath(m_mounts[later].mountPoint));
+        if (!hidden)
+            volumes.push_back(Volume{point, address});
+    }
+    return volumes;
+}
+
 } // namespace vok

@@ -52,6 +52,11 @@ public:
     // is not absolute.
     std::optional<Volume> volumeContaining(const QString& path) const;
 
+    // Every network share of the mount table where it is mounted, wherever that is (a share
+    // mounted through fstab at /srv/nas too), in the table's order; a share hidden by a later
+    // mount on or above its mount point is left out.
+    std::vector<Volume> networkVolumes() const;
+
 private:
     std::vector<Mount> m_mounts;
     QStringList m_roots;

@@ -20,9 +20,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -64,24 +62,37 @@ FileStamp stampAt(int folderFd, const QByteArray& name) {
     return stampOf(info);
 }
 
-// A folder inside an open folder, never through a link.
-int openFolderAt(int parentFd, const QByteArray& name) {
-    return ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+QStringList peersComponents() {
+    return {SharedFolderSync::containerName.toString(),
+            SharedFolderSync::peersFolderName.toString()};
 }
 
 // The peers folder of a studio folder, reached without following a link planted in place of
 // the data folder or the peers folder (the studio folder itself is the user's choice).
 int openPeersFolder(const QString& studio) {
-    const Fd folder(
-        ::open(QFile::encodeName(studio).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.isOpen())
-        return -1;
-    const Fd container(
-        openFolderAt(folder.get(), QFile::encodeName(SharedFolderSync::containerName.toString())));
-    if (!container.isOpen())
-        return -1;
-    return openFolderAt(container.get(),
-                        QFile::encodeName(SharedFolderSync::peersFolderName.toString()));
+    return StudioFiles::openFolder(studio, peersComponents());
+}
+
+// A folder of the studio folder to write in, reached the same way; throws a FileError naming
+// the file to be written otherwise.
+int openToWrite(const QString& studio, const QStringList& components, const QString& target) {
+    const int fd = StudioFiles::openFolder(studio, components);
+    if (fd < 0)
+        throw FileError(QStringLiteral("Could not write"), target, errno);
+    return fd;
+}
+
+// The same for a folder of an open folder.
+int openToWriteAt(int folderFd, const QString& name, const QString& target) {
+    const int fd = StudioFiles::openFolderAt(folderFd, QFile::encodeName(name));
+    if (fd < 0)
+        throw FileError(QStringLiteral("Could not write"), target, errno);
+    return fd;
+}
+
+bool existsAt(int folderFd, const QByteArray& name) {
+    struct stat info {};
+    return ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 using Listed = StudioFiles::NativeEntry;
@@ -110,14 +121,6 @@ bool hasJsonExtension(const QByteArray& name) {
 
 const QByteArray kMetaFile = QByteArrayLiteral("meta.json");
 const QByteArray kTasksFile = QByteArrayLiteral("tasks.json");
-
-// Removes a file, or a folder with everything in it, without following links; whether
-// something was removed.
-bool removeEntry(const QString& path) {
-    std::error_code error;
-    const auto removed = std::filesystem::remove_all(QFile::encodeName(path).toStdString(), error);
-    return !error && removed > 0 && removed != static_cast<std::uintmax_t>(-1);
-}
 
 template <typename Record>
 std::optional<Record> decodeAccepted(const std::optional<QByteArray>& bytes) {
@@ -264,8 +267,16 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
 
     const Sharing& shared = sharing(force);
     summary.projectsShared = int(shared.count);
-    summary.shardsWritten = publish(shared.buckets, shared.count, force);
-    publishTasks(m_store.taskList(), force);
+    {
+        // Every file is written, tested and removed inside folders opened once from the studio
+        // folder down, so a link swapped in for one of them later in the pass is never followed.
+        const QString own = ownDirectory();
+        const Fd peersFd(openToWrite(m_folder, peersComponents(), own));
+        const Fd ownFd(openToWriteAt(peersFd.get(), m_machineId, own));
+        summary.shardsWritten =
+            publish(peersFd.get(), ownFd.get(), shared.buckets, shared.count, force);
+        publishTasks(ownFd.get(), m_store.taskList(), force);
+    }
 
     summary.legacyPeers = read.legacyPeers;
     summary.stalePeersRemoved = pruneLocked();
@@ -295,23 +306,24 @@ int SharedFolderSync::pruneStalePeers() {
 
 int SharedFolderSync::pruneLocked() {
     const Instant cutOff = Clock::now() - stalePeerLifetime;
-    const QString peers = peersDirectory();
     const Fd peersFd(openPeersFolder(m_folder));
     if (!peersFd.isOpen())
         return 0;
     const auto entries = StudioFiles::listAt(peersFd.get());
     if (!entries)
         return 0;
-    const QString ownLegacy = m_machineId + QStringLiteral(".json");
+    const QByteArray own = QFile::encodeName(m_machineId);
+    const QByteArray ownLegacy = own + ".json";
     int removed = 0;
+    // Each entry goes by its own bytes from the folder that was listed, never by a path made
+    // again from its decoded name.
     for (const Listed& entry : *entries) {
-        const QString name = entry.name();
-        if (name == m_machineId || name == ownLegacy)
+        if (entry.native == own || entry.native == ownLegacy)
             continue;
         const FileStamp stamp = stampAt(peersFd.get(), entry.native);
         if (!stamp.modified || !(*stamp.modified < cutOff))
             continue;
-        if (removeEntry(peers + u'/' + name))
+        if (StudioFiles::removeAt(peersFd.get(), entry.native))
             ++removed;
     }
     return removed;
@@ -323,22 +335,23 @@ void SharedFolderSync::tidyOwnDirectory() {
 }
 
 void SharedFolderSync::tidyLocked() {
-    const QString own = ownDirectory();
-    const QString peers = peersDirectory();
-    QStringList doomed;
-    if (const auto entries = StudioFiles::list(own)) {
-        for (const StudioFiles::Entry& entry : *entries)
-            if (entry.name.contains(QLatin1String(".tmp")) ||
-                entry.name.startsWith(QLatin1String(".sb-")))
-                doomed << own + u'/' + entry.name;
-    }
-    if (const auto entries = StudioFiles::list(peers)) {
-        for (const StudioFiles::Entry& entry : *entries)
-            if (entry.name.contains(QLatin1String(".tmp")))
-                doomed << peers + u'/' + entry.name;
-    }
-    for (const QString& path : std::as_const(doomed))
-        removeEntry(path);
+    const Fd peersFd(openPeersFolder(m_folder));
+    if (!peersFd.isOpen())
+        return;
+    const auto removeListed = [](int folderFd, const auto& doomed) {
+        const auto entries = StudioFiles::listAt(folderFd);
+        if (!entries)
+            return;
+        for (const Listed& entry : *entries)
+            if (doomed(entry.native))
+                StudioFiles::removeAt(folderFd, entry.native);
+    };
+    if (const Fd ownFd(StudioFiles::openFolderAt(peersFd.get(), QFile::encodeName(m_machineId)));
+        ownFd.isOpen())
+        removeListed(ownFd.get(), [](const QByteArray& name) {
+            return name.contains(".tmp") || name.startsWith(".sb-");
+        });
+    removeListed(peersFd.get(), [](const QByteArray& name) { return name.contains(".tmp"); });
 }
 
 // --- Reading ---
@@ -395,7 +408,7 @@ SharedFolderSync::ReadResult SharedFolderSync::readPeersLocked(bool force) {
 void SharedFolderSync::readPeerFolder(int peersFd, const QByteArray& native, const QString& peerId,
                                       bool force, ReadResult& result, FreshStamps& fresh,
                                       QSet<QString>& metaMet) {
-    const Fd folderFd(openFolderAt(peersFd, native));
+    const Fd folderFd(StudioFiles::openFolderAt(peersFd, native));
     const auto entries = folderFd.isOpen() ? StudioFiles::listAt(folderFd.get()) : std::nullopt;
     if (!entries)
         return;
@@ -569,7 +582,8 @@ SharedFolderSync::Buckets SharedFolderSync::bucketsOf(const QList<Project>& proj
     return buckets;
 }
 
-int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bool force) {
+int SharedFolderSync::publish(int peersFd, int ownFd, const Buckets& buckets,
+                              qsizetype projectCount, bool force) {
     const QString own = ownDirectory();
     struct Job {
         int shard;
@@ -580,11 +594,11 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
     std::exception_ptr encodingError;
     for (int shard = 0; shard < shardCount; ++shard) {
         const QList<SharedProject>& list = buckets[size_t(shard)];
-        const QString target = own + u'/' + shardFileName(shard);
-        const bool exists = StudioFiles::exists(target);
+        const QByteArray name = shardFileName(shard).toLatin1();
+        const bool exists = existsAt(ownFd, name);
         if (list.isEmpty()) {
             if (exists)
-                StudioFiles::removeFile(target);
+                ::unlinkat(ownFd, name.constData(), 0);
             m_publishedShards.remove(shard);
             continue;
         }
@@ -607,7 +621,8 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
     const auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             try {
-                replace(jobs[i].data, own + u'/' + shardFileName(jobs[i].shard), false);
+                const QString name = shardFileName(jobs[i].shard);
+                replaceAt(ownFd, name, jobs[i].data, false, own + u'/' + name);
             } catch (...) {
                 jobs[i].error = std::current_exception();
             }
@@ -632,15 +647,16 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
         ++written;
     }
     if (written > 0)
-        syncPath(QFile::encodeName(own).constData(), O_DIRECTORY | O_NOFOLLOW);
+        ::fsync(ownFd);
     if (firstError)
         std::rethrow_exception(firstError);
     if (encodingError)
         std::rethrow_exception(encodingError);
 
-    writeMetaLocked(projectCount, force || written > 0);
+    writeMetaAt(ownFd, projectCount, force || written > 0);
 
-    if (written > 0 || force || !StudioFiles::exists(ownLegacyFile())) {
+    const QString legacyName = m_machineId + QStringLiteral(".json");
+    if (written > 0 || force || !existsAt(peersFd, QFile::encodeName(legacyName))) {
         LegacyCatalog catalog;
         catalog.machineId = m_machineId;
         catalog.machineName = m_machineName;
@@ -650,7 +666,7 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
             catalog.projects.append(list);
         sortByNumber(catalog.projects);
         try {
-            write(catalog.encoded(), ownLegacyFile());
+            replaceAt(peersFd, legacyName, catalog.encoded(), true, ownLegacyFile());
         } catch (const Error&) {
             // Only older programs read it; the shards are what counts.
         }
@@ -658,27 +674,28 @@ int SharedFolderSync::publish(const Buckets& buckets, qsizetype projectCount, bo
     return written;
 }
 
-void SharedFolderSync::publishTasks(const TaskList& list, bool force) {
+void SharedFolderSync::publishTasks(int ownFd, const TaskList& list, bool force) {
     if (!list.hasBeenSet())
         return;
-    const QString target = ownDirectory() + u'/' + tasksFileName;
-    if (!force && StudioFiles::exists(target) && m_publishedTasks == list)
+    const QString name = tasksFileName.toString();
+    if (!force && existsAt(ownFd, QFile::encodeName(name)) && m_publishedTasks == list)
         return;
     SharedTasks record;
     record.machineId = m_machineId;
     record.list = list;
-    write(record.encoded(), target);
+    replaceAt(ownFd, name, record.encoded(), true, ownDirectory() + u'/' + name);
     m_publishedTasks = list;
 }
 
 void SharedFolderSync::writeMetaIfNeeded(qint64 projectCount, bool force) {
     const std::lock_guard lock(m_mutex);
-    writeMetaLocked(projectCount, force);
+    const Fd ownFd(openToWrite(m_folder, ownComponents(), ownDirectory() + u'/' + metaFileName));
+    writeMetaAt(ownFd.get(), projectCount, force);
 }
 
-void SharedFolderSync::writeMetaLocked(qint64 projectCount, bool force) {
-    const QString target = ownDirectory() + u'/' + metaFileName;
-    if (!force && StudioFiles::exists(target))
+void SharedFolderSync::writeMetaAt(int ownFd, qint64 projectCount, bool force) {
+    const QString name = metaFileName.toString();
+    if (!force && existsAt(ownFd, QFile::encodeName(name)))
         return;
     PeerMeta meta;
     meta.version = 1;
@@ -687,7 +704,11 @@ void SharedFolderSync::writeMetaLocked(qint64 projectCount, bool force) {
     meta.writtenAt = Clock::now();
     meta.projectCount = projectCount;
     meta.shardCount = shardCount;
-    write(meta.encoded(), target);
+    replaceAt(ownFd, name, meta.encoded(), true, ownDirectory() + u'/' + name);
+}
+
+QStringList SharedFolderSync::ownComponents() const {
+    return peersComponents() << m_machineId;
 }
 
 // --- Looking one project up ---
@@ -715,7 +736,7 @@ std::optional<Project> SharedFolderSync::projectOnShare(const QString& number) {
         if (isHidden(entry))
             continue;
         if (entry.type == StudioFiles::Type::directory) {
-            const Fd folderFd(openFolderAt(peersFd.get(), entry.native));
+            const Fd folderFd(StudioFiles::openFolderAt(peersFd.get(), entry.native));
             if (!folderFd.isOpen())
                 continue;
             for (const QByteArray& candidate : std::as_const(candidates)) {
@@ -753,17 +774,20 @@ void SharedFolderSync::replace(const QByteArray& data, const QString& target, bo
     const QString folder = slash < 0    ? QStringLiteral(".")
                            : slash == 0 ? QStringLiteral("/")
                                         : target.left(slash);
-    const QByteArray name = QFile::encodeName(target.mid(slash + 1));
-    const QByteArray temporary = '.' + name + '.' + newUuidString().left(8).toLatin1() + ".tmp";
-
     // The folder is opened without following a link, and every later step works inside it.
     const Fd directory(::open(QFile::encodeName(folder).constData(),
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (directory.get() < 0)
         throw FileError(QStringLiteral("Could not write"), target, errno);
+    replaceAt(directory.get(), target.mid(slash + 1), data, syncFolder, target);
+}
 
+void SharedFolderSync::replaceAt(int folderFd, const QString& fileName, const QByteArray& data,
+                                 bool syncFolder, const QString& target) {
+    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray temporary = '.' + name + '.' + newUuidString().left(8).toLatin1() + ".tmp";
     {
-        Fd file(::openat(directory.get(), temporary.constData(),
+        Fd file(::openat(folderFd, temporary.constData(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (file.get() < 0)
             throw FileError(QStringLiteral("Could not write"), target, errno);
@@ -778,33 +802,31 @@ void SharedFolderSync::replace(const QByteArray& data, const QString& target, bo
             written = false;
         }
         if (!written) {
-            ::unlinkat(directory.get(), temporary.constData(), 0);
+            ::unlinkat(folderFd, temporary.constData(), 0);
             throw FileError(QStringLiteral("Could not write"), target, error);
         }
     }
 
-    if (::renameat(directory.get(), temporary.constData(), directory.get(), name.constData()) ==
-        0) {
+    if (::renameat(folderFd, temporary.constData(), folderFd, name.constData()) == 0) {
         if (syncFolder)
-            ::fsync(directory.get());
+            ::fsync(folderFd);
         return;
     }
     const int replaceError = errno;
     struct stat info {};
-    if (::fstatat(directory.get(), temporary.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folderFd, temporary.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         throw FileError(QStringLiteral("Could not replace"), target, replaceError);
 
     // Some shares refuse to replace a file in place; the new file is complete, so make room.
-    if (::unlinkat(directory.get(), name.constData(), 0) != 0 && errno == EISDIR)
-        ::unlinkat(directory.get(), name.constData(), AT_REMOVEDIR);
-    if (::renameat(directory.get(), temporary.constData(), directory.get(), name.constData()) !=
-        0) {
+    if (::unlinkat(folderFd, name.constData(), 0) != 0 && errno == EISDIR)
+        ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR);
+    if (::renameat(folderFd, temporary.constData(), folderFd, name.constData()) != 0) {
         const int moveError = errno;
-        ::unlinkat(directory.get(), temporary.constData(), 0);
+        ::unlinkat(folderFd, temporary.constData(), 0);
         throw FileError(QStringLiteral("Could not replace"), target, moveError);
     }
     if (syncFolder)
-        ::fsync(directory.get());
+        ::fsync(folderFd);
 }
 
 int SharedFolderSync::shardIndex(QStringView number) {

@@ -255,11 +255,18 @@ private:
     };
     const Sharing& sharing(bool force);
     static Buckets bucketsOf(const QList<Project>& projects);
-    int publish(const Buckets& buckets, qsizetype projectCount, bool force);
-    void publishTasks(const TaskList& list, bool force);
-    void writeMetaLocked(qint64 projectCount, bool force);
+    // Both write into this computer's folder (and its older single file into the peers
+    // folder), given open.
+    int publish(int peersFd, int ownFd, const Buckets& buckets, qsizetype projectCount, bool force);
+    void publishTasks(int ownFd, const TaskList& list, bool force);
+    void writeMetaAt(int ownFd, qint64 projectCount, bool force);
+    // The data folder, the peers folder and this computer's folder.
+    QStringList ownComponents() const;
     // write(), with the flush of the folder itself left to the caller when syncFolder is false.
     static void replace(const QByteArray& data, const QString& target, bool syncFolder);
+    // replace() into an open folder; `target` names the file in errors.
+    static void replaceAt(int folderFd, const QString& name, const QByteArray& data,
+                          bool syncFolder, const QString& target);
 
     mutable std::mutex m_mutex;
     EntryStore& m_store;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,8 @@ QString systemMessage(int errnum) {
     const char* message = strerror_r(errnum, buffer, sizeof buffer);
     return QString::fromLocal8Bit(message);
 }
+
+std::atomic<const std::function<void(int)>*> g_afterListing = nullptr;
 
 StudioFiles::Type typeOf(mode_t mode) {
     if (S_ISDIR(mode))
@@ -104,6 +107,8 @@ std::optional<std::vector<StudioFiles::NativeEntry>> StudioFiles::listAt(int fol
         entries.push_back(NativeEntry{QByteArray(name), type});
     }
     ::closedir(dir);
+    if (const auto* probe = g_afterListing.load())
+        (*probe)(folderFd);
     return entries;
 }
 
@@ -189,18 +194,20 @@ QString StudioFiles::makeFolders(const QString& base, const QStringList& compone
 }
 
 int StudioFiles::renameNoReplace(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
+    return renameNoReplaceAt(AT_FDCWD, QFile::encodeName(from), AT_FDCWD, QFile::encodeName(to));
+}
+
+int StudioFiles::renameNoReplaceAt(int fromFd, const QByteArray& from, int toFd,
+                                   const QByteArray& to) {
+    if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // Some network file systems cannot refuse a replacement themselves.
     struct stat info {};
-    if (::lstat(target.constData(), &info) == 0)
+    if (::fstatat(toFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    if (::rename(source.constData(), target.constData()) == 0)
+    if (::renameat(fromFd, from.constData(), toFd, to.constData()) == 0)
         return 0;
     return errno;
 }
@@ -209,6 +216,63 @@ int StudioFiles::removeFile(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) == 0)
         return 0;
     return errno;
+}
+
+int StudioFiles::openFolder(const QString& base, const QStringList& components) {
+    int folder = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QString& component : components) {
+        if (folder < 0)
+            return -1;
+        const int next = openFolderAt(folder, QFile::encodeName(component));
+        const int error = errno;
+        ::close(folder);
+        errno = error;
+        folder = next;
+    }
+    return folder;
+}
+
+int StudioFiles::openFolderAt(int folderFd, const QByteArray& name) {
+    return ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+namespace {
+
+// Deeper trees than anyone makes are left alone rather than held open a level at a time.
+constexpr int kMaximumRemovalDepth = 64;
+
+bool removeAtDepth(int folderFd, const QByteArray& name, int depth) {
+    if (::unlinkat(folderFd, name.constData(), 0) == 0)
+        return true;
+    if ((errno != EISDIR && errno != EPERM) || depth >= kMaximumRemovalDepth)
+        return false;
+    {
+        // Whatever is there now is entered only when it is still a real folder.
+        const Fd folder(StudioFiles::openFolderAt(folderFd, name));
+        if (!folder.isOpen())
+            return false;
+        const auto entries = StudioFiles::listAt(folder.get());
+        if (!entries)
+            return false;
+        for (const StudioFiles::NativeEntry& entry : *entries)
+            removeAtDepth(folder.get(), entry.native, depth + 1);
+    }
+    return ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+bool StudioFiles::removeAt(int folderFd, const QByteArray& name) {
+    return removeAtDepth(folderFd, name, 0);
+}
+
+StudioFiles::AfterListing::AfterListing(std::function<void(int)> probe)
+    : m_probe(std::move(probe)) {
+    g_afterListing = &m_probe;
+}
+
+StudioFiles::AfterListing::~AfterListing() {
+    g_afterListing = nullptr;
 }
 
 } // namespace vok

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,8 +78,34 @@ struct StudioFiles {
     // Renames only when nothing exists at the target; returns errno (0 on success, EEXIST when
     // the target exists).
     static int renameNoReplace(const QString& from, const QString& to);
+    // The same between entries of open folders, by their own names.
+    static int renameNoReplaceAt(int fromFd, const QByteArray& from, int toFd,
+                                 const QByteArray& to);
     // Removes a file or link (never a folder's contents); errno or 0.
     static int removeFile(const QString& path);
+
+    // Opens `components` one below the other under `base` (the user's choice, which may itself
+    // be a link) without following a link among them; -1 with errno set when one is missing,
+    // a link or not a folder.
+    static int openFolder(const QString& base, const QStringList& components);
+    // A folder of an open folder, never through a link; -1 with errno set otherwise.
+    static int openFolderAt(int folderFd, const QByteArray& name);
+    // Removes an entry of an open folder by its own name: a file or link itself, a folder with
+    // everything in it, never following a link. Whether it was removed.
+    static bool removeAt(int folderFd, const QByteArray& name);
+
+    // Tests only: while one lives, every listing hands the listed folder to it before the
+    // caller acts on what it found, so a test can change the folder in between.
+    class AfterListing {
+    public:
+        explicit AfterListing(std::function<void(int folderFd)> probe);
+        ~AfterListing();
+        AfterListing(const AfterListing&) = delete;
+        AfterListing& operator=(const AfterListing&) = delete;
+
+    private:
+        std::function<void(int)> m_probe;
+    };
 };
 
 } // namespace vok

@@ -1,6 +1,7 @@
 #include "sync/TimesheetFolder.h"
 
 #include "report/CSVReader.h"
+#include "support/Fd.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
 #include "support/TextFolding.h"
@@ -8,7 +9,11 @@
 #include "sync/StudioFiles.h"
 #include "sync/Timesheet.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vok {
 
@@ -16,6 +21,8 @@ namespace {
 
 // A marker is a few lines; anything far larger is not one.
 constexpr qint64 maximumMarkerSize = 1024 * 1024;
+// Person folders hold years that hold periods; deeper trees are not the program's.
+constexpr int maximumTidyDepth = 8;
 
 QString lastComponent(const QString& path) {
     return path.section(u'/', -1);
@@ -31,6 +38,27 @@ bool allNumeric(QStringView text, qsizetype count) {
             return false;
     }
     return true;
+}
+
+// The non-empty values of the "id" column of a timesheet's contents.
+std::optional<QSet<QString>> sessionIdsIn(const std::optional<StudioFiles::Contents>& contents) {
+    if (!contents)
+        return std::nullopt;
+    const auto text = StudioFiles::utf8Text(contents->bytes);
+    if (!text)
+        return std::nullopt;
+    const CSVReader::Table table = CSVReader::parse(*text);
+    const qsizetype column = table.columns.indexOf(QStringLiteral("id"));
+    QSet<QString> ids;
+    if (column >= 0) {
+        for (const QStringList& row : table.rows) {
+            if (column < row.size() && !row[column].isEmpty())
+                ids.insert(row[column]);
+        }
+    }
+    if (ids.isEmpty())
+        return std::nullopt;
+    return ids;
 }
 
 } // namespace
@@ -103,7 +131,7 @@ TimesheetFolder::Resolution TimesheetFolder::resolve(const QString& studioFolder
     const std::optional<QString> claimed = folderClaimed(machineId, hours);
 
     if (claimed && lastComponent(*claimed) == wantedName) {
-        dropNamesFromFiles(wanted);
+        dropNamesIn(studioFolder, wantedName);
         claim(hours, wantedName, machineId, person);
         return {wanted, std::nullopt};
     }
@@ -117,11 +145,11 @@ TimesheetFolder::Resolution TimesheetFolder::resolve(const QString& studioFolder
     if (free) {
         if (claimed) {
             move(*claimed, wanted);
-            dropNamesFromFiles(wanted);
+            dropNamesIn(studioFolder, wantedName);
             claim(hours, wantedName, machineId, person);
             return {wanted, lastComponent(*claimed)};
         }
-        dropNamesFromFiles(wanted);
+        dropNamesIn(studioFolder, wantedName);
         claim(hours, wantedName, machineId, person);
         return {wanted, std::nullopt};
     }
@@ -130,11 +158,11 @@ TimesheetFolder::Resolution TimesheetFolder::resolve(const QString& studioFolder
     const QString suffixed = hours + u'/' + suffixedName;
     if (claimed && lastComponent(*claimed) != suffixedName) {
         move(*claimed, suffixed);
-        dropNamesFromFiles(suffixed);
+        dropNamesIn(studioFolder, suffixedName);
         claim(hours, suffixedName, machineId, person);
         return {suffixed, lastComponent(*claimed)};
     }
-    dropNamesFromFiles(suffixed);
+    dropNamesIn(studioFolder, suffixedName);
     claim(hours, suffixedName, machineId, person);
     return {suffixed, std::nullopt};
 }
@@ -165,32 +193,54 @@ void TimesheetFolder::move(const QString& from, const QString& to) {
 }
 
 void TimesheetFolder::dropNamesFromFiles(const QString& folder) {
-    const auto entries = StudioFiles::list(folder);
+    const Fd folderFd(::open(QFile::encodeName(folder).constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folderFd.isOpen())
+        dropNamesAt(folderFd.get(), 0);
+}
+
+void TimesheetFolder::dropNamesIn(const QString& studioFolder, const QString& name) {
+    const Fd folderFd(
+        StudioFiles::openFolder(studioFolder, {SharedFolderSync::containerName.toString(),
+                                               Timesheet::folderName.toString(), name}));
+    if (folderFd.isOpen())
+        dropNamesAt(folderFd.get(), 0);
+}
+
+void TimesheetFolder::dropNamesAt(int folderFd, int depth) {
+    const auto entries = StudioFiles::listAt(folderFd);
     if (!entries)
         return;
-    for (const StudioFiles::Entry& entry : *entries) {
-        const QString path = folder + u'/' + entry.name;
+    // Files are renamed and removed by their own bytes, never by a name decoded and encoded
+    // again: a name that is not UTF-8 would come back as another file's.
+    for (const StudioFiles::NativeEntry& entry : *entries) {
         if (entry.type == StudioFiles::Type::directory) {
-            dropNamesFromFiles(path);
+            if (depth >= maximumTidyDepth)
+                continue;
+            if (const Fd inner(StudioFiles::openFolderAt(folderFd, entry.native)); inner.isOpen())
+                dropNamesAt(inner.get(), depth + 1);
             continue;
         }
         if (entry.type != StudioFiles::Type::regular)
             continue;
-        const qsizetype dot = entry.name.lastIndexOf(u'.');
-        if (dot <= 0 || entry.name.mid(dot + 1).toLower() != QLatin1String("csv"))
+        const QString name = entry.name();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot <= 0 || name.mid(dot + 1).toLower() != QLatin1String("csv"))
             continue;
-        const auto periodId = legacyPeriodId(QStringView(entry.name).left(dot));
+        const auto periodId = legacyPeriodId(QStringView(name).left(dot));
         if (!periodId)
             continue;
-        const QString target = folder + u'/' + *periodId + QStringLiteral(".csv");
-        if (StudioFiles::renameNoReplace(path, target) != EEXIST)
+        const QByteArray target = QFile::encodeName(*periodId + QStringLiteral(".csv"));
+        if (StudioFiles::renameNoReplaceAt(folderFd, entry.native, folderFd, target) != EEXIST)
             continue;
-        const auto legacyIds = sessionIds(path);
-        const auto currentIds = sessionIds(target);
+        const auto legacyIds =
+            sessionIdsIn(StudioFiles::readAt(folderFd, entry.native, Timesheet::maximumFileSize));
+        const auto currentIds =
+            sessionIdsIn(StudioFiles::readAt(folderFd, target, Timesheet::maximumFileSize));
         if (!legacyIds || !currentIds)
             continue;
         if (currentIds->contains(*legacyIds))
-            StudioFiles::removeFile(path);
+            ::unlinkat(folderFd, entry.native.constData(), 0);
     }
 }
 
@@ -213,24 +263,7 @@ std::optional<QString> TimesheetFolder::legacyPeriodId(QStringView stem) {
 }
 
 std::optional<QSet<QString>> TimesheetFolder::sessionIds(const QString& file) {
-    const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
-    if (!contents)
-        return std::nullopt;
-    const auto text = StudioFiles::utf8Text(contents->bytes);
-    if (!text)
-        return std::nullopt;
-    const CSVReader::Table table = CSVReader::parse(*text);
-    const qsizetype column = table.columns.indexOf(QStringLiteral("id"));
-    QSet<QString> ids;
-    if (column >= 0) {
-        for (const QStringList& row : table.rows) {
-            if (column < row.size() && !row[column].isEmpty())
-                ids.insert(row[column]);
-        }
-    }
-    if (ids.isEmpty())
-        return std::nullopt;
-    return ids;
+    return sessionIdsIn(StudioFiles::read(file, Timesheet::maximumFileSize));
 }
 
 } // namespace vok

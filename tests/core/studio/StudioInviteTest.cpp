@@ -121,7 +121,7 @@ TEST(StudioInvite, RefusesWhatIsNotAnInvitation) {
 TEST(StudioInvite, ValidatesInOrder) {
     const QString damaged = QStringLiteral("This invitation is damaged: ");
     const QString name = damaged + QStringLiteral("it has no usable studio name.");
-    const QString folder = damaged + QStringLiteral("the folder is not a folder on a Mac.");
+    const QString folder = damaged + QStringLiteral("the folder is not a folder on a computer.");
     const QString drive = damaged + QStringLiteral("the drive's address is not a network drive.");
     const QString outside = damaged + QStringLiteral("the folder points outside its drive.");
     const QString numbers =
@@ -170,8 +170,15 @@ TEST(StudioInvite, ValidatesInOrder) {
 }
 
 TEST(StudioInvite, DriveAddressesAndShareNames) {
-    EXPECT_EQ(StudioInvite::comparable(QStringLiteral("smb://sam:secret@NAS.local/Studio/")),
+    EXPECT_EQ(StudioInvite::comparable(QStringLiteral("SMB://sam:secret@NAS.local/Studio/")),
+              StudioInvite::comparable(QStringLiteral("smb://nas.local/Studio")));
+    // Only the scheme and the host ignore case; two shares or folders differing in case are two.
+    EXPECT_EQ(StudioInvite::comparable(QStringLiteral("smb://NAS.local/Studio/Hours")),
+              QStringLiteral("smb://nas.local/Studio/Hours"));
+    EXPECT_NE(StudioInvite::comparable(QStringLiteral("smb://nas.local/Studio")),
               StudioInvite::comparable(QStringLiteral("smb://nas.local/studio")));
+    EXPECT_NE(StudioInvite::comparable(QStringLiteral("nfs://nas/Export/Hours")),
+              StudioInvite::comparable(QStringLiteral("nfs://nas/export/hours")));
     EXPECT_NE(StudioInvite::comparable(QStringLiteral("smb://nas.local/Studio")),
               StudioInvite::comparable(QStringLiteral("afp://nas.local/Studio")));
     EXPECT_EQ(StudioInvite::comparable(QStringLiteral("not a url//")),
@@ -265,4 +272,53 @@ TEST_F(InviteOnDrivesTest, NeverFollowsALinkOutOfTheDrive) {
     StudioInvite invite = sample();
     invite.pathInVolume = QStringLiteral("Hours");
     EXPECT_EQ(invite.folderHere(volumes({{mount, "cifs", "//nas.local/Studio"}})), std::nullopt);
+}
+
+TEST_F(InviteOnDrivesTest, FindsTheFolderOnANetworkMountOutsideTheVolumeFolders) {
+    // Shares mounted through fstab, nowhere near the volume folders.
+    const QString smbMount = temp.path() + QStringLiteral("/srv/nas");
+    const QString nfsMount = temp.path() + QStringLiteral("/srv/export");
+    const QString hidden = temp.path() + QStringLiteral("/srv/hidden");
+    QDir().mkpath(smbMount + QStringLiteral("/Projects/Hours"));
+    QDir().mkpath(nfsMount + QStringLiteral("/Sam"));
+    QDir().mkpath(hidden + QStringLiteral("/Sam"));
+    QDir().mkpath(media);
+    const QByteArray mountInfo = "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                                 "95 27 0:60 / " +
+                                 QFile::encodeName(smbMount) +
+                                 " rw,relatime shared:7 - cifs //NAS.local/Studio rw,vers=3.1.1\n"
+                                 "96 27 0:61 / " +
+                                 QFile::encodeName(nfsMount) +
+                                 " rw shared:8 - nfs4 nas.local:/export/hours rw\n"
+                                 "97 27 0:62 / " +
+                                 QFile::encodeName(hidden) +
+                                 " rw - nfs nas.local:/export/old rw\n"
+                                 "98 97 0:63 / " +
+                                 QFile::encodeName(hidden) + " rw - tmpfs tmpfs rw\n";
+    const Volumes table(Volumes::parseMountInfo(mountInfo), {media}, QString());
+
+    StudioInvite invite = sample();
+    invite.folderPath = QStringLiteral("/Volumes/Studio/Projects/Hours");
+    invite.volumeAddress = QStringLiteral("smb://nas.local/Studio");
+    invite.pathInVolume = QStringLiteral("Projects/Hours");
+    EXPECT_EQ(invite.folderHere(table), smbMount + QStringLiteral("/Projects/Hours"));
+
+    invite.volumeAddress = QStringLiteral("nfs://nas.local/export/hours");
+    invite.pathInVolume = QStringLiteral("Sam");
+    EXPECT_EQ(invite.folderHere(table), nfsMount + QStringLiteral("/Sam"));
+    // A share with something else mounted over it is not there.
+    invite.volumeAddress = QStringLiteral("nfs://nas.local/export/old");
+    EXPECT_EQ(invite.folderHere(table), std::nullopt);
+}
+
+TEST_F(InviteOnDrivesTest, FoldersThatDifferOnlyInCaseAreTwoFolders) {
+    const QString lower = media + QStringLiteral("/studio");
+    QDir().mkpath(lower + QStringLiteral("/hours"));
+    const Volumes table = volumes({{lower, "cifs", "//nas.local/studio"}});
+    StudioInvite invite = sample();
+    invite.volumeAddress = QStringLiteral("smb://NAS.local/Studio");
+    invite.pathInVolume = QStringLiteral("hours");
+    EXPECT_EQ(invite.folderHere(table), std::nullopt);
+    invite.volumeAddress = QStringLiteral("smb://NAS.local/studio");
+    EXPECT_EQ(invite.folderHere(table), lower + QStringLiteral("/hours"));
 }

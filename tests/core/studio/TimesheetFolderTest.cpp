@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <utility>
+
 using namespace vok;
 using namespace vok::studiotest;
 
@@ -152,6 +155,32 @@ TEST_F(TimesheetFolderTest, RenamesAndRemovesLegacyFiles) {
                                   "2025-W08.csv", "2025-W09.csv", "2025-W5-Sam.csv", "2025.csv"}));
     EXPECT_EQ(readFile(folder + QStringLiteral("/2025-W05.csv")), sheet({a}).toUtf8());
     EXPECT_TRUE(QFile::exists(hours + QStringLiteral("/Sam-Lee/.hidden/2025-03.csv")));
+}
+
+TEST_F(TimesheetFolderTest, ALegacyNameThatIsNotUtf8IsTidiedByItsOwnBytes) {
+    const QString folder = hours + QStringLiteral("/Sam-Lee/2025/weeks");
+    const QString a = QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001");
+    const QString b = QStringLiteral("BBBBBBBB-0000-4000-8000-000000000002");
+    const QString c = QStringLiteral("CCCCCCCC-0000-4000-8000-000000000003");
+    writeFile(folder + QStringLiteral("/2025-W06.csv"), sheet({a, b}).toUtf8());
+    // Both decode to "2025-W06-Sam\uFFFD.csv": the first is covered by the current file, the
+    // second holds more and stays.
+    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray covered = native + "/2025-W06-Sam\xff.csv";
+    const QByteArray holdsMore = native + "/2025-W06-Sam\xef\xbf\xbd.csv";
+    for (const auto& [path, text] : {std::pair{covered, sheet({a})}, {holdsMore, sheet({a, c})}}) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes = text.toUtf8();
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+
+    TimesheetFolder::dropNamesFromFiles(hours + QStringLiteral("/Sam-Lee"));
+    struct stat info {};
+    EXPECT_NE(::lstat(covered.constData(), &info), 0);
+    ASSERT_EQ(::lstat(holdsMore.constData(), &info), 0);
+    EXPECT_EQ(info.st_size, sheet({a, c}).toUtf8().size());
 }
 
 TEST(TimesheetFolderNames, LegacyPeriodIds) {

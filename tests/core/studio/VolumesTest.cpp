@@ -53,3 +53,19 @@ TEST(Volumes, TheDeepestMountHoldsAPath) {
                                QStringLiteral("smb://nas/s")}));
     EXPECT_EQ(volumes.roots(), (QStringList{"/media/sam", "/run/user/1000/gvfs"}));
 }
+
+TEST(Volumes, NetworkSharesAreFoundWhereverTheyAreMounted) {
+    const Volumes volumes(
+        Volumes::parseMountInfo("27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                                "95 27 0:60 / /srv/nas rw shared:7 - cifs //nas.local/Studio rw\n"
+                                "96 27 0:61 / /data/hours rw - nfs nas:/export/hours rw\n"
+                                "97 27 0:62 / /srv/old rw - nfs4 nas:/export/old rw\n"
+                                "98 97 0:63 / /srv/old rw - tmpfs tmpfs rw\n"
+                                "99 27 0:64 / /srv/deep/share rw - cifs //nas/deep rw\n"
+                                "100 27 0:65 / /srv/deep rw - tmpfs tmpfs rw\n"),
+        {"/media/sam"}, QString());
+    EXPECT_EQ(
+        volumes.networkVolumes(),
+        (std::vector<Volumes::Volume>{{"/srv/nas", QStringLiteral("smb://nas.local/Studio")},
+                                      {"/data/hours", QStringLiteral("nfs://nas/export/hours")}}));
+}
