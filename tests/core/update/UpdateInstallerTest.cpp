@@ -300,6 +300,29 @@ TEST_F(UpdateInstallerTest, UnsafePackagesDoNotOpenAndWriteNothingOutside) {
         {"a relative link out",
          {app, {RawEntry::Type::link, "Vok.app/up", "../../../escape.txt", 0777}},
          "The link Vok.app/up leads outside the package."},
+        // Each link is inside on paper, but the second climbs out through the first.
+        {"a chain of links out",
+         {app,
+          {RawEntry::Type::link, "Vok.app/x/top", "../..", 0777},
+          {RawEntry::Type::link, "Vok.app/out", "x/top/../escape.txt", 0777}},
+         "The link Vok.app/out leads outside the package."},
+        {"a chain of links out whose last link comes later",
+         {app,
+          {RawEntry::Type::link, "Vok.app/out", "x/top/../escape.txt", 0777},
+          {RawEntry::Type::link, "Vok.app/x/top", "../..", 0777}},
+         "The link Vok.app/out leads outside the package."},
+        {"a chain of three links out",
+         {app,
+          {RawEntry::Type::link, "Vok.app/a", "b", 0777},
+          {RawEntry::Type::link, "Vok.app/b", "x/c", 0777},
+          {RawEntry::Type::link, "Vok.app/x/c", "../..", 0777},
+          {RawEntry::Type::link, "Vok.app/out", "a/../escape.txt", 0777}},
+         "The link Vok.app/out leads outside the package."},
+        {"links in a loop",
+         {app,
+          {RawEntry::Type::link, "Vok.app/a", "b", 0777},
+          {RawEntry::Type::link, "Vok.app/b", "a", 0777}},
+         "The link Vok.app/b leads in a loop."},
         {"a hard link",
          {app, {RawEntry::Type::hardLink, "Vok.app/passwd", "/etc/passwd", 0644}},
          "Vok.app/passwd is neither a file, a folder nor a link."},
@@ -314,6 +337,21 @@ TEST_F(UpdateInstallerTest, UnsafePackagesDoNotOpenAndWriteNothingOutside) {
         expectUntouched();
         EXPECT_FALSE(QFileInfo::exists(root.filePath("escape.txt")));
         EXPECT_FALSE(QFileInfo::exists(root.filePath("tmp/escape.txt")));
+    }
+}
+
+TEST_F(UpdateInstallerTest, OnlyAnXzCompressedTarOpens) {
+    const QList<RawEntry> entries{{RawEntry::Type::folder, "Vok.app", {}, 0755},
+                                  {RawEntry::Type::file, "Vok.app/Info.json", "{}", 0644}};
+    for (const PackageForm form :
+         {PackageForm::tarGz, PackageForm::plainTar, PackageForm::zip, PackageForm::xzZip}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        const QString package = root.filePath("raw.tar.xz");
+        QFile::remove(package);
+        writeRawPackage(package, entries, form);
+        server.route(kPackagePath, {200, readFile(package), {}, false});
+        EXPECT_EQ(installFailure(), InstallError::mount("It is not an xz-compressed tar."));
+        expectUntouched();
     }
 }
 
