@@ -250,10 +250,10 @@ TEST(InstallError, DescribesEachFailureInAWholeSentence) {
     EXPECT_EQ(InstallError::wrongVersion("1.2", "1.2.0").description(),
               "The website announced 1.2, but the download is 1.2.0. Nothing was installed.");
     EXPECT_EQ(InstallError::download("x.").description(), "The download did not finish. x.");
-    EXPECT_EQ(InstallError::mount("x.").description(), "The disk image would not open. x.");
+    EXPECT_EQ(InstallError::mount("x.").description(), "The update package would not open. x.");
     EXPECT_EQ(InstallError::install("x.").description(),
               "Could not put the new version in place. x.");
-    EXPECT_EQ(InstallError::noApp().description(), "The disk image has no Vok in it.");
+    EXPECT_EQ(InstallError::noApp().description(), "The update package has no Vok in it.");
     EXPECT_EQ(InstallError::cannotReplace("Why.").description(), "Why.");
 }
 
@@ -452,8 +452,8 @@ TEST_F(UpdateInstallerTest, AnAppThatCannotReplaceItselfIsNotDownloaded) {
     UpdateInstaller readOnly = installer();
     readOnly.setProbes(probes(true, [](const QString&) { return true; }));
     EXPECT_EQ(installFailure(readOnly),
-              InstallError::cannotReplace(
-                  "Vok is running from the disk image. Drag it to Applications first."));
+              InstallError::cannotReplace("Vok is running from a read-only file system. Move it "
+                                          "to a folder you can write to first."));
 
     UpdateInstaller unwritable = installer();
     unwritable.setProbes(probes(false, [&](const QString& path) { return path != folder; }));
@@ -466,11 +466,13 @@ TEST_F(UpdateInstallerTest, AnAppThatCannotReplaceItselfIsNotDownloaded) {
 
 TEST(ReplaceTest, AnswersInOrder) {
     const auto writable = [](const QString&) { return true; };
-    EXPECT_EQ(UpdateInstaller::problemReplacing(
-                  "/private/var/folders/x/AppTranslocation/ABC/d/Vok.app", probes(true, writable)),
-              "Vok is running from a temporary copy macOS made. Move it to Applications first.");
     EXPECT_EQ(UpdateInstaller::problemReplacing("/media/usb/Vok.app", probes(true, writable)),
-              "Vok is running from the disk image. Drag it to Applications first.");
+              "Vok is running from a read-only file system. Move it to a folder you can write to "
+              "first.");
+    // No folder name means anything special here.
+    EXPECT_EQ(UpdateInstaller::problemReplacing("/home/sam/AppTranslocation/Applications/Vok.app",
+                                                probes(false, writable)),
+              std::nullopt);
     EXPECT_EQ(UpdateInstaller::problemReplacing("/opt/Vok.app/", probes(false, writable)),
               std::nullopt);
     // The folder is named even when only the app itself is not writable.
