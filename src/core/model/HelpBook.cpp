@@ -1,5 +1,6 @@
 #include "model/HelpBook.h"
 
+#include "model/HotKey.h"
 #include "support/TextFolding.h"
 #include "update/UpdateServer.h"
 
@@ -64,19 +65,21 @@ std::vector<HelpTopic> makeBook() {
         {QStringLiteral("tip-import"),
          HelpTopic::Kind::tip,
          HelpTopic::Group::app,
-         QStringLiteral("How do I import hours from another Mac?"),
-         QStringLiteral("On the other Mac: History, Export, Export as a Vok file. Here, open that "
-                        "file. Vok shows what it would add before it adds anything."),
-         {QStringLiteral("import"), QStringLiteral("another mac"), QStringLiteral("old mac"),
-          QStringLiteral("transfer"), QStringLiteral("vok file"), QStringLiteral("restore")},
+         QStringLiteral("How do I import hours from another computer?"),
+         QStringLiteral("On the other computer: History, Export, Export as a Vok file. Here, open "
+                        "that file. Vok shows what it would add before it adds anything."),
+         {QStringLiteral("import"), QStringLiteral("another computer"),
+          QStringLiteral("old computer"), QStringLiteral("transfer"), QStringLiteral("vok file"),
+          QStringLiteral("restore")},
          {HelpAction::importFile, HelpAction::exportForAnotherMac}});
     topics.push_back(
         {QStringLiteral("tip-start-anywhere"),
          HelpTopic::Kind::tip,
          HelpTopic::Group::start,
          QStringLiteral("How do I start or pause without reaching for the mouse?"),
-         QStringLiteral("Option-Command-T starts and pauses from any app. With the panel open, "
-                        "space pauses and Command-Return stops."),
+         kHotKeyText.toString() +
+             QStringLiteral(" starts and pauses from any app. With the panel open, space pauses "
+                            "and Ctrl+Return stops."),
          {QStringLiteral("shortcut"), QStringLiteral("keyboard"), QStringLiteral("hotkey"),
           QStringLiteral("start"), QStringLiteral("pause"), QStringLiteral("quick")},
          {}});
@@ -117,8 +120,8 @@ std::vector<HelpTopic> makeBook() {
          HelpTopic::Group::books,
          QStringLiteral("How do I switch between Local and a studio?"),
          QStringLiteral(
-             "With the name at the foot of the menu bar panel, or in Administrations. Whatever is "
-             "running stops first: a session belongs to the books it was started in."),
+             "With the name at the foot of the panel, or in Administrations. Whatever is running "
+             "stops first: a session belongs to the books it was started in."),
          {QStringLiteral("switch"), QStringLiteral("change administration"),
           QStringLiteral("local"), QStringLiteral("studio"), QStringLiteral("two studios")},
          {HelpAction::administrations}});
@@ -153,9 +156,10 @@ std::vector<HelpTopic> makeBook() {
                   "clients and its own studio folder. Somebody working for two studios has two of "
                   "everything that matters, and those hours must never be added together or handed "
                   "to the wrong accountant."),
-              QStringLiteral("Local is the one every install starts with, and it is kept on this "
-                             "Mac and nowhere else. That is its whole point: you can be sure none "
-                             "of it is on a studio's drive without having to check."),
+              QStringLiteral(
+                  "Local is the one every install starts with, and it is kept on this "
+                  "computer and nowhere else. That is its whole point: you can be sure none "
+                  "of it is on a studio's drive without having to check."),
               QStringLiteral("A studio's books are a second administration, pointed at the folder "
                              "everybody mounts. Switching closes one and opens the other. Nothing "
                              "is copied between them, and History, Projects and Analytics then "
@@ -170,15 +174,15 @@ std::vector<HelpTopic> makeBook() {
          HelpTopic::Group::studio,
          QStringLiteral("How do I set up the studio folder, and which folder exactly?"),
          paragraphs(
-             {QStringLiteral("One folder that every Mac in the studio mounts, a NAS share in "
+             {QStringLiteral("One folder that every computer in the studio mounts, a NAS share in "
                              "practice. Point all of them at the same one."),
               QStringLiteral("Pick the folder the studio already shares, not a new one inside your "
                              "own Documents and not the whole drive. Vok keeps everything inside a "
                              "hidden \".vok\" folder within whatever you pick, so the share gains "
                              "one entry rather than several."),
-              QStringLiteral(
-                  "Each Mac writes only its own files and reads everybody else's, so nothing is "
-                  "locked and two people working at once cannot corrupt anything."),
+              QStringLiteral("Each computer writes only its own files and reads everybody else's, "
+                             "so nothing is "
+                             "locked and two people working at once cannot corrupt anything."),
               QStringLiteral(
                   "Two administrations must never share one folder. The project list travels both "
                   "ways through it, so within a minute every project in one would turn up in the "
@@ -193,16 +197,18 @@ std::vector<HelpTopic> makeBook() {
          HelpTopic::Group::studio,
          QStringLiteral("Why does it say OFFLINE, and are my hours safe?"),
          paragraphs(
-             {QStringLiteral("Your hours are safe. Everything is written to this Mac the moment a "
-                             "timer starts, before anything is shared and whether or not the NAS "
-                             "is mounted. Tracking carries on exactly as normal, and what is "
-                             "waiting goes to the studio as soon as the folder is back."),
+             {QStringLiteral(
+                  "Your hours are safe. Everything is written to this computer the moment a "
+                  "timer starts, before anything is shared and whether or not the NAS "
+                  "is mounted. Tracking carries on exactly as normal, and what is "
+                  "waiting goes to the studio as soon as the folder is back."),
               QStringLiteral("OFFLINE means Vok cannot reach the studio folder right now. Click "
                              "the word in the panel and it says which of the three it is:"),
-              QStringLiteral("- The drive is not connected. Connect it, from the card itself or in "
-                             "Finder with Go, Connect to Server.\n- The folder moved or was "
-                             "renamed. Choose it again in Studio settings.\n- This account cannot "
-                             "write to it. Whoever manages the NAS can give you write access.")}),
+              QStringLiteral(
+                  "- The drive is not connected. Connect it, from the card itself or by "
+                  "connecting to the server in the file manager.\n- The folder moved or was "
+                  "renamed. Choose it again in Studio settings.\n- This account cannot "
+                  "write to it. Whoever manages the NAS can give you write access.")}),
          {QStringLiteral("offline"), QStringLiteral("online"), QStringLiteral("local"),
           QStringLiteral("disconnected"), QStringLiteral("unreachable"), QStringLiteral("red dot"),
           QStringLiteral("status"), QStringLiteral("nas")},
@@ -220,11 +226,11 @@ std::vector<HelpTopic> makeBook() {
                   "They double-click it and Vok sets itself up for your studio: the folder, the "
                   "numbering and how hours are handed in. The only thing they fill in is their own "
                   "name, which is how their hours are named in the studio's reports."),
-              QStringLiteral("If their Mac has not mounted the NAS yet, the window offers to "
+              QStringLiteral("If their computer has not mounted the NAS yet, the window offers to "
                              "connect it, and notices by itself once it is there. The file holds "
                              "settings only, never hours and never projects.")}),
          {QStringLiteral("invite"), QStringLiteral("invitation"), QStringLiteral("colleague"),
-          QStringLiteral("new mac"), QStringLiteral("onboarding"), QStringLiteral("join"),
+          QStringLiteral("new computer"), QStringLiteral("onboarding"), QStringLiteral("join"),
           QStringLiteral("setup someone")},
          {HelpAction::saveInvitation}});
     topics.push_back(
@@ -232,16 +238,17 @@ std::vector<HelpTopic> makeBook() {
          HelpTopic::Kind::answer,
          HelpTopic::Group::hours,
          QStringLiteral("Where do my hours go, and when are they handed in?"),
-         paragraphs({QStringLiteral("They are written to this Mac first, always. If these books "
-                                    "have a studio folder, this week's timesheet goes into it by "
-                                    "itself about every ten minutes, so a colleague reading the "
-                                    "studio's report is never much further behind than that."),
-                     QStringLiteral(
-                         "A month is handed in when you send it, from History. That is deliberate: "
-                         "a week is something to check, a month is something you hand on."),
-                     QStringLiteral(
-                         "Correcting a session that was already handed in marks it to go again, so "
-                         "the correction travels with the next upload of that period.")}),
+         paragraphs(
+             {QStringLiteral("They are written to this computer first, always. If these books "
+                             "have a studio folder, this week's timesheet goes into it by "
+                             "itself about every ten minutes, so a colleague reading the "
+                             "studio's report is never much further behind than that."),
+              QStringLiteral(
+                  "A month is handed in when you send it, from History. That is deliberate: "
+                  "a week is something to check, a month is something you hand on."),
+              QStringLiteral(
+                  "Correcting a session that was already handed in marks it to go again, so "
+                  "the correction travels with the next upload of that period.")}),
          {QStringLiteral("upload"), QStringLiteral("timesheet"), QStringLiteral("hand in"),
           QStringLiteral("send"), QStringLiteral("month"), QStringLiteral("week"),
           QStringLiteral("csv"), QStringLiteral("share hours")},
@@ -275,12 +282,13 @@ std::vector<HelpTopic> makeBook() {
                              "touched. It never looks at what you typed, only how long ago."),
               QStringLiteral(
                   "When you have been away longer than the time set in General, the timer is "
-                  "paused, dated from the moment the Mac went quiet, so those minutes are not "
+                  "paused, dated from the moment the computer went quiet, so those minutes are not "
                   "counted. Press resume and you carry on in the same session."),
               QStringLiteral(
                   "If nobody comes back at all, the session is closed once you have been away for "
-                  "the second, longer stretch, and what is written down ends where the Mac went "
-                  "quiet. A Mac that sleeps all night writes down the day, not the night."),
+                  "the second, longer stretch, and what is written down ends where the computer "
+                  "went "
+                  "quiet. A computer that sleeps all night writes down the day, not the night."),
               QStringLiteral("Anything it gets wrong, for instance an hour spent reading on paper, "
                              "you can correct in History.")}),
          {QStringLiteral("idle"), QStringLiteral("forgot"), QStringLiteral("away"),
@@ -311,19 +319,22 @@ std::vector<HelpTopic> makeBook() {
         {QStringLiteral("two-macs"),
          HelpTopic::Kind::answer,
          HelpTopic::Group::app,
-         QStringLiteral("Can I use Vok on two Macs, or move to a new one?"),
+         QStringLiteral("Can I use Vok on two computers, or move to a new one?"),
          paragraphs(
-             {QStringLiteral(
-                  "Yes. In the same studio, both Macs point at the same folder, and the project "
-                  "list and everybody's hours travel through it. Each Mac keeps its own sessions."),
+             {QStringLiteral("Yes. In the same studio, both computers point at the same folder, "
+                             "and the project "
+                             "list and everybody's hours travel through it. Each computer keeps "
+                             "its own sessions."),
               QStringLiteral(
-                  "To carry your own hours to another Mac, export a Vok file from History, under "
-                  "Another Mac, and open it there. Before anything is written, the other Mac shows "
+                  "To carry your own hours to another computer, export a Vok file from History, "
+                  "under "
+                  "Another computer, and open it there. Before anything is written, the other "
+                  "computer shows "
                   "what it would do: what is new, what it already has, and the two things it will "
                   "not decide for you, sessions that would count the same minutes twice and "
                   "project numbers it knows under another name."),
               QStringLiteral("Importing the same file twice adds nothing the second time.")}),
-         {QStringLiteral("two macs"), QStringLiteral("new mac"), QStringLiteral("move"),
+         {QStringLiteral("two computers"), QStringLiteral("new computer"), QStringLiteral("move"),
           QStringLiteral("migrate"), QStringLiteral("backup"), QStringLiteral("import"),
           QStringLiteral("export"), QStringLiteral("vok file")},
          {HelpAction::exportForAnotherMac, HelpAction::importFile}});
@@ -336,11 +347,13 @@ std::vector<HelpTopic> makeBook() {
              {QStringLiteral("Vok asks ") + UpdateServer::maker().manifestURL.host() +
                   QStringLiteral(
                       " which version is the newest, when it starts and once a day after that. The "
-                      "question carries nothing about you, your Mac or your hours, and it is the "
+                      "question carries nothing about you, your computer or your hours, and it is "
+                      "the "
                       "same question for everybody. You can switch it off in General, and then it "
                       "only asks when you press Check now."),
               QStringLiteral(
-                  "A newer version puts a dot on the menu bar clock and a line at the top of the "
+                  "A newer version puts a dot on the clock in the tray and a line at the top of "
+                  "the "
                   "panel. Install and relaunch does the rest: Vok checks that what it downloaded "
                   "is signed by the same developer as the copy you are running, replaces itself "
                   "and opens again. A running timer keeps counting."),
@@ -372,15 +385,15 @@ std::vector<HelpTopic> makeBook() {
          HelpTopic::Group::app,
          QStringLiteral("Where are my hours kept, and what happens if I delete Vok?"),
          paragraphs(
-             {QStringLiteral("In a database in your own Library folder, one file per "
-                             "administration. Settings has a button to show it in Finder."),
+             {QStringLiteral("In a database in ~/.local/share/Vok, one file per administration. "
+                             "Settings has a button to show it in the file manager."),
               QStringLiteral("Deleting the app does not delete that folder, and nothing is kept "
                              "anywhere else: no account, no server of Vok's own. What leaves this "
-                             "Mac leaves only through the studio folder you chose."),
+                             "computer leaves only through the studio folder you chose."),
               QStringLiteral("For a copy you can keep, export a Vok file. It holds the hours and "
                              "the projects together and can be read back into any Vok.")}),
          {QStringLiteral("data"), QStringLiteral("database"), QStringLiteral("where"),
-          QStringLiteral("delete"), QStringLiteral("backup"), QStringLiteral("library"),
+          QStringLiteral("delete"), QStringLiteral("backup"), QStringLiteral(".local/share"),
           QStringLiteral("privacy"), QStringLiteral("file")},
          {HelpAction::personal, HelpAction::exportForAnotherMac}});
     return topics;

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 #include <unicode/uchar.h>
+#include <unicode/ucol.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
@@ -319,8 +320,31 @@ bool isNumber(QStringView character) {
     return !character.isEmpty() && isNumber(firstScalar(character));
 }
 
+namespace {
+
+// ICU's root collation with the settings QCollator gets below, shared by every order.
+std::shared_ptr<const UCollator> rootCollator() {
+    static const std::shared_ptr<const UCollator> root = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* collator = ucol_open("", &status);
+        ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        if (U_FAILURE(status)) {
+            ucol_close(collator);
+            return std::shared_ptr<const UCollator>();
+        }
+        return std::shared_ptr<const UCollator>(
+            collator, [](const UCollator* c) { ucol_close(const_cast<UCollator*>(c)); });
+    }();
+    return root;
+}
+
+} // namespace
+
 StandardOrder::StandardOrder(const QLocale& locale)
-    : m_collator(locale) {
+    : m_root(locale.language() == QLocale::C ? rootCollator() : nullptr)
+    , m_collator(locale) {
     m_collator.setNumericMode(true);
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_collator.setIgnorePunctuation(false);
@@ -329,7 +353,9 @@ StandardOrder::StandardOrder(const QLocale& locale)
 }
 
 int StandardOrder::compare(QStringView a, QStringView b) const {
-    const int order = m_collator.compare(a, b);
+    const int order = m_root
+                          ? ucol_strcoll(m_root.get(), icu(a), icuLength(a), icu(b), icuLength(b))
+                          : m_collator.compare(a, b);
     if (order != 0)
         return order < 0 ? -1 : 1;
     return compareCodePoints(a, b);

@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
+
+struct UCollator;
+
 namespace vok {
 
 // What a fold ignores. All three by default.
@@ -61,8 +65,10 @@ bool isNumber(QStringView character);
 int compareCodePoints(QStringView a, QStringView b);
 
 // The locale's standard order for lists people see: the locale's collation ignoring case and
-// width, runs of digits compared by value ("file2" before "file10"). Texts equal under the
-// collation are ordered by code points, so the order is total. Make one per sort.
+// width, runs of digits compared by value ("file2" before "file10"). The C and POSIX locales
+// use ICU's root collation, so a process started with LANG=C still sorts "Émile" before "Zed".
+// Texts equal under the collation are ordered by code points, so the order is total. Make one
+// per sort.
 class StandardOrder {
 public:
     explicit StandardOrder(const QLocale& locale = QLocale());
@@ -72,6 +78,8 @@ public:
     bool operator()(QStringView a, QStringView b) const { return compare(a, b) < 0; }
 
 private:
+    // Set for the C locale, which QCollator compares by code points alone.
+    std::shared_ptr<const UCollator> m_root;
     QCollator m_collator;
 };
 

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -57,6 +60,54 @@ std::optional<QString> safeName(const QByteArray& raw) {
     return parts.join(u'/');
 }
 
+enum class Landing { inside, outside, loop };
+
+// Where a link lands on disk: its target is followed through the links met so far, as the
+// kernel would, so "x/top/.." climbs from wherever x/top leads rather than back to x.
+Landing landing(const QString& link, const QHash<QString, QString>& links) {
+    // Pending parts of the path, last part first; each hop through a link pushes its target.
+    QStringList pending = link.split(u'/');
+    std::reverse(pending.begin(), pending.end());
+    QStringList at;
+    int hops = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeLast();
+        if (part.isEmpty() || part == u".")
+            continue;
+        if (part == u"..") {
+            if (at.isEmpty())
+                return Landing::outside;
+            at.removeLast();
+            continue;
+        }
+        at.append(part);
+        const auto target = links.constFind(at.join(u'/'));
+        if (target == links.cend())
+            continue;
+        // The kernel gives up after 40 links in one lookup.
+        if (++hops > 40)
+            return Landing::loop;
+        if (target->startsWith(u'/'))
+            return Landing::outside;
+        at.removeLast();
+        const QStringList parts = target->split(u'/');
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it)
+            pending.append(*it);
+    }
+    return Landing::inside;
+}
+
+void checkLanding(const QString& link, const QHash<QString, QString>& links) {
+    switch (landing(link, links)) {
+    case Landing::inside:
+        return;
+    case Landing::outside:
+        fail(QStringLiteral("The link ") + link + QStringLiteral(" leads outside the package."));
+    case Landing::loop:
+        fail(QStringLiteral("The link ") + link + QStringLiteral(" leads in a loop."));
+    }
+}
+
 } // namespace
 
 void extractPackage(const QString& package, const QString& folder, const PackageLimits& limits) {
@@ -67,12 +118,22 @@ void extractPackage(const QString& package, const QString& folder, const Package
         fail(QStringLiteral("The folder ") + folder + QStringLiteral(" is missing."));
     const QString rootText = QFile::decodeName(QByteArray::fromStdString(root.native()));
 
+    // Only the xz filter, built in rather than an outside program, and only tar.
     std::unique_ptr<archive, ReadFree> reader(archive_read_new());
-    archive_read_support_filter_xz(reader.get());
-    archive_read_support_format_tar(reader.get());
+    if (archive_read_support_filter_xz(reader.get()) != ARCHIVE_OK ||
+        archive_read_support_format_tar(reader.get()) != ARCHIVE_OK)
+        fail(QStringLiteral("It cannot be unpacked without xz support."));
+    const QString notTarXz = QStringLiteral("It is not an xz-compressed tar.");
     if (archive_read_open_filename(reader.get(), QFile::encodeName(package).constData(),
                                    64 * 1024) != ARCHIVE_OK)
-        fail(sentence(archive_error_string(reader.get()), "It could not be read"));
+        // An unknown format is EILSEQ, libarchive's ARCHIVE_ERRNO_FILE_FORMAT on Linux.
+        fail(archive_errno(reader.get()) == EILSEQ
+                 ? notTarXz
+                 : sentence(archive_error_string(reader.get()), "It could not be read"));
+    // Without a compression filter libarchive reads a plain tar as it is.
+    if (archive_filter_count(reader.get()) != 2 ||
+        archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_XZ)
+        fail(notTarXz);
 
     std::unique_ptr<archive, WriteFree> writer(archive_write_disk_new());
     archive_write_disk_set_options(
@@ -82,6 +143,8 @@ void extractPackage(const QString& package, const QString& folder, const Package
     qint64 entries = 0;
     qint64 bytes = 0;
     QSet<QString> names;
+    // Every link so far, by name, with its target.
+    QHash<QString, QString> links;
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -110,6 +173,8 @@ void extractPackage(const QString& package, const QString& folder, const Package
             if (!target || !linkStaysInside(*name, QString::fromUtf8(target)))
                 fail(QStringLiteral("The link ") + *name +
                      QStringLiteral(" leads outside the package."));
+            links.insert(*name, QString::fromUtf8(target));
+            checkLanding(*name, links);
         }
         const qint64 size = type == AE_IFREG ? archive_entry_size(entry) : 0;
         if (size < 0 || size > limits.unpackedBytes - bytes)
@@ -144,6 +209,11 @@ void extractPackage(const QString& package, const QString& folder, const Package
     }
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
         fail(sentence(archive_error_string(writer.get()), "It could not be unpacked"));
+    // A later link can change where an earlier one lands, so judge them all again.
+    QStringList linkNames = links.keys();
+    linkNames.sort();
+    for (const QString& link : linkNames)
+        checkLanding(link, links);
 }
 
 void writePackage(const QString& appFolder, const QString& package) {

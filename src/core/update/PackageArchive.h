@@ -20,9 +20,11 @@ public:
     using Error::Error;
 };
 
-// Unpacks the package into `folder`, which must exist. Only regular files, folders and
-// relative links that stay inside the package are allowed; no absolute names, no "..", no
-// hard links, nothing written through a link, nothing overwritten. Throws PackageError.
+// Unpacks the package into `folder`, which must exist. Only an xz-compressed tar opens. Only
+// regular files, folders and relative links that land inside the folder (followed through the
+// package's other links, as the kernel would) are allowed; no absolute names, no "..", no
+// hard links, nothing written through a link, nothing overwritten. Throws PackageError; the
+// caller removes what was unpacked.
 void extractPackage(const QString& package, const QString& folder,
                     const PackageLimits& limits = {});
 

@@ -201,7 +201,7 @@ UpdateInstaller::InstallError UpdateInstaller::InstallError::download(const QStr
 }
 
 UpdateInstaller::InstallError UpdateInstaller::InstallError::mount(const QString& detail) {
-    return InstallError(Kind::mount, QStringLiteral("The disk image would not open. ") + detail,
+    return InstallError(Kind::mount, QStringLiteral("The update package would not open. ") + detail,
                         detail);
 }
 
@@ -228,7 +228,8 @@ UpdateInstaller::InstallError UpdateInstaller::InstallError::install(const QStri
 }
 
 UpdateInstaller::InstallError UpdateInstaller::InstallError::noApp() {
-    return InstallError(Kind::noApp, QStringLiteral("The disk image has no Vok in it."), QString());
+    return InstallError(Kind::noApp, QStringLiteral("The update package has no Vok in it."),
+                        QString());
 }
 
 // MARK: settings
@@ -278,11 +279,9 @@ UpdateInstaller::Probes UpdateInstaller::Probes::system() {
 
 std::optional<QString> UpdateInstaller::problemReplacing(const QString& app, const Probes& probes) {
     const QString path = normalizedPath(app);
-    if (path.contains(QStringLiteral("/AppTranslocation/")))
-        return QStringLiteral(
-            "Vok is running from a temporary copy macOS made. Move it to Applications first.");
     if (probes.isOnReadOnlyVolume(path))
-        return QStringLiteral("Vok is running from the disk image. Drag it to Applications first.");
+        return QStringLiteral("Vok is running from a read-only file system. Move it to a folder "
+                              "you can write to first.");
     const QString folder = QFileInfo(path).absolutePath();
     if (probes.isWritable(folder) && probes.isWritable(path))
         return std::nullopt;
@@ -382,7 +381,7 @@ void UpdateInstaller::install(const UpdateChecker::Available& update, const QStr
 
     const QString package = download(update.package, work);
 
-    const QString unpacked = work + QStringLiteral("/mount");
+    const QString unpacked = work + QStringLiteral("/unpacked");
     if (::mkdir(QFile::encodeName(unpacked).constData(), 0700) != 0)
         throw FileError(QStringLiteral("Could not create the folder ") + unpacked +
                         QStringLiteral(": ") + errnoText(errno) + QStringLiteral("."));
@@ -392,7 +391,7 @@ void UpdateInstaller::install(const UpdateChecker::Available& update, const QStr
         removeTree(unpacked);
         throw InstallError::mount(error.description());
     }
-    // Stands in for detaching the image: the unpacked package goes before the work folder.
+    // The unpacked package goes before the work folder.
     const CleanUp detach([&] { removeTree(unpacked); });
 
     std::error_code error;

@@ -1,9 +1,11 @@
 #include "model/HelpBook.h"
 #include "Printers.h"
+#include "model/HotKey.h"
 #include "update/UpdateServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <unordered_set>
@@ -82,9 +84,9 @@ TEST(HelpBook, topicMatchesTheIdExactly) {
 TEST(HelpBook, topicsCarryTheirGroupsKeywordsAndActions) {
     const HelpTopic& tip = bookTopic("tip-import");
     EXPECT_EQ(tip.group, HelpTopic::Group::app);
-    EXPECT_EQ(tip.question, QStringLiteral("How do I import hours from another Mac?"));
-    EXPECT_EQ(tip.keywords,
-              (QStringList{"import", "another mac", "old mac", "transfer", "vok file", "restore"}));
+    EXPECT_EQ(tip.question, QStringLiteral("How do I import hours from another computer?"));
+    EXPECT_EQ(tip.keywords, (QStringList{"import", "another computer", "old computer", "transfer",
+                                         "vok file", "restore"}));
     EXPECT_EQ(tip.actions,
               (std::vector<HelpAction>{HelpAction::importFile, HelpAction::exportForAnotherMac}));
     EXPECT_TRUE(bookTopic("tip-deleted").actions.empty());
@@ -99,14 +101,14 @@ TEST(HelpBook, answersAreWordForWord) {
                              "put it back."));
     EXPECT_EQ(bookTopic("offline").answer,
               QStringLiteral(
-                  "Your hours are safe. Everything is written to this Mac the moment a timer "
+                  "Your hours are safe. Everything is written to this computer the moment a timer "
                   "starts, before anything is shared and whether or not the NAS is mounted. "
                   "Tracking carries on exactly as normal, and what is waiting goes to the studio "
                   "as soon as the folder is back.\n\n"
                   "OFFLINE means Vok cannot reach the studio folder right now. Click the word in "
                   "the panel and it says which of the three it is:\n\n"
-                  "- The drive is not connected. Connect it, from the card itself or in Finder "
-                  "with Go, Connect to Server.\n"
+                  "- The drive is not connected. Connect it, from the card itself or by "
+                  "connecting to the server in the file manager.\n"
                   "- The folder moved or was renamed. Choose it again in Studio settings.\n"
                   "- This account cannot write to it. Whoever manages the NAS can give you write "
                   "access."));
@@ -117,6 +119,53 @@ TEST(HelpBook, answersAreWordForWord) {
         QStringLiteral(" which version is the newest, when it starts and once a day")));
     EXPECT_EQ(bookTopic("updates").answer.count(QStringLiteral("\n\n")), 2);
     EXPECT_EQ(bookTopic("numbers").answer.count(QStringLiteral("\n\n")), 3);
+}
+
+TEST(HelpBook, answersUseLinuxWords) {
+    EXPECT_EQ(kHotKeyText, u"Super+Alt+T");
+    EXPECT_EQ(bookTopic("tip-start-anywhere").answer,
+              kHotKeyText.toString() + " starts and pauses from any app. With the panel open, "
+                                       "space pauses and Ctrl+Return stops.");
+    const struct {
+        const char* id;
+        const char* text;
+    } sentences[] = {
+        {"tip-import", "On the other computer: History, Export, Export as a Vok file."},
+        {"tip-switch-books", "With the name at the foot of the panel, or in Administrations."},
+        {"administrations", "it is kept on this computer and nowhere else."},
+        {"studio-folder", "One folder that every computer in the studio mounts"},
+        {"studio-folder", "Each computer writes only its own files"},
+        {"invite", "If their computer has not mounted the NAS yet"},
+        {"handing-in", "They are written to this computer first, always."},
+        {"forgot-to-stop", "A computer that sleeps all night writes down the day"},
+        {"two-macs", "export a Vok file from History, under Another computer, and open it "
+                     "there. Before anything is written, the other computer shows"},
+        {"updates", "nothing about you, your computer or your hours"},
+        {"updates", "A newer version puts a dot on the clock in the tray and a line"},
+        {"where-data", "In a database in ~/.local/share/Vok, one file per administration. "
+                       "Settings has a button to show it in the file manager."},
+        {"where-data", "What leaves this computer leaves only"},
+    };
+    for (const auto& s : sentences)
+        EXPECT_TRUE(bookTopic(s.id).answer.contains(QString::fromUtf8(s.text)))
+            << s.id << ": " << s.text;
+    EXPECT_EQ(bookTopic("two-macs").question,
+              QStringLiteral("Can I use Vok on two computers, or move to a new one?"));
+
+    // None of the other platform's words is left in anything the book shows or searches.
+    const QRegularExpression otherPlatform(
+        QStringLiteral("\\bmacs?\\b|finder|menu bar|option-|command-|application support|"
+                       "library|connect to server|disk image"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const HelpTopic& topic : HelpBook::all()) {
+        QStringList texts{topic.question, topic.answer};
+        texts += topic.keywords;
+        for (const HelpAction action : topic.actions)
+            texts.append(action.title());
+        for (const QString& text : texts)
+            EXPECT_FALSE(otherPlatform.match(text).hasMatch())
+                << topic.id.toStdString() << ": " << text.toStdString();
+    }
 }
 
 TEST(HelpGroupsAndActions, carryTheirTitlesAndRawValues) {
@@ -163,12 +212,21 @@ TEST(HelpBookSearch, ranksTheWholeBook) {
         const char16_t* query;
         QStringList ids;
     } cases[] = {
+        // The offline answer names the file manager, which lifts it past the invitation.
         {u"Vok-File",
-         {"two-macs", "tip-import", "where-data", "updates", "studio-folder", "invite",
-          "tip-change-hours", "offline", "numbers", "forgot-to-stop", "correcting"}},
+         {"two-macs", "tip-import", "where-data", "updates", "studio-folder", "offline", "invite",
+          "tip-change-hours", "numbers", "forgot-to-stop", "correcting"}},
         {u"month", {"tip-hand-in-month", "handing-in"}},
         {u"OFFLINE", {"offline"}},
         {u"two studios!", {"administrations", "tip-switch-books", "two-macs", "studio-folder"}},
+        // The topics that spoke of a Mac speak of a computer, in the same order.
+        {u"computer",
+         {"tip-import", "two-macs", "invite", "administrations", "studio-folder", "offline",
+          "handing-in", "forgot-to-stop", "updates", "where-data"}},
+        {u"file manager",
+         {"where-data", "tip-import", "two-macs", "offline", "studio-folder", "invite"}},
+        {u"tray", {"updates"}},
+        {u"server", {"offline", "where-data"}},
         {u"zzz", {}},
     };
     for (const auto& c : cases)

@@ -1,5 +1,7 @@
 #include "support/TextFolding.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -154,6 +156,50 @@ TEST(TextFolding, standardOrderFollowsTheLocale) {
     EXPECT_GT(localizedStandardCompare(u"Äpple", u"Zebra"), 0);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_LT(localizedStandardCompare(u"Äpple", u"Zebra"), 0);
+}
+
+TEST(TextFolding, standardOrderUnderTheCLocaleIsStillNumericAndAccentAware) {
+    const QStringList sorted{"Émile", "File2", "file2", "file10", "Project 2", "Project 10", "Zed"};
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::C), QLocale("POSIX")}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const StandardOrder order(locale);
+        EXPECT_LT(order.compare(u"Project 2", u"Project 10"), 0);
+        EXPECT_LT(order.compare(u"Émile", u"Zed"), 0);
+        EXPECT_LT(order.compare(u"apple", u"Banana"), 0);
+        // Equal but for case: code point order still decides, and only identical texts tie.
+        EXPECT_LT(order.compare(u"A", u"a"), 0);
+        EXPECT_EQ(order.compare(u"same", u"same"), 0);
+        QStringList names{"Zed", "file10", "Project 10", "File2", "Émile", "Project 2", "file2"};
+        std::stable_sort(names.begin(), names.end(), order);
+        EXPECT_EQ(names, sorted);
+    }
+    // A process whose locale resolves to C sorts the same way.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_LT(localizedStandardCompare(u"Project 2", u"Project 10"), 0);
+    EXPECT_LT(localizedStandardCompare(u"Émile", u"Zed"), 0);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST(TextFolding, standardOrderOfTheSystemLocaleUnderLcAllC) {
+    // The system locale is read once per process, so the check runs in a child started with C.
+    if (qEnvironmentVariableIsSet("VOK_TEST_LC_ALL_C")) {
+        ASSERT_EQ(QLocale::system().language(), QLocale::C);
+        const StandardOrder order(QLocale::system());
+        EXPECT_LT(order.compare(u"Project 2", u"Project 10"), 0);
+        EXPECT_LT(order.compare(u"Émile", u"Zed"), 0);
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C");
+    environment.insert("LANG", "C");
+    environment.insert("VOK_TEST_LC_ALL_C", "1");
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=TextFolding.standardOrderOfTheSystemLocaleUnderLcAllC"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 } // namespace vok

@@ -45,10 +45,16 @@ void makeApp(const QString& folder, const QString& version) {
     writeFile(folder + "/share/readme.txt", "Read me\n");
 }
 
-void writeRawPackage(const QString& path, const QList<RawEntry>& entries) {
+void writeRawPackage(const QString& path, const QList<RawEntry>& entries, PackageForm form) {
     archive* a = archive_write_new();
-    archive_write_add_filter_xz(a);
-    archive_write_set_format_pax_restricted(a);
+    if (form == PackageForm::tarXz || form == PackageForm::xzZip)
+        archive_write_add_filter_xz(a);
+    else if (form == PackageForm::tarGz)
+        archive_write_add_filter_gzip(a);
+    if (form == PackageForm::zip || form == PackageForm::xzZip)
+        archive_write_set_format_zip(a);
+    else
+        archive_write_set_format_pax_restricted(a);
     if (archive_write_open_filename(a, QFile::encodeName(path).constData()) != ARCHIVE_OK)
         throw std::runtime_error("cannot write the package");
     for (const RawEntry& raw : entries) {

@@ -23,6 +23,9 @@ struct RawEntry {
     QByteArray data;
     int mode = 0644;
 };
-void writeRawPackage(const QString& path, const QList<RawEntry>& entries);
+// How a hand-made package is packed: the real form, or one the installer must refuse.
+enum class PackageForm { tarXz, tarGz, plainTar, zip, xzZip };
+void writeRawPackage(const QString& path, const QList<RawEntry>& entries,
+                     PackageForm form = PackageForm::tarXz);
 
 } // namespace vok::test

@@ -250,10 +250,10 @@ TEST(InstallError, DescribesEachFailureInAWholeSentence) {
     EXPECT_EQ(InstallError::wrongVersion("1.2", "1.2.0").description(),
               "The website announced 1.2, but the download is 1.2.0. Nothing was installed.");
     EXPECT_EQ(InstallError::download("x.").description(), "The download did not finish. x.");
-    EXPECT_EQ(InstallError::mount("x.").description(), "The disk image would not open. x.");
+    EXPECT_EQ(InstallError::mount("x.").description(), "The update package would not open. x.");
     EXPECT_EQ(InstallError::install("x.").description(),
               "Could not put the new version in place. x.");
-    EXPECT_EQ(InstallError::noApp().description(), "The disk image has no Vok in it.");
+    EXPECT_EQ(InstallError::noApp().description(), "The update package has no Vok in it.");
     EXPECT_EQ(InstallError::cannotReplace("Why.").description(), "Why.");
 }
 
@@ -300,6 +300,29 @@ TEST_F(UpdateInstallerTest, UnsafePackagesDoNotOpenAndWriteNothingOutside) {
         {"a relative link out",
          {app, {RawEntry::Type::link, "Vok.app/up", "../../../escape.txt", 0777}},
          "The link Vok.app/up leads outside the package."},
+        // Each link is inside on paper, but the second climbs out through the first.
+        {"a chain of links out",
+         {app,
+          {RawEntry::Type::link, "Vok.app/x/top", "../..", 0777},
+          {RawEntry::Type::link, "Vok.app/out", "x/top/../escape.txt", 0777}},
+         "The link Vok.app/out leads outside the package."},
+        {"a chain of links out whose last link comes later",
+         {app,
+          {RawEntry::Type::link, "Vok.app/out", "x/top/../escape.txt", 0777},
+          {RawEntry::Type::link, "Vok.app/x/top", "../..", 0777}},
+         "The link Vok.app/out leads outside the package."},
+        {"a chain of three links out",
+         {app,
+          {RawEntry::Type::link, "Vok.app/a", "b", 0777},
+          {RawEntry::Type::link, "Vok.app/b", "x/c", 0777},
+          {RawEntry::Type::link, "Vok.app/x/c", "../..", 0777},
+          {RawEntry::Type::link, "Vok.app/out", "a/../escape.txt", 0777}},
+         "The link Vok.app/out leads outside the package."},
+        {"links in a loop",
+         {app,
+          {RawEntry::Type::link, "Vok.app/a", "b", 0777},
+          {RawEntry::Type::link, "Vok.app/b", "a", 0777}},
+         "The link Vok.app/b leads in a loop."},
         {"a hard link",
          {app, {RawEntry::Type::hardLink, "Vok.app/passwd", "/etc/passwd", 0644}},
          "Vok.app/passwd is neither a file, a folder nor a link."},
@@ -314,6 +337,21 @@ TEST_F(UpdateInstallerTest, UnsafePackagesDoNotOpenAndWriteNothingOutside) {
         expectUntouched();
         EXPECT_FALSE(QFileInfo::exists(root.filePath("escape.txt")));
         EXPECT_FALSE(QFileInfo::exists(root.filePath("tmp/escape.txt")));
+    }
+}
+
+TEST_F(UpdateInstallerTest, OnlyAnXzCompressedTarOpens) {
+    const QList<RawEntry> entries{{RawEntry::Type::folder, "Vok.app", {}, 0755},
+                                  {RawEntry::Type::file, "Vok.app/Info.json", "{}", 0644}};
+    for (const PackageForm form :
+         {PackageForm::tarGz, PackageForm::plainTar, PackageForm::zip, PackageForm::xzZip}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        const QString package = root.filePath("raw.tar.xz");
+        QFile::remove(package);
+        writeRawPackage(package, entries, form);
+        server.route(kPackagePath, {200, readFile(package), {}, false});
+        EXPECT_EQ(installFailure(), InstallError::mount("It is not an xz-compressed tar."));
+        expectUntouched();
     }
 }
 
@@ -414,8 +452,8 @@ TEST_F(UpdateInstallerTest, AnAppThatCannotReplaceItselfIsNotDownloaded) {
     UpdateInstaller readOnly = installer();
     readOnly.setProbes(probes(true, [](const QString&) { return true; }));
     EXPECT_EQ(installFailure(readOnly),
-              InstallError::cannotReplace(
-                  "Vok is running from the disk image. Drag it to Applications first."));
+              InstallError::cannotReplace("Vok is running from a read-only file system. Move it "
+                                          "to a folder you can write to first."));
 
     UpdateInstaller unwritable = installer();
     unwritable.setProbes(probes(false, [&](const QString& path) { return path != folder; }));
@@ -428,11 +466,13 @@ TEST_F(UpdateInstallerTest, AnAppThatCannotReplaceItselfIsNotDownloaded) {
 
 TEST(ReplaceTest, AnswersInOrder) {
     const auto writable = [](const QString&) { return true; };
-    EXPECT_EQ(UpdateInstaller::problemReplacing(
-                  "/private/var/folders/x/AppTranslocation/ABC/d/Vok.app", probes(true, writable)),
-              "Vok is running from a temporary copy macOS made. Move it to Applications first.");
     EXPECT_EQ(UpdateInstaller::problemReplacing("/media/usb/Vok.app", probes(true, writable)),
-              "Vok is running from the disk image. Drag it to Applications first.");
+              "Vok is running from a read-only file system. Move it to a folder you can write to "
+              "first.");
+    // No folder name means anything special here.
+    EXPECT_EQ(UpdateInstaller::problemReplacing("/home/sam/AppTranslocation/Applications/Vok.app",
+                                                probes(false, writable)),
+              std::nullopt);
     EXPECT_EQ(UpdateInstaller::problemReplacing("/opt/Vok.app/", probes(false, writable)),
               std::nullopt);
     // The folder is named even when only the app itself is not writable.
