@@ -262,7 +262,7 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
     if (!nobody.isEmpty()) {
         out += u"<section class=\"note\">\n  <h2>Nothing uploaded for this period</h2>\n"
                u"  <p>These people have a folder on the share but handed nothing in for this\n"
-               u"  period. Their hours may simply still be on their own Mac.</p>\n"
+               u"  period. Their hours may simply still be on their own computer.</p>\n"
                u"  <ul class=\"names\">";
         for (const QString& name : nobody) {
             out += u"<li>";

@@ -205,6 +205,9 @@ TEST(HTMLReportTest, ListsPeopleWithoutHoursOnlyWithoutASearch) {
     const QString page = make(snapshot, week);
     EXPECT_TRUE(page.contains(u"<h2>Nothing uploaded for this period</h2>"));
     EXPECT_TRUE(page.contains(u"<ul class=\"names\"><li>&lt;Bob&gt;</li><li>Cleo</li></ul>"));
+    // In Linux's words.
+    EXPECT_TRUE(page.contains(u"Their hours may simply still be on their own computer."));
+    EXPECT_FALSE(page.contains(u"Mac"));
 
     const QString searched = make(snapshot, week, QStringLiteral("anna"));
     EXPECT_FALSE(searched.contains(u"Nothing uploaded"));
