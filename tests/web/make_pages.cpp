@@ -155,7 +155,8 @@ StudioHours::Snapshot many() {
 
 // Week 10 of 2025: one session a day whose texts a page could get wrong: quotes, markup that
 // would close the script element, characters beyond the Basic Multilingual Plane, line and
-// paragraph separators, blanks and empty texts, internal time filed under a client.
+// paragraph separators, blanks and empty texts, internal time filed under a client; seconds
+// beyond 32 bits and below zero.
 StudioHours::Snapshot odd() {
     StudioHours::Snapshot snapshot;
     const struct {
@@ -167,9 +168,9 @@ StudioHours::Snapshot odd() {
          u"Launch \U0001F680 \U0001D11E", u"", u"",
          u"line\u2028separator\u2029paragraph & <!-- -->", false, 90.5},
         {u"\u00dcnal", u"", u"R&D \\ back\\slash", u"&amp; &lt;", u"Tab\there", u"]]></script >",
-         false, 1800},
+         false, 5e9},
         {u"Anna", u"Acme", u"Admin \"quoted\"", u"", u"", u"\U0001D7D8 non-BMP digit", true, 3600},
-        {u"  ", u"  ", u"  ", u"  ", u"  ", u"  ", false, 60},
+        {u"  ", u"  ", u"  ", u"  ", u"  ", u"  ", false, -60},
     };
     int n = 0;
     for (const auto& row : rows) {

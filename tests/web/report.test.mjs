@@ -299,7 +299,7 @@ try {
   for (const [n, what, field] of [[1, 'days', 0], [2, 'people', 1], [3, 'clients', 2],
     [4, 'projects', 3], [5, 'numbers', 4], [6, 'tasks', 7], [8, 'notes', 6]])
     check(`odd: ${what} shown as text`, await column(page, n), oddRows.map(row => row[field]));
-  check('odd: hours', await column(page, 7), ['0.03', '0.50', '1.00', '0.02']);
+  check('odd: hours', await column(page, 7), ['0.03', '1388888.89', '1.00', '-0.02']);
   await search(page, '\u{1D7D8}');
   check('odd: a search finds a character beyond the BMP', await text(page, '#session-count'), '1 session');
   await page.close();

@@ -8,10 +8,12 @@
 #include <QHash>
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vok {
@@ -131,11 +133,43 @@ size_t qHash(const ProjectCells& project, size_t seed = 0) {
     return qHashMulti(seed, project.client, project.name, project.number, project.internal);
 }
 
+// Numbers for the distinct values of one column, from 0 in order of first use.
+struct ColumnCodes {
+    QHash<qint64, quint64> codes;
+    std::vector<qint64> values;
+
+    quint64 code(qint64 value) {
+        auto found = codes.find(value);
+        if (found == codes.end()) {
+            found = codes.insert(value, values.size());
+            values.push_back(value);
+        }
+        return *found;
+    }
+};
+
+// Rows are written in base 64 with these digits, none of which means anything to HTML or JSON.
+constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
+
+int digitsFor(quint64 largest) {
+    int width = 1;
+    for (; largest >= 64; largest >>= 6)
+        ++width;
+    return width;
+}
+
+void appendDigits(std::string& out, quint64 value, int width) {
+    for (int shift = 6 * (width - 1); shift >= 0; shift -= 6)
+        out += kDigits[(value >> shift) & 63];
+}
+
 // The rows as numbers rather than a year of repeated objects, which the browser would spend
-// most of its loading time reading: every distinct text once in "strings", each distinct
-// project once in "projects" (client, name and number as text numbers, 1 for internal time),
-// each day once in "days" with the rows as runs of one day in "runs" (day number, count), and
-// five numbers per row in "rows": person, project, whole seconds, task and note.
+// most of its loading time reading: every distinct text once in "strings"; each distinct
+// project once in "projects" (client, name and number as text numbers, 1 for internal time);
+// the text numbers of the people, tasks and notes in "people", "tasks" and "notes"; each day
+// once in "days" with the rows as runs of one day in "runs" (day number, count); and in the
+// text "rows" five numbers a row, each in base 64 with as many digits as "widths" gives:
+// person, project, whole seconds (2s, or -2s - 1 below zero), task and note.
 void appendRows(QString& out, const std::vector<const StudioHours::Record*>& rows,
                 const Calendar& calendar) {
     QHash<QString, qint64> stringIndex;
@@ -154,7 +188,8 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
     QStringList days;
     std::vector<qint64> runs; // day, count
     qint64 lastDayIndex = -1;
-    std::vector<qint64> cells;
+    ColumnCodes people, tasks, notes;
+    std::vector<quint64> cells;
     cells.reserve(rows.size() * 5);
     const QString internal = QStringLiteral("Internal");
     // Most rows of a period share a few days: format each day once.
@@ -186,13 +221,25 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
                             {cellsOfProject.client, cellsOfProject.name, cellsOfProject.number,
                              cellsOfProject.internal ? 1 : 0});
         }
-        cells.push_back(indexOf(row->person));
-        cells.push_back(*project);
+        cells.push_back(people.code(indexOf(row->person)));
+        cells.push_back(quint64(*project));
         // Only a damaged timesheet gives seconds without a whole number: count them as none.
-        cells.push_back(roundedToInt64(row->seconds).value_or(0));
-        cells.push_back(indexOf(row->task));
-        cells.push_back(indexOf(row->note));
+        const qint64 seconds = roundedToInt64(row->seconds).value_or(0);
+        cells.push_back(seconds >= 0 ? quint64(seconds) * 2 : ~quint64(seconds) * 2 + 1);
+        cells.push_back(tasks.code(indexOf(row->task)));
+        cells.push_back(notes.code(indexOf(row->note)));
     }
+    std::array<quint64, 5> largest{};
+    for (size_t i = 0; i < cells.size(); ++i)
+        largest[i % 5] = std::max(largest[i % 5], cells[i]);
+    std::array<int, 5> widths{};
+    size_t rowWidth = 0;
+    for (size_t column = 0; column < 5; ++column)
+        rowWidth += size_t(widths[column] = digitsFor(largest[column]));
+    std::string code;
+    code.reserve(rows.size() * rowWidth);
+    for (size_t i = 0; i < cells.size(); ++i)
+        appendDigits(code, cells[i], widths[i % 5]);
 
     out += u"{\"strings\":[";
     for (qsizetype i = 0; i < strings.size(); ++i) {
@@ -210,9 +257,17 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
     }
     out += u"],\n\"runs\":";
     appendNumbers(out, runs);
-    out += u",\n\"rows\":";
-    appendNumbers(out, cells);
-    out += u'}';
+    out += u",\n\"people\":";
+    appendNumbers(out, people.values);
+    out += u",\n\"tasks\":";
+    appendNumbers(out, tasks.values);
+    out += u",\n\"notes\":";
+    appendNumbers(out, notes.values);
+    out += u",\n\"widths\":";
+    appendNumbers(out, std::vector<qint64>(widths.begin(), widths.end()));
+    out += u",\n\"rows\":\"";
+    out += QLatin1StringView(code.data(), qsizetype(code.size()));
+    out += u"\"}";
 }
 
 void appendBuckets(QString& out, const QList<StudioHours::Bucket>& buckets, bool byMonth,

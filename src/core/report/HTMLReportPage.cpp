@@ -132,19 +132,29 @@ for (let j = 0; j < DATA.projects.length; j += 4) {
 // The rows column by column: a year of row objects would cost more than everything else the
 // page does before it shows up. A list of rows is a list of row numbers.
 const ROWS = (() => {
-  const cells = DATA.rows, runs = DATA.runs, length = cells.length / 5;
+  const code = DATA.rows, widths = DATA.widths, runs = DATA.runs;
+  const length = code.length / widths.reduce((a, b) => a + b, 0) || 0;
   const rows = {length, day: new Int32Array(length), person: new Int32Array(length),
     project: new Int32Array(length), seconds: new Float64Array(length),
     task: new Int32Array(length), note: new Int32Array(length)};
+  const digits = new Uint8Array(128);
+  for (let d = 0; d < 64; d++)
+    digits["0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_".charCodeAt(d)] = d;
+  let at = 0;
+  const next = width => {
+    let value = 0;
+    for (const end = at + width; at < end; at++) value = value * 64 + digits[code.charCodeAt(at)];
+    return value;
+  };
   for (let run = 0, i = 0; run < runs.length; run += 2) {
     for (let left = runs[run + 1]; left > 0; left--, i++) {
-      const at = i * 5;
       rows.day[i] = runs[run];
-      rows.person[i] = cells[at];
-      rows.project[i] = cells[at + 1];
-      rows.seconds[i] = cells[at + 2];
-      rows.task[i] = cells[at + 3];
-      rows.note[i] = cells[at + 4];
+      rows.person[i] = DATA.people[next(widths[0])];
+      rows.project[i] = next(widths[1]);
+      const seconds = next(widths[2]);
+      rows.seconds[i] = seconds % 2 === 0 ? seconds / 2 : -(seconds + 1) / 2;
+      rows.task[i] = DATA.tasks[next(widths[3])];
+      rows.note[i] = DATA.notes[next(widths[4])];
     }
   }
   return rows;

@@ -69,34 +69,48 @@ QJsonArray rowsJson(const QString& page) {
     const QJsonObject data = rowsData(page);
     const QJsonArray strings = data[u"strings"].toArray(), projects = data[u"projects"].toArray(),
                      days = data[u"days"].toArray(), runs = data[u"runs"].toArray(),
-                     cells = data[u"rows"].toArray();
+                     people = data[u"people"].toArray(), tasks = data[u"tasks"].toArray(),
+                     notes = data[u"notes"].toArray(), widths = data[u"widths"].toArray();
+    const QString code = data[u"rows"].toString();
     EXPECT_EQ(runs.size() % 2, 0);
-    EXPECT_EQ(cells.size() % 5, 0);
+    EXPECT_EQ(widths.size(), 5);
     const auto text = [&](const QJsonValue& index) {
         EXPECT_TRUE(index.isDouble());
         EXPECT_LT(index.toInt(), strings.size());
         return strings[index.toInt(-1)];
     };
-    QJsonArray rows;
+    static const QString digits =
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_");
     qsizetype at = 0;
+    const auto next = [&](int column) {
+        qint64 value = 0;
+        for (int left = widths[column].toInt(); left > 0; --left, ++at) {
+            const qsizetype digit = digits.indexOf(code.at(at));
+            EXPECT_GE(digit, 0) << int(code.at(at).unicode());
+            value = value * 64 + digit;
+        }
+        return value;
+    };
+    QJsonArray rows;
     for (qsizetype run = 0; run + 1 < runs.size(); run += 2) {
         EXPECT_LT(runs[run].toInt(), days.size());
-        for (int left = runs[run + 1].toInt(); left > 0; --left, at += 5) {
-            const qsizetype j = cells[at + 1].toInt() * 4;
+        for (int left = runs[run + 1].toInt(); left > 0; --left) {
             QJsonObject row;
             row.insert(u"d", days[runs[run].toInt()]);
-            row.insert(u"p", text(cells[at]));
+            row.insert(u"p", text(people[next(0)]));
+            const qsizetype j = next(1) * 4;
             row.insert(u"c", text(projects[j]));
             row.insert(u"n", text(projects[j + 1]));
             row.insert(u"k", text(projects[j + 2]));
-            row.insert(u"s", cells[at + 2]);
-            row.insert(u"t", text(cells[at + 4]));
-            row.insert(u"a", text(cells[at + 3]));
             row.insert(u"i", projects[j + 3]);
+            const qint64 seconds = next(2);
+            row.insert(u"s", seconds % 2 == 0 ? seconds / 2 : -(seconds + 1) / 2);
+            row.insert(u"a", text(tasks[next(3)]));
+            row.insert(u"t", text(notes[next(4)]));
             rows.append(row);
         }
     }
-    EXPECT_EQ(at, cells.size());
+    EXPECT_EQ(at, code.size());
     return rows;
 }
 
@@ -242,6 +256,18 @@ TEST(HTMLReportTest, RowTextsComeBackUnchanged) {
         people << row.toObject()[u"p"].toString();
     for (const char16_t* text : texts)
         EXPECT_TRUE(people.contains(QString::fromUtf16(text)));
+}
+
+TEST(HTMLReportTest, WritesWholeSecondsOfAnySize) {
+    const double seconds[] = {0,  1,   31,   32, 63, 64, 4095, 4096, 5e9, 4503599627370496.0,
+                              -1, -32, -3600};
+    StudioHours::Snapshot snapshot;
+    for (double s : seconds)
+        snapshot.records << record("Anna", at(2025, 3, 4), s, QString::number(s));
+    const QJsonArray rows = rowsJson(make(snapshot, period(Kind::week, 2025, 3, 5)));
+    ASSERT_EQ(rows.size(), qsizetype(std::size(seconds)));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].toObject()[u"s"].toDouble(), seconds[i]) << seconds[i];
 }
 
 TEST(HTMLReportTest, WritesEachRepeatedTextAndProjectOnce) {
