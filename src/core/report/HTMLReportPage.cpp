@@ -179,7 +179,10 @@ const GROUPS = {
 };
 const COLUMNS = [["d", "Date"], ["p", "Who"], ["c", "Client"], ["n", "Project"],
   ["k", "Number"], ["a", "Task"], ["s", "Hours"], ["t", "Note"]];
-const compareText = new Intl.Collator().compare;
+// Made at the first comparison: making a collator costs the first rendering tens of
+// milliseconds, and it seldom needs one.
+let collator = null;
+function compareText(a, b) { return (collator ||= new Intl.Collator()).compare(a, b); }
 const $ = id => document.getElementById(id);
 
 function fold(text) {
@@ -205,6 +208,10 @@ const DAY_RANKS = new Int32Array(DAYS.length);
 DAYS.map((day, d) => d).sort((a, b) => DAYS[a] < DAYS[b] ? -1 : DAYS[a] > DAYS[b] ? 1 : 0)
   .forEach((d, rank) => { DAY_RANKS[d] = rank; });
 function byDay(a, b) { return DAY_RANKS[ROWS.day[a]] - DAY_RANKS[ROWS.day[b]]; }
+// The months the days fall in, each once, and each day's month among them.
+const MONTHS_OF_DAYS = [...new Set(DAY_MONTHS)];
+const DAY_MONTH_NUMBERS = Int32Array.from(DAY_MONTHS, month => MONTHS_OF_DAYS.indexOf(month));
+function rowsOfMonth(rows, month) { return rows.filter(i => DAY_MONTHS[ROWS.day[i]] === month); }
 const ALL_ROWS = [];
 for (let i = 0; i < ROWS.length; i++) ALL_ROWS.push(i);
 
@@ -246,7 +253,7 @@ function foldInSlices() {
 const state = {
   query: "", group: "person", sortKey: "d", ascending: true,
   shown: PAGE, breakdownShown: BREAKDOWN_PAGE,
-  month: "", openMonths: new Set(), monthRows: new Map()
+  month: "", openMonths: new Set(), monthRows: new Map(), monthSource: []
 };
 
 // The rows that match the search, in page order.
@@ -261,27 +268,34 @@ function searched() {
 
 function render() {
   const queried = searched();
-  const rows = state.month ? queried.filter(i => DAY_MONTHS[ROWS.day[i]] === state.month) : queried;
+  const rows = state.month ? rowsOfMonth(queried, state.month) : queried;
   let total = 0, internal = 0;
   // Internal time is one project; a row without a number counts by its project name. Each
-  // distinct text has one number.
-  const people = new Set(), numbers = new Set(), names = new Set();
+  // distinct text has one number: people are counted by theirs, projects by number or name.
+  const seenPeople = new Uint8Array(TEXT.length), seenProjects = new Uint8Array(PROJECTS.length);
   for (const i of rows) {
     total += ROWS.seconds[i];
-    people.add(ROWS.person[i]);
-    const project = PROJECTS[ROWS.project[i]];
+    seenPeople[ROWS.person[i]] = 1;
+    seenProjects[ROWS.project[i]] = 1;
+  }
+  let people = 0;
+  for (const seen of seenPeople) people += seen;
+  const numbers = new Set(), names = new Set();
+  seenProjects.forEach((seen, j) => {
+    if (!seen) return;
+    const project = PROJECTS[j];
     if (project.i === 1) internal = 1;
     else if (project.k !== "") numbers.add(project.ki);
     else names.add(project.ni);
-  }
+  });
   const days = dayTotals(rows);
   const projects = numbers.size + names.size + internal;
-  renderLede(rows.length, total, people.size, projects);
+  renderLede(rows.length, total, people, projects);
   // The month chips count what the search matches in every month, whatever month is chosen.
   if (BY_MONTH) renderMonths(monthTotals(queried === rows ? days : dayTotals(queried)));
   else $("months").hidden = true;
   $("figures").innerHTML = figure(coarse(total), "tracked", true) +
-    figure(people.size, people.size === 1 ? "person" : "people") +
+    figure(people, people === 1 ? "person" : "people") +
     figure(projects, projects === 1 ? "project" : "projects") +
     figure(rows.length, rows.length === 1 ? "session" : "sessions");
   renderChart(days);
@@ -493,30 +507,28 @@ function tableHtml(rows) {
 function renderSessions(rows) {
   const host = $("sessions-host"), more = $("more"), count = $("session-count");
   if (BY_MONTH && !state.month) {
-    const byMonth = new Map();
+    // Counted by month; a month's rows are listed only once it is opened.
+    const counts = new Int32Array(MONTHS_OF_DAYS.length), totals = new Float64Array(counts.length);
     for (const i of rows) {
-      const month = DAY_MONTHS[ROWS.day[i]];
-      let list = byMonth.get(month);
-      if (!list) byMonth.set(month, list = []);
-      list.push(i);
+      const month = DAY_MONTH_NUMBERS[ROWS.day[i]];
+      counts[month]++;
+      totals[month] += ROWS.seconds[i];
     }
     state.monthRows = new Map();
+    state.monthSource = rows;
     let html = "";
     for (const b of BUCKETS) {
-      const list = byMonth.get(b.k);
+      const month = MONTHS_OF_DAYS.indexOf(b.k);
       const label = "<span class=\"label\">" + esc(b.l + " " + b.s) + "</span>";
-      if (!list) {
+      if (month < 0 || counts[month] === 0) {
         html += "<div class=\"empty-month\">" + label + "<span>nothing tracked</span></div>";
         continue;
       }
-      let total = 0;
-      for (const i of list) total += ROWS.seconds[i];
       const open = state.openMonths.has(b.k);
-      if (open) state.monthRows.set(b.k, sorted(list));
-      else state.monthRows.set(b.k, list);
+      if (open) state.monthRows.set(b.k, sorted(rowsOfMonth(rows, b.k)));
       html += "<details class=\"month\" data-month=\"" + esc(b.k) + "\"" + (open ? " open" : "") +
-        "><summary>" + label + "<span class=\"count\">" + counted(list.length, "session", "sessions") +
-        "</span><span class=\"num\">" + hours(total) + "</span></summary>" +
+        "><summary>" + label + "<span class=\"count\">" + counted(counts[month], "session", "sessions") +
+        "</span><span class=\"num\">" + hours(totals[month]) + "</span></summary>" +
         (open ? tableHtml(state.monthRows.get(b.k)) : "") + "</details>";
     }
     host.innerHTML = html;
@@ -590,7 +602,7 @@ $("sessions-host").addEventListener("toggle", event => {
   if (section.open) {
     state.openMonths.add(key);
     if (!table) {
-      const rows = sorted(state.monthRows.get(key) || []);
+      const rows = sorted(state.monthRows.get(key) || rowsOfMonth(state.monthSource, key));
       state.monthRows.set(key, rows);
       section.insertAdjacentHTML("beforeend", tableHtml(rows));
     }
