@@ -133,30 +133,33 @@ for (let j = 0; j < DATA.projects.length; j += 4) {
 // page does before it shows up. A list of rows is a list of row numbers.
 const ROWS = (() => {
   const code = DATA.rows, widths = DATA.widths, runs = DATA.runs;
-  const length = code.length / widths.reduce((a, b) => a + b, 0) || 0;
+  const rowWidth = widths.reduce((a, b) => a + b, 0), length = code.length / rowWidth || 0;
   const rows = {length, day: new Int32Array(length), person: new Int32Array(length),
     project: new Int32Array(length), seconds: new Float64Array(length),
     task: new Int32Array(length), note: new Int32Array(length)};
   const digits = new Uint8Array(128);
   for (let d = 0; d < 64; d++)
     digits["0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_".charCodeAt(d)] = d;
-  let at = 0;
-  const next = width => {
-    let value = 0;
-    for (const end = at + width; at < end; at++) value = value * 64 + digits[code.charCodeAt(at)];
-    return value;
-  };
-  for (let run = 0, i = 0; run < runs.length; run += 2) {
-    for (let left = runs[run + 1]; left > 0; left--, i++) {
-      rows.day[i] = runs[run];
-      rows.person[i] = DATA.people[next(widths[0])];
-      rows.project[i] = next(widths[1]);
-      const seconds = next(widths[2]);
-      rows.seconds[i] = seconds % 2 === 0 ? seconds / 2 : -(seconds + 1) / 2;
-      rows.task[i] = DATA.tasks[next(widths[3])];
-      rows.note[i] = DATA.notes[next(widths[4])];
+  // A column at a time: one short loop, the same for every row.
+  let offset = 0;
+  const read = (column, width, table) => {
+    for (let i = 0, at = offset; i < length; i++, at += rowWidth) {
+      let value = 0;
+      for (let k = at, end = at + width; k < end; k++) value = value * 64 + digits[code.charCodeAt(k)];
+      column[i] = table === null ? value : table[value];
     }
-  }
+    offset += width;
+  };
+  read(rows.person, widths[0], DATA.people);
+  read(rows.project, widths[1], null);
+  read(rows.seconds, widths[2], null);
+  read(rows.task, widths[3], DATA.tasks);
+  read(rows.note, widths[4], DATA.notes);
+  const seconds = rows.seconds;
+  for (let i = 0; i < length; i++)
+    seconds[i] = seconds[i] % 2 === 0 ? seconds[i] / 2 : -(seconds[i] + 1) / 2;
+  for (let run = 0, i = 0; run < runs.length; i += runs[run + 1], run += 2)
+    rows.day.fill(runs[run], i, i + runs[run + 1]);
   return rows;
 })();
 // One row as an object, for the few rows a table shows.
