@@ -1,11 +1,13 @@
 // Writes the studio report pages that the browser test opens, from made-up records:
-// week.html, month.html, year.html, internal.html, empty.html and many.html in the folder given as
-// the only argument.
+// week.html, month.html, year.html, internal.html, empty.html, many.html and odd.html in the folder
+// given as the only argument, with odd.json: the rows odd.html must read back.
 
 #include "report/HTMLReport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -151,9 +153,56 @@ StudioHours::Snapshot many() {
     return snapshot;
 }
 
-bool write(const QString& path, const QString& page) {
+// Week 10 of 2025: one session a day whose texts a page could get wrong: quotes, markup that
+// would close the script element, characters beyond the Basic Multilingual Plane, line and
+// paragraph separators, blanks and empty texts, internal time filed under a client; seconds
+// beyond 32 bits and below zero.
+StudioHours::Snapshot odd() {
+    StudioHours::Snapshot snapshot;
+    const struct {
+        const char16_t *person, *client, *name, *number, *task, *note;
+        bool internal;
+        double seconds;
+    } rows[] = {
+        {u"Zo\u00eb \"Z\" O'Neil", u"</script><b id=\"injected\">x</b>",
+         u"Launch \U0001F680 \U0001D11E", u"", u"",
+         u"line\u2028separator\u2029paragraph & <!-- -->", false, 90.5},
+        {u"\u00dcnal", u"", u"R&D \\ back\\slash", u"&amp; &lt;", u"Tab\there", u"]]></script >",
+         false, 5e9},
+        {u"Anna", u"Acme", u"Admin \"quoted\"", u"", u"", u"\U0001D7D8 non-BMP digit", true, 3600},
+        {u"  ", u"  ", u"  ", u"  ", u"  ", u"  ", false, -60},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        StudioHours::Record r =
+            session(n + 1, QString::fromUtf16(row.person), day(2025, 3, 3 + n), row.seconds);
+        ++n;
+        r.clientName = QString::fromUtf16(row.client);
+        r.projectName = QString::fromUtf16(row.name);
+        r.projectNumber = QString::fromUtf16(row.number);
+        r.task = QString::fromUtf16(row.task);
+        r.note = QString::fromUtf16(row.note);
+        r.isInternal = row.internal;
+        snapshot.records << r;
+    }
+    return snapshot;
+}
+
+// The rows odd.html holds, one array a row: day, person, client, project, number, whole
+// seconds, note, task and 1 for internal time.
+QByteArray oddRows() {
+    QJsonArray rows;
+    for (const StudioHours::Record& r : odd().records)
+        rows.append(QJsonArray{kCalendar.date(r.day).toString(u"yyyy-MM-dd"), r.person,
+                               r.isInternal ? QStringLiteral("Internal") : r.clientName,
+                               r.projectName, r.projectNumber, qRound64(r.seconds), r.note, r.task,
+                               r.isInternal ? 1 : 0});
+    return QJsonDocument(rows).toJson();
+}
+
+bool write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(page.toUtf8()) < 0 ||
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) < 0 ||
         !file.flush()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
@@ -178,7 +227,8 @@ int main(int argc, char** argv) {
                           const std::optional<QString>& csv) {
         const TimesheetPeriod period(kind, day(2025, m, d), kCalendar);
         return HTMLReport::make(snapshot, period, QStringLiteral("R&D <Studio>"), QString(), csv,
-                                kCalendar, english);
+                                kCalendar, english)
+            .toUtf8();
     };
     const bool ok =
         write(folder + "/week.html",
@@ -188,6 +238,8 @@ int main(int argc, char** argv) {
         write(folder + "/internal.html", page(internal(), Kind::week, 3, 5, std::nullopt)) &&
         write(folder + "/empty.html",
               page(StudioHours::Snapshot(), Kind::week, 3, 5, std::nullopt)) &&
-        write(folder + "/many.html", page(many(), Kind::week, 3, 5, std::nullopt));
+        write(folder + "/many.html", page(many(), Kind::week, 3, 5, std::nullopt)) &&
+        write(folder + "/odd.html", page(odd(), Kind::week, 3, 5, std::nullopt)) &&
+        write(folder + "/odd.json", oddRows());
     return ok ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -287,6 +287,21 @@ try {
     foldedAtOnce.filter((text, i) => foldedInSlices[i] !== text).length, 0);
   await search(page, 'zebra');
   check('many: search after the slices', await text(page, '#session-count'), '1 session');
+  await page.close();
+
+  // ---- texts a page could get wrong ----
+  page = await open('odd.html');
+  const oddRows = JSON.parse(readFileSync(join(folder, 'odd.json'), 'utf8'));
+  check('odd: rows read back unchanged',
+    await page.evaluate(() => Array.from({ length: ROWS.length }, (_, i) => row(i))
+      .map(r => [r.d, r.p, r.c, r.n, r.k, r.s, r.t, r.a, r.i])), oddRows);
+  check('odd: markup in a client made no element', await page.locator('#injected').count(), 0);
+  for (const [n, what, field] of [[1, 'days', 0], [2, 'people', 1], [3, 'clients', 2],
+    [4, 'projects', 3], [5, 'numbers', 4], [6, 'tasks', 7], [8, 'notes', 6]])
+    check(`odd: ${what} shown as text`, await column(page, n), oddRows.map(row => row[field]));
+  check('odd: hours', await column(page, 7), ['0.03', '1388888.89', '1.00', '-0.02']);
+  await search(page, '\u{1D7D8}');
+  check('odd: a search finds a character beyond the BMP', await text(page, '#session-count'), '1 session');
   await page.close();
 } catch (error) {
   failures.push(`test stopped: ${error.stack || error}`);

@@ -8,10 +8,12 @@
 #include <QHash>
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vok {
@@ -107,45 +109,165 @@ QString dayKey(const QDate& date) {
            zeroPadded(date.day(), 2);
 }
 
-void appendRows(QString& out, const std::vector<const StudioHours::Record*>& rows,
-                const Calendar& calendar) {
+// Appends a JSON array of integers.
+void appendNumbers(QString& out, const std::vector<qint64>& numbers) {
     out += u'[';
-    // Most rows of a period share a few days: format each day once.
-    QHash<Instant, QString> days;
-    bool first = true;
-    for (const StudioHours::Record* row : rows) {
-        if (!first)
-            out += u",\n";
-        first = false;
-        auto day = days.find(row->day);
-        if (day == days.end())
-            day = days.insert(row->day, dayKey(calendar.date(row->day)));
-        out += u"{\"d\":\"";
-        out += *day;
-        out += u"\",\"p\":";
-        appendQuoted(out, row->person);
-        out += u",\"c\":";
-        if (row->isInternal)
-            out += u"\"Internal\"";
-        else
-            appendQuoted(out, row->clientName);
-        out += u",\"n\":";
-        appendQuoted(out, row->projectName);
-        out += u",\"k\":";
-        appendQuoted(out, row->projectNumber);
-        out += u",\"s\":";
-        // Only a damaged timesheet gives seconds without a whole number: count them as none.
-        char digits[24];
-        const auto written =
-            std::to_chars(digits, digits + sizeof digits, roundedToInt64(row->seconds).value_or(0));
+    char digits[24];
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        const auto written = std::to_chars(digits, digits + sizeof digits, numbers[i]);
         out += QLatin1StringView(digits, written.ptr);
-        out += u",\"t\":";
-        appendQuoted(out, row->note);
-        out += u",\"a\":";
-        appendQuoted(out, row->task);
-        out += row->isInternal ? u",\"i\":1}" : u",\"i\":0}";
     }
     out += u']';
+}
+
+// A project as a row shows it: client ("Internal" for internal time), name and number.
+struct ProjectCells {
+    qint64 client, name, number;
+    bool internal;
+    bool operator==(const ProjectCells&) const = default;
+};
+
+size_t qHash(const ProjectCells& project, size_t seed = 0) {
+    return qHashMulti(seed, project.client, project.name, project.number, project.internal);
+}
+
+// Numbers for the distinct values of one column, from 0 in order of first use.
+struct ColumnCodes {
+    QHash<qint64, quint64> codes;
+    std::vector<qint64> values;
+
+    quint64 code(qint64 value) {
+        auto found = codes.find(value);
+        if (found == codes.end()) {
+            found = codes.insert(value, values.size());
+            values.push_back(value);
+        }
+        return *found;
+    }
+};
+
+// Rows are written in base 64 with these digits, none of which means anything to HTML or JSON.
+constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
+
+int digitsFor(quint64 largest) {
+    int width = 1;
+    for (; largest >= 64; largest >>= 6)
+        ++width;
+    return width;
+}
+
+void appendDigits(std::string& out, quint64 value, int width) {
+    for (int shift = 6 * (width - 1); shift >= 0; shift -= 6)
+        out += kDigits[(value >> shift) & 63];
+}
+
+// The rows as numbers rather than a year of repeated objects, which the browser would spend
+// most of its loading time reading: every distinct text once in "strings"; each distinct
+// project once in "projects" (client, name and number as text numbers, 1 for internal time);
+// the text numbers of the people, tasks and notes in "people", "tasks" and "notes"; each day
+// once in "days" with the rows as runs of one day in "runs" (day number, count); and in the
+// text "rows" five numbers a row, each in base 64 with as many digits as "widths" gives:
+// person, project, whole seconds (2s, or -2s - 1 below zero), task and note.
+void appendRows(QString& out, const std::vector<const StudioHours::Record*>& rows,
+                const Calendar& calendar) {
+    QHash<QString, qint64> stringIndex;
+    QStringList strings;
+    const auto indexOf = [&](const QString& text) {
+        auto found = stringIndex.find(text);
+        if (found == stringIndex.end()) {
+            found = stringIndex.insert(text, strings.size());
+            strings << text;
+        }
+        return *found;
+    };
+    QHash<ProjectCells, qint64> projectIndex;
+    std::vector<qint64> projects;
+    QHash<QString, qint64> dayIndex;
+    QStringList days;
+    std::vector<qint64> runs; // day, count
+    qint64 lastDayIndex = -1;
+    ColumnCodes people, tasks, notes;
+    std::vector<quint64> cells;
+    cells.reserve(rows.size() * 5);
+    const QString internal = QStringLiteral("Internal");
+    // Most rows of a period share a few days: format each day once.
+    QHash<Instant, QString> dayKeys;
+    std::optional<Instant> lastDay;
+    for (const StudioHours::Record* row : rows) {
+        if (!lastDay || *lastDay != row->day) {
+            auto key = dayKeys.find(row->day);
+            if (key == dayKeys.end())
+                key = dayKeys.insert(row->day, dayKey(calendar.date(row->day)));
+            auto index = dayIndex.find(*key);
+            if (index == dayIndex.end()) {
+                index = dayIndex.insert(*key, days.size());
+                days << *key;
+            }
+            if (*index != lastDayIndex)
+                runs.insert(runs.end(), {*index, 0});
+            lastDayIndex = *index;
+            lastDay = row->day;
+        }
+        ++runs.back();
+        const ProjectCells cellsOfProject{indexOf(row->isInternal ? internal : row->clientName),
+                                          indexOf(row->projectName), indexOf(row->projectNumber),
+                                          row->isInternal};
+        auto project = projectIndex.find(cellsOfProject);
+        if (project == projectIndex.end()) {
+            project = projectIndex.insert(cellsOfProject, qint64(projects.size() / 4));
+            projects.insert(projects.end(),
+                            {cellsOfProject.client, cellsOfProject.name, cellsOfProject.number,
+                             cellsOfProject.internal ? 1 : 0});
+        }
+        cells.push_back(people.code(indexOf(row->person)));
+        cells.push_back(quint64(*project));
+        // Only a damaged timesheet gives seconds without a whole number: count them as none.
+        const qint64 seconds = roundedToInt64(row->seconds).value_or(0);
+        cells.push_back(seconds >= 0 ? quint64(seconds) * 2 : ~quint64(seconds) * 2 + 1);
+        cells.push_back(tasks.code(indexOf(row->task)));
+        cells.push_back(notes.code(indexOf(row->note)));
+    }
+    std::array<quint64, 5> largest{};
+    for (size_t i = 0; i < cells.size(); ++i)
+        largest[i % 5] = std::max(largest[i % 5], cells[i]);
+    std::array<int, 5> widths{};
+    size_t rowWidth = 0;
+    for (size_t column = 0; column < 5; ++column)
+        rowWidth += size_t(widths[column] = digitsFor(largest[column]));
+    std::string code;
+    code.reserve(rows.size() * rowWidth);
+    for (size_t i = 0; i < cells.size(); ++i)
+        appendDigits(code, cells[i], widths[i % 5]);
+
+    out += u"{\"strings\":[";
+    for (qsizetype i = 0; i < strings.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        appendQuoted(out, strings[i]);
+    }
+    out += u"],\n\"projects\":";
+    appendNumbers(out, projects);
+    out += u",\n\"days\":[";
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += u'"' + days[i] + u'"';
+    }
+    out += u"],\n\"runs\":";
+    appendNumbers(out, runs);
+    out += u",\n\"people\":";
+    appendNumbers(out, people.values);
+    out += u",\n\"tasks\":";
+    appendNumbers(out, tasks.values);
+    out += u",\n\"notes\":";
+    appendNumbers(out, notes.values);
+    out += u",\n\"widths\":";
+    appendNumbers(out, std::vector<qint64>(widths.begin(), widths.end()));
+    out += u",\n\"rows\":\"";
+    out += QLatin1StringView(code.data(), qsizetype(code.size()));
+    out += u"\"}";
 }
 
 void appendBuckets(QString& out, const QList<StudioHours::Bucket>& buckets, bool byMonth,
@@ -210,11 +332,8 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
     const QString title = period.title(locale, calendar);
 
     QString out;
-    qsizetype estimate = 24'000;
-    for (const StudioHours::Record* row : rows)
-        estimate += 80 + row->person.size() + row->clientName.size() + row->projectName.size() +
-                    row->projectNumber.size() + row->note.size() + row->task.size();
-    out.reserve(estimate);
+    // Five numbers a row, and room for the texts of a small period.
+    out.reserve(qsizetype(64'000 + 32 * rows.size()));
 
     out += u"<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
@@ -262,7 +381,7 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
     if (!nobody.isEmpty()) {
         out += u"<section class=\"note\">\n  <h2>Nothing uploaded for this period</h2>\n"
                u"  <p>These people have a folder on the share but handed nothing in for this\n"
-               u"  period. Their hours may simply still be on their own Mac.</p>\n"
+               u"  period. Their hours may simply still be on their own computer.</p>\n"
                u"  <ul class=\"names\">";
         for (const QString& name : nobody) {
             out += u"<li>";
@@ -291,9 +410,9 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
            u"With it\n  switched off you are seeing the headings and nothing else.</p></noscript>\n"
            u"<script id=\"rows\" type=\"application/json\">";
     appendRows(out, rows, calendar);
-    out += u"</script>\n<script>\n"
-           u"const ROWS = JSON.parse(document.getElementById(\"rows\").textContent);\n"
-           u"const BUCKETS = ";
+    out += u"</script>\n<script>\n";
+    out += QLatin1StringView(reportpage::rowsReader);
+    out += u"const BUCKETS = ";
     appendBuckets(out, StudioHours::Snapshot::buckets(period, records, calendar), byMonth,
                   calendar);
     out += u";\nconst BY_MONTH = ";

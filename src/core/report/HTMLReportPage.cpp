@@ -116,6 +116,61 @@ footer p { margin: .4rem 0; }
 }
 )css";
 
+const char rowsReader[] = R"js(const DATA = JSON.parse(document.getElementById("rows").textContent);
+// Every person, client, project, number, task and note once; rows refer to them by number.
+const TEXT = DATA.strings;
+// Every day once, "yyyy-mm-dd", and its month.
+const DAYS = DATA.days;
+const DAY_MONTHS = DAYS.map(day => day.slice(0, 7));
+// Each distinct project: client, name and number as texts (c, n, k) and as text numbers
+// (ci, ni, ki), and i = 1 for internal time.
+const PROJECTS = [];
+for (let j = 0; j < DATA.projects.length; j += 4) {
+  const [ci, ni, ki, i] = DATA.projects.slice(j, j + 4);
+  PROJECTS.push({c: TEXT[ci], n: TEXT[ni], k: TEXT[ki], ci, ni, ki, i});
+}
+// The rows column by column: a year of row objects would cost more than everything else the
+// page does before it shows up. A list of rows is a list of row numbers.
+const ROWS = (() => {
+  const code = DATA.rows, widths = DATA.widths, runs = DATA.runs;
+  const rowWidth = widths.reduce((a, b) => a + b, 0), length = code.length / rowWidth || 0;
+  const rows = {length, day: new Int32Array(length), person: new Int32Array(length),
+    project: new Int32Array(length), seconds: new Float64Array(length),
+    task: new Int32Array(length), note: new Int32Array(length)};
+  const digits = new Uint8Array(128);
+  for (let d = 0; d < 64; d++)
+    digits["0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_".charCodeAt(d)] = d;
+  // A column at a time: one short loop, the same for every row.
+  let offset = 0;
+  const read = (column, width, table) => {
+    for (let i = 0, at = offset; i < length; i++, at += rowWidth) {
+      let value = 0;
+      for (let k = at, end = at + width; k < end; k++) value = value * 64 + digits[code.charCodeAt(k)];
+      column[i] = table === null ? value : table[value];
+    }
+    offset += width;
+  };
+  read(rows.person, widths[0], DATA.people);
+  read(rows.project, widths[1], null);
+  read(rows.seconds, widths[2], null);
+  read(rows.task, widths[3], DATA.tasks);
+  read(rows.note, widths[4], DATA.notes);
+  const seconds = rows.seconds;
+  for (let i = 0; i < length; i++)
+    seconds[i] = seconds[i] % 2 === 0 ? seconds[i] / 2 : -(seconds[i] + 1) / 2;
+  for (let run = 0, i = 0; run < runs.length; i += runs[run + 1], run += 2)
+    rows.day.fill(runs[run], i, i + runs[run + 1]);
+  return rows;
+})();
+// One row as an object, for the few rows a table shows.
+function row(i) {
+  const project = PROJECTS[ROWS.project[i]];
+  return {d: DAYS[ROWS.day[i]], p: TEXT[ROWS.person[i]], c: project.c, n: project.n,
+    k: project.k, s: ROWS.seconds[i], t: TEXT[ROWS.note[i]], a: TEXT[ROWS.task[i]],
+    i: project.i};
+}
+)js";
+
 const char program[] = R"js(const PAGE = 200;
 const BREAKDOWN_PAGE = 25;
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
@@ -127,7 +182,10 @@ const GROUPS = {
 };
 const COLUMNS = [["d", "Date"], ["p", "Who"], ["c", "Client"], ["n", "Project"],
   ["k", "Number"], ["a", "Task"], ["s", "Hours"], ["t", "Note"]];
-const compareText = new Intl.Collator().compare;
+// Made at the first comparison: making a collator costs the first rendering tens of
+// milliseconds, and it seldom needs one.
+let collator = null;
+function compareText(a, b) { return (collator ||= new Intl.Collator()).compare(a, b); }
 const $ = id => document.getElementById(id);
 
 function fold(text) {
@@ -148,7 +206,17 @@ function esc(text) {
     ({"&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;", "'": "&#39;"})[c]);
 }
 function counted(n, one, many) { return n + " " + (n === 1 ? one : many); }
-function byDay(a, b) { return a.d < b.d ? -1 : a.d > b.d ? 1 : 0; }
+// Days in text order, as a number to compare rows by.
+const DAY_RANKS = new Int32Array(DAYS.length);
+DAYS.map((day, d) => d).sort((a, b) => DAYS[a] < DAYS[b] ? -1 : DAYS[a] > DAYS[b] ? 1 : 0)
+  .forEach((d, rank) => { DAY_RANKS[d] = rank; });
+function byDay(a, b) { return DAY_RANKS[ROWS.day[a]] - DAY_RANKS[ROWS.day[b]]; }
+// The months the days fall in, each once, and each day's month among them.
+const MONTHS_OF_DAYS = [...new Set(DAY_MONTHS)];
+const DAY_MONTH_NUMBERS = Int32Array.from(DAY_MONTHS, month => MONTHS_OF_DAYS.indexOf(month));
+function rowsOfMonth(rows, month) { return rows.filter(i => DAY_MONTHS[ROWS.day[i]] === month); }
+const ALL_ROWS = [];
+for (let i = 0; i < ROWS.length; i++) ALL_ROWS.push(i);
 
 // A day's month, one shared text per day.
 const months = new Map();
@@ -159,22 +227,22 @@ function monthOf(day) {
 }
 
 // Every row's search text is folded once, not at every keystroke: a slice at a time after
-// the first rendering, or the rest at once at a search that comes sooner. Names repeat, so
-// each distinct one is folded once.
+// the first rendering, or the rest at once at a search that comes sooner. Each distinct text
+// is folded once.
 const haystacks = new Array(ROWS.length);
-const foldedTexts = new Map();
+const foldedTexts = [];
 let foldedRows = 0;
 function foldOnce(text) {
-  let result = foldedTexts.get(text);
-  if (result === undefined) foldedTexts.set(text, result = fold(text));
+  let result = foldedTexts[text];
+  if (result === undefined) foldedTexts[text] = result = fold(TEXT[text]);
   return result;
 }
 function foldRows(end) {
   for (; foldedRows < end; foldedRows++) {
-    const r = ROWS[foldedRows];
-    const parts = [foldOnce(r.p), foldOnce(r.c), foldOnce(r.n), foldOnce(r.k), foldOnce(r.a),
-      fold(r.t)];
-    if (r.i === 1) parts.push("internal");
+    const project = PROJECTS[ROWS.project[foldedRows]];
+    const parts = [foldOnce(ROWS.person[foldedRows]), foldOnce(project.ci), foldOnce(project.ni),
+      foldOnce(project.ki), foldOnce(ROWS.task[foldedRows]), foldOnce(ROWS.note[foldedRows])];
+    if (project.i === 1) parts.push("internal");
     // Joined rather than concatenated: a flat text searches without being copied first.
     haystacks[foldedRows] = parts.join(" ");
   }
@@ -188,39 +256,49 @@ function foldInSlices() {
 const state = {
   query: "", group: "person", sortKey: "d", ascending: true,
   shown: PAGE, breakdownShown: BREAKDOWN_PAGE,
-  month: "", openMonths: new Set(), monthRows: new Map()
+  month: "", openMonths: new Set(), monthRows: new Map(), monthSource: []
 };
 
 // The rows that match the search, in page order.
 function searched() {
-  if (!state.query) return ROWS;
+  if (!state.query) return ALL_ROWS;
   foldRows(ROWS.length);
   const needle = fold(state.query);
-  return ROWS.filter((r, i) => haystacks[i].includes(needle));
+  const found = [];
+  for (let i = 0; i < ROWS.length; i++) if (haystacks[i].includes(needle)) found.push(i);
+  return found;
 }
 
 function render() {
   const queried = searched();
-  const rows = state.month ? queried.filter(r => r.d.startsWith(state.month)) : queried;
+  const rows = state.month ? rowsOfMonth(queried, state.month) : queried;
   let total = 0, internal = 0;
-  // Internal time is one project; a row without a number counts by its project name.
-  const people = new Set(), numbers = new Set(), names = new Set();
-  const days = new Map();
-  for (const r of rows) {
-    total += r.s;
-    days.set(r.d, (days.get(r.d) || 0) + r.s);
-    people.add(r.p);
-    if (r.i === 1) internal = 1;
-    else if (r.k !== "") numbers.add(r.k);
-    else names.add(r.n);
+  // Internal time is one project; a row without a number counts by its project name. Each
+  // distinct text has one number: people are counted by theirs, projects by number or name.
+  const seenPeople = new Uint8Array(TEXT.length), seenProjects = new Uint8Array(PROJECTS.length);
+  for (const i of rows) {
+    total += ROWS.seconds[i];
+    seenPeople[ROWS.person[i]] = 1;
+    seenProjects[ROWS.project[i]] = 1;
   }
+  let people = 0;
+  for (const seen of seenPeople) people += seen;
+  const numbers = new Set(), names = new Set();
+  seenProjects.forEach((seen, j) => {
+    if (!seen) return;
+    const project = PROJECTS[j];
+    if (project.i === 1) internal = 1;
+    else if (project.k !== "") numbers.add(project.ki);
+    else names.add(project.ni);
+  });
+  const days = dayTotals(rows);
   const projects = numbers.size + names.size + internal;
-  renderLede(rows.length, total, people.size, projects);
+  renderLede(rows.length, total, people, projects);
   // The month chips count what the search matches in every month, whatever month is chosen.
   if (BY_MONTH) renderMonths(monthTotals(queried === rows ? days : dayTotals(queried)));
   else $("months").hidden = true;
   $("figures").innerHTML = figure(coarse(total), "tracked", true) +
-    figure(people.size, people.size === 1 ? "person" : "people") +
+    figure(people, people === 1 ? "person" : "people") +
     figure(projects, projects === 1 ? "project" : "projects") +
     figure(rows.length, rows.length === 1 ? "session" : "sessions");
   renderChart(days);
@@ -242,9 +320,15 @@ function figure(value, caption, lead) {
     "</span><span class=\"caption\">" + caption + "</span></div>";
 }
 
+// Seconds by day ("yyyy-mm-dd") of the days the rows have.
 function dayTotals(rows) {
+  const seconds = new Float64Array(DAYS.length), counted = new Uint8Array(DAYS.length);
+  for (const i of rows) {
+    seconds[ROWS.day[i]] += ROWS.seconds[i];
+    counted[ROWS.day[i]] = 1;
+  }
   const totals = new Map();
-  for (const r of rows) totals.set(r.d, (totals.get(r.d) || 0) + r.s);
+  for (let d = 0; d < DAYS.length; d++) if (counted[d]) totals.set(DAYS[d], seconds[d]);
   return totals;
 }
 function monthTotals(days) {
@@ -304,28 +388,50 @@ function renderChart(days) {
   $("chart").innerHTML = html;
 }
 
-function groupKey(r) {
+// What a row is grouped by: a text number, or a project number by project.
+function groupOf(i) {
   switch (state.group) {
-    case "person": return r.p;
-    case "client": return r.c || "No client";
-    case "task": return r.a || "No task";
-    default: return r.i === 1 ? "Internal" : r.k || r.n;
+    case "person": return ROWS.person[i];
+    case "client": return PROJECTS[ROWS.project[i]].ci;
+    case "task": return ROWS.task[i];
+    default: return ROWS.project[i];
+  }
+}
+function groupKey(group) {
+  switch (state.group) {
+    case "person": return TEXT[group];
+    case "client": return TEXT[group] || "No client";
+    case "task": return TEXT[group] || "No task";
+    default: {
+      const project = PROJECTS[group];
+      return project.i === 1 ? "Internal" : project.k || project.n;
+    }
   }
 }
 
 function renderBreakdown(rows, total) {
+  // Summed by number first, then by the name a reader sees, which two numbers may share
+  // ("No client" may also be a client's name). A name keeps its first row's subtitle.
+  const size = state.group === "project" ? PROJECTS.length : TEXT.length;
+  const seconds = new Float64Array(size), counts = new Int32Array(size), groups = [];
+  for (const i of rows) {
+    const group = groupOf(i);
+    if (counts[group]++ === 0) groups.push(group);
+    seconds[group] += ROWS.seconds[i];
+  }
   const entries = new Map();
-  for (const r of rows) {
-    const key = groupKey(r);
+  for (const group of groups) {
+    const key = groupKey(group);
     let entry = entries.get(key);
     if (!entry) {
-      const subtitle = state.group !== "project" ? "" :
-        r.i === 1 ? r.n : [r.c, r.n].filter(text => text !== "").join(" \u00b7 ");
+      const project = PROJECTS[group];
+      const subtitle = state.group !== "project" ? "" : project.i === 1 ? project.n :
+        [project.c, project.n].filter(text => text !== "").join(" \u00b7 ");
       entry = {key, subtitle, s: 0, n: 0};
       entries.set(key, entry);
     }
-    entry.s += r.s;
-    entry.n += 1;
+    entry.s += seconds[group];
+    entry.n += counts[group];
   }
   const list = [...entries.values()].sort((a, b) => b.s - a.s || compareText(a.key, b.key));
   const table = $("breakdown");
@@ -359,17 +465,23 @@ function renderBreakdown(rows, total) {
 function sorted(rows) {
   const key = state.sortKey, direction = state.ascending ? 1 : -1;
   const copy = rows.slice();
-  if (key === "s") return copy.sort((a, b) => direction * (a.s - b.s));
+  const seconds = ROWS.seconds;
+  if (key === "s") return copy.sort((a, b) => direction * (seconds[a] - seconds[b]));
   if (key === "d") return copy.sort((a, b) => direction * byDay(a, b));
+  const textOf = {
+    p: i => ROWS.person[i], c: i => PROJECTS[ROWS.project[i]].ci,
+    n: i => PROJECTS[ROWS.project[i]].ni, k: i => PROJECTS[ROWS.project[i]].ki,
+    a: i => ROWS.task[i]
+  }[key];
   // Rank the distinct texts once instead of collating at every comparison.
-  const distinct = [...new Set(copy.map(r => r[key]))].sort(compareText);
-  const rank = new Map();
+  const distinct = [...new Set(copy.map(textOf))].sort((a, b) => compareText(TEXT[a], TEXT[b]));
+  const rank = new Int32Array(TEXT.length);
   let n = 0;
   distinct.forEach((text, i) => {
-    if (i > 0 && compareText(distinct[i - 1], text) !== 0) n++;
-    rank.set(text, n);
+    if (i > 0 && compareText(TEXT[distinct[i - 1]], TEXT[text]) !== 0) n++;
+    rank[text] = n;
   });
-  return copy.sort((a, b) => direction * (rank.get(a[key]) - rank.get(b[key])) || byDay(a, b));
+  return copy.sort((a, b) => direction * (rank[textOf(a)] - rank[textOf(b)]) || byDay(a, b));
 }
 
 function tableHtml(rows) {
@@ -386,40 +498,40 @@ function tableHtml(rows) {
   html += "</tr></thead><tbody>";
   if (rows.length === 0)
     html += "<tr><td colspan=\"8\" class=\"empty\">Nothing matches.</td></tr>";
-  for (const r of rows)
+  for (const i of rows) {
+    const r = row(i);
     html += "<tr><td class=\"day\">" + r.d + "</td><td>" + esc(r.p) + "</td><td>" + esc(r.c) +
       "</td><td>" + esc(r.n) + "</td><td class=\"mono\">" + esc(r.k) + "</td><td>" + esc(r.a) +
       "</td><td class=\"num\">" + hours(r.s) + "</td><td>" + esc(r.t) + "</td></tr>";
+  }
   return html + "</tbody></table>";
 }
 
 function renderSessions(rows) {
   const host = $("sessions-host"), more = $("more"), count = $("session-count");
   if (BY_MONTH && !state.month) {
-    const byMonth = new Map();
-    for (const r of rows) {
-      const month = monthOf(r.d);
-      let list = byMonth.get(month);
-      if (!list) byMonth.set(month, list = []);
-      list.push(r);
+    // Counted by month; a month's rows are listed only once it is opened.
+    const counts = new Int32Array(MONTHS_OF_DAYS.length), totals = new Float64Array(counts.length);
+    for (const i of rows) {
+      const month = DAY_MONTH_NUMBERS[ROWS.day[i]];
+      counts[month]++;
+      totals[month] += ROWS.seconds[i];
     }
     state.monthRows = new Map();
+    state.monthSource = rows;
     let html = "";
     for (const b of BUCKETS) {
-      const list = byMonth.get(b.k);
+      const month = MONTHS_OF_DAYS.indexOf(b.k);
       const label = "<span class=\"label\">" + esc(b.l + " " + b.s) + "</span>";
-      if (!list) {
+      if (month < 0 || counts[month] === 0) {
         html += "<div class=\"empty-month\">" + label + "<span>nothing tracked</span></div>";
         continue;
       }
-      let total = 0;
-      for (const r of list) total += r.s;
       const open = state.openMonths.has(b.k);
-      if (open) state.monthRows.set(b.k, sorted(list));
-      else state.monthRows.set(b.k, list);
+      if (open) state.monthRows.set(b.k, sorted(rowsOfMonth(rows, b.k)));
       html += "<details class=\"month\" data-month=\"" + esc(b.k) + "\"" + (open ? " open" : "") +
-        "><summary>" + label + "<span class=\"count\">" + counted(list.length, "session", "sessions") +
-        "</span><span class=\"num\">" + hours(total) + "</span></summary>" +
+        "><summary>" + label + "<span class=\"count\">" + counted(counts[month], "session", "sessions") +
+        "</span><span class=\"num\">" + hours(totals[month]) + "</span></summary>" +
         (open ? tableHtml(state.monthRows.get(b.k)) : "") + "</details>";
     }
     host.innerHTML = html;
@@ -493,7 +605,7 @@ $("sessions-host").addEventListener("toggle", event => {
   if (section.open) {
     state.openMonths.add(key);
     if (!table) {
-      const rows = sorted(state.monthRows.get(key) || []);
+      const rows = sorted(state.monthRows.get(key) || rowsOfMonth(state.monthSource, key));
       state.monthRows.set(key, rows);
       section.insertAdjacentHTML("beforeend", tableHtml(rows));
     }

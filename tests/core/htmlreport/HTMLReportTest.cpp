@@ -57,11 +57,65 @@ QString rowsText(const QString& page) {
     return page.mid(from, page.indexOf(QStringLiteral("</script>"), from) - from);
 }
 
-QJsonArray rowsJson(const QString& page) {
+QJsonObject rowsData(const QString& page) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(rowsText(page).toUtf8(), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    return document.array();
+    return document.object();
+}
+
+// The rows as the page's program reads them back: one object per row.
+QJsonArray rowsJson(const QString& page) {
+    const QJsonObject data = rowsData(page);
+    const QJsonArray strings = data[u"strings"].toArray(), projects = data[u"projects"].toArray(),
+                     days = data[u"days"].toArray(), runs = data[u"runs"].toArray(),
+                     people = data[u"people"].toArray(), tasks = data[u"tasks"].toArray(),
+                     notes = data[u"notes"].toArray(), widths = data[u"widths"].toArray();
+    const QString code = data[u"rows"].toString();
+    EXPECT_EQ(runs.size() % 2, 0);
+    EXPECT_EQ(widths.size(), 5);
+    const auto text = [&](const QJsonValue& index) {
+        EXPECT_TRUE(index.isDouble());
+        EXPECT_LT(index.toInt(), strings.size());
+        return strings[index.toInt(-1)];
+    };
+    static const QString digits =
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_");
+    qsizetype at = 0;
+    const auto next = [&](int column) {
+        qint64 value = 0;
+        for (int left = widths[column].toInt(); left > 0; --left, ++at) {
+            const qsizetype digit = digits.indexOf(code.at(at));
+            EXPECT_GE(digit, 0) << int(code.at(at).unicode());
+            value = value * 64 + digit;
+        }
+        return value;
+    };
+    QJsonArray rows;
+    for (qsizetype run = 0; run + 1 < runs.size(); run += 2) {
+        EXPECT_LT(runs[run].toInt(), days.size());
+        for (int left = runs[run + 1].toInt(); left > 0; --left) {
+            QJsonObject row;
+            row.insert(u"d", days[runs[run].toInt()]);
+            row.insert(u"p", text(people[next(0)]));
+            const qsizetype j = next(1) * 4;
+            row.insert(u"c", text(projects[j]));
+            row.insert(u"n", text(projects[j + 1]));
+            row.insert(u"k", text(projects[j + 2]));
+            row.insert(u"i", projects[j + 3]);
+            const qint64 seconds = next(2);
+            row.insert(u"s", seconds % 2 == 0 ? seconds / 2 : -(seconds + 1) / 2);
+            row.insert(u"a", text(tasks[next(3)]));
+            row.insert(u"t", text(notes[next(4)]));
+            rows.append(row);
+        }
+    }
+    EXPECT_EQ(at, code.size());
+    return rows;
+}
+
+QJsonArray jsonArray(const char* text) {
+    return QJsonDocument::fromJson(text).array();
 }
 
 QString bucketsText(const QString& page) {
@@ -140,7 +194,7 @@ TEST(HTMLReportTest, NoteHoldingAClosingScriptTagKeepsThePageWhole) {
     EXPECT_EQ(rows[0].toObject()[u"t"].toString(), note);
 }
 
-TEST(HTMLReportTest, WritesOneLinePerRowInDayThenPersonOrder) {
+TEST(HTMLReportTest, WritesRowsInDayThenPersonOrder) {
     StudioHours::Snapshot snapshot;
     StudioHours::Record internal = record("anna", at(2025, 3, 4), 90.5, "Line\nand\ttab\u0001");
     internal.isInternal = true;
@@ -156,8 +210,8 @@ TEST(HTMLReportTest, WritesOneLinePerRowInDayThenPersonOrder) {
     const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
 
     EXPECT_EQ(
-        rowsText(page),
-        QStringLiteral(
+        rowsJson(page),
+        jsonArray(
             "[{\"d\":\"2025-03-04\",\"p\":\"Anna\",\"c\":\"Acme\",\"n\":\"Website\","
             "\"k\":\"2025-014\",\"s\":7200,\"t\":\"first\",\"a\":\"Design\",\"i\":0},\n"
             "{\"d\":\"2025-03-04\",\"p\":\"Anna\",\"c\":\"Acme\",\"n\":\"Website\","
@@ -166,6 +220,74 @@ TEST(HTMLReportTest, WritesOneLinePerRowInDayThenPersonOrder) {
             "\"s\":91,\"t\":\"Line\\nand\\ttab\\u0001\",\"a\":\"\",\"i\":1},\n"
             "{\"d\":\"2025-03-05\",\"p\":\"Zed\",\"c\":\"Acme\",\"n\":\"Website\","
             "\"k\":\"2025-014\",\"s\":90,\"t\":\"\",\"a\":\"Design\",\"i\":0}]"));
+}
+
+TEST(HTMLReportTest, RowTextsComeBackUnchanged) {
+    const char16_t* texts[] = {
+        u"Zo\u00eb \"Z\" O'Neil",
+        u"</script><script>alert(1)</script><!--",
+        u"R&D \\ back\\slash",
+        u"Launch \U0001F680 \U0001D11E \u6771\u4eac",
+        u"line\u2028separator\u2029paragraph\nnew\ttab\u0001",
+        u"  ",
+        u"",
+    };
+    StudioHours::Snapshot snapshot;
+    for (const char16_t* text : texts) {
+        StudioHours::Record r = record(QString::fromUtf16(text), at(2025, 3, 4), 60);
+        r.clientName = r.projectName = r.projectNumber = r.task = r.note = r.person;
+        snapshot.records << r;
+    }
+    const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+    const QString data = rowsText(page);
+    for (QChar c : {u'<', u'>', u'&'})
+        EXPECT_FALSE(data.contains(c)) << int(c.unicode());
+    const QJsonArray rows = rowsJson(page);
+    ASSERT_EQ(rows.size(), qsizetype(std::size(texts)));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows[i].toObject();
+        const QString person = row[u"p"].toString();
+        for (const char16_t* key : {u"c", u"n", u"k", u"a", u"t"})
+            EXPECT_EQ(row[QStringView(key)].toString(), person) << i;
+        EXPECT_EQ(row[u"d"].toString(), QStringLiteral("2025-03-04"));
+    }
+    QStringList people;
+    for (const QJsonValue& row : rows)
+        people << row.toObject()[u"p"].toString();
+    for (const char16_t* text : texts)
+        EXPECT_TRUE(people.contains(QString::fromUtf16(text)));
+}
+
+TEST(HTMLReportTest, WritesWholeSecondsOfAnySize) {
+    const double seconds[] = {0,  1,   31,   32, 63, 64, 4095, 4096, 5e9, 4503599627370496.0,
+                              -1, -32, -3600};
+    StudioHours::Snapshot snapshot;
+    for (double s : seconds)
+        snapshot.records << record("Anna", at(2025, 3, 4), s, QString::number(s));
+    const QJsonArray rows = rowsJson(make(snapshot, period(Kind::week, 2025, 3, 5)));
+    ASSERT_EQ(rows.size(), qsizetype(std::size(seconds)));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].toObject()[u"s"].toDouble(), seconds[i]) << seconds[i];
+}
+
+TEST(HTMLReportTest, WritesEachRepeatedTextAndProjectOnce) {
+    StudioHours::Snapshot snapshot;
+    const QString note = QStringLiteral("Weekly planning with the whole facade team");
+    for (int i = 0; i < 500; ++i) {
+        StudioHours::Record r = record(i % 2 ? "Anna" : "Bob", at(2025, 3, 3 + i % 7), 60, note);
+        r.projectName = QStringLiteral("Riverside library extension");
+        snapshot.records << r;
+    }
+    const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+    for (const QString& text : {note, QStringLiteral("Riverside library extension"),
+                                QStringLiteral("2025-014"), QStringLiteral("Anna")})
+        EXPECT_EQ(page.count(text), 1) << text.toStdString();
+    const QJsonObject data = rowsData(page);
+    EXPECT_EQ(data[u"projects"].toArray().size(), 4);
+    // Seven days, each written once and a run of its rows.
+    EXPECT_EQ(data[u"days"].toArray().size(), 7);
+    EXPECT_EQ(data[u"runs"].toArray().size(), 14);
+    EXPECT_EQ(rowsJson(page).size(), 500);
 }
 
 TEST(HTMLReportTest, WritesDaysInTheCalendarsZoneAndDamagedSecondsAsNone) {
@@ -193,7 +315,7 @@ TEST(HTMLReportTest, KeepsOnlyThePeriodsRecordsMatchingTheSearch) {
     EXPECT_EQ(rowsJson(make(snapshot, week)).size(), 2);
     EXPECT_EQ(rowsJson(make(snapshot, week, QStringLiteral("  bob "))).size(), 1);
     EXPECT_EQ(rowsJson(make(snapshot, week, QStringLiteral("nobody"))).size(), 0);
-    EXPECT_EQ(rowsText(make(StudioHours::Snapshot(), week)), QStringLiteral("[]"));
+    EXPECT_EQ(rowsJson(make(StudioHours::Snapshot(), week)).size(), 0);
 }
 
 TEST(HTMLReportTest, ListsPeopleWithoutHoursOnlyWithoutASearch) {
@@ -205,6 +327,9 @@ TEST(HTMLReportTest, ListsPeopleWithoutHoursOnlyWithoutASearch) {
     const QString page = make(snapshot, week);
     EXPECT_TRUE(page.contains(u"<h2>Nothing uploaded for this period</h2>"));
     EXPECT_TRUE(page.contains(u"<ul class=\"names\"><li>&lt;Bob&gt;</li><li>Cleo</li></ul>"));
+    // In Linux's words.
+    EXPECT_TRUE(page.contains(u"Their hours may simply still be on their own computer."));
+    EXPECT_FALSE(page.contains(u"Mac"));
 
     const QString searched = make(snapshot, week, QStringLiteral("anna"));
     EXPECT_FALSE(searched.contains(u"Nothing uploaded"));
