@@ -85,8 +85,8 @@ public:
         sqlite3_stmt* m_statement;
     };
 
-    // Opens or creates the file read-write in serialized mode, then turns on WAL,
-    // foreign keys and a 3000 ms busy time-out.
+    // Opens or creates the file read-write in serialized mode, then turns on WAL, foreign
+    // keys, a 3000 ms busy time-out and full synchronous commits, and turns memory mapping off.
     explicit SQLiteDatabase(const QString& path);
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;

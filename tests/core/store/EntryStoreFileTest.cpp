@@ -5,9 +5,12 @@
 #include "store/EntryStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
+
+#include <unistd.h>
 
 using namespace vok;
 using namespace vok::test;
@@ -26,6 +29,18 @@ QStringList schemaNames(SQLiteDatabase& db) {
 QStringList columns(SQLiteDatabase& db, const QString& table) {
     return db.query<QString>(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(");"),
                              {}, [](const Row& r) { return r.text(1); });
+}
+
+// Adds finished sessions of some 250 bytes each, straight into the file.
+void addSessions(const QString& path, int count) {
+    SQLiteDatabase db(path);
+    db.run(QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+               "INSERT INTO entries (id, machine_name, started_at, ended_at, project_serial, "
+               "project_name, note, created_at, updated_at) SELECT 'id-' || i, 'Studio Mac', "
+               "i * 3600.0, i * 3600.0 + 3000, 'P-1', 'Harbour', printf('%.200c', 'x'), i, i "
+               "FROM n;"),
+           {count});
 }
 
 class DataFolderFixture : public testing::Test {
@@ -95,6 +110,19 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesBothIndexesAndVersionOne) {
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
                                         "FROM projects) + (SELECT COUNT(*) FROM meta);")),
               QStringLiteral("0"));
+}
+
+TEST(EntryStoreOpen, AFileCutShortWhileOpenReadsAsAnErrorNotACrash) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore(path).save(session(1, 1000, 5000));
+    addSessions(path, 20'000); // some 5 MB, more than a connection keeps in memory
+    EntryStore store(path);
+    store.save(session(2, 9000, 9900)); // the log holds a page again, and the file's length
+
+    // Another process cuts the file to its first pages.
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 64 * 1024), 0);
+    EXPECT_THROW(store.allIds(), SQLiteDatabase::Error);
 }
 
 TEST(EntryStoreOpen, FailsWithTheDatabaseError) {
