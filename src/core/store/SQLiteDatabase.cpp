@@ -130,6 +130,8 @@ std::int64_t SQLiteDatabase::dataVersion() {
 }
 
 void SQLiteDatabase::execute(const QString& script) {
+    if (m_statementHook)
+        m_statementHook(script);
     char* reported = nullptr;
     const int rc = sqlite3_exec(m_handle, script.toUtf8().constData(), nullptr, nullptr, &reported);
     if (rc == SQLITE_OK)
@@ -195,6 +197,8 @@ void SQLiteDatabase::run(const QString& sql, const QList<Value>& values) {
 
 void SQLiteDatabase::forEachRow(const QString& sql, const QList<Value>& values,
                                 const std::function<bool(const Row&)>& visit) {
+    if (m_statementHook)
+        m_statementHook(sql);
     bool owned = false;
     sqlite3_stmt* raw = compile(sql, owned);
     const ActiveStatement statement(raw, owned);
