@@ -1,5 +1,7 @@
 // Starting and stopping a session, and opening the books, on long histories: 100,000 and
 // 1,000,000 finished sessions, each set of books generated once per run in a temporary folder.
+// Every start and stop reloads the active projects too; that cost grows with their number
+// (bench_store has 2,000), not with the history, so these books keep a few hundred.
 #include "Tracker.h"
 #include "model/Project.h"
 #include "store/EntryStore.h"
@@ -16,7 +18,7 @@ using namespace vok;
 
 namespace {
 
-constexpr int kProjects = 2'000;
+constexpr int kProjects = 250;
 constexpr Instant kFirstDay = 1'420'070'400; // 2015-01-01 00:00 UTC
 constexpr double kSpacing = 3600;            // one session an hour, 54 minutes long
 
@@ -28,7 +30,7 @@ Project projectNumber(int i) {
     Project p;
     p.serial = projectSerial(i);
     p.name = QStringLiteral("Project %1").arg(i);
-    p.clientName = QStringLiteral("Client %1").arg(i % 300);
+    p.clientName = QStringLiteral("Client %1").arg(i % 60);
     p.isActive = i % 5 != 0;
     p.createdAt = kFirstDay;
     p.updatedAt = kFirstDay;
