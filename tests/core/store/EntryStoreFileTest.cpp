@@ -122,7 +122,9 @@ TEST(EntryStoreOpen, AFileCutShortWhileOpenReadsAsAnErrorNotACrash) {
     EntryStore(path).save(session(1, 1000, 5000));
     addSessions(path, 20'000); // some 5 MB, more than a connection keeps in memory
     EntryStore store(path);
-    store.save(session(2, 9000, 9900)); // the log holds a page again, and the file's length
+    // With a commit in the log, readers take the length of the books from the log, not from
+    // the file, and go on to read past the file's new end.
+    store.save(session(2, 9000, 9900));
 
     // Another process cuts the file to its first pages.
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 64 * 1024), 0);
