@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -237,7 +238,49 @@ std::unique_ptr<EntryStore> EntryStore::inMemory() {
     return std::make_unique<EntryStore>(QStringLiteral(":memory:"));
 }
 
-void EntryStore::migrate(SQLiteDatabase& db) {
+namespace {
+
+// Runs a statement whose failure leaves only an unused leftover behind (a SQLite too old to
+// drop columns). A failure that also ended the step's transaction is still a failure: what
+// came after it would not be undone with the rest of the step.
+void executeTolerated(SQLiteDatabase& db, const QString& sql) {
+    try {
+        db.execute(sql);
+    } catch (const SQLiteDatabase::Error&) {
+        if (sqlite3_get_autocommit(db.handle()))
+            throw;
+    }
+}
+
+int userVersion(SQLiteDatabase& db) {
+    int version = 0;
+    db.forEachRow(QStringLiteral("PRAGMA user_version;"), {}, [&](const Row& row) {
+        version = static_cast<int>(row.integer(0));
+        return false;
+    });
+    return version;
+}
+
+// Blank numbers sort before "!", and a plain comparison is cheaper than trimming each one.
+const QString kWithoutNumber =
+    QStringLiteral(" WHERE is_internal = 0 AND project_serial < '!' AND TRIM(project_serial) = ''");
+
+void markSessionsWithoutNumberInternal(SQLiteDatabase& db) {
+    // Looking first takes no write lock when there is nothing to mark.
+    if (anyRow(db, QStringLiteral("SELECT 1 FROM entries") + kWithoutNumber +
+                       QStringLiteral(" LIMIT 1;")))
+        db.run(QStringLiteral("UPDATE entries SET is_internal = 1") + kWithoutNumber +
+               QStringLiteral(";"));
+}
+
+void stampProjectsWithoutEditTime(SQLiteDatabase& db, Instant now) {
+    if (anyRow(db, QStringLiteral("SELECT 1 FROM projects WHERE updated_at <= 0 LIMIT 1;")))
+        db.run(QStringLiteral("UPDATE projects SET updated_at = ?1 WHERE updated_at <= 0;"), {now});
+}
+
+// The layout of the first books, columns added since, and the one-time clean-up of short
+// sessions.
+void migrateToVersion1(SQLiteDatabase& db, Instant now) {
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (\n"
                               "    id TEXT PRIMARY KEY NOT NULL,\n"
                               "    machine_name TEXT NOT NULL,\n"
@@ -303,41 +346,24 @@ void EntryStore::migrate(SQLiteDatabase& db) {
                {QStringLiteral("INT:%")});
     }
 
-    // Updates below look first: a read scans through the memory map and takes no write lock,
-    // so opening up-to-date books stays quick.
-    // Blank numbers sort before "!", and a plain comparison is cheaper than trimming each one.
-    if (anyRow(db, QStringLiteral("SELECT 1 FROM entries WHERE project_serial < '!' AND "
-                                  "TRIM(project_serial) = '' AND is_internal = 0 LIMIT 1;")))
-        db.run(QStringLiteral("UPDATE entries SET is_internal = 1 WHERE is_internal = 0 AND "
-                              "TRIM(project_serial) = '';"));
+    markSessionsWithoutNumberInternal(db);
 
-    std::optional<double> version;
-    db.forEachRow(QStringLiteral("PRAGMA user_version;"), {}, [&](const Row& row) {
-        version = row.real(0);
-        return false;
-    });
-    if (!version || *version < 1) {
-        // Closed sessions under a minute are soft-deleted once.
-        db.run(QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE "
-                              "deleted_at IS NULL AND ended_at IS NOT NULL AND (ended_at - "
-                              "started_at - paused_seconds) < 60;"),
-               {Clock::now()});
-        db.execute(QStringLiteral("PRAGMA user_version = 1;"));
-    }
+    // Closed sessions under a minute are soft-deleted once.
+    db.run(QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE "
+                          "deleted_at IS NULL AND ended_at IS NOT NULL AND (ended_at - "
+                          "started_at - paused_seconds) < 60;"),
+           {now});
+}
 
-    try {
-        db.execute(QStringLiteral("DROP INDEX IF EXISTS entries_sync_state;"));
-    } catch (const SQLiteDatabase::Error&) {
-    }
+// Leftovers of the old sync go; hand-in state is indexed; projects get an edit time. Books
+// at version 1 may stem from an open that stopped before any of this, so each part looks.
+void migrateToVersion2(SQLiteDatabase& db, Instant now) {
+    executeTolerated(db, QStringLiteral("DROP INDEX IF EXISTS entries_sync_state;"));
+    const QSet<QString> entryColumns = columnNames(db, QStringLiteral("entries"));
     for (const char* column : {"sync_state", "sync_error", "remote_serial"}) {
-        if (!entryColumns.contains(QLatin1String(column)))
-            continue;
-        try {
-            db.execute(QStringLiteral("ALTER TABLE entries DROP COLUMN ") + QLatin1String(column) +
-                       QStringLiteral(";"));
-        } catch (const SQLiteDatabase::Error&) {
-            // Left in place: nothing reads it.
-        }
+        if (entryColumns.contains(QLatin1String(column)))
+            executeTolerated(db, QStringLiteral("ALTER TABLE entries DROP COLUMN ") +
+                                     QLatin1String(column) + QStringLiteral(";"));
     }
 
     db.execute(
@@ -346,10 +372,47 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     if (!columnNames(db, QStringLiteral("projects")).contains(QStringLiteral("updated_at")))
         db.execute(
             QStringLiteral("ALTER TABLE projects ADD COLUMN updated_at REAL NOT NULL DEFAULT 0;"));
+    stampProjectsWithoutEditTime(db, now);
+}
 
-    if (anyRow(db, QStringLiteral("SELECT 1 FROM projects WHERE updated_at <= 0 LIMIT 1;")))
-        db.run(QStringLiteral("UPDATE projects SET updated_at = ?1 WHERE updated_at <= 0;"),
-               {Clock::now()});
+// Two partial indexes hold only the rare rows that opening and every start and stop look
+// for: the open session, and sessions without a number not yet marked internal. Without them
+// each lookup that finds nothing walks the whole history; they cost a save next to nothing.
+void migrateToVersion3(SQLiteDatabase& db, Instant) {
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS entries_open ON entries (started_at DESC) WHERE "
+        "ended_at IS NULL AND deleted_at IS NULL;\n"
+        "CREATE INDEX IF NOT EXISTS entries_without_number ON entries (project_serial) WHERE "
+        "is_internal = 0 AND project_serial < '!';"));
+}
+
+} // namespace
+
+void EntryStore::migrate(SQLiteDatabase& db) {
+    // Step i brings the books from version i to i + 1 in one transaction that ends by setting
+    // the version, so a crash or an error leaves the layout before the step or after it.
+    using Step = void (*)(SQLiteDatabase&, Instant);
+    static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3};
+    constexpr int latest = static_cast<int>(std::size(steps));
+
+    const Instant now = Clock::now();
+    // Books that are up to date are only read here: no write lock, no scan of the sessions.
+    for (int version = userVersion(db); version < latest;) {
+        db.transaction([&] {
+            // Another connection may have migrated the file since it was read.
+            version = userVersion(db);
+            if (version >= latest)
+                return;
+            steps[version](db, now);
+            ++version;
+            db.execute(QStringLiteral("PRAGMA user_version = ") + QString::number(version) +
+                       QStringLiteral(";"));
+        });
+    }
+
+    // Rows written since by other versions of the program, found through the indexes above.
+    markSessionsWithoutNumberInternal(db);
+    stampProjectsWithoutEditTime(db, now);
 }
 
 // --- Sessions ---

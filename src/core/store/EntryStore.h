@@ -63,7 +63,8 @@ public:
     };
     Version version();
 
-    // Brings the schema of a connection up to date; runs on every open.
+    // Brings the schema of a connection up to date; runs on every open. Each step runs once, in
+    // one transaction that sets PRAGMA user_version; up-to-date books are only read.
     static void migrate(SQLiteDatabase& database);
 
     // --- Sessions ---

@@ -83,12 +83,12 @@ SQLiteDatabase::SQLiteDatabase(const QString& path) {
         execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
         execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
         execute(QStringLiteral("PRAGMA busy_timeout = 3000;"));
-        // A commit reaches the operating system before it returns, so a crash of the program
-        // loses nothing; the log is flushed to the disk at checkpoints rather than at every
-        // commit, which would cost a disk flush per pause and resume.
-        execute(QStringLiteral("PRAGMA synchronous = NORMAL;"));
-        // Reading pages through a memory map spares a system call per page on large books.
-        execute(QStringLiteral("PRAGMA mmap_size = 268435456;"));
+        // A commit is on the disk before it returns: a power cut loses no session that was
+        // saved, at the price of one flush of the log per commit.
+        execute(QStringLiteral("PRAGMA synchronous = FULL;"));
+        // No memory map: a file cut short by another process must read as an error, whereas
+        // touching a mapped page past its end kills the program with SIGBUS.
+        execute(QStringLiteral("PRAGMA mmap_size = 0;"));
     } catch (...) {
         close();
         throw;
@@ -130,6 +130,8 @@ std::int64_t SQLiteDatabase::dataVersion() {
 }
 
 void SQLiteDatabase::execute(const QString& script) {
+    if (m_statementHook)
+        m_statementHook(script);
     char* reported = nullptr;
     const int rc = sqlite3_exec(m_handle, script.toUtf8().constData(), nullptr, nullptr, &reported);
     if (rc == SQLITE_OK)
@@ -195,6 +197,8 @@ void SQLiteDatabase::run(const QString& sql, const QList<Value>& values) {
 
 void SQLiteDatabase::forEachRow(const QString& sql, const QList<Value>& values,
                                 const std::function<bool(const Row&)>& visit) {
+    if (m_statementHook)
+        m_statementHook(sql);
     bool owned = false;
     sqlite3_stmt* raw = compile(sql, owned);
     const ActiveStatement statement(raw, owned);

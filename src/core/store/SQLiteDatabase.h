@@ -85,8 +85,8 @@ public:
         sqlite3_stmt* m_statement;
     };
 
-    // Opens or creates the file read-write in serialized mode, then turns on WAL,
-    // foreign keys and a 3000 ms busy time-out.
+    // Opens or creates the file read-write in serialized mode, then turns on WAL, foreign
+    // keys, a 3000 ms busy time-out and full synchronous commits, and turns memory mapping off.
     explicit SQLiteDatabase(const QString& path);
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
@@ -126,6 +126,11 @@ public:
 
     sqlite3* handle() const { return m_handle; }
 
+    // Test seam: called with the text of each statement or script before it runs; what it
+    // throws fails that statement, so a test can stop work at any point as a crash would.
+    using StatementHook = std::function<void(const QString& sql)>;
+    void setStatementHook(StatementHook hook) { m_statementHook = std::move(hook); }
+
 private:
     // Compiles the statement, or takes the cached one; `owned` tells whether the caller must
     // finalize it (a one-off copy of a statement already running).
@@ -137,6 +142,7 @@ private:
 
     sqlite3* m_handle = nullptr;
     QHash<QString, sqlite3_stmt*> m_statements;
+    StatementHook m_statementHook;
 };
 
 } // namespace vok

@@ -5,9 +5,15 @@
 #include "store/EntryStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
+
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
 
 using namespace vok;
 using namespace vok::test;
@@ -26,6 +32,18 @@ QStringList schemaNames(SQLiteDatabase& db) {
 QStringList columns(SQLiteDatabase& db, const QString& table) {
     return db.query<QString>(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(");"),
                              {}, [](const Row& r) { return r.text(1); });
+}
+
+// Adds finished sessions of some 250 bytes each, straight into the file.
+void addSessions(const QString& path, int count) {
+    SQLiteDatabase db(path);
+    db.run(QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+               "INSERT INTO entries (id, machine_name, started_at, ended_at, project_serial, "
+               "project_name, note, created_at, updated_at) SELECT 'id-' || i, 'Studio Mac', "
+               "i * 3600.0, i * 3600.0 + 3000, 'P-1', 'Harbour', printf('%.200c', 'x'), i, i "
+               "FROM n;"),
+           {count});
 }
 
 class DataFolderFixture : public testing::Test {
@@ -75,14 +93,15 @@ TEST_F(DataFolderFixture, AFolderThatCannotBeMadeIsAnError) {
     EXPECT_THROW(EntryStore::defaultURL(), vok::Error);
 }
 
-TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesBothIndexesAndVersionOne) {
+TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore store(path);
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
-                ElementsAre("table entries", "index entries_started_at", "index entries_uploaded",
-                            "table meta", "table projects"));
+                ElementsAre("table entries", "index entries_open", "index entries_started_at",
+                            "index entries_uploaded", "index entries_without_number", "table meta",
+                            "table projects"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
                             "paused_seconds", "project_serial", "project_name", "client_name",
@@ -91,10 +110,40 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesBothIndexesAndVersionOne) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
                             "created_at", "is_manual"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("3"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
                                         "FROM projects) + (SELECT COUNT(*) FROM meta);")),
               QStringLiteral("0"));
+}
+
+TEST(EntryStoreOpen, AFileCutShortWhileOpenReadsAsAnErrorNotACrash) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore(path).save(session(1, 1000, 5000));
+    addSessions(path, 20'000); // some 5 MB, more than a connection keeps in memory
+    EntryStore store(path);
+    // With a commit in the log, readers take the length of the books from the log, not from
+    // the file, and go on to read past the file's new end.
+    store.save(session(2, 9000, 9900));
+
+    // Another process cuts the file to its first pages.
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 64 * 1024), 0);
+    EXPECT_THROW(store.allIds(), SQLiteDatabase::Error);
+}
+
+TEST(EntryStoreOpen, OpeningUpToDateBooksReadsFewPagesHoweverLongTheirHistory) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore(path).save(session(1, 1000, 5000));
+    addSessions(path, 20'000); // some 1,300 pages
+
+    SQLiteDatabase db(path);
+    EntryStore::migrate(db);
+    int pagesRead = 0;
+    int highest = 0;
+    ASSERT_EQ(sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &pagesRead, &highest, 0),
+              SQLITE_OK);
+    EXPECT_LT(pagesRead, 20);
 }
 
 TEST(EntryStoreOpen, FailsWithTheDatabaseError) {
@@ -192,8 +241,9 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     }
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
-                ElementsAre("table entries", "index entries_started_at", "index entries_uploaded",
-                            "table meta", "table projects"));
+                ElementsAre("table entries", "index entries_open", "index entries_started_at",
+                            "index entries_uploaded", "index entries_without_number", "table meta",
+                            "table projects"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
                             "project_name", "client_name", "note", "created_at", "updated_at",
@@ -202,7 +252,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
                             "updated_at"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("3"));
 
     EntryStore store(path);
     // Old internal time lost its pseudo-number; its project went.
@@ -275,6 +325,79 @@ TEST(EntryStoreMigration, ReopeningChangesOnlyUnsetEditTimesAndBlankNumbers) {
                                    "serial;"),
                     {}, [](const Row& r) { return r.text(0); }),
                 ElementsAre("P-1|1700000000.0", "P-2|1800000000.0"));
+}
+
+namespace {
+
+struct InjectedFailure {};
+
+// Everything a file holds, one line each: its layout, its version and every row of every table.
+std::string contents(const QString& path) {
+    SQLiteDatabase db(path);
+    QStringList all = db.query<QString>(
+        QStringLiteral("SELECT type || ' ' || name || ': ' || IFNULL(sql, '') FROM sqlite_master "
+                       "ORDER BY name;"),
+        {}, [](const Row& r) { return r.text(0); });
+    all.append(QStringLiteral("version ") + scalar(db, QStringLiteral("PRAGMA user_version;")));
+    for (const QString& table : db.query<QString>(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
+             {}, [](const Row& r) { return r.text(0); })) {
+        QStringList quoted;
+        for (const QString& column : columns(db, table))
+            quoted.append(QStringLiteral("quote(") + column + QStringLiteral(")"));
+        all += db.query<QString>(QStringLiteral("SELECT '") + table + QStringLiteral(": ' || ") +
+                                     quoted.join(QStringLiteral(" || '|' || ")) +
+                                     QStringLiteral(" FROM ") + table +
+                                     QStringLiteral(" ORDER BY rowid;"),
+                                 {}, [](const Row& r) { return r.text(0); });
+    }
+    return all.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhole) {
+    QTemporaryDir dir;
+    const QString oldest = dir.filePath(QStringLiteral("old.sqlite3"));
+    makeOldDatabase(oldest);
+    const std::string original = contents(oldest);
+    ScopedClock clock(1'700'000'000);
+
+    // An undisturbed migration, counting its statements.
+    const QString undisturbed = dir.filePath(QStringLiteral("undisturbed.sqlite3"));
+    ASSERT_TRUE(QFile::copy(oldest, undisturbed));
+    int statements = 0;
+    {
+        SQLiteDatabase db(undisturbed);
+        db.setStatementHook([&](const QString&) { ++statements; });
+        EntryStore::migrate(db);
+    }
+    const std::string migrated = contents(undisturbed);
+
+    // The file as each version left it, seen first just after that version was set.
+    std::map<std::string, std::string> versions{{"version 0", original}};
+    for (int failing = 0; failing < statements; ++failing) {
+        SCOPED_TRACE(failing);
+        const QString path = dir.filePath(QStringLiteral("cut-%1.sqlite3").arg(failing));
+        ASSERT_TRUE(QFile::copy(oldest, path));
+        {
+            SQLiteDatabase db(path);
+            int seen = 0;
+            db.setStatementHook([&](const QString&) {
+                if (seen++ == failing)
+                    throw InjectedFailure();
+            });
+            EXPECT_THROW(EntryStore::migrate(db), InjectedFailure);
+        }
+        const std::string cut = contents(path);
+        const std::size_t line = cut.find("\nversion ") + 1;
+        const std::string version = cut.substr(line, cut.find('\n', line) - line);
+        EXPECT_EQ(cut, versions.try_emplace(version, cut).first->second);
+
+        EntryStore reopened(path);
+        EXPECT_EQ(contents(path), migrated);
+    }
+    EXPECT_EQ(versions.size(), 4); // versions 0 to 3 were each left whole by some failure
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {

@@ -49,6 +49,18 @@ TEST(SQLiteDatabaseOpen, OpensAFileWithWriteAheadLogForeignKeysAndBusyTimeout) {
     EXPECT_EQ(text("PRAGMA busy_timeout;"), QStringLiteral("3000"));
 }
 
+TEST(SQLiteDatabaseOpen, CommitsAreFlushedToTheDiskAndTheFileIsNotMemoryMapped) {
+    QTemporaryDir dir;
+    SQLiteDatabase db(dir.filePath(QStringLiteral("a.sqlite3")));
+    const auto text = [&](const char* sql) {
+        return db
+            .query<QString>(QString::fromLatin1(sql), {}, [](const Row& r) { return r.text(0); })
+            .value(0);
+    };
+    EXPECT_EQ(text("PRAGMA synchronous;"), QStringLiteral("2")); // FULL
+    EXPECT_EQ(text("PRAGMA mmap_size;"), QStringLiteral("0"));
+}
+
 TEST(SQLiteDatabaseOpen, FailsInAMissingFolderWithThePathAndSQLitesReason) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/a.sqlite3"));
