@@ -2,6 +2,7 @@
 
 #include "export/PrettyJsonList.h"
 #include "model/RecordText.h"
+#include "support/Fd.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
 #include "support/Uuid.h"
@@ -166,10 +167,7 @@ QByteArray HoursArchive::fileData(const QString& path) {
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throw failed(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const Fd closer(fd);
 
     struct stat status {};
     if (::fstat(fd, &status) != 0)

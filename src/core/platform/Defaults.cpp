@@ -1,5 +1,7 @@
 #include "platform/Defaults.h"
 
+#include "support/Fd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,10 +157,7 @@ std::optional<Defaults::FileContent> Defaults::readFile(QString& error) const {
         error = unreadableMessage(m_filePath, systemMessage(errno));
         return std::nullopt;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const Fd closer(fd);
 
     struct stat status {};
     if (::fstat(fd, &status) != 0) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,25 +26,6 @@ namespace fs = std::filesystem;
 namespace vok {
 
 namespace {
-
-// Runs a clean-up when the install leaves the scope that set its item up.
-class CleanUp {
-public:
-    explicit CleanUp(std::function<void()> action)
-        : m_action(std::move(action)) {}
-    ~CleanUp() {
-        try {
-            m_action();
-        } catch (...) {
-            // A failed clean-up is ignored.
-        }
-    }
-    CleanUp(const CleanUp&) = delete;
-    CleanUp& operator=(const CleanUp&) = delete;
-
-private:
-    std::function<void()> m_action;
-};
 
 void removeTree(const QString& path) {
     std::error_code ignored;
@@ -377,7 +359,7 @@ void UpdateInstaller::install(const UpdateChecker::Available& update, const QStr
     if (!QDir().mkpath(temporary) || ::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
         throw FileError(QStringLiteral("Could not create the folder ") + work +
                         QStringLiteral(": ") + errnoText(errno) + QStringLiteral("."));
-    const CleanUp removeWork([&] { removeTree(work); });
+    const auto removeWork = qScopeGuard([&] { removeTree(work); });
 
     const QString package = download(update.package, work);
 
@@ -392,7 +374,7 @@ void UpdateInstaller::install(const UpdateChecker::Available& update, const QStr
         throw InstallError::mount(error.description());
     }
     // The unpacked package goes before the work folder.
-    const CleanUp detach([&] { removeTree(unpacked); });
+    const auto detach = qScopeGuard([&] { removeTree(unpacked); });
 
     std::error_code error;
     std::vector<QString> names;
@@ -419,7 +401,7 @@ void UpdateInstaller::install(const UpdateChecker::Available& update, const QStr
         throw InstallError::install(QStringLiteral("Could not make a folder beside ") + appPath +
                                     QStringLiteral(": ") + errnoText(errno) + QStringLiteral("."));
     const QString replacement = QFile::decodeName(pattern);
-    const CleanUp removeReplacement([&] { removeTree(replacement); });
+    const auto removeReplacement = qScopeGuard([&] { removeTree(replacement); });
 
     const QString staging = replacement + u'/' + QFileInfo(appPath).fileName();
     copyApp(newApp, staging);
