@@ -6,6 +6,7 @@
 #include "model/TaskList.h"
 #include "model/TimeEntry.h"
 #include "platform/DataFolder.h"
+#include "store/TextInterner.h"
 
 #include "support/Calendar.h"
 #include "support/JsonRead.h"
@@ -54,24 +55,33 @@ std::optional<Instant> optionalReal(const Row& row, int column) {
     return row.real(column);
 }
 
-TimeEntry decode(const Row& row) {
+// The texts of the rows of one read, one table per column: a text repeated from row to row
+// is decoded once and shared. The id is each row's own.
+struct EntryTexts {
+    TextInterner machine, serial, projectName, client, note, task;
+};
+
+TimeEntry decode(const Row& row, EntryTexts* texts) {
+    const auto text = [&](TextInterner EntryTexts::*table, int column) {
+        return texts ? (texts->*table).text(row.utf8(column)) : row.text(column);
+    };
     TimeEntry e;
     e.id = row.text(0);
-    e.machineName = row.text(1);
+    e.machineName = text(&EntryTexts::machine, 1);
     e.startedAt = row.real(2);
     e.endedAt = optionalReal(row, 3);
     e.pausedAt = optionalReal(row, 4);
     e.pausedSeconds = row.real(5);
-    e.projectSerial = row.text(6);
-    e.projectName = row.text(7);
-    e.clientName = row.text(8);
-    e.note = row.text(9);
+    e.projectSerial = text(&EntryTexts::serial, 6);
+    e.projectName = text(&EntryTexts::projectName, 7);
+    e.clientName = text(&EntryTexts::client, 8);
+    e.note = text(&EntryTexts::note, 9);
     e.isInternal = row.integer(10) != 0;
     e.uploadedAt = optionalReal(row, 11);
     e.createdAt = row.real(12);
     e.updatedAt = row.real(13);
     e.deletedAt = optionalReal(row, 14);
-    e.task = row.text(15);
+    e.task = text(&EntryTexts::task, 15);
     return e;
 }
 
@@ -88,14 +98,15 @@ Project decodeProject(const Row& row) {
 
 QList<TimeEntry> queryEntries(SQLiteDatabase& db, const QString& sql,
                               const QList<Value>& values = {}) {
-    return db.query<TimeEntry>(sql, values, decode);
+    EntryTexts texts;
+    return db.query<TimeEntry>(sql, values, [&](const Row& row) { return decode(row, &texts); });
 }
 
 std::optional<TimeEntry> firstEntry(SQLiteDatabase& db, const QString& sql,
-                                    const QList<Value>& values = {}) {
+                                    const QList<Value>& values = {}, EntryTexts* texts = nullptr) {
     std::optional<TimeEntry> found;
     db.forEachRow(sql, values, [&](const Row& row) {
-        found = decode(row);
+        found = decode(row, texts);
         return false;
     });
     return found;
@@ -551,8 +562,9 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     // The folded texts held in memory pick the sessions; each is then read whole, and the
     // session's own rule decides (a number shows only once the project has one).
     const QString byRow = selectEntries(" FROM entries WHERE rowid = ?1 AND deleted_at IS NULL;");
+    EntryTexts texts;
     m_searchTexts.forEachMatch(needle, start, [&](std::int64_t rowid) {
-        std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {rowid});
+        std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {rowid}, &texts);
         if (entry && entry->matches(needle))
             found.append(std::move(*entry));
         return found.size() < limit;
