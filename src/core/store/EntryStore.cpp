@@ -96,10 +96,37 @@ Project decodeProject(const Row& row) {
     return p;
 }
 
+// `expected` rows are made room for at once: a long list grown row by row is copied again
+// and again into fresh memory, which costs more than reading the rows.
 QList<TimeEntry> queryEntries(SQLiteDatabase& db, const QString& sql,
-                              const QList<Value>& values = {}) {
+                              const QList<Value>& values = {}, qsizetype expected = 0) {
     EntryTexts texts;
-    return db.query<TimeEntry>(sql, values, [&](const Row& row) { return decode(row, &texts); });
+    QList<TimeEntry> entries;
+    entries.reserve(expected);
+    // Every column read locks the connection; holding its lock over the whole read makes
+    // those cheap re-entries.
+    sqlite3_mutex* const connection = sqlite3_db_mutex(db.handle());
+    sqlite3_mutex_enter(connection);
+    const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex*)> held(connection,
+                                                                        sqlite3_mutex_leave);
+    db.forEachRow(sql, values, [&](const Row& row) {
+        entries.append(decode(row, &texts));
+        return true;
+    });
+    return entries;
+}
+
+// The sessions, deleted ones included, that started in [from, to): counted on the start index
+// alone, without reading a row.
+qsizetype startsBetween(SQLiteDatabase& db, Instant from, Instant to) {
+    qsizetype count = 0;
+    db.forEachRow(
+        QStringLiteral("SELECT count(*) FROM entries WHERE started_at >= ?1 AND started_at < ?2;"),
+        {from, to}, [&](const Row& row) {
+            count = static_cast<qsizetype>(row.integer(0));
+            return false;
+        });
+    return count;
 }
 
 std::optional<TimeEntry> firstEntry(SQLiteDatabase& db, const QString& sql,
@@ -482,7 +509,7 @@ QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
     return queryEntries(m_database,
                         selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
                                       "AND deleted_at IS NULL ORDER BY started_at DESC;"),
-                        {from, to});
+                        {from, to}, startsBetween(m_database, from, to));
 }
 
 QList<TimeEntry> EntryStore::entriesNotUploaded() {
