@@ -68,6 +68,23 @@ void BM_CsvExport(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 
+// The whole history exported as a person would: every session read from the file store,
+// then written as CSV.
+void BM_CsvExportReadFromStore(benchmark::State& state) {
+    QTemporaryDir dir;
+    EntryStore store(dir.filePath(QStringLiteral("vok.sqlite3")));
+    store.saveAll(sessions());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const QList<TimeEntry> read = store.entries(-1e12, 1e12);
+        const QByteArray data =
+            EntryExporter::data(read, EntryExporter::Format::csv, QStringLiteral("Anna"));
+        bytes = static_cast<std::size_t>(data.size());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_CsvExportReadFromStore)->Unit(benchmark::kMillisecond);
+
 void BM_JsonExport(benchmark::State& state) {
     const auto& list = sessions();
     for (auto _ : state)

@@ -6,6 +6,7 @@
 #include "store/EntryStore.h"
 #include "support/Calendar.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
@@ -148,6 +149,27 @@ void BM_MonthSessions(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MonthSessions)->Unit(benchmark::kMicrosecond);
+
+// A year of the history (about 10,000 sessions) read and totalled per project, as the
+// history's totals and each project's usage are made.
+void BM_YearSessionsTotalledByProject(benchmark::State& state) {
+    EntryStore store(books().path);
+    int year = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const Instant from = calendar().addingMonths(kFirstDay, 12 * (year++ % 10));
+        const Instant to = calendar().addingMonths(from, 12);
+        const QList<TimeEntry> sessions = store.entries(from, to);
+        QHash<QString, double> totals;
+        for (const TimeEntry& e : sessions)
+            totals[e.isInternal ? QString() : e.projectSerial] += e.duration(kNow);
+        benchmark::DoNotOptimize(totals);
+        found += static_cast<std::size_t>(sessions.size());
+    }
+    state.counters["sessions"] =
+        benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_YearSessionsTotalledByProject)->Unit(benchmark::kMillisecond);
 
 void BM_TrackedDays(benchmark::State& state) {
     EntryStore store(books().path);

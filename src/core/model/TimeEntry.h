@@ -94,3 +94,6 @@ struct TimeEntry {
 size_t qHash(const TimeEntry& entry, size_t seed = 0) noexcept;
 
 } // namespace vok
+
+// Every member moves by its bytes alone, so lists of sessions grow without copying each one.
+Q_DECLARE_TYPEINFO(vok::TimeEntry, Q_RELOCATABLE_TYPE);

@@ -6,6 +6,7 @@
 #include "model/TaskList.h"
 #include "model/TimeEntry.h"
 #include "platform/DataFolder.h"
+#include "store/TextInterner.h"
 
 #include "support/Calendar.h"
 #include "support/JsonRead.h"
@@ -55,24 +56,33 @@ std::optional<Instant> optionalReal(const Row& row, int column) {
     return row.real(column);
 }
 
-TimeEntry decode(const Row& row) {
+// The texts of the rows of one read, one table per column: a text repeated from row to row
+// is decoded once and shared. The id is each row's own.
+struct EntryTexts {
+    TextInterner machine, serial, projectName, client, note, task;
+};
+
+TimeEntry decode(const Row& row, EntryTexts* texts) {
+    const auto text = [&](TextInterner EntryTexts::*table, int column) {
+        return texts ? (texts->*table).text(row.utf8(column)) : row.text(column);
+    };
     TimeEntry e;
     e.id = row.text(0);
-    e.machineName = row.text(1);
+    e.machineName = text(&EntryTexts::machine, 1);
     e.startedAt = row.real(2);
     e.endedAt = optionalReal(row, 3);
     e.pausedAt = optionalReal(row, 4);
     e.pausedSeconds = row.real(5);
-    e.projectSerial = row.text(6);
-    e.projectName = row.text(7);
-    e.clientName = row.text(8);
-    e.note = row.text(9);
+    e.projectSerial = text(&EntryTexts::serial, 6);
+    e.projectName = text(&EntryTexts::projectName, 7);
+    e.clientName = text(&EntryTexts::client, 8);
+    e.note = text(&EntryTexts::note, 9);
     e.isInternal = row.integer(10) != 0;
     e.uploadedAt = optionalReal(row, 11);
     e.createdAt = row.real(12);
     e.updatedAt = row.real(13);
     e.deletedAt = optionalReal(row, 14);
-    e.task = row.text(15);
+    e.task = text(&EntryTexts::task, 15);
     return e;
 }
 
@@ -87,16 +97,44 @@ Project decodeProject(const Row& row) {
     return p;
 }
 
+// `expected` rows are made room for at once: a long list grown row by row is copied again
+// and again into fresh memory, which costs more than reading the rows.
 QList<TimeEntry> queryEntries(SQLiteDatabase& db, const QString& sql,
-                              const QList<Value>& values = {}) {
-    return db.query<TimeEntry>(sql, values, decode);
+                              const QList<Value>& values = {}, qsizetype expected = 0) {
+    EntryTexts texts;
+    QList<TimeEntry> entries;
+    entries.reserve(expected);
+    // Every column read locks the connection; holding its lock over the whole read makes
+    // those cheap re-entries.
+    sqlite3_mutex* const connection = sqlite3_db_mutex(db.handle());
+    sqlite3_mutex_enter(connection);
+    const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex*)> held(connection,
+                                                                        sqlite3_mutex_leave);
+    db.forEachRow(sql, values, [&](const Row& row) {
+        entries.append(decode(row, &texts));
+        return true;
+    });
+    return entries;
+}
+
+// The sessions, deleted ones included, that started in [from, to): counted on the start index
+// alone, without reading a row.
+qsizetype startsBetween(SQLiteDatabase& db, Instant from, Instant to) {
+    qsizetype count = 0;
+    db.forEachRow(
+        QStringLiteral("SELECT count(*) FROM entries WHERE started_at >= ?1 AND started_at < ?2;"),
+        {from, to}, [&](const Row& row) {
+            count = static_cast<qsizetype>(row.integer(0));
+            return false;
+        });
+    return count;
 }
 
 std::optional<TimeEntry> firstEntry(SQLiteDatabase& db, const QString& sql,
-                                    const QList<Value>& values = {}) {
+                                    const QList<Value>& values = {}, EntryTexts* texts = nullptr) {
     std::optional<TimeEntry> found;
     db.forEachRow(sql, values, [&](const Row& row) {
-        found = decode(row);
+        found = decode(row, texts);
         return false;
     });
     return found;
@@ -534,7 +572,7 @@ QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
     return queryEntries(m_database,
                         selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
                                       "AND deleted_at IS NULL ORDER BY started_at DESC;"),
-                        {from, to});
+                        {from, to}, startsBetween(m_database, from, to));
 }
 
 QList<TimeEntry> EntryStore::entriesNotUploaded() {
@@ -614,8 +652,9 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     // The folded texts held in memory pick the sessions; each is then read whole, and the
     // session's own rule decides (a number shows only once the project has one).
     const QString byRow = selectEntries(" FROM entries WHERE rowid = ?1 AND deleted_at IS NULL;");
+    EntryTexts texts;
     m_searchTexts.forEachMatch(needle, start, [&](std::int64_t rowid) {
-        std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {rowid});
+        std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {rowid}, &texts);
         if (entry && entry->matches(needle))
             found.append(std::move(*entry));
         return found.size() < limit;

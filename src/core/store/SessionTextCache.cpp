@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace vok {
 namespace {
@@ -99,12 +100,24 @@ void SessionTextCache::rebuild() {
     m_rawTexts.clear();
     m_textsAddedSinceBuild = 0;
     Interner interner;
-    // A plain scan sorted here beats walking the start index and fetching every row.
-    m_database.forEachRow(kColumns + QStringLiteral(";"), {}, [&](const SQLiteDatabase::Row& row) {
-        m_sessions.push_back(read(row, &interner));
-        return true;
-    });
-    std::sort(m_sessions.begin(), m_sessions.end(), newerFirst);
+    {
+        // Every column read locks the connection; holding its lock over the scan makes those
+        // cheap re-entries.
+        sqlite3_mutex* const connection = sqlite3_db_mutex(m_database.handle());
+        sqlite3_mutex_enter(connection);
+        const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex*)> held(connection,
+                                                                            sqlite3_mutex_leave);
+        // A plain scan sorted here beats walking the start index and fetching every row.
+        m_database.forEachRow(kColumns + QStringLiteral(";"), {},
+                              [&](const SQLiteDatabase::Row& row) {
+                                  m_sessions.push_back(read(row, &interner));
+                                  return true;
+                              });
+    }
+    // Sessions are mostly stored in the order they started: the scan then only needs turning.
+    std::reverse(m_sessions.begin(), m_sessions.end());
+    if (!std::is_sorted(m_sessions.begin(), m_sessions.end(), newerFirst))
+        std::sort(m_sessions.begin(), m_sessions.end(), newerFirst);
     m_sessions.shrink_to_fit();
     m_chars.shrink_to_fit();
     m_textEnds.shrink_to_fit();
@@ -144,9 +157,11 @@ SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row,
     session.startedAt = row.real(1);
     // The number shows only once the project has one (TimeEntry::matches).
     const bool internal = row.integer(2) != 0;
+    // Tested on the bytes: an ASCII prefix reads the same in UTF-8 and UTF-16.
     const std::string_view serial = row.utf8(3);
-    const bool numbered = !internal && !Project::serialNeedsNumber(QString::fromUtf8(
-                                           serial.data(), static_cast<qsizetype>(serial.size())));
+    const QByteArray local = Project::localPrefix.toLatin1();
+    const bool numbered = !internal && !serial.empty() &&
+                          !serial.starts_with(std::string_view(local.data(), local.size()));
     session.texts[0] = numbered ? addText(row.utf8(3), interner) : kNoText;
     for (int i = 1; i < 5; ++i)
         session.texts[static_cast<std::size_t>(i)] = addText(row.utf8(3 + i), interner);

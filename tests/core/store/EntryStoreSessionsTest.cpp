@@ -286,6 +286,33 @@ TEST_F(EntryStoreSessions, RangesIncludeOrExcludeTheirBoundsAsStated) {
     EXPECT_THAT(nums(store->deletedEntries(1000.5, 2999.5)), ElementsAre("2"));
 }
 
+TEST_F(EntryStoreSessions, SessionsReadTogetherKeepEveryTextExactlyAsStored) {
+    // Rows read together share their repeated texts; spellings that are equivalent or differ
+    // only in case are still different texts and must come back as they were stored.
+    const QString spellings[] = {QStringLiteral("Caf\u00E9"), QStringLiteral("Cafe\u0301"),
+                                 QStringLiteral("caf\u00E9")};
+    QList<TimeEntry> saved;
+    for (int i = 0; i < 9; ++i) {
+        TimeEntry e = session(i + 1, kNow - 3600.0 * (i + 1), kNow - 3600.0 * i - 1800);
+        e.clientName = spellings[i % 3];
+        e.projectName = spellings[(i + 1) % 3];
+        e.note = spellings[i / 3];
+        e.machineName = spellings[(i + 2) % 3];
+        e.task = spellings[(i / 3 + 1) % 3];
+        saved.append(e);
+    }
+    store->saveAll(saved);
+    const auto exact = [](const TimeEntry& e) {
+        return QStringList{e.clientName, e.projectName, e.note, e.machineName, e.task}.join(u'|');
+    };
+    for (const QList<TimeEntry>& read :
+         {store->entries(kNow - 86400, kNow), store->recentEntries(20)}) {
+        ASSERT_EQ(read.size(), 9);
+        for (const TimeEntry& e : read)
+            EXPECT_EQ(exact(e), exact(saved[e.id.right(12).toInt() - 1])) << e.id.toStdString();
+    }
+}
+
 TEST_F(EntryStoreSessions, OverlapsAreStrictAndLeaveOutTheSessionItselfAndOpenOnes) {
     const Instant nine = kNow;
     store->save(session(1, nine + 3600, nine + 7200)); // 10:00-11:00

@@ -1,0 +1,82 @@
+#include "store/TextInterner.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <string_view>
+
+using vok::TextInterner;
+
+namespace {
+
+std::string_view bytes(const std::string& s) {
+    return std::string_view(s.data(), s.size());
+}
+
+// Exactly what decoding each text alone gives, null-ness included.
+void expectDecodedAlone(const QString& text, std::string_view utf8) {
+    const QString alone = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    EXPECT_EQ(text.isNull(), alone.isNull());
+    EXPECT_EQ(text.toStdU16String(), alone.toStdU16String());
+}
+
+} // namespace
+
+TEST(TextInterner, TextsThatDifferInAnyByteStayApart) {
+    // Canonically equivalent, differently cased, cut at a NUL, malformed: each pair differs
+    // in its bytes and must come back as its own text, whatever was read first.
+    const std::string pairs[][2] = {
+        {"Caf\xC3\xA9", "Cafe\xCC\x81"},          {"Acme", "acme"}, {std::string("a\0b", 3), "a"},
+        {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"}, {"P-1", "P-1 "},
+    };
+    for (const auto& pair : pairs) {
+        TextInterner texts;
+        const QString first = texts.text(bytes(pair[0]));
+        const QString second = texts.text(bytes(pair[1]));
+        const QString firstAgain = texts.text(bytes(pair[0]));
+        expectDecodedAlone(first, bytes(pair[0]));
+        expectDecodedAlone(second, bytes(pair[1]));
+        expectDecodedAlone(firstAgain, bytes(pair[0]));
+        EXPECT_EQ(texts.size(), 2u);
+    }
+}
+
+TEST(TextInterner, EmptyAndAbsentTextsKeepTheirNullness) {
+    TextInterner texts;
+    const char* empty = "";
+    EXPECT_TRUE(texts.text(std::string_view()).isNull());
+    EXPECT_FALSE(texts.text(std::string_view(empty, 0)).isNull());
+    EXPECT_TRUE(texts.text(std::string_view(empty, 0)).isEmpty());
+}
+
+TEST(TextInterner, EqualBytesShareOneStringThroughGrowth) {
+    TextInterner texts;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 5000; ++i)
+        keys.push_back("Project " + std::to_string(i));
+    // Each text comes twice in a row, as a project's sessions do: the table keeps holding.
+    std::vector<QString> first;
+    for (const std::string& key : keys) {
+        first.push_back(texts.text(bytes(key)));
+        EXPECT_EQ(texts.text(bytes(key)).constData(), first.back().constData());
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QString again = texts.text(bytes(keys[i]));
+        expectDecodedAlone(again, bytes(keys[i]));
+        EXPECT_EQ(again.constData(), first[i].constData()) << keys[i];
+    }
+    EXPECT_EQ(texts.size(), keys.size());
+}
+
+TEST(TextInterner, AColumnOfUniqueTextsSoonStopsBeingHeldButReadsRight) {
+    TextInterner texts;
+    const std::string repeated = "meeting";
+    const QString held = texts.text(bytes(repeated));
+    for (int i = 0; i < 5000; ++i) {
+        const std::string note = "note " + std::to_string(i);
+        expectDecodedAlone(texts.text(bytes(note)), bytes(note));
+    }
+    EXPECT_LE(texts.size(), TextInterner::kTrialSize + 1);
+    // What it held before it stopped is still shared.
+    EXPECT_EQ(texts.text(bytes(repeated)).constData(), held.constData());
+}
