@@ -25,39 +25,29 @@ public:
     using Array = std::vector<JsonValue>;
     using Object = std::vector<JsonMember>;
 
+    // Constructors and accessors that touch Object are defined below JsonMember: the variant
+    // may only be built or destroyed once its member type is complete.
     JsonValue() = default;
-    JsonValue(std::nullptr_t) {}
-    JsonValue(bool value)
-        : m_value(value) {}
-    JsonValue(int value)
-        : m_value(static_cast<std::int64_t>(value)) {}
-    JsonValue(long value)
-        : m_value(static_cast<std::int64_t>(value)) {}
-    JsonValue(long long value)
-        : m_value(static_cast<std::int64_t>(value)) {}
-    JsonValue(unsigned value)
-        : m_value(static_cast<std::int64_t>(value)) {}
+    JsonValue(std::nullptr_t);
+    JsonValue(bool value);
+    JsonValue(int value);
+    JsonValue(long value);
+    JsonValue(long long value);
+    JsonValue(unsigned value);
     // Counts and sizes; values above the int64 range are not supported.
-    JsonValue(unsigned long value)
-        : m_value(static_cast<std::int64_t>(value)) {}
-    JsonValue(unsigned long long value)
-        : m_value(static_cast<std::int64_t>(value)) {}
-    JsonValue(double value)
-        : m_value(value) {}
-    JsonValue(const QString& value)
-        : m_value(value) {}
-    JsonValue(QString&& value)
-        : m_value(std::move(value)) {}
-    JsonValue(QStringView value)
-        : m_value(value.toString()) {}
-    JsonValue(const char* utf8)
-        : m_value(QString::fromUtf8(utf8)) {}
+    JsonValue(unsigned long value);
+    JsonValue(unsigned long long value);
+    JsonValue(double value);
+    JsonValue(const QString& value);
+    JsonValue(QString&& value);
+    JsonValue(QStringView value);
+    JsonValue(const char* utf8);
     JsonValue(const QStringList& strings);
     JsonValue(Array values);
     JsonValue(Object members);
 
-    static JsonValue array() { return JsonValue(Array{}); }
-    static JsonValue object() { return JsonValue(Object{}); }
+    static JsonValue array();
+    static JsonValue object();
 
     Type type() const { return static_cast<Type>(m_value.index()); }
     bool isNull() const { return type() == Type::Null; }
@@ -79,14 +69,14 @@ public:
     JsonValue& insertDateIfPresent(QString key, const std::optional<Instant>& t);
 
     // Accessors; each requires the matching type.
-    bool toBool() const { return std::get<bool>(m_value); }
-    std::int64_t toInteger() const { return std::get<std::int64_t>(m_value); }
-    double toDouble() const { return std::get<double>(m_value); }
-    const QString& toString() const { return std::get<QString>(m_value); }
-    const Array& toArray() const { return std::get<Array>(m_value); }
-    const Object& toObject() const { return std::get<Object>(m_value); }
-    Array& toArray() { return std::get<Array>(m_value); }
-    Object& toObject() { return std::get<Object>(m_value); }
+    bool toBool() const;
+    std::int64_t toInteger() const;
+    double toDouble() const;
+    const QString& toString() const;
+    const Array& toArray() const;
+    const Object& toObject() const;
+    Array& toArray();
+    Object& toObject();
 
 private:
     std::variant<std::monostate, bool, std::int64_t, double, QString, Array, Object> m_value;
@@ -96,6 +86,64 @@ struct JsonMember {
     QString key;
     JsonValue value;
 };
+
+inline JsonValue::JsonValue(std::nullptr_t) {}
+inline JsonValue::JsonValue(bool value)
+    : m_value(value) {}
+inline JsonValue::JsonValue(int value)
+    : m_value(static_cast<std::int64_t>(value)) {}
+inline JsonValue::JsonValue(long value)
+    : m_value(static_cast<std::int64_t>(value)) {}
+inline JsonValue::JsonValue(long long value)
+    : m_value(static_cast<std::int64_t>(value)) {}
+inline JsonValue::JsonValue(unsigned value)
+    : m_value(static_cast<std::int64_t>(value)) {}
+inline JsonValue::JsonValue(unsigned long value)
+    : m_value(static_cast<std::int64_t>(value)) {}
+inline JsonValue::JsonValue(unsigned long long value)
+    : m_value(static_cast<std::int64_t>(value)) {}
+inline JsonValue::JsonValue(double value)
+    : m_value(value) {}
+inline JsonValue::JsonValue(const QString& value)
+    : m_value(value) {}
+inline JsonValue::JsonValue(QString&& value)
+    : m_value(std::move(value)) {}
+inline JsonValue::JsonValue(QStringView value)
+    : m_value(value.toString()) {}
+inline JsonValue::JsonValue(const char* utf8)
+    : m_value(QString::fromUtf8(utf8)) {}
+
+inline JsonValue JsonValue::array() {
+    return JsonValue(Array{});
+}
+inline JsonValue JsonValue::object() {
+    return JsonValue(Object{});
+}
+
+inline bool JsonValue::toBool() const {
+    return std::get<bool>(m_value);
+}
+inline std::int64_t JsonValue::toInteger() const {
+    return std::get<std::int64_t>(m_value);
+}
+inline double JsonValue::toDouble() const {
+    return std::get<double>(m_value);
+}
+inline const QString& JsonValue::toString() const {
+    return std::get<QString>(m_value);
+}
+inline const JsonValue::Array& JsonValue::toArray() const {
+    return std::get<Array>(m_value);
+}
+inline const JsonValue::Object& JsonValue::toObject() const {
+    return std::get<Object>(m_value);
+}
+inline JsonValue::Array& JsonValue::toArray() {
+    return std::get<Array>(m_value);
+}
+inline JsonValue::Object& JsonValue::toObject() {
+    return std::get<Object>(m_value);
+}
 
 struct JsonFormat {
     // Two-space indents, "key" : value, one member or element per line.

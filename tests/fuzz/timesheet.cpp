@@ -1,0 +1,30 @@
+// Timesheet CSV files in a person's folder: the CSV reader itself, the session ids of a sheet,
+// and the renaming of sheets of the older naming, which reads both files.
+
+#include "FuzzSupport.h"
+#include "report/CSVReader.h"
+#include "sync/TimesheetFolder.h"
+
+#include <QTemporaryDir>
+
+using namespace vok;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray input = fuzz::bytes(data, size);
+    const CSVReader::Table table = CSVReader::parse(QString::fromUtf8(input));
+    for (const QStringList& row : table.rows)
+        for (const QString& column : table.columns)
+            table.value(column, row);
+
+    QTemporaryDir temp;
+    fuzz::require(temp.isValid());
+    const QString sheet = temp.filePath(QStringLiteral("2025-W05.csv"));
+    fuzz::writeFile(sheet, input);
+    TimesheetFolder::sessionIds(sheet);
+    // A sheet of the older naming beside the current one: folded in or renamed.
+    fuzz::writeFile(temp.filePath(QStringLiteral("2025-W05-Sam-Lee.csv")), input);
+    fuzz::writeFile(temp.filePath(QStringLiteral("2025-W06-Sam-Lee.csv")), input);
+    TimesheetFolder::dropNamesFromFiles(temp.path());
+    TimesheetFolder::legacyPeriodId(QString::fromUtf8(input));
+    return 0;
+}
