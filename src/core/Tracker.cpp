@@ -1,6 +1,7 @@
 #include "Tracker.h"
 
 #include "model/DaySplit.h"
+#include "model/RecordText.h"
 #include "store/EntryStore.h"
 #include "support/Error.h"
 #include "support/TextFolding.h"
@@ -56,9 +57,14 @@ void Tracker::reload() {
         QList<Project> projects = m_store->projects(false);
 
         std::optional<Project> last;
-        if (!recent.isEmpty())
-            last = recent.first().project();
-        else if (!projects.isEmpty())
+        if (!recent.isEmpty()) {
+            last = recent.first().project(Clock::now());
+            // A project taken from a session has no times of its own: keep the ones shown, so
+            // a reload that finds the same project changes nothing.
+            if (m_lastProject && sameText(m_lastProject->serial, last->serial) &&
+                m_lastProject->hasSameDetails(*last))
+                last = m_lastProject;
+        } else if (!projects.isEmpty())
             last = projects.first();
 
         setCurrent(std::move(open));

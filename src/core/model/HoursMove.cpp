@@ -52,7 +52,7 @@ void HoursMove::move(const TimeEntry& entry, EntryStore& from, EntryStore& to,
         throw MoveError(MoveError::Kind::sameStore);
 
     if (!entry.isInternal && !to.project(entry.projectSerial))
-        to.addManualProject(entry.project());
+        to.addManualProject(entry.project(Clock::now()));
 
     TimeEntry moved = entry;
     moved.machineName = machineName;

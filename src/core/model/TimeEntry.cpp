@@ -9,29 +9,6 @@
 
 namespace vok {
 
-TimeEntry::TimeEntry(QString id, QString machineName, Instant startedAt,
-                     std::optional<Instant> endedAt, std::optional<Instant> pausedAt,
-                     double pausedSeconds, QString projectSerial, QString projectName,
-                     QString clientName, bool isInternal, QString note, QString task,
-                     std::optional<Instant> uploadedAt, Instant createdAt, Instant updatedAt,
-                     std::optional<Instant> deletedAt)
-    : id(std::move(id))
-    , machineName(std::move(machineName))
-    , startedAt(startedAt)
-    , endedAt(endedAt)
-    , pausedAt(pausedAt)
-    , pausedSeconds(pausedSeconds)
-    , projectSerial(std::move(projectSerial))
-    , projectName(std::move(projectName))
-    , isInternal(isInternal)
-    , clientName(std::move(clientName))
-    , note(std::move(note))
-    , task(std::move(task))
-    , uploadedAt(uploadedAt)
-    , createdAt(createdAt)
-    , updatedAt(updatedAt)
-    , deletedAt(deletedAt) {}
-
 bool TimeEntry::operator==(const TimeEntry& o) const {
     return sameText(id, o.id) && sameText(machineName, o.machineName) && startedAt == o.startedAt &&
            endedAt == o.endedAt && pausedAt == o.pausedAt && pausedSeconds == o.pausedSeconds &&
@@ -52,8 +29,7 @@ double TimeEntry::pausedTime(Instant upTo) const {
     return pausedSeconds + (pausedAt ? std::max(0.0, upTo - *pausedAt) : 0.0);
 }
 
-Project TimeEntry::project() const {
-    const Instant now = Clock::now();
+Project TimeEntry::project(Instant now) const {
     return Project{projectSerial, projectName, clientName, true, now, now};
 }
 
@@ -98,9 +74,13 @@ bool TimeEntry::isTooShortToKeep() const {
 TimeEntry TimeEntry::makeInternal(const QString& description, const QString& machineName,
                                   Instant startedAt) {
     const Instant now = Clock::now();
-    return TimeEntry(newUuidString(), machineName, startedAt, std::nullopt, std::nullopt, 0,
-                     QString(), description, QString(), true, QString(), QString(), std::nullopt,
-                     now, now, std::nullopt);
+    return TimeEntry{.id = newUuidString(),
+                     .machineName = machineName,
+                     .startedAt = startedAt,
+                     .projectName = description,
+                     .isInternal = true,
+                     .createdAt = now,
+                     .updatedAt = now};
 }
 
 QString TimeEntry::projectSerialForDisplay() const {

@@ -13,7 +13,8 @@
 
 namespace vok {
 
-// One tracked session: work on one project (or internal time) on one computer.
+// One tracked session: work on one project (or internal time) on one computer. Build one with
+// designated initialisers: TimeEntry{.id = ..., .startedAt = ...}.
 struct TimeEntry {
     QString id; // canonical UUID text; a malformed one read from the store is kept as stored
     QString machineName;
@@ -35,14 +36,6 @@ struct TimeEntry {
     // The shortest session that stays in the store, in seconds.
     static constexpr double minimumRecorded = 60;
 
-    TimeEntry() = default;
-    // Note the order: clientName comes before isInternal here.
-    TimeEntry(QString id, QString machineName, Instant startedAt, std::optional<Instant> endedAt,
-              std::optional<Instant> pausedAt, double pausedSeconds, QString projectSerial,
-              QString projectName, QString clientName, bool isInternal, QString note, QString task,
-              std::optional<Instant> uploadedAt, Instant createdAt, Instant updatedAt,
-              std::optional<Instant> deletedAt);
-
     // Field-wise; texts by canonical equivalence.
     bool operator==(const TimeEntry& other) const;
 
@@ -51,8 +44,8 @@ struct TimeEntry {
     // pausedSeconds plus the open pause up to the given moment (never negative).
     double pausedTime(Instant upTo) const;
 
-    // The project as the session knows it: active, both times the current time.
-    Project project() const;
+    // The project as the session knows it: active, both times `now`.
+    Project project(Instant now) const;
 
     bool isUploaded() const { return uploadedAt.has_value(); }
     bool isOpen() const { return !endedAt.has_value(); }

@@ -15,17 +15,38 @@ constexpr Instant t0 = 1'767'225'600; // 2026-01-01 00:00:00 UTC
 
 TimeEntry session(Instant start, std::optional<Instant> end = std::nullopt,
                   std::optional<Instant> pausedAt = std::nullopt, double pausedSeconds = 0) {
-    return TimeEntry(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
-                     QStringLiteral("Studio iMac"), start, end, pausedAt, pausedSeconds,
-                     QStringLiteral("P26001"), QStringLiteral("Website"), QStringLiteral("Acme"),
-                     false, QStringLiteral("homepage"), QStringLiteral("Design"), std::nullopt,
-                     start, start, std::nullopt);
+    return TimeEntry{.id = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+                     .machineName = QStringLiteral("Studio iMac"),
+                     .startedAt = start,
+                     .endedAt = end,
+                     .pausedAt = pausedAt,
+                     .pausedSeconds = pausedSeconds,
+                     .projectSerial = QStringLiteral("P26001"),
+                     .projectName = QStringLiteral("Website"),
+                     .clientName = QStringLiteral("Acme"),
+                     .note = QStringLiteral("homepage"),
+                     .task = QStringLiteral("Design"),
+                     .createdAt = start,
+                     .updatedAt = start};
 }
 
-TEST(TimeEntry, constructorTakesClientBeforeTheInternalFlag) {
-    const TimeEntry e(QStringLiteral("id"), QStringLiteral("mac"), 1, 2, 3, 4,
-                      QStringLiteral("serial"), QStringLiteral("name"), QStringLiteral("client"),
-                      true, QStringLiteral("note"), QStringLiteral("task"), 5, 6, 7, 8);
+TEST(TimeEntry, designatedInitialisersSetEachFieldByName) {
+    const TimeEntry e{.id = QStringLiteral("id"),
+                      .machineName = QStringLiteral("mac"),
+                      .startedAt = 1,
+                      .endedAt = 2,
+                      .pausedAt = 3,
+                      .pausedSeconds = 4,
+                      .projectSerial = QStringLiteral("serial"),
+                      .projectName = QStringLiteral("name"),
+                      .isInternal = true,
+                      .clientName = QStringLiteral("client"),
+                      .note = QStringLiteral("note"),
+                      .task = QStringLiteral("task"),
+                      .uploadedAt = 5,
+                      .createdAt = 6,
+                      .updatedAt = 7,
+                      .deletedAt = 8};
     EXPECT_EQ(e.clientName, QStringLiteral("client"));
     EXPECT_TRUE(e.isInternal);
     EXPECT_EQ(e.endedAt, 2);
@@ -174,7 +195,7 @@ TEST(TimeEntry, projectAndMovedCarryTheProjectFields) {
     TimeEntry internal;
     {
         ScopedClock clock(t0 + 777);
-        EXPECT_EQ(session(t0).project(),
+        EXPECT_EQ(session(t0).project(t0 + 777),
                   (Project{QStringLiteral("P26001"), QStringLiteral("Website"),
                            QStringLiteral("Acme"), true, t0 + 777, t0 + 777}));
         internal = TimeEntry::makeInternal(QStringLiteral("Admin"), QStringLiteral("m"), t0);

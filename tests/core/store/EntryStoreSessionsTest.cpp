@@ -56,10 +56,21 @@ TEST_F(EntryStoreSessions, SavingStampsTheSaveTimeAndKeepsTheFirstCreationTime) 
 }
 
 TEST_F(EntryStoreSessions, EveryFieldSurvivesASaveIncludingTheDistantPast) {
-    TimeEntry e(uuid(7), QStringLiteral("Mac \u00E9"), kDistantPast, kNow - 60.125, kNow - 90.5,
-                12.75, QStringLiteral("P-7"), QStringLiteral("Name"), QStringLiteral("Client"),
-                true, QStringLiteral("a\nnote"), QStringLiteral("Design"), kNow - 30, kDistantPast,
-                kNow, std::nullopt);
+    TimeEntry e{.id = uuid(7),
+                .machineName = QStringLiteral("Mac \u00E9"),
+                .startedAt = kDistantPast,
+                .endedAt = kNow - 60.125,
+                .pausedAt = kNow - 90.5,
+                .pausedSeconds = 12.75,
+                .projectSerial = QStringLiteral("P-7"),
+                .projectName = QStringLiteral("Name"),
+                .isInternal = true,
+                .clientName = QStringLiteral("Client"),
+                .note = QStringLiteral("a\nnote"),
+                .task = QStringLiteral("Design"),
+                .uploadedAt = kNow - 30,
+                .createdAt = kDistantPast,
+                .updatedAt = kNow};
     store->save(e);
     TimeEntry expected = e;
     expected.updatedAt = kNow;

@@ -352,8 +352,8 @@ TEST_F(TrackerTest, reloadsWithoutChangesNotifyOnlyTheClockAndTheIndex) {
     EXPECT_EQ(counts.loadError, 0);
     EXPECT_EQ(counts.now, 1);
     EXPECT_EQ(counts.projectIndex, 2);
-    // The project made from the newest session carries the current time.
-    EXPECT_EQ(counts.lastProject, 1);
+    // The project made from the newest session keeps the times it was first shown with.
+    EXPECT_EQ(counts.lastProject, 0);
 
     tracker.setMachineName(QStringLiteral("Studio Mac"));
     EXPECT_EQ(counts.machineName, 0);
