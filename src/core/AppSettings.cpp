@@ -38,18 +38,6 @@ const QString kShareEnabled = QStringLiteral("share.enabled");
 const QString kShareVolumeAddress = QStringLiteral("share.volumeAddress");
 const QString kShareAutoUpload = QStringLiteral("share.autoUpload");
 
-// Spaces and tabs only: line breaks stay.
-QString trimmedOfBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // Trimmed of white space and line breaks, trailing slashes dropped (a lone "/" stays): the
 // form two folders are compared in. Case stays: Linux file names are case-sensitive.
 QString normalizedFolder(const QString& folder) {
@@ -328,7 +316,7 @@ IdleRule AppSettings::idleRule() const {
 }
 
 std::optional<QString> AppSettings::sharedFolder() const {
-    const QString path = trimmedOfBlanks(m_sharedFolderPath);
+    const QString path = trimmedBlanks(m_sharedFolderPath);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -423,7 +411,7 @@ QStringList AppSettings::suggestedMachineNames() {
 QStringList AppSettings::suggestedMachineNames(const QStringList& candidates) {
     QStringList names;
     for (const QString& candidate : candidates) {
-        const QString name = trimmedOfBlanks(candidate);
+        const QString name = trimmedBlanks(candidate);
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);
     }

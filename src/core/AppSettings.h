@@ -86,7 +86,8 @@ public:
     const std::shared_ptr<Defaults>& defaults() const { return m_defaults; }
 
     IdleRule idleRule() const;
-    // The studio folder: the path trimmed of spaces and tabs; absent when nothing is left.
+    // The studio folder: the path trimmed of blanks (line breaks stay); absent when nothing is
+    // left.
     std::optional<QString> sharedFolder() const;
 
     // The key an administration keeps a scoped setting under: the base key for "default",
@@ -103,7 +104,8 @@ public:
     static void completeSetup(Defaults& defaults);
     // Removes a (non-default) administration's scoped keys.
     static void forgetSettings(const QString& administrationId, Defaults& defaults);
-    // The computer's name, the user's full name and login name: trimmed, no empties, no repeats.
+    // The computer's name, the user's full name and login name: trimmed of blanks, no empties,
+    // no repeats.
     static QStringList suggestedMachineNames();
     // The same rule over given candidates, in order.
     static QStringList suggestedMachineNames(const QStringList& candidates);

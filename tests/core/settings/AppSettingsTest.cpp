@@ -193,6 +193,8 @@ TEST_F(AppSettingsTest, theSharedFolderIsThePathTrimmedOfBlanks) {
     EXPECT_FALSE(s.sharedFolder().has_value());
     s.setSharedFolderPath(QStringLiteral("/mnt/x\n"));
     EXPECT_EQ(s.sharedFolder(), u"/mnt/x\n"); // line breaks stay
+    s.setSharedFolderPath(QStringLiteral("\u00A0/mnt/x\u3000"));
+    EXPECT_EQ(s.sharedFolder(), u"/mnt/x"); // other blanks than spaces and tabs go too
 }
 
 TEST_F(AppSettingsTest, enumerationsKnowTheirRawValuesAndTitles) {
@@ -265,6 +267,9 @@ TEST(SuggestedMachineNames, areTrimmedWithoutEmptiesOrRepeats) {
         AppSettings::suggestedMachineNames(
             {QStringLiteral("host"), QStringLiteral(" Ann Smith "), QStringLiteral("ann")}),
         (QStringList{QStringLiteral("host"), QStringLiteral("Ann Smith"), QStringLiteral("ann")}));
+    EXPECT_EQ(AppSettings::suggestedMachineNames(
+                  {QStringLiteral("\u00A0Ann\u2007"), QStringLiteral("Ann"), QStringLiteral("\n")}),
+              (QStringList{QStringLiteral("Ann"), QStringLiteral("\n")}));
     const QStringList live = AppSettings::suggestedMachineNames();
     EXPECT_LE(live.size(), 3);
     EXPECT_FALSE(live.contains(QString()));
