@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/Administration.h"
 #include "model/IdleRule.h"
 #include "platform/Defaults.h"
 
@@ -93,25 +92,38 @@ public:
     // The key an administration keeps a scoped setting under: the base key for "default",
     // "admin." + id + "." + base otherwise.
     static QString scopedKey(const QString& base, const QString& administrationId);
+    // The keys of the settings an administration keeps apart from the others.
+    static QStringList scopedKeys(const QString& administrationId);
 
-    // The stored administrations; never empty (the built-in one when nothing usable is stored).
-    static QList<Administration> administrations(const Defaults& defaults);
-    static void saveAdministrations(const QList<Administration>& list, Defaults& defaults);
-    static Administration currentAdministration(const Defaults& defaults);
-    static void setCurrentAdministration(const QString& id, Defaults& defaults);
-    static bool isLocalOnly(const QString& administrationId, const Defaults& defaults);
-    static bool hasCompletedSetup(const Defaults& defaults);
-    static void completeSetup(Defaults& defaults);
-    // Removes a (non-default) administration's scoped keys.
-    static void forgetSettings(const QString& administrationId, Defaults& defaults);
+    // The stored keys, scoped ones without the administration's prefix.
+    struct Keys {
+        static constexpr QLatin1StringView longRunningWarningHours{"ui.longRunningWarningHours"};
+        static constexpr QLatin1StringView hotKeyEnabled{"ui.hotKeyEnabled"};
+        static constexpr QLatin1StringView menuBarStyle{"ui.menuBarStyle"};
+        static constexpr QLatin1StringView timeFormat{"ui.timeFormat"};
+        static constexpr QLatin1StringView soundsEnabled{"ui.sounds"};
+        static constexpr QLatin1StringView checksForUpdates{"update.checkAutomatically"};
+        static constexpr QLatin1StringView idleDetectionEnabled{"idle.enabled"};
+        static constexpr QLatin1StringView idleMinutes{"idle.minutes"};
+        static constexpr QLatin1StringView idlePauses{"idle.pauses"};
+        static constexpr QLatin1StringView idleStopMinutes{"idle.stopMinutes"};
+        static constexpr QLatin1StringView remindersEnabled{"reminders.enabled"};
+        static constexpr QLatin1StringView firstReminderMinutes{"reminders.firstMinutes"};
+        static constexpr QLatin1StringView repeatReminderMinutes{"reminders.repeatMinutes"};
+        // Scoped to an administration.
+        static constexpr QLatin1StringView machineName{"machine.name"};
+        static constexpr QLatin1StringView machineId{"machine.id"};
+        static constexpr QLatin1StringView sharedFolderPath{"share.folder"};
+        static constexpr QLatin1StringView sharedSyncEnabled{"share.enabled"};
+        static constexpr QLatin1StringView sharedVolumeAddress{"share.volumeAddress"};
+        static constexpr QLatin1StringView autoUploadEnabled{"share.autoUpload"};
+    };
+
     // The computer's name, the user's full name and login name: trimmed of blanks, no empties,
     // no repeats.
     static QStringList suggestedMachineNames();
     // The same rule over given candidates, in order.
     static QStringList suggestedMachineNames(const QStringList& candidates);
-    // Another shareable administration whose stored studio folder is the same folder.
-    static std::optional<Administration>
-    administrationUsing(const QString& folder, const QString& excluding, const Defaults& defaults);
 
 Q_SIGNALS:
     void longRunningWarningHoursChanged();

@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 
+#include "AdministrationRegistry.h"
 #include "TestFiles.h"
 #include "model/TimeEntry.h"
 #include "support/Uuid.h"
@@ -52,7 +53,7 @@ TEST_F(AppSettingsTest, aFreshStoreGivesTheDefaultsAndOnlyAMachineId) {
     EXPECT_FALSE(s.soundsEnabled());
     EXPECT_TRUE(s.hotKeyEnabled());
     EXPECT_FALSE(s.sharedFolder().has_value());
-    EXPECT_FALSE(AppSettings::hasCompletedSetup(*defaults));
+    EXPECT_FALSE(AdministrationRegistry::hasCompletedSetup(*defaults));
 
     EXPECT_EQ(defaults->keys(), QStringList{QStringLiteral("machine.id")});
     EXPECT_EQ(defaults->string(QStringLiteral("machine.id")), s.machineId());
@@ -215,13 +216,13 @@ TEST_F(AppSettingsTest, settingsPersistThroughTheSettingsFile) {
         AppSettings s(QStringLiteral("default"), std::make_shared<Defaults>(path));
         s.setLongRunningWarningHours(0);
         s.setTimeFormat(Format::decimal);
-        AppSettings::completeSetup(*s.defaults());
+        AdministrationRegistry::completeSetup(*s.defaults());
     }
     auto reopened = std::make_shared<Defaults>(path);
     AppSettings s(QStringLiteral("default"), reopened);
     EXPECT_EQ(s.longRunningWarningHours(), 0);
     EXPECT_EQ(s.timeFormat(), Format::decimal);
-    EXPECT_TRUE(AppSettings::hasCompletedSetup(*reopened));
+    EXPECT_TRUE(AdministrationRegistry::hasCompletedSetup(*reopened));
 }
 
 TEST_F(AppSettingsTest, aSettingsFileThatCannotBeReadIsReportedAndLeftAlone) {
