@@ -7,21 +7,66 @@
 #include "support/TextFolding.h"
 #include "support/Uuid.h"
 
+#include <functional>
+
 namespace vok {
-// Sets a stored property, notifying only on a real change; the key is written either way.
-template <typename T, typename Write, typename Notify>
-void AppSettings::assign(T& field, const T& value, Write&& write, Notify&& notify) {
-    const bool changed = !(field == value);
-    field = value;
-    write();
-    if (changed)
-        notify();
-    QString error = m_defaults->writeError();
-    if (error != m_writeError) {
-        m_writeError = std::move(error);
-        Q_EMIT writeErrorChanged();
+
+namespace {
+
+// How a setting of each type is kept in the user-defaults store.
+template <typename T>
+struct Stored;
+
+template <>
+struct Stored<bool> {
+    static std::optional<bool> read(const Defaults& d, const QString& key) {
+        return d.boolean(key);
     }
-}
+    static void write(Defaults& d, const QString& key, bool value) { d.setBool(key, value); }
+};
+
+template <>
+struct Stored<qint64> {
+    static std::optional<qint64> read(const Defaults& d, const QString& key) {
+        return d.integer(key);
+    }
+    static void write(Defaults& d, const QString& key, qint64 value) { d.setInteger(key, value); }
+};
+
+template <>
+struct Stored<QString> {
+    static std::optional<QString> read(const Defaults& d, const QString& key) {
+        return d.string(key);
+    }
+    static void write(Defaults& d, const QString& key, const QString& value) {
+        d.setString(key, value);
+    }
+};
+
+// Enumerations keep their raw values; one that names no case reads as absent.
+template <>
+struct Stored<AppSettings::MenuBarStyle> {
+    static std::optional<AppSettings::MenuBarStyle> read(const Defaults& d, const QString& key) {
+        const std::optional<QString> raw = d.string(key);
+        return raw ? AppSettings::menuBarStyle(*raw) : std::nullopt;
+    }
+    static void write(Defaults& d, const QString& key, AppSettings::MenuBarStyle value) {
+        d.setString(key, AppSettings::rawValue(value));
+    }
+};
+
+template <>
+struct Stored<AppSettings::TimeFormat> {
+    static std::optional<AppSettings::TimeFormat> read(const Defaults& d, const QString& key) {
+        const std::optional<QString> raw = d.string(key);
+        return raw ? AppSettings::timeFormat(*raw) : std::nullopt;
+    }
+    static void write(Defaults& d, const QString& key, AppSettings::TimeFormat value) {
+        d.setString(key, AppSettings::rawValue(value));
+    }
+};
+
+} // namespace
 
 QList<AppSettings::MenuBarStyle> AppSettings::allMenuBarStyles() {
     return {MenuBarStyle::clockOnly, MenuBarStyle::time, MenuBarStyle::timeAndProject};
@@ -99,10 +144,46 @@ QString AppSettings::scopedKey(const QString& base, const QString& administratio
 
 QStringList AppSettings::scopedKeys(const QString& administrationId) {
     QStringList keys;
-    for (const QString base : {Keys::machineName, Keys::sharedFolderPath, Keys::sharedSyncEnabled,
-                               Keys::autoUploadEnabled, Keys::machineId, Keys::sharedVolumeAddress})
-        keys.append(scopedKey(base, administrationId));
+#define VOK_SCOPED_KEY(Type, name, Name, key, fallback, storage)                                   \
+    if (Storage::storage == Storage::scoped || Storage::storage == Storage::studio)                \
+        keys.append(scopedKey(QLatin1StringView(key), administrationId));
+    VOK_SETTINGS(VOK_SCOPED_KEY)
+#undef VOK_SCOPED_KEY
+    keys.append(scopedKey(Keys::machineId, administrationId));
     return keys;
+}
+
+QString AppSettings::storedKey(Storage storage, QLatin1StringView base) const {
+    return storage == Storage::global ? QString(base) : scopedKey(base, m_administrationId);
+}
+
+// Reads a setting; the fallback is made only when nothing usable is stored.
+template <typename T, typename Fallback>
+void AppSettings::load(T& field, Storage storage, QLatin1StringView base, bool readsStudio,
+                       Fallback&& fallback) {
+    std::optional<T> stored;
+    if (storage != Storage::none && (storage != Storage::studio || readsStudio))
+        stored = Stored<T>::read(*m_defaults, storedKey(storage, base));
+    field = stored ? *std::move(stored) : T(fallback());
+}
+
+// Sets a setting, notifying only on a real change; a stored one is written either way.
+template <typename T>
+void AppSettings::change(T& field, const T& value, Storage storage, QLatin1StringView base,
+                         void (AppSettings::*changed)()) {
+    const bool isChange = !(field == value);
+    field = value;
+    if (storage != Storage::none)
+        Stored<T>::write(*m_defaults, storedKey(storage, base), value);
+    if (isChange)
+        Q_EMIT std::invoke(changed, this);
+    if (storage == Storage::none)
+        return;
+    QString error = m_defaults->writeError();
+    if (error != m_writeError) {
+        m_writeError = std::move(error);
+        Q_EMIT writeErrorChanged();
+    }
 }
 
 AppSettings::AppSettings(QString administrationId, std::shared_ptr<Defaults> defaults,
@@ -110,169 +191,31 @@ AppSettings::AppSettings(QString administrationId, std::shared_ptr<Defaults> def
     : QObject(parent)
     , m_administrationId(std::move(administrationId))
     , m_defaults(std::move(defaults)) {
-    const Defaults& d = *m_defaults;
-
-    m_longRunningWarningHours = d.integer(Keys::longRunningWarningHours).value_or(10);
-    m_hotKeyEnabled = d.boolean(Keys::hotKeyEnabled).value_or(true);
-    if (const auto raw = d.string(Keys::menuBarStyle))
-        m_menuBarStyle = menuBarStyle(*raw).value_or(MenuBarStyle::time);
-    if (const auto raw = d.string(Keys::timeFormat))
-        m_timeFormat = timeFormat(*raw).value_or(TimeFormat::clock);
-    m_soundsEnabled = d.boolean(Keys::soundsEnabled).value_or(false);
-    m_checksForUpdates = d.boolean(Keys::checksForUpdates).value_or(true);
-
-    if (const auto name = d.string(key(Keys::machineName)))
-        m_machineName = *name;
-    else
-        m_machineName = TimeEntry::currentMachineName();
-
-    if (!AdministrationRegistry::isLocalOnly(m_administrationId, d)) {
-        m_sharedFolderPath = d.string(key(Keys::sharedFolderPath)).value_or(QString());
-        m_sharedSyncEnabled = d.boolean(key(Keys::sharedSyncEnabled)).value_or(false);
-    }
-    m_sharedVolumeAddress = d.string(key(Keys::sharedVolumeAddress)).value_or(QString());
-    m_autoUploadEnabled = d.boolean(key(Keys::autoUploadEnabled)).value_or(true);
-
-    if (const auto id = d.string(key(Keys::machineId))) {
+    const QString machineIdKey = scopedKey(Keys::machineId, m_administrationId);
+    if (const auto id = m_defaults->string(machineIdKey)) {
         m_machineId = *id;
     } else {
         // The one write of construction: every administration keeps a lasting machine id.
         m_machineId = newUuidString();
-        m_defaults->setString(key(Keys::machineId), m_machineId);
+        m_defaults->setString(machineIdKey, m_machineId);
     }
 
-    m_idleDetectionEnabled = d.boolean(Keys::idleDetectionEnabled).value_or(true);
-    m_idleMinutes = d.integer(Keys::idleMinutes).value_or(10);
-    m_idlePauses = d.boolean(Keys::idlePauses).value_or(true);
-    m_idleStopMinutes = d.integer(Keys::idleStopMinutes).value_or(60);
-    m_remindersEnabled = d.boolean(Keys::remindersEnabled).value_or(true);
-    m_firstReminderMinutes = d.integer(Keys::firstReminderMinutes).value_or(60);
-    m_repeatReminderMinutes = d.integer(Keys::repeatReminderMinutes).value_or(30);
+    // A local-only administration never has a studio folder, whatever is stored.
+    const bool readsStudio = !AdministrationRegistry::isLocalOnly(m_administrationId, *m_defaults);
+#define VOK_LOAD_SETTING(Type, name, Name, key, fallback, storage)                                 \
+    load(m_##name, Storage::storage, QLatin1StringView(key), readsStudio, [&] { return fallback; });
+    VOK_SETTINGS(VOK_LOAD_SETTING)
+#undef VOK_LOAD_SETTING
     m_writeError = m_defaults->writeError();
 }
 
-void AppSettings::setLongRunningWarningHours(qint64 value) {
-    assign(
-        m_longRunningWarningHours, value,
-        [&] { m_defaults->setInteger(Keys::longRunningWarningHours, value); },
-        [&] { Q_EMIT longRunningWarningHoursChanged(); });
-}
-
-void AppSettings::setMachineName(const QString& value) {
-    assign(
-        m_machineName, value, [&] { m_defaults->setString(key(Keys::machineName), value); },
-        [&] { Q_EMIT machineNameChanged(); });
-}
-
-void AppSettings::setSharedFolderPath(const QString& value) {
-    assign(
-        m_sharedFolderPath, value,
-        [&] { m_defaults->setString(key(Keys::sharedFolderPath), value); },
-        [&] { Q_EMIT sharedFolderPathChanged(); });
-}
-
-void AppSettings::setSharedVolumeAddress(const QString& value) {
-    assign(
-        m_sharedVolumeAddress, value,
-        [&] { m_defaults->setString(key(Keys::sharedVolumeAddress), value); },
-        [&] { Q_EMIT sharedVolumeAddressChanged(); });
-}
-
-void AppSettings::setSharedSyncEnabled(bool value) {
-    assign(
-        m_sharedSyncEnabled, value,
-        [&] { m_defaults->setBool(key(Keys::sharedSyncEnabled), value); },
-        [&] { Q_EMIT sharedSyncEnabledChanged(); });
-}
-
-void AppSettings::setAutoUploadEnabled(bool value) {
-    assign(
-        m_autoUploadEnabled, value,
-        [&] { m_defaults->setBool(key(Keys::autoUploadEnabled), value); },
-        [&] { Q_EMIT autoUploadEnabledChanged(); });
-}
-
-void AppSettings::setRemindersEnabled(bool value) {
-    assign(
-        m_remindersEnabled, value, [&] { m_defaults->setBool(Keys::remindersEnabled, value); },
-        [&] { Q_EMIT remindersEnabledChanged(); });
-}
-
-void AppSettings::setFirstReminderMinutes(qint64 value) {
-    assign(
-        m_firstReminderMinutes, value,
-        [&] { m_defaults->setInteger(Keys::firstReminderMinutes, value); },
-        [&] { Q_EMIT firstReminderMinutesChanged(); });
-}
-
-void AppSettings::setRepeatReminderMinutes(qint64 value) {
-    assign(
-        m_repeatReminderMinutes, value,
-        [&] { m_defaults->setInteger(Keys::repeatReminderMinutes, value); },
-        [&] { Q_EMIT repeatReminderMinutesChanged(); });
-}
-
-void AppSettings::setIdleDetectionEnabled(bool value) {
-    assign(
-        m_idleDetectionEnabled, value,
-        [&] { m_defaults->setBool(Keys::idleDetectionEnabled, value); },
-        [&] { Q_EMIT idleDetectionEnabledChanged(); });
-}
-
-void AppSettings::setIdleMinutes(qint64 value) {
-    assign(
-        m_idleMinutes, value, [&] { m_defaults->setInteger(Keys::idleMinutes, value); },
-        [&] { Q_EMIT idleMinutesChanged(); });
-}
-
-void AppSettings::setIdlePauses(bool value) {
-    assign(
-        m_idlePauses, value, [&] { m_defaults->setBool(Keys::idlePauses, value); },
-        [&] { Q_EMIT idlePausesChanged(); });
-}
-
-void AppSettings::setIdleStopMinutes(qint64 value) {
-    assign(
-        m_idleStopMinutes, value, [&] { m_defaults->setInteger(Keys::idleStopMinutes, value); },
-        [&] { Q_EMIT idleStopMinutesChanged(); });
-}
-
-void AppSettings::setLaunchAtLogin(bool value) {
-    if (m_launchAtLogin == value)
-        return;
-    m_launchAtLogin = value;
-    Q_EMIT launchAtLoginChanged();
-}
-
-void AppSettings::setChecksForUpdates(bool value) {
-    assign(
-        m_checksForUpdates, value, [&] { m_defaults->setBool(Keys::checksForUpdates, value); },
-        [&] { Q_EMIT checksForUpdatesChanged(); });
-}
-
-void AppSettings::setMenuBarStyle(MenuBarStyle value) {
-    assign(
-        m_menuBarStyle, value, [&] { m_defaults->setString(Keys::menuBarStyle, rawValue(value)); },
-        [&] { Q_EMIT menuBarStyleChanged(); });
-}
-
-void AppSettings::setTimeFormat(TimeFormat value) {
-    assign(
-        m_timeFormat, value, [&] { m_defaults->setString(Keys::timeFormat, rawValue(value)); },
-        [&] { Q_EMIT timeFormatChanged(); });
-}
-
-void AppSettings::setSoundsEnabled(bool value) {
-    assign(
-        m_soundsEnabled, value, [&] { m_defaults->setBool(Keys::soundsEnabled, value); },
-        [&] { Q_EMIT soundsEnabledChanged(); });
-}
-
-void AppSettings::setHotKeyEnabled(bool value) {
-    assign(
-        m_hotKeyEnabled, value, [&] { m_defaults->setBool(Keys::hotKeyEnabled, value); },
-        [&] { Q_EMIT hotKeyEnabledChanged(); });
-}
+#define VOK_DEFINE_SETTER(Type, name, Name, key, fallback, storage)                                \
+    void AppSettings::set##Name(Argument<Type> value) {                                            \
+        change(m_##name, value, Storage::storage, QLatin1StringView(key),                          \
+               &AppSettings::name##Changed);                                                       \
+    }
+VOK_SETTINGS(VOK_DEFINE_SETTER)
+#undef VOK_DEFINE_SETTER
 
 IdleRule AppSettings::idleRule() const {
     IdleRule rule;
