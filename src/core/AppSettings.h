@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/Administration.h"
 #include "model/IdleRule.h"
 #include "platform/Defaults.h"
 
@@ -11,18 +10,70 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
+
+// Every setting, declared once: X(type, name, Name, stored key, default, storage). Storage is
+// global (one value for all administrations), scoped (each administration its own, under
+// scopedKey), studio (scoped, and read only for an administration that may share) or none
+// (kept in memory only: the default at every construction). Only AppSettings.cpp reads the
+// defaults, so they may name what this header does not include. Enumerations store their raw
+// values.
+// clang-format off
+#define VOK_SETTINGS(X) \
+    X(qint64, longRunningWarningHours, LongRunningWarningHours, "ui.longRunningWarningHours", 10, global) \
+    X(QString, machineName, MachineName, "machine.name", TimeEntry::currentMachineName(), scoped) \
+    X(QString, sharedFolderPath, SharedFolderPath, "share.folder", QString(), studio) \
+    X(QString, sharedVolumeAddress, SharedVolumeAddress, "share.volumeAddress", QString(), scoped) \
+    X(bool, sharedSyncEnabled, SharedSyncEnabled, "share.enabled", false, studio) \
+    X(bool, autoUploadEnabled, AutoUploadEnabled, "share.autoUpload", true, scoped) \
+    X(bool, remindersEnabled, RemindersEnabled, "reminders.enabled", true, global) \
+    X(qint64, firstReminderMinutes, FirstReminderMinutes, "reminders.firstMinutes", 60, global) \
+    X(qint64, repeatReminderMinutes, RepeatReminderMinutes, "reminders.repeatMinutes", 30, global) \
+    X(bool, idleDetectionEnabled, IdleDetectionEnabled, "idle.enabled", true, global) \
+    X(qint64, idleMinutes, IdleMinutes, "idle.minutes", 10, global) \
+    X(bool, idlePauses, IdlePauses, "idle.pauses", true, global) \
+    X(qint64, idleStopMinutes, IdleStopMinutes, "idle.stopMinutes", 60, global) \
+    X(bool, launchAtLogin, LaunchAtLogin, nullptr, false, none) \
+    X(bool, checksForUpdates, ChecksForUpdates, "update.checkAutomatically", true, global) \
+    X(MenuBarStyle, menuBarStyle, MenuBarStyle, "ui.menuBarStyle", MenuBarStyle::time, global) \
+    X(TimeFormat, timeFormat, TimeFormat, "ui.timeFormat", TimeFormat::clock, global) \
+    X(bool, soundsEnabled, SoundsEnabled, "ui.sounds", false, global) \
+    X(bool, hotKeyEnabled, HotKeyEnabled, "ui.hotKeyEnabled", true, global)
+
+#define VOK_SETTING_PROPERTY(Type, name, Name, key, fallback, storage) \
+    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
+#define VOK_SETTING_ACCESSORS(Type, name, Name, key, fallback, storage) \
+    Type name() const { return m_##name; } \
+    void set##Name(Argument<Type> value);
+#define VOK_SETTING_SIGNAL(Type, name, Name, key, fallback, storage) void name##Changed();
+#define VOK_SETTING_MEMBER(Type, name, Name, key, fallback, storage) Type m_##name{};
+#define VOK_SETTING_KEY(Type, name, Name, key, fallback, storage) VOK_SETTING_KEY_##storage(name, key)
+#define VOK_SETTING_KEY_global(name, key) static constexpr QLatin1StringView name{key};
+#define VOK_SETTING_KEY_scoped VOK_SETTING_KEY_global
+#define VOK_SETTING_KEY_studio VOK_SETTING_KEY_global
+#define VOK_SETTING_KEY_none(name, key)
+// clang-format on
 
 namespace vok {
 
 // The user's preferences for one administration over the user-defaults store. Every property
 // is read once when the object is made and written back at every set; observers hear only
-// real changes. Lives on the main thread.
+// real changes. Views bind to the properties. Lives on the main thread.
 class AppSettings : public QObject {
     Q_OBJECT
+    VOK_SETTINGS(VOK_SETTING_PROPERTY)
+    Q_PROPERTY(QString machineId READ machineId CONSTANT)
+    Q_PROPERTY(QString writeError READ writeError NOTIFY writeErrorChanged)
+
+    // Small values by value, text by reference.
+    template <typename T>
+    using Argument = std::conditional_t<std::is_class_v<T>, const T&, T>;
 
 public:
     enum class MenuBarStyle { clockOnly, time, timeAndProject };
+    Q_ENUM(MenuBarStyle)
     enum class TimeFormat { clock, decimal };
+    Q_ENUM(TimeFormat)
 
     static QList<MenuBarStyle> allMenuBarStyles();
     static QString rawValue(MenuBarStyle style);
@@ -38,46 +89,9 @@ public:
     AppSettings(QString administrationId, std::shared_ptr<Defaults> defaults,
                 QObject* parent = nullptr);
 
-    qint64 longRunningWarningHours() const { return m_longRunningWarningHours; }
-    void setLongRunningWarningHours(qint64 value);
-    QString machineName() const { return m_machineName; }
-    void setMachineName(const QString& value);
-    QString sharedFolderPath() const { return m_sharedFolderPath; }
-    void setSharedFolderPath(const QString& value);
-    QString sharedVolumeAddress() const { return m_sharedVolumeAddress; }
-    void setSharedVolumeAddress(const QString& value);
-    bool sharedSyncEnabled() const { return m_sharedSyncEnabled; }
-    void setSharedSyncEnabled(bool value);
-    bool autoUploadEnabled() const { return m_autoUploadEnabled; }
-    void setAutoUploadEnabled(bool value);
+    VOK_SETTINGS(VOK_SETTING_ACCESSORS)
+    // Read-only: made and stored once per administration.
     QString machineId() const { return m_machineId; }
-    bool remindersEnabled() const { return m_remindersEnabled; }
-    void setRemindersEnabled(bool value);
-    qint64 firstReminderMinutes() const { return m_firstReminderMinutes; }
-    void setFirstReminderMinutes(qint64 value);
-    qint64 repeatReminderMinutes() const { return m_repeatReminderMinutes; }
-    void setRepeatReminderMinutes(qint64 value);
-    bool idleDetectionEnabled() const { return m_idleDetectionEnabled; }
-    void setIdleDetectionEnabled(bool value);
-    qint64 idleMinutes() const { return m_idleMinutes; }
-    void setIdleMinutes(qint64 value);
-    bool idlePauses() const { return m_idlePauses; }
-    void setIdlePauses(bool value);
-    qint64 idleStopMinutes() const { return m_idleStopMinutes; }
-    void setIdleStopMinutes(qint64 value);
-    // Not stored: false at every construction.
-    bool launchAtLogin() const { return m_launchAtLogin; }
-    void setLaunchAtLogin(bool value);
-    bool checksForUpdates() const { return m_checksForUpdates; }
-    void setChecksForUpdates(bool value);
-    MenuBarStyle menuBarStyle() const { return m_menuBarStyle; }
-    void setMenuBarStyle(MenuBarStyle value);
-    TimeFormat timeFormat() const { return m_timeFormat; }
-    void setTimeFormat(TimeFormat value);
-    bool soundsEnabled() const { return m_soundsEnabled; }
-    void setSoundsEnabled(bool value);
-    bool hotKeyEnabled() const { return m_hotKeyEnabled; }
-    void setHotKeyEnabled(bool value);
 
     // Why the last change did not reach the settings file, as a sentence; empty when it did.
     QString writeError() const { return m_writeError; }
@@ -86,82 +100,59 @@ public:
     const std::shared_ptr<Defaults>& defaults() const { return m_defaults; }
 
     IdleRule idleRule() const;
-    // The studio folder: the path trimmed of spaces and tabs; absent when nothing is left.
+    // The studio folder: the path trimmed of blanks (line breaks stay); absent when nothing is
+    // left.
     std::optional<QString> sharedFolder() const;
 
     // The key an administration keeps a scoped setting under: the base key for "default",
     // "admin." + id + "." + base otherwise.
     static QString scopedKey(const QString& base, const QString& administrationId);
+    // The keys of the settings an administration keeps apart from the others.
+    static QStringList scopedKeys(const QString& administrationId);
 
-    // The stored administrations; never empty (the built-in one when nothing usable is stored).
-    static QList<Administration> administrations(const Defaults& defaults);
-    static void saveAdministrations(const QList<Administration>& list, Defaults& defaults);
-    static Administration currentAdministration(const Defaults& defaults);
-    static void setCurrentAdministration(const QString& id, Defaults& defaults);
-    static bool isLocalOnly(const QString& administrationId, const Defaults& defaults);
-    static bool hasCompletedSetup(const Defaults& defaults);
-    static void completeSetup(Defaults& defaults);
-    // Removes a (non-default) administration's scoped keys.
-    static void forgetSettings(const QString& administrationId, Defaults& defaults);
-    // The computer's name, the user's full name and login name: trimmed, no empties, no repeats.
+    // The stored keys, scoped ones without the administration's prefix.
+    struct Keys {
+        VOK_SETTINGS(VOK_SETTING_KEY)
+        static constexpr QLatin1StringView machineId{"machine.id"};
+    };
+
+    // The computer's name, the user's full name and login name: trimmed of blanks, no empties,
+    // no repeats.
     static QStringList suggestedMachineNames();
     // The same rule over given candidates, in order.
     static QStringList suggestedMachineNames(const QStringList& candidates);
-    // Another shareable administration whose stored studio folder is the same folder.
-    static std::optional<Administration>
-    administrationUsing(const QString& folder, const QString& excluding, const Defaults& defaults);
 
 Q_SIGNALS:
-    void longRunningWarningHoursChanged();
-    void machineNameChanged();
-    void sharedFolderPathChanged();
-    void sharedVolumeAddressChanged();
-    void sharedSyncEnabledChanged();
-    void autoUploadEnabledChanged();
-    void remindersEnabledChanged();
-    void firstReminderMinutesChanged();
-    void repeatReminderMinutesChanged();
-    void idleDetectionEnabledChanged();
-    void idleMinutesChanged();
-    void idlePausesChanged();
-    void idleStopMinutesChanged();
-    void launchAtLoginChanged();
-    void checksForUpdatesChanged();
-    void menuBarStyleChanged();
-    void timeFormatChanged();
-    void soundsEnabledChanged();
-    void hotKeyEnabledChanged();
+    VOK_SETTINGS(VOK_SETTING_SIGNAL)
     void writeErrorChanged();
 
 private:
-    QString key(const QString& base) const { return scopedKey(base, m_administrationId); }
-    template <typename T, typename Write, typename Notify>
-    void assign(T& field, const T& value, Write&& write, Notify&& notify);
+    enum class Storage { global, scoped, studio, none };
+
+    QString storedKey(Storage storage, QLatin1StringView base) const;
+    template <typename T, typename Fallback>
+    void load(T& field, Storage storage, QLatin1StringView base, bool readsStudio,
+              Fallback&& fallback);
+    template <typename T>
+    void change(T& field, const T& value, Storage storage, QLatin1StringView base,
+                void (AppSettings::*changed)());
 
     QString m_administrationId;
     std::shared_ptr<Defaults> m_defaults;
 
-    qint64 m_longRunningWarningHours = 10;
-    QString m_machineName;
-    QString m_sharedFolderPath;
-    QString m_sharedVolumeAddress;
-    bool m_sharedSyncEnabled = false;
-    bool m_autoUploadEnabled = true;
+    VOK_SETTINGS(VOK_SETTING_MEMBER)
     QString m_machineId;
-    bool m_remindersEnabled = true;
-    qint64 m_firstReminderMinutes = 60;
-    qint64 m_repeatReminderMinutes = 30;
-    bool m_idleDetectionEnabled = true;
-    qint64 m_idleMinutes = 10;
-    bool m_idlePauses = true;
-    qint64 m_idleStopMinutes = 60;
-    bool m_launchAtLogin = false;
-    bool m_checksForUpdates = true;
-    MenuBarStyle m_menuBarStyle = MenuBarStyle::time;
-    TimeFormat m_timeFormat = TimeFormat::clock;
-    bool m_soundsEnabled = false;
-    bool m_hotKeyEnabled = true;
     QString m_writeError;
 };
 
 } // namespace vok
+
+#undef VOK_SETTING_PROPERTY
+#undef VOK_SETTING_ACCESSORS
+#undef VOK_SETTING_SIGNAL
+#undef VOK_SETTING_MEMBER
+#undef VOK_SETTING_KEY
+#undef VOK_SETTING_KEY_global
+#undef VOK_SETTING_KEY_scoped
+#undef VOK_SETTING_KEY_studio
+#undef VOK_SETTING_KEY_none

@@ -240,15 +240,43 @@ bool isWhitespace(char32_t scalar) {
     return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE);
 }
 
-// Every White_Space character lies in the BMP, so looking at single UTF-16 units is enough.
-QString trimmed(QStringView text) {
+namespace {
+
+bool isLineBreak(char32_t scalar) {
+    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 ||
+           scalar == 0x2029;
+}
+
+bool isBlank(char32_t scalar) {
+    return isWhitespace(scalar) && !isLineBreak(scalar);
+}
+
+// The text without the characters `drops` accepts at either end. Every White_Space character
+// lies in the BMP, so looking at single UTF-16 units is enough.
+template <typename Drops>
+QStringView trimmedView(QStringView text, Drops drops) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isWhitespace(text[begin].unicode()))
+    while (begin < end && drops(text[begin].unicode()))
         ++begin;
-    while (end > begin && isWhitespace(text[end - 1].unicode()))
+    while (end > begin && drops(text[end - 1].unicode()))
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
+}
+
+} // namespace
+
+QString trimmed(QStringView text) {
+    return trimmedView(text, isWhitespace).toString();
+}
+
+QString trimmed(const QString& text) {
+    const QStringView view = trimmedView(text, isWhitespace);
+    return view.size() == text.size() ? text : view.toString();
+}
+
+QString trimmedBlanks(QStringView text) {
+    return trimmedView(text, isBlank).toString();
 }
 
 QString collapsedWhitespace(QStringView text) {

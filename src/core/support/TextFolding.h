@@ -39,8 +39,15 @@ bool foldedContains(QStringView haystack, QStringView foldedNeedle);
 // White space and line breaks (the Unicode White_Space property: blanks, tabs, line feeds,
 // carriage returns, NEL, no-break spaces, ideographic space, line and paragraph separators).
 bool isWhitespace(char32_t scalar);
-// The text without white space and line breaks at either end.
+// The text without white space and line breaks (every isWhitespace character) at either end.
+// The QString form hands back the text itself when there is nothing to trim.
 QString trimmed(QStringView text);
+QString trimmed(const QString& text);
+// The text without blanks at either end; line breaks stay. Blanks are the white space that
+// does not break a line: tab, space, no-break space and the other space separators (U+1680,
+// U+2000 to U+200A, U+202F, U+205F, U+3000). Line breaks are LF, VT, FF, CR, NEL, U+2028 and
+// U+2029.
+QString trimmedBlanks(QStringView text);
 // The text split at white space, empty pieces dropped, joined with one blank.
 QString collapsedWhitespace(QStringView text);
 bool containsWhitespace(QStringView text);

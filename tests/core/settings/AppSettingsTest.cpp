@@ -1,9 +1,11 @@
 #include "AppSettings.h"
 
+#include "AdministrationRegistry.h"
 #include "TestFiles.h"
 #include "model/TimeEntry.h"
 #include "support/Uuid.h"
 
+#include <QMetaProperty>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,7 +54,7 @@ TEST_F(AppSettingsTest, aFreshStoreGivesTheDefaultsAndOnlyAMachineId) {
     EXPECT_FALSE(s.soundsEnabled());
     EXPECT_TRUE(s.hotKeyEnabled());
     EXPECT_FALSE(s.sharedFolder().has_value());
-    EXPECT_FALSE(AppSettings::hasCompletedSetup(*defaults));
+    EXPECT_FALSE(AdministrationRegistry::hasCompletedSetup(*defaults));
 
     EXPECT_EQ(defaults->keys(), QStringList{QStringLiteral("machine.id")});
     EXPECT_EQ(defaults->string(QStringLiteral("machine.id")), s.machineId());
@@ -147,6 +149,84 @@ TEST_F(AppSettingsTest, everySetWritesButOnlyRealChangesNotify) {
     EXPECT_FALSE(AppSettings(QStringLiteral("default"), defaults).launchAtLogin());
 }
 
+TEST_F(AppSettingsTest, viewsBindToEverySettingThroughItsProperty) {
+    struct Case {
+        const char* name;
+        QVariant value; // not the default
+        void (AppSettings::*changed)();
+        const char* key; // null: not stored
+        Defaults::Value stored;
+    };
+    const auto number = [](qint64 value) { return QVariant::fromValue(value); };
+    const Case cases[] = {
+        {"longRunningWarningHours", number(4), &AppSettings::longRunningWarningHoursChanged,
+         "ui.longRunningWarningHours", qint64(4)},
+        {"machineName", QStringLiteral("Ann"), &AppSettings::machineNameChanged, "machine.name",
+         QStringLiteral("Ann")},
+        {"sharedFolderPath", QStringLiteral("/mnt/studio"), &AppSettings::sharedFolderPathChanged,
+         "share.folder", QStringLiteral("/mnt/studio")},
+        {"sharedVolumeAddress", QStringLiteral("smb://nas/studio"),
+         &AppSettings::sharedVolumeAddressChanged, "share.volumeAddress",
+         QStringLiteral("smb://nas/studio")},
+        {"sharedSyncEnabled", true, &AppSettings::sharedSyncEnabledChanged, "share.enabled", true},
+        {"autoUploadEnabled", false, &AppSettings::autoUploadEnabledChanged, "share.autoUpload",
+         false},
+        {"remindersEnabled", false, &AppSettings::remindersEnabledChanged, "reminders.enabled",
+         false},
+        {"firstReminderMinutes", number(45), &AppSettings::firstReminderMinutesChanged,
+         "reminders.firstMinutes", qint64(45)},
+        {"repeatReminderMinutes", number(15), &AppSettings::repeatReminderMinutesChanged,
+         "reminders.repeatMinutes", qint64(15)},
+        {"idleDetectionEnabled", false, &AppSettings::idleDetectionEnabledChanged, "idle.enabled",
+         false},
+        {"idleMinutes", number(5), &AppSettings::idleMinutesChanged, "idle.minutes", qint64(5)},
+        {"idlePauses", false, &AppSettings::idlePausesChanged, "idle.pauses", false},
+        {"idleStopMinutes", number(0), &AppSettings::idleStopMinutesChanged, "idle.stopMinutes",
+         qint64(0)},
+        {"launchAtLogin", true, &AppSettings::launchAtLoginChanged, nullptr, false},
+        {"checksForUpdates", false, &AppSettings::checksForUpdatesChanged,
+         "update.checkAutomatically", false},
+        {"menuBarStyle", QVariant::fromValue(Style::clockOnly), &AppSettings::menuBarStyleChanged,
+         "ui.menuBarStyle", QStringLiteral("clockOnly")},
+        {"timeFormat", QVariant::fromValue(Format::decimal), &AppSettings::timeFormatChanged,
+         "ui.timeFormat", QStringLiteral("decimal")},
+        {"soundsEnabled", true, &AppSettings::soundsEnabledChanged, "ui.sounds", true},
+        {"hotKeyEnabled", false, &AppSettings::hotKeyEnabledChanged, "ui.hotKeyEnabled", false},
+    };
+    AppSettings s(QStringLiteral("default"), defaults);
+    const QMetaObject& meta = *s.metaObject();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMetaProperty property = meta.property(meta.indexOfProperty(c.name));
+        ASSERT_TRUE(property.isValid());
+        EXPECT_TRUE(property.isWritable());
+        EXPECT_EQ(property.notifySignal(), QMetaMethod::fromSignal(c.changed));
+        EXPECT_NE(s.property(c.name), c.value);
+
+        const QStringList keysBefore = defaults->keys();
+        int changes = 0;
+        const auto connection = QObject::connect(&s, c.changed, [&] { ++changes; });
+        EXPECT_TRUE(s.setProperty(c.name, c.value));
+        EXPECT_TRUE(s.setProperty(c.name, c.value));
+        QObject::disconnect(connection);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(s.property(c.name), c.value);
+        if (c.key)
+            EXPECT_EQ(defaults->object(QString::fromLatin1(c.key)), c.stored);
+        else
+            EXPECT_EQ(defaults->keys(), keysBefore);
+    }
+
+    const QMetaProperty machineId = meta.property(meta.indexOfProperty("machineId"));
+    EXPECT_FALSE(machineId.isWritable());
+    EXPECT_EQ(s.property("machineId"), s.machineId());
+    const QMetaProperty writeError = meta.property(meta.indexOfProperty("writeError"));
+    EXPECT_FALSE(writeError.isWritable());
+    EXPECT_EQ(writeError.notifySignal(), QMetaMethod::fromSignal(&AppSettings::writeErrorChanged));
+    // No property without a row above (objectName is QObject's).
+    EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), int(std::size(cases)) + 2);
+}
+
 TEST_F(AppSettingsTest, theIdleRuleFollowsTheMinutes) {
     AppSettings s(QStringLiteral("default"), defaults);
     EXPECT_EQ(s.idleRule(), (IdleRule{600, true, 3600.0}));
@@ -193,6 +273,8 @@ TEST_F(AppSettingsTest, theSharedFolderIsThePathTrimmedOfBlanks) {
     EXPECT_FALSE(s.sharedFolder().has_value());
     s.setSharedFolderPath(QStringLiteral("/mnt/x\n"));
     EXPECT_EQ(s.sharedFolder(), u"/mnt/x\n"); // line breaks stay
+    s.setSharedFolderPath(QStringLiteral("\u00A0/mnt/x\u3000"));
+    EXPECT_EQ(s.sharedFolder(), u"/mnt/x"); // other blanks than spaces and tabs go too
 }
 
 TEST_F(AppSettingsTest, enumerationsKnowTheirRawValuesAndTitles) {
@@ -213,13 +295,13 @@ TEST_F(AppSettingsTest, settingsPersistThroughTheSettingsFile) {
         AppSettings s(QStringLiteral("default"), std::make_shared<Defaults>(path));
         s.setLongRunningWarningHours(0);
         s.setTimeFormat(Format::decimal);
-        AppSettings::completeSetup(*s.defaults());
+        AdministrationRegistry::completeSetup(*s.defaults());
     }
     auto reopened = std::make_shared<Defaults>(path);
     AppSettings s(QStringLiteral("default"), reopened);
     EXPECT_EQ(s.longRunningWarningHours(), 0);
     EXPECT_EQ(s.timeFormat(), Format::decimal);
-    EXPECT_TRUE(AppSettings::hasCompletedSetup(*reopened));
+    EXPECT_TRUE(AdministrationRegistry::hasCompletedSetup(*reopened));
 }
 
 TEST_F(AppSettingsTest, aSettingsFileThatCannotBeReadIsReportedAndLeftAlone) {
@@ -265,6 +347,9 @@ TEST(SuggestedMachineNames, areTrimmedWithoutEmptiesOrRepeats) {
         AppSettings::suggestedMachineNames(
             {QStringLiteral("host"), QStringLiteral(" Ann Smith "), QStringLiteral("ann")}),
         (QStringList{QStringLiteral("host"), QStringLiteral("Ann Smith"), QStringLiteral("ann")}));
+    EXPECT_EQ(AppSettings::suggestedMachineNames(
+                  {QStringLiteral("\u00A0Ann\u2007"), QStringLiteral("Ann"), QStringLiteral("\n")}),
+              (QStringList{QStringLiteral("Ann"), QStringLiteral("\n")}));
     const QStringList live = AppSettings::suggestedMachineNames();
     EXPECT_LE(live.size(), 3);
     EXPECT_FALSE(live.contains(QString()));

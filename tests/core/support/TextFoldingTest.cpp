@@ -100,6 +100,35 @@ TEST(TextFolding, trimsAndCollapsesUnicodeWhiteSpaceAndLineBreaks) {
     EXPECT_FALSE(isWhitespace(U'x'));
 }
 
+TEST(TextFolding, trimmingBlanksKeepsLineBreaks) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* trimmed;
+    };
+    const Case cases[] = {
+        {u"", u""},
+        {u" \t x y \t ", u"x y"},
+        {u"\u00A0\u1680\u2000\u200A\u202F\u205F\u3000x\u3000", u"x"},
+        {u"\nx\r\n", u"\nx\r\n"},
+        {u" \v\f\u0085\u2028\u2029 ", u"\v\f\u0085\u2028\u2029"},
+        {u"\t\nx\n ", u"\nx\n"},
+        {u"\u200Bx\u200B", u"\u200Bx\u200B"},
+        {u" \t ", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(s(c.text).toStdString());
+        EXPECT_EQ(trimmedBlanks(c.text), s(c.trimmed));
+    }
+}
+
+TEST(TextFolding, trimmingATextWithNothingToTrimSharesIt) {
+    const QString text = QStringLiteral("x y").repeated(4);
+    EXPECT_EQ(trimmed(text).constData(), text.constData());
+    const QString padded = QStringLiteral(" ") + text + QStringLiteral("\n");
+    EXPECT_EQ(trimmed(padded), text);
+    EXPECT_EQ(trimmedBlanks(padded), text + QStringLiteral("\n"));
+}
+
 TEST(TextFolding, comparesCanonicalFormsAndSplitsGraphemes) {
     EXPECT_TRUE(canonicallyEqual(u"é", u"e\u0301"));
     EXPECT_TRUE(canonicallyEqual(u"Acme", u"Acme"));

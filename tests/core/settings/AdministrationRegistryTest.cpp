@@ -1,4 +1,4 @@
-#include "AppSettings.h"
+#include "AdministrationRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@ Administration admin(const QString& id, const QString& name, bool keepsLocal = f
 
 const Administration kBuiltIn = admin(QStringLiteral("default"), QStringLiteral("Local"));
 
-class AdministrationListTest : public ::testing::Test {
+class AdministrationRegistryTest : public ::testing::Test {
 protected:
     void store(const QByteArray& json) { defaults.setData(QStringLiteral("admin.list"), json); }
-    QList<Administration> list() const { return AppSettings::administrations(defaults); }
+    QList<Administration> list() const { return AdministrationRegistry::administrations(defaults); }
 
     Defaults defaults;
 };
 
-TEST_F(AdministrationListTest, nothingUsableGivesTheBuiltInAdministration) {
+TEST_F(AdministrationRegistryTest, nothingUsableGivesTheBuiltInAdministration) {
     EXPECT_EQ(list(), QList<Administration>{kBuiltIn});
     for (const QByteArray& json :
          {QByteArray("[]"), QByteArray("not json"), QByteArray(R"({"id":"x"})"),
@@ -33,7 +33,7 @@ TEST_F(AdministrationListTest, nothingUsableGivesTheBuiltInAdministration) {
     EXPECT_EQ(list(), QList<Administration>{kBuiltIn});
 }
 
-TEST_F(AdministrationListTest, aDamagedElementIsSkippedAndTheOthersStay) {
+TEST_F(AdministrationRegistryTest, aDamagedElementIsSkippedAndTheOthersStay) {
     store(R"([{"id":"a","name":"A"},{"id":"b"},{"id":"c","name":"C","numbering":{}},)"
           R"("junk",{"id":"d","name":"D","keepsLocal":true}])");
     EXPECT_EQ(list(),
@@ -41,7 +41,7 @@ TEST_F(AdministrationListTest, aDamagedElementIsSkippedAndTheOthersStay) {
                                      admin(QStringLiteral("d"), QStringLiteral("D"), true)}));
 }
 
-TEST_F(AdministrationListTest, theDefaultAdministrationIsAlwaysLocal) {
+TEST_F(AdministrationRegistryTest, theDefaultAdministrationIsAlwaysLocal) {
     store(R"([{"id":"x","name":"X"},{"id":"default","name":"My hours"}])");
     EXPECT_EQ(list(), (QList<Administration>{
                           admin(QStringLiteral("x"), QStringLiteral("X")),
@@ -49,16 +49,16 @@ TEST_F(AdministrationListTest, theDefaultAdministrationIsAlwaysLocal) {
     store(R"([{"id":"default","name":"Thuis"}])");
     EXPECT_EQ(list(), (QList<Administration>{
                           admin(QStringLiteral("default"), QStringLiteral("Thuis"), true)}));
-    EXPECT_TRUE(AppSettings::isLocalOnly(QStringLiteral("default"), defaults));
-    EXPECT_FALSE(AppSettings::isLocalOnly(QStringLiteral("unknown"), defaults));
+    EXPECT_TRUE(AdministrationRegistry::isLocalOnly(QStringLiteral("default"), defaults));
+    EXPECT_FALSE(AdministrationRegistry::isLocalOnly(QStringLiteral("unknown"), defaults));
 }
 
-TEST_F(AdministrationListTest, savesCompactJsonInListOrderAndReadsItBack) {
+TEST_F(AdministrationRegistryTest, savesCompactJsonInListOrderAndReadsItBack) {
     Administration numbered = admin(QStringLiteral("abc"), QStringLiteral("Studio/Team"));
     numbered.numbering = Administration::Numbering::automatic({QStringLiteral("P"), true, 3});
     const QList<Administration> saved{
         admin(QStringLiteral("default"), QStringLiteral("Local"), true), numbered};
-    AppSettings::saveAdministrations(saved, defaults);
+    AdministrationRegistry::saveAdministrations(saved, defaults);
 
     const QByteArray data = *defaults.data(QStringLiteral("admin.list"));
     EXPECT_FALSE(data.contains('\n'));
@@ -66,23 +66,23 @@ TEST_F(AdministrationListTest, savesCompactJsonInListOrderAndReadsItBack) {
     EXPECT_EQ(list(), saved);
 }
 
-TEST_F(AdministrationListTest, theCurrentAdministrationFallsBackToTheFirst) {
-    AppSettings::saveAdministrations({admin(QStringLiteral("a"), QStringLiteral("A")),
-                                      admin(QStringLiteral("b"), QStringLiteral("B"))},
-                                     defaults);
-    EXPECT_EQ(AppSettings::currentAdministration(defaults).id, u"a");
-    AppSettings::setCurrentAdministration(QStringLiteral("b"), defaults);
-    EXPECT_EQ(AppSettings::currentAdministration(defaults).id, u"b");
-    AppSettings::setCurrentAdministration(QStringLiteral("gone"), defaults);
+TEST_F(AdministrationRegistryTest, theCurrentAdministrationFallsBackToTheFirst) {
+    AdministrationRegistry::saveAdministrations({admin(QStringLiteral("a"), QStringLiteral("A")),
+                                                 admin(QStringLiteral("b"), QStringLiteral("B"))},
+                                                defaults);
+    EXPECT_EQ(AdministrationRegistry::currentAdministration(defaults).id, u"a");
+    AdministrationRegistry::setCurrentAdministration(QStringLiteral("b"), defaults);
+    EXPECT_EQ(AdministrationRegistry::currentAdministration(defaults).id, u"b");
+    AdministrationRegistry::setCurrentAdministration(QStringLiteral("gone"), defaults);
     EXPECT_EQ(defaults.string(QStringLiteral("admin.current")), u"gone");
-    EXPECT_EQ(AppSettings::currentAdministration(defaults).id, u"a");
+    EXPECT_EQ(AdministrationRegistry::currentAdministration(defaults).id, u"a");
 
     Defaults empty;
-    AppSettings::setCurrentAdministration(QStringLiteral("b"), empty);
-    EXPECT_EQ(AppSettings::currentAdministration(empty), kBuiltIn);
+    AdministrationRegistry::setCurrentAdministration(QStringLiteral("b"), empty);
+    EXPECT_EQ(AdministrationRegistry::currentAdministration(empty), kBuiltIn);
 }
 
-TEST_F(AdministrationListTest, forgettingRemovesOnlyTheAdministrationsOwnKeys) {
+TEST_F(AdministrationRegistryTest, forgettingRemovesOnlyTheAdministrationsOwnKeys) {
     const QStringList bases{QStringLiteral("machine.name"),  QStringLiteral("share.folder"),
                             QStringLiteral("share.enabled"), QStringLiteral("share.autoUpload"),
                             QStringLiteral("machine.id"),    QStringLiteral("share.volumeAddress")};
@@ -93,55 +93,57 @@ TEST_F(AdministrationListTest, forgettingRemovesOnlyTheAdministrationsOwnKeys) {
     }
     defaults.setInteger(QStringLiteral("idle.minutes"), 3);
 
-    AppSettings::forgetSettings(QStringLiteral("default"), defaults);
+    AdministrationRegistry::forgetSettings(QStringLiteral("default"), defaults);
     EXPECT_EQ(defaults.keys().size(), 19);
-    AppSettings::forgetSettings(QStringLiteral("abc"), defaults);
+    AdministrationRegistry::forgetSettings(QStringLiteral("abc"), defaults);
     EXPECT_EQ(defaults.keys().size(), 13);
     for (const QString& key : defaults.keys())
         EXPECT_FALSE(key.startsWith(u"admin.abc.")) << key.toStdString();
 }
 
-TEST_F(AdministrationListTest, findsAnotherAdministrationUsingTheSameFolder) {
-    AppSettings::saveAdministrations({admin(QStringLiteral("default"), QStringLiteral("Local")),
-                                      admin(QStringLiteral("a"), QStringLiteral("A")),
-                                      admin(QStringLiteral("kept"), QStringLiteral("Kept"), true),
-                                      admin(QStringLiteral("b"), QStringLiteral("B")),
-                                      admin(QStringLiteral("root"), QStringLiteral("Root"))},
-                                     defaults);
+TEST_F(AdministrationRegistryTest, findsAnotherAdministrationUsingTheSameFolder) {
+    AdministrationRegistry::saveAdministrations(
+        {admin(QStringLiteral("default"), QStringLiteral("Local")),
+         admin(QStringLiteral("a"), QStringLiteral("A")),
+         admin(QStringLiteral("kept"), QStringLiteral("Kept"), true),
+         admin(QStringLiteral("b"), QStringLiteral("B")),
+         admin(QStringLiteral("root"), QStringLiteral("Root"))},
+        defaults);
     defaults.setString(QStringLiteral("share.folder"), QStringLiteral("/mnt/studio"));
     defaults.setString(QStringLiteral("admin.kept.share.folder"), QStringLiteral("/mnt/studio"));
     defaults.setString(QStringLiteral("admin.a.share.folder"), QStringLiteral("/mnt/other"));
     defaults.setString(QStringLiteral("admin.b.share.folder"), QStringLiteral("/mnt/studio"));
     defaults.setString(QStringLiteral("admin.root.share.folder"), QStringLiteral("/"));
 
-    const auto found = AppSettings::administrationUsing(QStringLiteral("  /mnt/studio//\n"),
-                                                        QStringLiteral("a"), defaults);
+    const auto found = AdministrationRegistry::administrationUsing(
+        QStringLiteral("  /mnt/studio//\n"), QStringLiteral("a"), defaults);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, u"b");
-    EXPECT_FALSE(AppSettings::administrationUsing(QStringLiteral("/mnt/studio"),
-                                                  QStringLiteral("b"), defaults)
+    EXPECT_FALSE(AdministrationRegistry::administrationUsing(QStringLiteral("/mnt/studio"),
+                                                             QStringLiteral("b"), defaults)
                      .has_value());
-    EXPECT_EQ(
-        AppSettings::administrationUsing(QStringLiteral("/"), QStringLiteral("a"), defaults)->id,
-        u"root");
-    EXPECT_FALSE(
-        AppSettings::administrationUsing(QStringLiteral(" \n"), QStringLiteral("x"), defaults)
-            .has_value());
+    EXPECT_EQ(AdministrationRegistry::administrationUsing(QStringLiteral("/"), QStringLiteral("a"),
+                                                          defaults)
+                  ->id,
+              u"root");
+    EXPECT_FALSE(AdministrationRegistry::administrationUsing(QStringLiteral(" \n"),
+                                                             QStringLiteral("x"), defaults)
+                     .has_value());
 }
 
-TEST_F(AdministrationListTest, foldersThatDifferOnlyInCaseAreTwoFolders) {
-    AppSettings::saveAdministrations({admin(QStringLiteral("a"), QStringLiteral("A")),
-                                      admin(QStringLiteral("b"), QStringLiteral("B"))},
-                                     defaults);
+TEST_F(AdministrationRegistryTest, foldersThatDifferOnlyInCaseAreTwoFolders) {
+    AdministrationRegistry::saveAdministrations({admin(QStringLiteral("a"), QStringLiteral("A")),
+                                                 admin(QStringLiteral("b"), QStringLiteral("B"))},
+                                                defaults);
     defaults.setString(QStringLiteral("admin.b.share.folder"), QStringLiteral("/mnt/Studio"));
     for (const char* folder : {"/mnt/studio", "/MNT/Studio", "/mnt/STUDIO/"}) {
         SCOPED_TRACE(folder);
-        EXPECT_FALSE(AppSettings::administrationUsing(QString::fromLatin1(folder),
-                                                      QStringLiteral("a"), defaults)
+        EXPECT_FALSE(AdministrationRegistry::administrationUsing(QString::fromLatin1(folder),
+                                                                 QStringLiteral("a"), defaults)
                          .has_value());
     }
-    EXPECT_EQ(AppSettings::administrationUsing(QStringLiteral(" /mnt/Studio/ "),
-                                               QStringLiteral("a"), defaults)
+    EXPECT_EQ(AdministrationRegistry::administrationUsing(QStringLiteral(" /mnt/Studio/ "),
+                                                          QStringLiteral("a"), defaults)
                   ->id,
               u"b");
 }
