@@ -2,6 +2,7 @@
 
 #include "store/EntryStore.h"
 #include "support/Fd.h"
+#include "support/Parallel.h"
 #include "support/TextFolding.h"
 #include "support/Uuid.h"
 #include "sync/CatalogShard.h"
@@ -14,14 +15,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -617,23 +616,14 @@ int SharedFolderSync::publish(int peersFd, int ownFd, const Buckets& buckets,
     }
 
     // Each write waits for the share to flush the file; a few at a time hide that wait.
-    std::atomic<size_t> next = 0;
-    const auto work = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            try {
-                const QString name = shardFileName(jobs[i].shard);
-                replaceAt(ownFd, name, jobs[i].data, false, own + u'/' + name);
-            } catch (...) {
-                jobs[i].error = std::current_exception();
-            }
+    Parallel::forEach(jobs.size(), kWriters, [&](size_t i) {
+        try {
+            const QString name = shardFileName(jobs[i].shard);
+            replaceAt(ownFd, name, jobs[i].data, false, own + u'/' + name);
+        } catch (...) {
+            jobs[i].error = std::current_exception();
         }
-    };
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < std::min<size_t>(jobs.size(), kWriters); ++i)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    });
 
     int written = 0;
     std::exception_ptr firstError;
