@@ -158,9 +158,9 @@ SharedFolderSync::InvalidMachineId::InvalidMachineId(const QString& machineId)
     : Error(QStringLiteral("The machine id \"") + machineId +
             QStringLiteral("\" cannot name a folder in the shared folder.")) {}
 
-SharedFolderSync::SharedFolderSync(EntryStore& store, QString folder, QString machineId,
-                                   QString machineName)
-    : m_store(store)
+SharedFolderSync::SharedFolderSync(std::shared_ptr<EntryStore> store, QString folder,
+                                   QString machineId, QString machineName)
+    : m_store(std::move(store))
     , m_folder(std::move(folder))
     , m_machineId(std::move(machineId))
     , m_machineName(std::move(machineName)) {}
@@ -249,11 +249,11 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
             received.reserve(read.projects.size());
             for (const SharedProject& project : std::as_const(read.projects))
                 received << project.project();
-            summary.projectsReceived = m_store.mergeProjects(received);
+            summary.projectsReceived = m_store->mergeProjects(received);
         }
         for (const TaskList& list : std::as_const(read.taskLists)) {
-            if (list.updatedAt() > m_store.taskList().updatedAt()) {
-                m_store.saveTaskList(list);
+            if (list.updatedAt() > m_store->taskList().updatedAt()) {
+                m_store->saveTaskList(list);
                 summary.tasksReceived = true;
             }
         }
@@ -274,7 +274,7 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
         const Fd ownFd(openToWriteAt(peersFd.get(), m_machineId, own));
         summary.shardsWritten =
             publish(peersFd.get(), ownFd.get(), shared.buckets, shared.count, force);
-        publishTasks(ownFd.get(), m_store.taskList(), force);
+        publishTasks(ownFd.get(), m_store->taskList(), force);
     }
 
     summary.legacyPeers = read.legacyPeers;
@@ -555,13 +555,13 @@ QString SharedFolderSync::shardFileName(int shard) {
 }
 
 const SharedFolderSync::Sharing& SharedFolderSync::sharing(bool force) {
-    const EntryStore::Version books = m_store.version();
+    const EntryStore::Version books = m_store->version();
     const Instant now = Clock::now();
     // Time only moves closed projects out (or, set back, in again).
     if (!force && m_sharing && m_sharing->books == books && !(now < m_sharing->at) &&
         (!m_sharing->oldestInGrace || now - *m_sharing->oldestInGrace < closedProjectGracePeriod))
         return *m_sharing;
-    const QList<Project> shared = worthSharing(m_store.projects(true), now);
+    const QList<Project> shared = worthSharing(m_store->projects(true), now);
     Sharing fresh{books, now, std::nullopt, shared.size(), bucketsOf(shared)};
     for (const Project& project : shared)
         if (!project.isActive && (!fresh.oldestInGrace || project.updatedAt < *fresh.oldestInGrace))

@@ -18,6 +18,7 @@
 #include <QStringView>
 #include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -104,7 +105,10 @@ public:
     // Files of other computers larger than this are passed over, never read whole.
     static constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
 
-    SharedFolderSync(EntryStore& store, QString folder, QString machineId, QString machineName);
+    // The store is shared: a pass running on a worker keeps it open even when the user has
+    // switched administrations meanwhile.
+    SharedFolderSync(std::shared_ptr<EntryStore> store, QString folder, QString machineId,
+                     QString machineName);
     SharedFolderSync(const SharedFolderSync&) = delete;
     SharedFolderSync& operator=(const SharedFolderSync&) = delete;
 
@@ -114,6 +118,7 @@ public:
     QMap<int, QList<SharedProject>> publishedShards() const;
     std::optional<TaskList> publishedTasks() const;
 
+    const std::shared_ptr<EntryStore>& store() const { return m_store; }
     const QString& folder() const { return m_folder; }
     const QString& machineId() const { return m_machineId; }
     const QString& machineName() const { return m_machineName; }
@@ -269,7 +274,7 @@ private:
                           bool syncFolder, const QString& target);
 
     mutable std::mutex m_mutex;
-    EntryStore& m_store;
+    const std::shared_ptr<EntryStore> m_store;
     QString m_folder;
     QString m_machineId;
     QString m_machineName;

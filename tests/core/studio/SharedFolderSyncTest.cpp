@@ -136,13 +136,13 @@ TEST_F(AtomicWriteTest, FallsBackToRemovingWhatCannotBeReplaced) {
 }
 
 TEST_F(AtomicWriteTest, MetaIsWrittenOnceUnlessForced) {
-    const auto store = EntryStore::inMemory();
+    const std::shared_ptr<EntryStore> store = EntryStore::inMemory();
     const QString studio = temp.path() + QStringLiteral("/Studio");
     const QString own = studio + QStringLiteral("/.vok/peers/M1");
     QDir().mkpath(own);
     {
         const ScopedClock clock(1736152200);
-        SharedFolderSync sync(*store, studio, QStringLiteral("M1"), QStringLiteral("Sam/Mac"));
+        SharedFolderSync sync(store, studio, QStringLiteral("M1"), QStringLiteral("Sam/Mac"));
         EXPECT_EQ(sync.ownDirectory(), own);
         sync.writeMetaIfNeeded(12, false);
     }
@@ -154,7 +154,7 @@ TEST_F(AtomicWriteTest, MetaIsWrittenOnceUnlessForced) {
     EXPECT_EQ(PeerMeta::decode(written), (PeerMeta{1, "M1", "Sam/Mac", 1736152200, 12, 64}));
 
     const ScopedClock later(1736160000);
-    SharedFolderSync renamed(*store, studio, QStringLiteral("M1"), QStringLiteral("Samuel"));
+    SharedFolderSync renamed(store, studio, QStringLiteral("M1"), QStringLiteral("Samuel"));
     renamed.writeMetaIfNeeded(20, false);
     EXPECT_EQ(readFile(own + QStringLiteral("/meta.json")), written);
     renamed.writeMetaIfNeeded(20, true);
