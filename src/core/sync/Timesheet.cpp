@@ -3,7 +3,7 @@
 #include "export/EntryExporter.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
-#include "sync/SharedFolderSync.h"
+#include "sync/StudioRecord.h"
 
 #include <QStringList>
 
@@ -94,7 +94,7 @@ QString Timesheet::fileName(const TimesheetPeriod& period, const Calendar& calen
 }
 
 QString Timesheet::root(const QString& studioFolder) {
-    return studioFolder + u'/' + SharedFolderSync::containerName + u'/' + folderName;
+    return studioFolder + u'/' + StudioRecord::containerName + u'/' + folderName;
 }
 
 QString Timesheet::folder(const QString& personFolder, const TimesheetPeriod& period,
