@@ -1,6 +1,6 @@
 #include "sync/TimesheetFolder.h"
 
-#include "report/CSVReader.h"
+#include "support/CsvText.h"
 #include "support/Fd.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
@@ -47,11 +47,12 @@ std::optional<QSet<QString>> sessionIdsIn(const std::optional<StudioFiles::Conte
     const auto text = StudioFiles::utf8Text(contents->bytes);
     if (!text)
         return std::nullopt;
-    const CSVReader::Table table = CSVReader::parse(*text);
-    const qsizetype column = table.columns.indexOf(QStringLiteral("id"));
+    const QList<QStringList> records = CsvText::records(*text);
+    const qsizetype column = records.isEmpty() ? -1 : records.first().indexOf(QStringLiteral("id"));
     QSet<QString> ids;
     if (column >= 0) {
-        for (const QStringList& row : table.rows) {
+        for (qsizetype i = 1; i < records.size(); ++i) {
+            const QStringList& row = records[i];
             if (column < row.size() && !row[column].isEmpty())
                 ids.insert(row[column]);
         }
