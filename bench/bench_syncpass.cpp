@@ -82,7 +82,7 @@ struct Studio {
 
 // One computer of the studio with its own store.
 struct Computer {
-    std::unique_ptr<EntryStore> store;
+    std::shared_ptr<EntryStore> store;
     std::unique_ptr<SharedFolderSync> sync;
 
     Computer(const Studio& studio, const QString& storeName) {
@@ -90,8 +90,8 @@ struct Computer {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
-        store = std::make_unique<EntryStore>(path);
-        sync = std::make_unique<SharedFolderSync>(*store, studio.folder, kOwnId,
+        store = std::make_shared<EntryStore>(path);
+        sync = std::make_unique<SharedFolderSync>(store, studio.folder, kOwnId,
                                                   QStringLiteral("Bench Mac"));
     }
 };

@@ -5,6 +5,7 @@
 #include "model/DurationText.h"
 #include "model/Project.h"
 #include "support/Calendar.h"
+#include "support/CsvText.h"
 #include "support/Iso8601.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
@@ -172,21 +173,12 @@ bool startsFormula(QStringView field) {
     }
 }
 
-bool needsQuotes(QStringView field) {
-    for (const QChar c : field) {
-        const char16_t u = c.unicode();
-        if (u == u',' || u == u'"' || u == u'\n' || u == u'\r')
-            return true;
-    }
-    return false;
-}
-
 // Appends the field to `out` (anything with put(char16_t) and put(QStringView)), guarded when
 // asked, then quoted when it needs to be.
 template <typename Out>
 void appendField(Out& out, QStringView field, bool guard) {
     const bool apostrophe = guard && startsFormula(field);
-    if (!needsQuotes(field)) {
+    if (!CsvText::needsQuotes(field)) {
         if (apostrophe)
             out.put(u'\'');
         out.put(field);
@@ -205,12 +197,6 @@ void appendField(Out& out, QStringView field, bool guard) {
     out.put(field.mid(from));
     out.put(u'"');
 }
-
-struct TextOut {
-    QString& text;
-    void put(char16_t c) { text += QChar(c); }
-    void put(QStringView part) { text += part; }
-};
 
 // UTF-8 straight into one growing buffer, without a UTF-16 copy of the whole file first.
 class Utf8Out {
@@ -458,13 +444,7 @@ QString EntryExporter::spreadsheetSafe(const QString& field) {
 }
 
 QString EntryExporter::escape(const QString& field) {
-    if (!needsQuotes(field))
-        return field;
-    QString text;
-    text.reserve(field.size() + 8);
-    TextOut out{text};
-    appendField(out, field, false);
-    return text;
+    return CsvText::quoted(field);
 }
 
 QString EntryExporter::suggestedFilename(const QList<TimeEntry>& entries, Format format,

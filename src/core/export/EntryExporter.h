@@ -15,8 +15,9 @@ namespace vok {
 
 struct Calendar;
 
-// Sessions as the bytes of an export file: CSV for spreadsheets, or JSON. The CSV row, its
-// header and its quoting are also the timesheet files' own, so they are defined here once.
+// Sessions as the bytes of an export file: CSV for spreadsheets, or JSON. The CSV row and its
+// header are also the timesheet files' own, so they are defined here once; the quoting is the
+// dialect's own (CsvText).
 struct EntryExporter {
     enum class Format { csv, json };
 

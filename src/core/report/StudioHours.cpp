@@ -3,6 +3,7 @@
 #include "export/EntryExporter.h"
 #include "report/CSVReader.h"
 #include "support/NumberText.h"
+#include "support/Parallel.h"
 #include "support/TextFolding.h"
 #include "sync/SharedFolderSync.h"
 #include "sync/StudioFiles.h"
@@ -13,7 +14,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -411,26 +411,15 @@ SheetRead readSheet(const Job& job, const PersonFolder& person, const Calendar& 
 std::vector<SheetRead> readSheets(const QList<Job>& jobs, const QList<PersonFolder>& people,
                                   const QTimeZone& dayZone) {
     std::vector<SheetRead> results(size_t(jobs.size()));
-    std::atomic<qsizetype> next{0};
-    const auto work = [&] {
-        const Calendar dayCalendar = Calendar::gregorian(dayZone);
-        Interner intern;
-        for (qsizetype i = next++; i < jobs.size(); i = next++)
-            results[size_t(i)] = readSheet(jobs[i], people[jobs[i].person], dayCalendar, intern);
-    };
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const qsizetype threads = std::min<qsizetype>({qsizetype(hardware), 4, jobs.size()});
-    std::vector<std::thread> helpers;
-    for (qsizetype i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer helpers; this thread takes what is left
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    Parallel::forEachPerThread(results.size(), std::min(hardware, 4u), [&] {
+        // Each thread its own calendar and interner, so they need no lock.
+        return
+            [&, dayCalendar = Calendar::gregorian(dayZone), intern = Interner()](size_t i) mutable {
+                const Job& job = jobs[qsizetype(i)];
+                results[i] = readSheet(job, people[job.person], dayCalendar, intern);
+            };
+    });
     return results;
 }
 

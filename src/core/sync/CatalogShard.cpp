@@ -1,7 +1,7 @@
 #include "sync/CatalogShard.h"
 
 #include "support/JsonRead.h"
-#include "sync/SharedFolderSync.h"
+#include "sync/StudioRecord.h"
 
 namespace vok {
 
@@ -11,7 +11,7 @@ QByteArray CatalogShard::encoded() const {
     object.insert(QStringLiteral("machineId"), machineId);
     object.insert(QStringLiteral("shard"), JsonValue(shard));
     object.insert(QStringLiteral("projects"), SharedProject::toJson(projects));
-    return SharedFolderSync::encode(object);
+    return StudioRecord::encode(object);
 }
 
 CatalogShard CatalogShard::decode(const QByteArray& data) {

@@ -1,7 +1,7 @@
 #include "sync/LegacyCatalog.h"
 
 #include "support/JsonRead.h"
-#include "sync/SharedFolderSync.h"
+#include "sync/StudioRecord.h"
 
 namespace vok {
 
@@ -12,7 +12,7 @@ QByteArray LegacyCatalog::encoded() const {
     object.insert(QStringLiteral("machineName"), machineName);
     object.insertDate(QStringLiteral("writtenAt"), writtenAt);
     object.insert(QStringLiteral("projects"), SharedProject::toJson(projects));
-    return SharedFolderSync::encode(object);
+    return StudioRecord::encode(object);
 }
 
 LegacyCatalog LegacyCatalog::decode(const QByteArray& data) {

@@ -1,7 +1,7 @@
 #include "sync/PeerMeta.h"
 
 #include "support/JsonRead.h"
-#include "sync/SharedFolderSync.h"
+#include "sync/StudioRecord.h"
 
 namespace vok {
 
@@ -13,7 +13,7 @@ QByteArray PeerMeta::encoded() const {
     object.insertDate(QStringLiteral("writtenAt"), writtenAt);
     object.insert(QStringLiteral("projectCount"), JsonValue(static_cast<long long>(projectCount)));
     object.insert(QStringLiteral("shardCount"), JsonValue(static_cast<long long>(shardCount)));
-    return SharedFolderSync::encode(object);
+    return StudioRecord::encode(object);
 }
 
 PeerMeta PeerMeta::decode(const QByteArray& data) {

@@ -2,8 +2,8 @@
 
 #include "store/EntryStore.h"
 #include "support/Fd.h"
+#include "support/Parallel.h"
 #include "support/TextFolding.h"
-#include "support/Uuid.h"
 #include "sync/CatalogShard.h"
 #include "sync/LegacyCatalog.h"
 #include "sync/PeerMeta.h"
@@ -13,36 +13,15 @@
 #include <QFile>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace vok {
 
 namespace {
-
-bool writeAll(int fd, const QByteArray& data, int* error) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = errno;
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
 
 using FileStamp = SharedFolderSync::FileStamp;
 
@@ -71,28 +50,6 @@ QStringList peersComponents() {
 // the data folder or the peers folder (the studio folder itself is the user's choice).
 int openPeersFolder(const QString& studio) {
     return StudioFiles::openFolder(studio, peersComponents());
-}
-
-// A folder of the studio folder to write in, reached the same way; throws a FileError naming
-// the file to be written otherwise.
-int openToWrite(const QString& studio, const QStringList& components, const QString& target) {
-    const int fd = StudioFiles::openFolder(studio, components);
-    if (fd < 0)
-        throw FileError(QStringLiteral("Could not write"), target, errno);
-    return fd;
-}
-
-// The same for a folder of an open folder.
-int openToWriteAt(int folderFd, const QString& name, const QString& target) {
-    const int fd = StudioFiles::openFolderAt(folderFd, QFile::encodeName(name));
-    if (fd < 0)
-        throw FileError(QStringLiteral("Could not write"), target, errno);
-    return fd;
-}
-
-bool existsAt(int folderFd, const QByteArray& name) {
-    struct stat info {};
-    return ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 using Listed = StudioFiles::NativeEntry;
@@ -159,9 +116,9 @@ SharedFolderSync::InvalidMachineId::InvalidMachineId(const QString& machineId)
     : Error(QStringLiteral("The machine id \"") + machineId +
             QStringLiteral("\" cannot name a folder in the shared folder.")) {}
 
-SharedFolderSync::SharedFolderSync(EntryStore& store, QString folder, QString machineId,
-                                   QString machineName)
-    : m_store(store)
+SharedFolderSync::SharedFolderSync(std::shared_ptr<EntryStore> store, QString folder,
+                                   QString machineId, QString machineName)
+    : m_store(std::move(store))
     , m_folder(std::move(folder))
     , m_machineId(std::move(machineId))
     , m_machineName(std::move(machineName)) {}
@@ -250,11 +207,11 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
             received.reserve(read.projects.size());
             for (const SharedProject& project : std::as_const(read.projects))
                 received << project.project();
-            summary.projectsReceived = m_store.mergeProjects(received);
+            summary.projectsReceived = m_store->mergeProjects(received);
         }
         for (const TaskList& list : std::as_const(read.taskLists)) {
-            if (list.updatedAt() > m_store.taskList().updatedAt()) {
-                m_store.saveTaskList(list);
+            if (list.updatedAt() > m_store->taskList().updatedAt()) {
+                m_store->saveTaskList(list);
                 summary.tasksReceived = true;
             }
         }
@@ -271,11 +228,11 @@ SharedFolderSync::Summary SharedFolderSync::sync(bool force) {
         // Every file is written, tested and removed inside folders opened once from the studio
         // folder down, so a link swapped in for one of them later in the pass is never followed.
         const QString own = ownDirectory();
-        const Fd peersFd(openToWrite(m_folder, peersComponents(), own));
-        const Fd ownFd(openToWriteAt(peersFd.get(), m_machineId, own));
+        const Fd peersFd(StudioFiles::openToWrite(m_folder, peersComponents(), own));
+        const Fd ownFd(StudioFiles::openToWriteAt(peersFd.get(), m_machineId, own));
         summary.shardsWritten =
             publish(peersFd.get(), ownFd.get(), shared.buckets, shared.count, force);
-        publishTasks(ownFd.get(), m_store.taskList(), force);
+        publishTasks(ownFd.get(), m_store->taskList(), force);
     }
 
     summary.legacyPeers = read.legacyPeers;
@@ -556,13 +513,13 @@ QString SharedFolderSync::shardFileName(int shard) {
 }
 
 const SharedFolderSync::Sharing& SharedFolderSync::sharing(bool force) {
-    const EntryStore::Version books = m_store.version();
+    const EntryStore::Version books = m_store->version();
     const Instant now = Clock::now();
     // Time only moves closed projects out (or, set back, in again).
     if (!force && m_sharing && m_sharing->books == books && !(now < m_sharing->at) &&
         (!m_sharing->oldestInGrace || now - *m_sharing->oldestInGrace < closedProjectGracePeriod))
         return *m_sharing;
-    const QList<Project> shared = worthSharing(m_store.projects(true), now);
+    const QList<Project> shared = worthSharing(m_store->projects(true), now);
     Sharing fresh{books, now, std::nullopt, shared.size(), bucketsOf(shared)};
     for (const Project& project : shared)
         if (!project.isActive && (!fresh.oldestInGrace || project.updatedAt < *fresh.oldestInGrace))
@@ -595,7 +552,7 @@ int SharedFolderSync::publish(int peersFd, int ownFd, const Buckets& buckets,
     for (int shard = 0; shard < shardCount; ++shard) {
         const QList<SharedProject>& list = buckets[size_t(shard)];
         const QByteArray name = shardFileName(shard).toLatin1();
-        const bool exists = existsAt(ownFd, name);
+        const bool exists = StudioFiles::existsAt(ownFd, name);
         if (list.isEmpty()) {
             if (exists)
                 ::unlinkat(ownFd, name.constData(), 0);
@@ -617,23 +574,14 @@ int SharedFolderSync::publish(int peersFd, int ownFd, const Buckets& buckets,
     }
 
     // Each write waits for the share to flush the file; a few at a time hide that wait.
-    std::atomic<size_t> next = 0;
-    const auto work = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            try {
-                const QString name = shardFileName(jobs[i].shard);
-                replaceAt(ownFd, name, jobs[i].data, false, own + u'/' + name);
-            } catch (...) {
-                jobs[i].error = std::current_exception();
-            }
+    Parallel::forEach(jobs.size(), kWriters, [&](size_t i) {
+        try {
+            const QString name = shardFileName(jobs[i].shard);
+            StudioFiles::replaceAt(ownFd, name, jobs[i].data, false, own + u'/' + name);
+        } catch (...) {
+            jobs[i].error = std::current_exception();
         }
-    };
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < std::min<size_t>(jobs.size(), kWriters); ++i)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    });
 
     int written = 0;
     std::exception_ptr firstError;
@@ -656,7 +604,7 @@ int SharedFolderSync::publish(int peersFd, int ownFd, const Buckets& buckets,
     writeMetaAt(ownFd, projectCount, force || written > 0);
 
     const QString legacyName = m_machineId + QStringLiteral(".json");
-    if (written > 0 || force || !existsAt(peersFd, QFile::encodeName(legacyName))) {
+    if (written > 0 || force || !StudioFiles::existsAt(peersFd, QFile::encodeName(legacyName))) {
         LegacyCatalog catalog;
         catalog.machineId = m_machineId;
         catalog.machineName = m_machineName;
@@ -666,7 +614,7 @@ int SharedFolderSync::publish(int peersFd, int ownFd, const Buckets& buckets,
             catalog.projects.append(list);
         sortByNumber(catalog.projects);
         try {
-            replaceAt(peersFd, legacyName, catalog.encoded(), true, ownLegacyFile());
+            StudioFiles::replaceAt(peersFd, legacyName, catalog.encoded(), true, ownLegacyFile());
         } catch (const Error&) {
             // Only older programs read it; the shards are what counts.
         }
@@ -678,24 +626,25 @@ void SharedFolderSync::publishTasks(int ownFd, const TaskList& list, bool force)
     if (!list.hasBeenSet())
         return;
     const QString name = tasksFileName.toString();
-    if (!force && existsAt(ownFd, QFile::encodeName(name)) && m_publishedTasks == list)
+    if (!force && StudioFiles::existsAt(ownFd, QFile::encodeName(name)) && m_publishedTasks == list)
         return;
     SharedTasks record;
     record.machineId = m_machineId;
     record.list = list;
-    replaceAt(ownFd, name, record.encoded(), true, ownDirectory() + u'/' + name);
+    StudioFiles::replaceAt(ownFd, name, record.encoded(), true, ownDirectory() + u'/' + name);
     m_publishedTasks = list;
 }
 
 void SharedFolderSync::writeMetaIfNeeded(qint64 projectCount, bool force) {
     const std::lock_guard lock(m_mutex);
-    const Fd ownFd(openToWrite(m_folder, ownComponents(), ownDirectory() + u'/' + metaFileName));
+    const Fd ownFd(
+        StudioFiles::openToWrite(m_folder, ownComponents(), ownDirectory() + u'/' + metaFileName));
     writeMetaAt(ownFd.get(), projectCount, force);
 }
 
 void SharedFolderSync::writeMetaAt(int ownFd, qint64 projectCount, bool force) {
     const QString name = metaFileName.toString();
-    if (!force && existsAt(ownFd, QFile::encodeName(name)))
+    if (!force && StudioFiles::existsAt(ownFd, QFile::encodeName(name)))
         return;
     PeerMeta meta;
     meta.version = 1;
@@ -704,7 +653,7 @@ void SharedFolderSync::writeMetaAt(int ownFd, qint64 projectCount, bool force) {
     meta.writtenAt = Clock::now();
     meta.projectCount = projectCount;
     meta.shardCount = shardCount;
-    replaceAt(ownFd, name, meta.encoded(), true, ownDirectory() + u'/' + name);
+    StudioFiles::replaceAt(ownFd, name, meta.encoded(), true, ownDirectory() + u'/' + name);
 }
 
 QStringList SharedFolderSync::ownComponents() const {
@@ -765,70 +714,6 @@ std::optional<Project> SharedFolderSync::projectOnShare(const QString& number) {
     return std::nullopt;
 }
 
-void SharedFolderSync::write(const QByteArray& data, const QString& target) {
-    replace(data, target, true);
-}
-
-void SharedFolderSync::replace(const QByteArray& data, const QString& target, bool syncFolder) {
-    const qsizetype slash = target.lastIndexOf(u'/');
-    const QString folder = slash < 0    ? QStringLiteral(".")
-                           : slash == 0 ? QStringLiteral("/")
-                                        : target.left(slash);
-    // The folder is opened without following a link, and every later step works inside it.
-    const Fd directory(::open(QFile::encodeName(folder).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (directory.get() < 0)
-        throw FileError(QStringLiteral("Could not write"), target, errno);
-    replaceAt(directory.get(), target.mid(slash + 1), data, syncFolder, target);
-}
-
-void SharedFolderSync::replaceAt(int folderFd, const QString& fileName, const QByteArray& data,
-                                 bool syncFolder, const QString& target) {
-    const QByteArray name = QFile::encodeName(fileName);
-    const QByteArray temporary = '.' + name + '.' + newUuidString().left(8).toLatin1() + ".tmp";
-    {
-        Fd file(::openat(folderFd, temporary.constData(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (file.get() < 0)
-            throw FileError(QStringLiteral("Could not write"), target, errno);
-        int error = 0;
-        bool written = writeAll(file.get(), data, &error);
-        if (written && ::fsync(file.get()) != 0) {
-            error = errno;
-            written = false;
-        }
-        if (const int closeError = file.reset(); written && closeError != 0) {
-            error = closeError;
-            written = false;
-        }
-        if (!written) {
-            ::unlinkat(folderFd, temporary.constData(), 0);
-            throw FileError(QStringLiteral("Could not write"), target, error);
-        }
-    }
-
-    if (::renameat(folderFd, temporary.constData(), folderFd, name.constData()) == 0) {
-        if (syncFolder)
-            ::fsync(folderFd);
-        return;
-    }
-    const int replaceError = errno;
-    struct stat info {};
-    if (::fstatat(folderFd, temporary.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        throw FileError(QStringLiteral("Could not replace"), target, replaceError);
-
-    // Some shares refuse to replace a file in place; the new file is complete, so make room.
-    if (::unlinkat(folderFd, name.constData(), 0) != 0 && errno == EISDIR)
-        ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR);
-    if (::renameat(folderFd, temporary.constData(), folderFd, name.constData()) != 0) {
-        const int moveError = errno;
-        ::unlinkat(folderFd, temporary.constData(), 0);
-        throw FileError(QStringLiteral("Could not replace"), target, moveError);
-    }
-    if (syncFolder)
-        ::fsync(folderFd);
-}
-
 int SharedFolderSync::shardIndex(QStringView number) {
     const QByteArray bytes = number.toUtf8();
     quint64 hash = 0xcbf29ce484222325ULL;
@@ -848,14 +733,6 @@ QList<Project> SharedFolderSync::worthSharing(const QList<Project>& projects, In
             shared << project;
     }
     return shared;
-}
-
-QByteArray SharedFolderSync::encode(const JsonValue& value) {
-    JsonFormat format;
-    format.pretty = true;
-    format.sortedKeys = true;
-    format.escapeSlashes = true;
-    return toJson(value, format);
 }
 
 } // namespace vok

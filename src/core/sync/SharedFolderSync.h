@@ -5,8 +5,8 @@
 #include "store/EntryStore.h"
 #include "support/Error.h"
 #include "support/Instant.h"
-#include "support/JsonWriter.h"
 #include "sync/SharedProject.h"
+#include "sync/StudioRecord.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,6 +18,7 @@
 #include <QStringView>
 #include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -91,7 +92,7 @@ public:
     };
 
     // The hidden folder inside the studio folder that holds all studio data.
-    static constexpr QStringView containerName = u".vok";
+    static constexpr QStringView containerName = StudioRecord::containerName;
     static constexpr QStringView peersFolderName = u"peers";
     static constexpr QStringView metaFileName = u"meta.json";
     static constexpr QStringView tasksFileName = u"tasks.json";
@@ -104,7 +105,10 @@ public:
     // Files of other computers larger than this are passed over, never read whole.
     static constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
 
-    SharedFolderSync(EntryStore& store, QString folder, QString machineId, QString machineName);
+    // The store is shared: a pass running on a worker keeps it open even when the user has
+    // switched administrations meanwhile.
+    SharedFolderSync(std::shared_ptr<EntryStore> store, QString folder, QString machineId,
+                     QString machineName);
     SharedFolderSync(const SharedFolderSync&) = delete;
     SharedFolderSync& operator=(const SharedFolderSync&) = delete;
 
@@ -114,6 +118,7 @@ public:
     QMap<int, QList<SharedProject>> publishedShards() const;
     std::optional<TaskList> publishedTasks() const;
 
+    const std::shared_ptr<EntryStore>& store() const { return m_store; }
     const QString& folder() const { return m_folder; }
     const QString& machineId() const { return m_machineId; }
     const QString& machineName() const { return m_machineName; }
@@ -157,12 +162,6 @@ public:
     // otherwise left alone whatever it holds. Throws the encoding or writing error.
     void writeMetaIfNeeded(qint64 projectCount, bool force);
 
-    // Replaces the target with the data through a hidden temporary file in the same folder
-    // (".<name>.<8 hex digits>.tmp"), written in full and flushed to disk first. Leaves the old
-    // file or the new one, never a partial one, and no temporary file. Creates no folder;
-    // never writes through a link in place of the target's folder. Throws FileError.
-    static void write(const QByteArray& data, const QString& target);
-
     // The shard (0...63) of a project number: 64-bit FNV-1a over its UTF-8 bytes, AND 63.
     static int shardIndex(QStringView number);
     // "shard-xx.json" with the shard in two lower-case hexadecimal digits.
@@ -171,9 +170,6 @@ public:
     // The projects this computer publishes, in the given order: numbered ones (not "INT:" or
     // "LOCAL:") that are active or changed less than 90 days before `now`.
     static QList<Project> worthSharing(const QList<Project>& projects, Instant now);
-
-    // The JSON of every studio folder record: pretty, keys sorted, "/" escaped.
-    static QByteArray encode(const JsonValue& value);
 
     // Whether a name can stand as one folder name inside the share: not empty, no "/" or NUL,
     // not starting with ".".
@@ -262,14 +258,9 @@ private:
     void writeMetaAt(int ownFd, qint64 projectCount, bool force);
     // The data folder, the peers folder and this computer's folder.
     QStringList ownComponents() const;
-    // write(), with the flush of the folder itself left to the caller when syncFolder is false.
-    static void replace(const QByteArray& data, const QString& target, bool syncFolder);
-    // replace() into an open folder; `target` names the file in errors.
-    static void replaceAt(int folderFd, const QString& name, const QByteArray& data,
-                          bool syncFolder, const QString& target);
 
     mutable std::mutex m_mutex;
-    EntryStore& m_store;
+    const std::shared_ptr<EntryStore> m_store;
     QString m_folder;
     QString m_machineId;
     QString m_machineName;

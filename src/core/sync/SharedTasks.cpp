@@ -1,7 +1,7 @@
 #include "sync/SharedTasks.h"
 
 #include "support/JsonRead.h"
-#include "sync/SharedFolderSync.h"
+#include "sync/StudioRecord.h"
 
 namespace vok {
 
@@ -10,7 +10,7 @@ QByteArray SharedTasks::encoded() const {
     object.insert(QStringLiteral("version"), JsonValue(version));
     object.insert(QStringLiteral("machineId"), machineId);
     object.insert(QStringLiteral("list"), list.toJson(DateCoding::iso8601));
-    return SharedFolderSync::encode(object);
+    return StudioRecord::encode(object);
 }
 
 SharedTasks SharedTasks::decode(const QByteArray& data) {

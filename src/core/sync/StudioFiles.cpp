@@ -1,6 +1,7 @@
 #include "sync/StudioFiles.h"
 
 #include "support/Fd.h"
+#include "support/Uuid.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -26,6 +27,21 @@ QString systemMessage(int errnum) {
 }
 
 std::atomic<const std::function<void(int)>*> g_afterListing = nullptr;
+
+bool writeAll(int fd, const QByteArray& data, int* error) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t written = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
 
 StudioFiles::Type typeOf(mode_t mode) {
     if (S_ISDIR(mode))
@@ -264,6 +280,86 @@ bool removeAtDepth(int folderFd, const QByteArray& name, int depth) {
 
 bool StudioFiles::removeAt(int folderFd, const QByteArray& name) {
     return removeAtDepth(folderFd, name, 0);
+}
+
+bool StudioFiles::existsAt(int folderFd, const QByteArray& name) {
+    struct stat info {};
+    return ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int StudioFiles::openToWrite(const QString& base, const QStringList& components,
+                             const QString& target) {
+    const int fd = openFolder(base, components);
+    if (fd < 0)
+        throw FileError(QStringLiteral("Could not write"), target, errno);
+    return fd;
+}
+
+int StudioFiles::openToWriteAt(int folderFd, const QString& name, const QString& target) {
+    const int fd = openFolderAt(folderFd, QFile::encodeName(name));
+    if (fd < 0)
+        throw FileError(QStringLiteral("Could not write"), target, errno);
+    return fd;
+}
+
+void StudioFiles::write(const QByteArray& data, const QString& target) {
+    const qsizetype slash = target.lastIndexOf(u'/');
+    const QString folder = slash < 0    ? QStringLiteral(".")
+                           : slash == 0 ? QStringLiteral("/")
+                                        : target.left(slash);
+    // The folder is opened without following a link, and every later step works inside it.
+    const Fd directory(::open(QFile::encodeName(folder).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (directory.get() < 0)
+        throw FileError(QStringLiteral("Could not write"), target, errno);
+    replaceAt(directory.get(), target.mid(slash + 1), data, true, target);
+}
+
+void StudioFiles::replaceAt(int folderFd, const QString& fileName, const QByteArray& data,
+                            bool syncFolder, const QString& target) {
+    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray temporary = '.' + name + '.' + newUuidString().left(8).toLatin1() + ".tmp";
+    {
+        Fd file(::openat(folderFd, temporary.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.get() < 0)
+            throw FileError(QStringLiteral("Could not write"), target, errno);
+        int error = 0;
+        bool written = writeAll(file.get(), data, &error);
+        if (written && ::fsync(file.get()) != 0) {
+            error = errno;
+            written = false;
+        }
+        if (const int closeError = file.reset(); written && closeError != 0) {
+            error = closeError;
+            written = false;
+        }
+        if (!written) {
+            ::unlinkat(folderFd, temporary.constData(), 0);
+            throw FileError(QStringLiteral("Could not write"), target, error);
+        }
+    }
+
+    if (::renameat(folderFd, temporary.constData(), folderFd, name.constData()) == 0) {
+        if (syncFolder)
+            ::fsync(folderFd);
+        return;
+    }
+    const int replaceError = errno;
+    struct stat info {};
+    if (::fstatat(folderFd, temporary.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        throw FileError(QStringLiteral("Could not replace"), target, replaceError);
+
+    // Some shares refuse to replace a file in place; the new file is complete, so make room.
+    if (::unlinkat(folderFd, name.constData(), 0) != 0 && errno == EISDIR)
+        ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR);
+    if (::renameat(folderFd, temporary.constData(), folderFd, name.constData()) != 0) {
+        const int moveError = errno;
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        throw FileError(QStringLiteral("Could not replace"), target, moveError);
+    }
+    if (syncFolder)
+        ::fsync(folderFd);
 }
 
 StudioFiles::AfterListing::AfterListing(std::function<void(int)> probe)

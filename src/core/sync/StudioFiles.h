@@ -93,6 +93,24 @@ struct StudioFiles {
     // Removes an entry of an open folder by its own name: a file or link itself, a folder with
     // everything in it, never following a link. Whether it was removed.
     static bool removeAt(int folderFd, const QByteArray& name);
+    // Whether anything, a link included, has this name in an open folder.
+    static bool existsAt(int folderFd, const QByteArray& name);
+
+    // openFolder() and openFolderAt() for writing a file in the folder: throw a FileError
+    // naming `target`, the file to be written, when the folder cannot be reached.
+    static int openToWrite(const QString& base, const QStringList& components,
+                           const QString& target);
+    static int openToWriteAt(int folderFd, const QString& name, const QString& target);
+
+    // Replaces the target with the data through a hidden temporary file in the same folder
+    // (".<name>.<8 hex digits>.tmp"), written in full and flushed to disk first. Leaves the old
+    // file or the new one, never a partial one, and no temporary file. Creates no folder;
+    // never writes through a link in place of the target's folder. Throws FileError.
+    static void write(const QByteArray& data, const QString& target);
+    // write() into an open folder, with the flush of the folder itself left to the caller when
+    // syncFolder is false (after several files); `target` names the file in errors.
+    static void replaceAt(int folderFd, const QString& name, const QByteArray& data,
+                          bool syncFolder, const QString& target);
 
     // Tests only: while one lives, every listing hands the listed folder to it before the
     // caller acts on what it found, so a test can change the folder in between.

@@ -1,9 +1,10 @@
 #include "sync/Timesheet.h"
 
 #include "export/EntryExporter.h"
+#include "support/CsvText.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
-#include "sync/SharedFolderSync.h"
+#include "sync/StudioRecord.h"
 
 #include <QStringList>
 
@@ -64,14 +65,8 @@ double Timesheet::totalHours() const {
 QString Timesheet::csv(const QTimeZone& zone) const {
     const QStringList& names = columns();
     QString text = names.join(u',') + u'\n';
-    for (const QStringList& cells : EntryExporter::rows(entries, person, zone)) {
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                text += u',';
-            text += EntryExporter::escape(cells[i]);
-        }
-        text += u'\n';
-    }
+    for (const QStringList& cells : EntryExporter::rows(entries, person, zone))
+        CsvText::appendLine(text, cells);
 
     const double seconds = totalSeconds(entries, Clock::now());
     QStringList total(names.size());
@@ -80,12 +75,7 @@ QString Timesheet::csv(const QTimeZone& zone) const {
     total[names.indexOf(QStringLiteral("duration_seconds"))] =
         QString::number(roundedToInt64(seconds).value_or(0));
     total[names.indexOf(QStringLiteral("who"))] = person;
-    for (qsizetype i = 0; i < total.size(); ++i) {
-        if (i > 0)
-            text += u',';
-        text += EntryExporter::escape(total[i]);
-    }
-    text += u'\n';
+    CsvText::appendLine(text, total);
     return text;
 }
 
@@ -94,7 +84,7 @@ QString Timesheet::fileName(const TimesheetPeriod& period, const Calendar& calen
 }
 
 QString Timesheet::root(const QString& studioFolder) {
-    return studioFolder + u'/' + SharedFolderSync::containerName + u'/' + folderName;
+    return studioFolder + u'/' + StudioRecord::containerName + u'/' + folderName;
 }
 
 QString Timesheet::folder(const QString& personFolder, const TimesheetPeriod& period,

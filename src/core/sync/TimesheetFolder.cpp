@@ -1,12 +1,12 @@
 #include "sync/TimesheetFolder.h"
 
-#include "report/CSVReader.h"
+#include "support/CsvText.h"
 #include "support/Fd.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
 #include "support/TextFolding.h"
-#include "sync/SharedFolderSync.h"
 #include "sync/StudioFiles.h"
+#include "sync/StudioRecord.h"
 #include "sync/Timesheet.h"
 
 #include <QFile>
@@ -47,11 +47,12 @@ std::optional<QSet<QString>> sessionIdsIn(const std::optional<StudioFiles::Conte
     const auto text = StudioFiles::utf8Text(contents->bytes);
     if (!text)
         return std::nullopt;
-    const CSVReader::Table table = CSVReader::parse(*text);
-    const qsizetype column = table.columns.indexOf(QStringLiteral("id"));
+    const QList<QStringList> records = CsvText::records(*text);
+    const qsizetype column = records.isEmpty() ? -1 : records.first().indexOf(QStringLiteral("id"));
     QSet<QString> ids;
     if (column >= 0) {
-        for (const QStringList& row : table.rows) {
+        for (qsizetype i = 1; i < records.size(); ++i) {
+            const QStringList& row = records[i];
             if (column < row.size() && !row[column].isEmpty())
                 ids.insert(row[column]);
         }
@@ -68,7 +69,7 @@ QByteArray TimesheetFolder::Marker::encoded() const {
     object.insert(QStringLiteral("machineId"), machineId);
     object.insert(QStringLiteral("name"), name);
     object.insertDate(QStringLiteral("updatedAt"), updatedAt);
-    return SharedFolderSync::encode(object);
+    return StudioRecord::encode(object);
 }
 
 std::optional<TimesheetFolder::Marker> TimesheetFolder::Marker::decode(const QByteArray& data) {
@@ -122,9 +123,8 @@ TimesheetFolder::Resolution TimesheetFolder::resolve(const QString& studioFolder
                                                      const QString& machineId) {
     // The studio folder itself is never made: a share that is not mounted must not turn into
     // a local folder that silently collects the hours.
-    const QString hours =
-        StudioFiles::makeFolders(studioFolder, {SharedFolderSync::containerName.toString(),
-                                                Timesheet::folderName.toString()});
+    const QString hours = StudioFiles::makeFolders(
+        studioFolder, {StudioRecord::containerName.toString(), Timesheet::folderName.toString()});
 
     const QString wantedName = Timesheet::safeName(person);
     const QString wanted = hours + u'/' + wantedName;
@@ -178,7 +178,7 @@ void TimesheetFolder::claim(const QString& hoursFolder, const QString& name,
     fresh.machineId = machineId;
     fresh.name = person;
     fresh.updatedAt = Clock::now();
-    SharedFolderSync::write(fresh.encoded(), folder + u'/' + markerName);
+    StudioFiles::write(fresh.encoded(), folder + u'/' + markerName);
 }
 
 void TimesheetFolder::move(const QString& from, const QString& to) {
@@ -201,7 +201,7 @@ void TimesheetFolder::dropNamesFromFiles(const QString& folder) {
 
 void TimesheetFolder::dropNamesIn(const QString& studioFolder, const QString& name) {
     const Fd folderFd(
-        StudioFiles::openFolder(studioFolder, {SharedFolderSync::containerName.toString(),
+        StudioFiles::openFolder(studioFolder, {StudioRecord::containerName.toString(),
                                                Timesheet::folderName.toString(), name}));
     if (folderFd.isOpen())
         dropNamesAt(folderFd.get(), 0);

@@ -87,9 +87,9 @@ protected:
 };
 
 TEST_F(AtomicWriteTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
-    SharedFolderSync::write("first", target);
+    StudioFiles::write("first", target);
     EXPECT_EQ(readFile(target), QByteArray("first"));
-    SharedFolderSync::write("second", target);
+    StudioFiles::write("second", target);
     EXPECT_EQ(readFile(target), QByteArray("second"));
     EXPECT_EQ(entriesOf(folder), QStringList{"meta.json"});
 }
@@ -98,7 +98,7 @@ TEST_F(AtomicWriteTest, ReplacesALinkRatherThanWritingThroughIt) {
     const QString outside = temp.path() + QStringLiteral("/outside.txt");
     writeFile(outside, "mine");
     ASSERT_TRUE(QFile::link(outside, target));
-    SharedFolderSync::write("record", target);
+    StudioFiles::write("record", target);
     EXPECT_EQ(StudioFiles::type(target), StudioFiles::Type::regular);
     EXPECT_EQ(readFile(target), QByteArray("record"));
     EXPECT_EQ(readFile(outside), QByteArray("mine"));
@@ -108,10 +108,10 @@ TEST_F(AtomicWriteTest, NeverWritesThroughALinkedFolder) {
     const QString outside = temp.path() + QStringLiteral("/outside");
     QDir().mkpath(outside);
     ASSERT_TRUE(QFile::link(outside, temp.path() + QStringLiteral("/peers/M2")));
-    EXPECT_THROW(SharedFolderSync::write("x", temp.path() + QStringLiteral("/peers/M2/meta.json")),
+    EXPECT_THROW(StudioFiles::write("x", temp.path() + QStringLiteral("/peers/M2/meta.json")),
                  FileError);
     EXPECT_TRUE(entriesOf(outside).isEmpty());
-    EXPECT_THROW(SharedFolderSync::write("x", temp.path() + QStringLiteral("/missing/meta.json")),
+    EXPECT_THROW(StudioFiles::write("x", temp.path() + QStringLiteral("/missing/meta.json")),
                  FileError);
     EXPECT_FALSE(QFile::exists(temp.path() + QStringLiteral("/missing")));
 }
@@ -119,14 +119,14 @@ TEST_F(AtomicWriteTest, NeverWritesThroughALinkedFolder) {
 TEST_F(AtomicWriteTest, FallsBackToRemovingWhatCannotBeReplaced) {
     // A rename cannot replace a folder; an empty one makes room, a full one stays.
     QDir().mkpath(target);
-    SharedFolderSync::write("record", target);
+    StudioFiles::write("record", target);
     EXPECT_EQ(readFile(target), QByteArray("record"));
     EXPECT_EQ(entriesOf(folder), QStringList{"meta.json"});
 
     const QString full = folder + QStringLiteral("/tasks.json");
     writeFile(full + QStringLiteral("/keep.txt"), "keep");
     try {
-        SharedFolderSync::write("tasks", full);
+        StudioFiles::write("tasks", full);
         FAIL() << "a folder with contents must not be replaced";
     } catch (const FileError& error) {
         EXPECT_TRUE(error.description().startsWith(QStringLiteral("Could not replace ")));
@@ -136,13 +136,13 @@ TEST_F(AtomicWriteTest, FallsBackToRemovingWhatCannotBeReplaced) {
 }
 
 TEST_F(AtomicWriteTest, MetaIsWrittenOnceUnlessForced) {
-    const auto store = EntryStore::inMemory();
+    const std::shared_ptr<EntryStore> store = EntryStore::inMemory();
     const QString studio = temp.path() + QStringLiteral("/Studio");
     const QString own = studio + QStringLiteral("/.vok/peers/M1");
     QDir().mkpath(own);
     {
         const ScopedClock clock(1736152200);
-        SharedFolderSync sync(*store, studio, QStringLiteral("M1"), QStringLiteral("Sam/Mac"));
+        SharedFolderSync sync(store, studio, QStringLiteral("M1"), QStringLiteral("Sam/Mac"));
         EXPECT_EQ(sync.ownDirectory(), own);
         sync.writeMetaIfNeeded(12, false);
     }
@@ -154,7 +154,7 @@ TEST_F(AtomicWriteTest, MetaIsWrittenOnceUnlessForced) {
     EXPECT_EQ(PeerMeta::decode(written), (PeerMeta{1, "M1", "Sam/Mac", 1736152200, 12, 64}));
 
     const ScopedClock later(1736160000);
-    SharedFolderSync renamed(*store, studio, QStringLiteral("M1"), QStringLiteral("Samuel"));
+    SharedFolderSync renamed(store, studio, QStringLiteral("M1"), QStringLiteral("Samuel"));
     renamed.writeMetaIfNeeded(20, false);
     EXPECT_EQ(readFile(own + QStringLiteral("/meta.json")), written);
     renamed.writeMetaIfNeeded(20, true);

@@ -2,12 +2,14 @@
 
 #include "report/CSVReader.h"
 #include "report/StudioHours.h"
+#include "support/Parallel.h"
 #include "sync/TimesheetFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vok;
 using namespace vok::studiotest;
@@ -140,6 +142,17 @@ TEST_F(StudioHoursTest, ReadsAMonthFromTheSheetsThatOverlapIt) {
     EXPECT_EQ(find(snapshot, "a1")->person, QStringLiteral("Anna de Vries"));
     EXPECT_EQ(find(snapshot, "a2")->person, QStringLiteral("anna de vries"));
     EXPECT_EQ(find(snapshot, "s3")->day, at(zone, 2025, 3, 20));
+}
+
+TEST_F(StudioHoursTest, ReadsEverySheetWhenNoReaderThreadCanStart) {
+    const auto expected = read(std::nullopt);
+    const Parallel::FailingStarts failing(0);
+    const auto snapshot = read(std::nullopt);
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(failing.tried(), 0U);
+    }
+    EXPECT_EQ(ids(snapshot), ids(expected));
+    EXPECT_EQ(snapshot.unreadable, expected.unreadable);
 }
 
 TEST_F(StudioHoursTest, OnEqualTimesTheSheetReadLastWins) {

@@ -1,5 +1,6 @@
 #include "SyncPassSupport.h"
 
+#include "support/Parallel.h"
 #include "sync/CatalogShard.h"
 #include "sync/LegacyCatalog.h"
 #include "sync/PeerMeta.h"
@@ -121,6 +122,22 @@ TEST_F(PublishTest, AShardThatCannotBeWrittenFailsThePassAndTheOthersStayWritten
     QDir(own(QStringLiteral("shard-2c.json"))).removeRecursively();
     EXPECT_EQ(mac->sync->sync(false).shardsWritten, 1);
     EXPECT_TRUE(exists(own(QStringLiteral("meta.json"))));
+}
+
+TEST_F(PublishTest, EveryShardIsWrittenWhenWriterThreadsCannotStart) {
+    for (int i = 0; i < 40; ++i)
+        mac->store->addManualProject(
+            project(QStringLiteral("24.%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P")));
+    {
+        // One writer starts, the next start fails: the pass neither aborts nor drops a shard.
+        const Parallel::FailingStarts failing(1);
+        const auto summary = mac->sync->sync(false);
+        EXPECT_GT(failing.tried(), 1U);
+        EXPECT_EQ(summary.shardsWritten, mac->sync->publishedShards().size());
+        EXPECT_GT(summary.shardsWritten, 20);
+    }
+    for (const int shard : mac->sync->publishedShards().keys())
+        EXPECT_TRUE(exists(own(SharedFolderSync::shardFileName(shard)))) << shard;
 }
 
 TEST_F(PublishTest, ArchivedProjectsLeaveTheShareNinetyDaysAfterTheirLastChange) {

@@ -66,7 +66,7 @@ protected:
     QTemporaryDir temp;
     QString studio = temp.path() + QStringLiteral("/Studio");
     QString peers = studio + QStringLiteral("/.vok/peers");
-    EntryStore store{QStringLiteral(":memory:")};
+    std::shared_ptr<EntryStore> store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
     SharedFolderSync sync{store, studio, kOwn, QStringLiteral("Own Mac")};
 
     void SetUp() override { QDir().mkpath(peers + u'/' + kOwn); }

@@ -111,7 +111,7 @@ TEST(SharedRecordsTest, WorthSharingKeepsNumberedProjectsActiveOrRecentlyChanged
 }
 
 TEST(SharedRecordsTest, PathsFollowTheStudioLayout) {
-    EntryStore store(QStringLiteral(":memory:"));
+    const auto store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
     SharedFolderSync sync(store, QStringLiteral("/tmp/S"), QStringLiteral("ID"),
                           QStringLiteral("Mac"));
     EXPECT_EQ(SharedFolderSync::container(QStringLiteral("/tmp/S")), QStringLiteral("/tmp/S/.vok"));

@@ -82,19 +82,19 @@ inline QStringList entries(const QString& folder) {
 struct Computer {
     QString id;
     QString name;
-    std::unique_ptr<EntryStore> store;
+    std::shared_ptr<EntryStore> store;
     std::unique_ptr<SharedFolderSync> sync;
 
     Computer(const QString& dataFolder, const QString& studio, QString machineId,
              QString machineName)
         : id(std::move(machineId))
         , name(std::move(machineName))
-        , store(std::make_unique<EntryStore>(dataFolder + u'/' + id + QStringLiteral(".sqlite3")))
-        , sync(std::make_unique<SharedFolderSync>(*store, studio, id, name)) {}
+        , store(std::make_shared<EntryStore>(dataFolder + u'/' + id + QStringLiteral(".sqlite3")))
+        , sync(std::make_unique<SharedFolderSync>(store, studio, id, name)) {}
 
     // A new sync object on the same store: empty caches, as after a relaunch.
     void restart(const QString& studio) {
-        sync = std::make_unique<SharedFolderSync>(*store, studio, id, name);
+        sync = std::make_unique<SharedFolderSync>(store, studio, id, name);
     }
     QString folder() const { return sync->ownDirectory(); }
 };

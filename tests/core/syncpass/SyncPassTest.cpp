@@ -149,7 +149,7 @@ TEST_F(SyncPassTest, AnUnreachableStudioFolderFailsAndIsLeftUntouched) {
     const QString file = temp.path() + QStringLiteral("/AFile");
     writeFile(file, "x");
     for (const QString& folder : {missing, file}) {
-        EntryStore store(QStringLiteral(":memory:"));
+        const auto store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
         SharedFolderSync sync(store, folder, kIdA, QStringLiteral("Mac"));
         try {
             sync.sync(false);
@@ -171,13 +171,13 @@ TEST_F(SyncPassTest, AMachineIdThatIsNotOneSafeFolderNameFailsThePassBeforeAnyth
                            QStringLiteral("a") + QChar(u'\0') + u'b',
                            QStringLiteral(".")};
     for (const QString& id : ids) {
-        EntryStore store(QStringLiteral(":memory:"));
+        const auto store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
         SharedFolderSync sync(store, studio, id, QStringLiteral("Mac"));
         EXPECT_THROW(sync.sync(false), SharedFolderSync::InvalidMachineId) << id.toStdString();
         EXPECT_FALSE(exists(studio + QStringLiteral("/.vok")));
     }
     // An unmounted share is still told as such, whatever the id.
-    EntryStore store(QStringLiteral(":memory:"));
+    const auto store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
     SharedFolderSync unmounted(store, temp.path() + QStringLiteral("/Gone"),
                                QStringLiteral("../escape"), QStringLiteral("Mac"));
     EXPECT_THROW(unmounted.sync(false), SharedFolderSync::SyncError);
@@ -297,3 +297,22 @@ TEST_F(SyncPassTest, AComputerWhoseFilesWereRemovedPublishesEverythingAgain) {
 }
 
 } // namespace
+
+TEST_F(SyncPassTest, APassKeepsItsStoreOpenAfterTheCallerLetsGoOfIt) {
+    auto store = std::make_shared<EntryStore>(data + QStringLiteral("/own.sqlite3"));
+    store->addManualProject(project(QStringLiteral("24.001"), QStringLiteral("Website")));
+    SharedFolderSync sync(store, studio, kIdA, QStringLiteral("Anna's Mac"));
+    Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
+    b.store->addManualProject(project(QStringLiteral("24.002"), QStringLiteral("Brochure")));
+    b.sync->sync(false);
+
+    // The user switched administrations while a pass was on its way.
+    const std::weak_ptr<EntryStore> kept = store;
+    store.reset();
+    const auto summary = sync.sync(false);
+    ASSERT_FALSE(kept.expired());
+    EXPECT_EQ(sync.store(), kept.lock());
+    EXPECT_EQ(summary.projectsReceived, 1);
+    EXPECT_EQ(summary.projectsShared, 2); // its own and the one received
+    EXPECT_TRUE(sync.store()->project(QStringLiteral("24.002")));
+}
