@@ -12,18 +12,18 @@
 namespace vok {
 
 Tracker::Tracker(std::shared_ptr<EntryStore> store, QString machineName,
-                 std::optional<Calendar> calendar, QObject* parent)
+                 std::optional<Calendar> calendar, std::shared_ptr<Ticker> ticker, QObject* parent)
     : QObject(parent)
     , m_now(Clock::now())
     , m_store(std::move(store))
+    , m_ticker(ticker ? std::move(ticker) : std::make_shared<TimerTicker>())
     , m_machineName(std::move(machineName))
-    , m_calendar(std::move(calendar)) {
-    m_ticker.setInterval(1000);
-    m_ticker.setTimerType(Qt::PreciseTimer);
-    connect(&m_ticker, &QTimer::timeout, this, &Tracker::tick);
-}
+    , m_calendar(std::move(calendar)) {}
 
-Tracker::~Tracker() = default;
+Tracker::~Tracker() {
+    // The ticker may outlive this tracker; its callback must not.
+    m_ticker->stop();
+}
 
 Calendar Tracker::calendar() const {
     return m_calendar ? *m_calendar : Calendar::current();
@@ -272,9 +272,9 @@ void Tracker::persistCurrent(const TimeEntry& entry) {
 void Tracker::updateTicker() {
     setNow(Clock::now());
     if (!m_current)
-        m_ticker.stop();
-    else if (!m_ticker.isActive())
-        m_ticker.start(); // a running clock is kept: a new session does not restart it
+        m_ticker->stop();
+    else if (!m_ticker->isActive()) // a running clock is kept: a new session does not restart it
+        m_ticker->start(tickSeconds, [this] { tick(); });
 }
 
 void Tracker::tick() {

@@ -5,11 +5,11 @@
 #include "model/TimeEntry.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
+#include "support/Ticker.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -58,11 +58,15 @@ public:
 
     // How many recent sessions a reload reads.
     static constexpr int recentLimit = 200;
+    // How often now() moves on while a session is current.
+    static constexpr double tickSeconds = 1;
 
     // Nothing is loaded until reload(). Without a calendar, today's total and the midnight
-    // split use the user's current calendar, looked up each time.
+    // split use the user's current calendar, looked up each time. Without a ticker, the
+    // clock runs on a real timer; a ticker serves one tracker only.
     Tracker(std::shared_ptr<EntryStore> store, QString machineName,
-            std::optional<Calendar> calendar = std::nullopt, QObject* parent = nullptr);
+            std::optional<Calendar> calendar = std::nullopt,
+            std::shared_ptr<Ticker> ticker = nullptr, QObject* parent = nullptr);
     ~Tracker() override;
 
     const std::optional<TimeEntry>& current() const { return m_current; }
@@ -142,7 +146,7 @@ private:
     std::optional<QString> m_loadError;
     Instant m_now = 0;
     std::shared_ptr<EntryStore> m_store;
-    QTimer m_ticker;
+    std::shared_ptr<Ticker> m_ticker;
     QString m_machineName;
     std::optional<Calendar> m_calendar;
 };

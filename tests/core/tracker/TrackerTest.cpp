@@ -1,13 +1,11 @@
 #include "Tracker.h"
 
+#include "support/ManualTicker.h"
 #include "tracker/StoreFixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vok {
 namespace {
@@ -31,22 +29,6 @@ struct SignalCounts {
     }
 };
 
-void spinEventLoop(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until the condition holds or the time is up (a loaded machine may
-// deliver a one-second tick late).
-template <typename Condition>
-void spinUntil(Condition condition, int milliseconds) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
-
 class TrackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,9 +39,10 @@ protected:
     }
 
     ManualClock clock;
+    std::shared_ptr<ManualTicker> ticker = std::make_shared<ManualTicker>(clock.t);
     TempStore store;
     RawConnection raw{store.path};
-    Tracker tracker{store.store, QStringLiteral("Studio Mac"), amsterdam()};
+    Tracker tracker{store.store, QStringLiteral("Studio Mac"), amsterdam(), ticker};
 };
 
 TEST_F(TrackerTest, startsASessionThatIsStoredOpenAndCurrent) {
@@ -363,22 +346,85 @@ TEST_F(TrackerTest, reloadsWithoutChangesNotifyOnlyTheClockAndTheIndex) {
 
 TEST_F(TrackerTest, theClockTicksOnlyWhileASessionIsCurrent) {
     SignalCounts counts(tracker);
-    spinEventLoop(1200);
+    ticker->advance(1.2);
     EXPECT_EQ(counts.now, 0); // idle: no clock
 
     tracker.start(project(QStringLiteral("P-1")), {}, {});
     const int afterStart = counts.now;
-    clock.t += 1;
-    spinUntil([&] { return counts.now > afterStart; }, 10'000);
+    ticker->advance(1);
     EXPECT_GT(counts.now, afterStart);
     EXPECT_EQ(tracker.now(), clock.t);
 
     clock.t += 120;
     tracker.stop();
     const int afterStop = counts.now;
-    clock.t += 1;
-    spinEventLoop(1200);
+    ticker->advance(1.2);
     EXPECT_EQ(counts.now, afterStop);
+}
+
+TEST_F(TrackerTest, eachTickReadsTheClockWhileASessionRunsOrIsPaused) {
+    // What the label would show at every tick.
+    struct Reading {
+        Instant now;
+        double elapsed;
+        bool operator==(const Reading&) const = default;
+    };
+    std::vector<Reading> readings;
+    QObject::connect(&tracker, &Tracker::nowChanged, [&] {
+        readings.push_back({tracker.now(), tracker.elapsed()});
+    });
+    const auto ticks = [&](double seconds) {
+        readings.clear();
+        ticker->advance(seconds);
+        return readings;
+    };
+
+    EXPECT_TRUE(ticks(5).empty()); // nothing tracked: no clock
+    EXPECT_FALSE(ticker->isActive());
+
+    tracker.start(project(QStringLiteral("P-1")), {}, {});
+    const Instant t0 = clock.t;
+    ASSERT_TRUE(ticker->isActive());
+    EXPECT_EQ(ticker->interval(), 1);
+    EXPECT_EQ(ticks(3.5), (std::vector<Reading>{{t0 + 1, 1}, {t0 + 2, 2}, {t0 + 3, 3}}));
+    EXPECT_EQ(tracker.now(), t0 + 3); // no tick between ticks
+
+    // The computer slept: the late tick shows the clock's time, not a count of ticks.
+    clock.t += 100;
+    EXPECT_EQ(ticks(1), (std::vector<Reading>{{t0 + 103.5, 103.5}, {t0 + 104.5, 104.5}}));
+
+    // Paused, the clock still ticks and the elapsed time holds.
+    tracker.togglePause();
+    EXPECT_EQ(ticks(2), (std::vector<Reading>{{t0 + 105.5, 104.5}, {t0 + 106.5, 104.5}}));
+
+    // Reloads, pausing and resuming keep the clock that runs rather than starting it again.
+    tracker.togglePause();
+    tracker.reload();
+    EXPECT_EQ(ticker->starts(), 1);
+    EXPECT_EQ(ticks(1), (std::vector<Reading>{{t0 + 107.5, 105.5}}));
+
+    clock.t += 60;
+    tracker.stop();
+    EXPECT_FALSE(ticker->isActive());
+    EXPECT_TRUE(ticks(5).empty());
+    EXPECT_EQ(tracker.now(), t0 + 167.5); // the stop's own reading stays
+
+    tracker.start(project(QStringLiteral("P-2")), {}, {});
+    EXPECT_EQ(ticks(1).size(), 1u);
+    tracker.discardRunning();
+    EXPECT_FALSE(ticker->isActive());
+    EXPECT_TRUE(ticks(5).empty());
+}
+
+TEST_F(TrackerTest, aTickerLeftBehindNoLongerCallsTheTracker) {
+    auto kept = std::make_shared<ManualTicker>(clock.t);
+    {
+        Tracker shortLived(store.store, QStringLiteral("Studio Mac"), amsterdam(), kept);
+        shortLived.start(project(QStringLiteral("P-1")), {}, {});
+        ASSERT_TRUE(kept->isActive());
+    }
+    EXPECT_FALSE(kept->isActive());
+    EXPECT_EQ(kept->advance(5), 0);
 }
 
 } // namespace
