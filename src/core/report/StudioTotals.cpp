@@ -21,15 +21,6 @@ const QString& internalWord() {
     return word;
 }
 
-// The text without white space at its ends; shares the original when there is none.
-QString trimmedFast(const QString& text) {
-    if (text.isEmpty())
-        return text;
-    if (!isWhitespace(text.front().unicode()) && !isWhitespace(text.back().unicode()))
-        return text;
-    return trimmed(text);
-}
-
 // Folds each distinct text once.
 class FoldMemo {
 public:
@@ -227,7 +218,7 @@ QList<Total> namedGroups(const QList<Record>& records, QString Record::*field,
         const int rawId = raw(record.*field);
         if (size_t(rawId) == groupOfRaw.size()) {
             groupOfRaw.push_back(-1);
-            const QString spelling = trimmedFast(raw.text(rawId));
+            const QString spelling = trimmed(raw.text(rawId));
             trimmedOfRaw.push_back(spelling.isEmpty() ? -1 : trimmedTexts.byText(spelling));
         }
         int group;
@@ -540,7 +531,7 @@ QString StudioHours::spelling(const QList<Record>& records, QString Record::*fie
     QHash<QString, int> slots;
     std::vector<Tally> tallies;
     for (const Record& record : records) {
-        const QString text = trimmedFast(record.*field);
+        const QString text = trimmed(record.*field);
         if (text.isEmpty())
             continue;
         auto found = slots.constFind(text);

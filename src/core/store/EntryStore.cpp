@@ -9,6 +9,7 @@
 #include "store/TextInterner.h"
 
 #include "support/Calendar.h"
+#include "support/FileNames.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
 #include "support/TextFolding.h"
@@ -169,25 +170,6 @@ bool anyRow(SQLiteDatabase& db, const QString& sql) {
     return found;
 }
 
-// Line breaks, which "blanks" leave in place.
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// Trimmed of white space at both ends, but not of line breaks (all of them lie in the BMP).
-QString trimmedBlanks(const QString& text) {
-    const auto isBlank = [](QChar c) {
-        return isWhitespace(c.unicode()) && !isLineBreak(c.unicode());
-    };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // Inserts a project, new rows marked typed-here or not; an existing row keeps its mark.
 QString insertProjectSql(bool manual) {
     return QStringLiteral("INSERT INTO projects (serial, name, client_name, is_active, is_manual, "
@@ -223,11 +205,6 @@ void saveRow(SQLiteDatabase& db, const TimeEntry& e, Instant savedAt) {
            {e.id, e.machineName, e.startedAt, e.endedAt, e.pausedAt, e.pausedSeconds,
             e.projectSerial, e.projectName, e.clientName, e.note, Value::boolean(e.isInternal),
             e.uploadedAt, e.createdAt, savedAt, e.deletedAt, e.task});
-}
-
-bool isSafeFileNameComponent(const QString& id) {
-    return !id.contains(QLatin1Char('/')) && !id.contains(QChar(0)) &&
-           !id.startsWith(QLatin1Char('.'));
 }
 
 } // namespace

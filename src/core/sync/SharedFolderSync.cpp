@@ -2,6 +2,7 @@
 
 #include "store/EntryStore.h"
 #include "support/Fd.h"
+#include "support/FileNames.h"
 #include "support/Parallel.h"
 #include "support/TextFolding.h"
 #include "sync/CatalogShard.h"
@@ -165,13 +166,8 @@ QString SharedFolderSync::ownLegacyFile() const {
     return peersDirectory() + u'/' + m_machineId + QStringLiteral(".json");
 }
 
-bool SharedFolderSync::isSafeComponent(QStringView name) {
-    return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') &&
-           !name.contains(QChar(u'\0'));
-}
-
 void SharedFolderSync::requireSafeMachineId() const {
-    if (!isSafeComponent(m_machineId))
+    if (!isSafeFileNameComponent(m_machineId))
         throw InvalidMachineId(m_machineId);
 }
 

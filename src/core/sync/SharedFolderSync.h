@@ -171,10 +171,6 @@ public:
     // "LOCAL:") that are active or changed less than 90 days before `now`.
     static QList<Project> worthSharing(const QList<Project>& projects, Instant now);
 
-    // Whether a name can stand as one folder name inside the share: not empty, no "/" or NUL,
-    // not starting with ".".
-    static bool isSafeComponent(QStringView name);
-
     // Sorts by number in the plain order of text (code points of the composed form), stable.
     static void sortByNumber(QList<SharedProject>& projects);
 

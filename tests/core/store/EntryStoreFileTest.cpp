@@ -66,9 +66,13 @@ TEST_F(DataFolderFixture, EachAdministrationHasItsOwnFileInTheDataFolder) {
 }
 
 TEST_F(DataFolderFixture, AnIdThatIsNotOneSafeFileNameComponentIsRefused) {
-    const QString unsafe[] = {QStringLiteral("../escape"), QStringLiteral("a/b"),
-                              QStringLiteral(".hidden"),   QStringLiteral(".."),
-                              QStringLiteral("/abs"),      QString::fromUtf16(u"nul\0x", 5)};
+    const QString unsafe[] = {QStringLiteral("../escape"),
+                              QStringLiteral("a/b"),
+                              QStringLiteral(".hidden"),
+                              QStringLiteral(".."),
+                              QStringLiteral("/abs"),
+                              QString::fromUtf16(u"nul\0x", 5),
+                              QString()};
     for (const QString& id : unsafe) {
         SCOPED_TRACE(id.toStdString());
         try {
