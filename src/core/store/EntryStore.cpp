@@ -105,12 +105,6 @@ QList<TimeEntry> queryEntries(SQLiteDatabase& db, const QString& sql,
     EntryTexts texts;
     QList<TimeEntry> entries;
     entries.reserve(expected);
-    // Every column read locks the connection; holding its lock over the whole read makes
-    // those cheap re-entries.
-    sqlite3_mutex* const connection = sqlite3_db_mutex(db.handle());
-    sqlite3_mutex_enter(connection);
-    const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex*)> held(connection,
-                                                                        sqlite3_mutex_leave);
     db.forEachRow(sql, values, [&](const Row& row) {
         entries.append(decode(row, &texts));
         return true;

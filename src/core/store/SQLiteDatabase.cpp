@@ -69,7 +69,10 @@ bool SQLiteDatabase::Row::isNull(int column) const {
 SQLiteDatabase::SQLiteDatabase(const QString& path) {
     const QByteArray utf8Path = path.toUtf8();
     sqlite3* handle = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // No lock inside SQLite: the connection has one owner that runs one operation at a time
+    // (the entry store, under its own mutex; the search cache's change hook runs inside those
+    // operations), and a serialized connection would lock again on every column read.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(utf8Path.constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK || !handle) {
         const QString reason =
@@ -89,6 +92,9 @@ SQLiteDatabase::SQLiteDatabase(const QString& path) {
         // No memory map: a file cut short by another process must read as an error, whereas
         // touching a mapped page past its end kills the program with SIGBUS.
         execute(QStringLiteral("PRAGMA mmap_size = 0;"));
+        // Up to 8 MiB of pages stay in memory: a year of sessions read again (the history's
+        // totals) then costs no file reads, where the 2 MiB default holds a few months.
+        execute(QStringLiteral("PRAGMA cache_size = -8192;"));
     } catch (...) {
         close();
         throw;

@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace vok {
 namespace {
@@ -30,23 +34,72 @@ char16_t asciiLower(char16_t c) {
 
 } // namespace
 
-// Texts repeat from session to session (clients, projects, computers): each distinct one is
-// folded and held once while everything is read.
+// Texts repeat from session to session (clients, projects, computers): while everything is
+// read, one table per column holds the id of each distinct text by its bytes, so each is folded
+// and held once. A column whose texts rarely repeat (notes) soon stops adding to its table:
+// past the first 256 texts, while fewer than one in four was already held.
 class SessionTextCache::Interner {
 public:
-    std::optional<std::uint32_t> find(std::string_view utf8) const {
-        const auto found = m_ids.constFind(
-            QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size())));
-        if (found == m_ids.constEnd())
-            return std::nullopt;
-        return *found;
+    std::uint32_t find(std::string_view utf8, std::uint32_t hash) {
+        ++m_asked;
+        if (m_slots.empty())
+            return kNoText;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.id == kNoText)
+                return kNoText;
+            if (slot.hash == hash && slot.length == utf8.size() &&
+                std::memcmp(m_bytes.data() + slot.offset, utf8.data(), utf8.size()) == 0) {
+                ++m_found;
+                return slot.id;
+            }
+        }
     }
-    void add(std::string_view utf8, std::uint32_t id) {
-        m_ids.insert(QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())), id);
+
+    void add(std::string_view utf8, std::uint32_t hash, std::uint32_t id) {
+        if ((m_asked > 256 && 4 * m_found < m_asked) ||
+            utf8.size() > std::numeric_limits<std::uint32_t>::max() - m_bytes.size())
+            return;
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = hash & mask;
+        while (m_slots[i].id != kNoText)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{hash, static_cast<std::uint32_t>(m_bytes.size()),
+                          static_cast<std::uint32_t>(utf8.size()), id};
+        m_bytes.append(utf8);
+        ++m_count;
     }
 
 private:
-    QHash<QByteArray, std::uint32_t> m_ids;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t offset = 0; // of the bytes in m_bytes
+        std::uint32_t length = 0;
+        std::uint32_t id = kNoText; // kNoText while the slot is free
+    };
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(
+            m_slots, std::vector<Slot>(std::max<std::size_t>(1024, 2 * m_slots.size())));
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.id == kNoText)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (m_slots[i].id != kNoText)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots; // open addressing; the size is zero or a power of two
+    std::string m_bytes;       // the bytes of every held text back to back
+    std::size_t m_count = 0;
+    std::size_t m_asked = 0;
+    std::size_t m_found = 0;
 };
 
 SessionTextCache::SessionTextCache(SQLiteDatabase& database)
@@ -99,21 +152,12 @@ void SessionTextCache::rebuild() {
     m_textEnds.clear();
     m_rawTexts.clear();
     m_textsAddedSinceBuild = 0;
-    Interner interner;
-    {
-        // Every column read locks the connection; holding its lock over the scan makes those
-        // cheap re-entries.
-        sqlite3_mutex* const connection = sqlite3_db_mutex(m_database.handle());
-        sqlite3_mutex_enter(connection);
-        const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex*)> held(connection,
-                                                                            sqlite3_mutex_leave);
-        // A plain scan sorted here beats walking the start index and fetching every row.
-        m_database.forEachRow(kColumns + QStringLiteral(";"), {},
-                              [&](const SQLiteDatabase::Row& row) {
-                                  m_sessions.push_back(read(row, &interner));
-                                  return true;
-                              });
-    }
+    std::array<Interner, 5> interners;
+    // A plain scan sorted here beats walking the start index and fetching every row.
+    m_database.forEachRow(kColumns + QStringLiteral(";"), {}, [&](const SQLiteDatabase::Row& row) {
+        m_sessions.push_back(read(row, interners.data()));
+        return true;
+    });
     // Sessions are mostly stored in the order they started: the scan then only needs turning.
     std::reverse(m_sessions.begin(), m_sessions.end());
     if (!std::is_sorted(m_sessions.begin(), m_sessions.end(), newerFirst))
@@ -151,7 +195,7 @@ void SessionTextCache::applyChanges() {
 }
 
 SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row,
-                                                 Interner* interner) {
+                                                 Interner* interners) {
     Session session;
     session.rowid = row.integer(0);
     session.startedAt = row.real(1);
@@ -159,21 +203,24 @@ SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row,
     const bool internal = row.integer(2) != 0;
     // Tested on the bytes: an ASCII prefix reads the same in UTF-8 and UTF-16.
     const std::string_view serial = row.utf8(3);
-    const QByteArray local = Project::localPrefix.toLatin1();
+    static const QByteArray local = Project::localPrefix.toLatin1();
     const bool numbered = !internal && !serial.empty() &&
                           !serial.starts_with(std::string_view(local.data(), local.size()));
-    session.texts[0] = numbered ? addText(row.utf8(3), interner) : kNoText;
-    for (int i = 1; i < 5; ++i)
-        session.texts[static_cast<std::size_t>(i)] = addText(row.utf8(3 + i), interner);
+    session.texts[0] = numbered ? addText(row.utf8(3), interners) : kNoText;
+    for (std::size_t i = 1; i < 5; ++i)
+        session.texts[i] =
+            addText(row.utf8(3 + static_cast<int>(i)), interners ? &interners[i] : nullptr);
     return session;
 }
 
 std::uint32_t SessionTextCache::addText(std::string_view utf8, Interner* interner) {
     if (utf8.empty()) // an empty text holds no needle: TimeEntry::matches skips it
         return kNoText;
+    std::uint32_t hash = 0;
     if (interner) {
-        if (const auto known = interner->find(utf8))
-            return *known;
+        hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
+        if (const std::uint32_t known = interner->find(utf8, hash); known != kNoText)
+            return known;
     }
     const auto id = static_cast<std::uint32_t>(m_textEnds.size());
     if (isAscii(utf8)) {
@@ -196,7 +243,7 @@ std::uint32_t SessionTextCache::addText(std::string_view utf8, Interner* interne
     }
     m_textEnds.push_back(static_cast<std::uint32_t>(m_chars.size()));
     if (interner)
-        interner->add(utf8, id);
+        interner->add(utf8, hash, id);
     else
         ++m_textsAddedSinceBuild;
     return id;

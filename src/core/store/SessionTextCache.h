@@ -58,7 +58,8 @@ private:
     void refresh();
     void rebuild();
     void applyChanges();
-    Session read(const SQLiteDatabase::Row& row, Interner* interner);
+    // `interners` holds one table per searched column, or is null (no sharing).
+    Session read(const SQLiteDatabase::Row& row, Interner* interners);
     std::uint32_t addText(std::string_view utf8, Interner* interner);
     bool textHolds(std::uint32_t text, const QString& foldedNeedle) const;
 

@@ -1,5 +1,7 @@
 #include "store/SQLiteDatabase.h"
 
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
@@ -59,6 +61,17 @@ TEST(SQLiteDatabaseOpen, CommitsAreFlushedToTheDiskAndTheFileIsNotMemoryMapped) 
     };
     EXPECT_EQ(text("PRAGMA synchronous;"), QStringLiteral("2")); // FULL
     EXPECT_EQ(text("PRAGMA mmap_size;"), QStringLiteral("0"));
+}
+
+// The store serializes its operations itself; SQLite locking again on every column read
+// only costs time, and a bigger page cache keeps a year's rows for the next read.
+TEST(SQLiteDatabaseOpen, LeavesLockingToItsOwnerAndKeepsEightMiBOfPages) {
+    QTemporaryDir dir;
+    SQLiteDatabase db(dir.filePath(QStringLiteral("a.sqlite3")));
+    EXPECT_EQ(sqlite3_db_mutex(db.handle()), nullptr);
+    const QList<qint64> size = db.query<qint64>(QStringLiteral("PRAGMA cache_size;"), {},
+                                                [](const Row& r) { return r.integer(0); });
+    EXPECT_THAT(size, ElementsAre(-8192)); // KiB
 }
 
 TEST(SQLiteDatabaseOpen, FailsInAMissingFolderWithThePathAndSQLitesReason) {
