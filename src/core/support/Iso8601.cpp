@@ -2,7 +2,10 @@
 
 #include "support/NumberText.h"
 
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstddef>
 
 namespace vok {
 namespace {
@@ -164,6 +167,22 @@ std::optional<Instant> parse(QStringView text, bool allowFraction) {
     return static_cast<Instant>(seconds) + fraction;
 }
 
+// Times written together (a session's start and end, a list in start order) fall on a few
+// days; the calendar arithmetic is worth doing once per day.
+CivilDate civilDateOfDay(long long days) {
+    struct Slot {
+        long long days = LLONG_MIN;
+        CivilDate date{};
+    };
+    thread_local std::array<Slot, 4> slots;
+    Slot& slot = slots[static_cast<std::size_t>(days & 3)];
+    if (slot.days != days) {
+        slot.date = civilFromJulianDay(days + kJulianDayOf1970);
+        slot.days = days;
+    }
+    return slot.date;
+}
+
 } // namespace
 
 std::optional<QString> tryIso8601String(Instant t) {
@@ -176,7 +195,7 @@ std::optional<QString> tryIso8601String(Instant t) {
     const auto seconds = static_cast<long long>(whole);
     const long long days = floorDiv(seconds, 86400);
     const long long secondOfDay = seconds - days * 86400;
-    const CivilDate date = civilFromJulianDay(days + kJulianDayOf1970);
+    const CivilDate date = civilDateOfDay(days);
 
     QString text(20, Qt::Uninitialized);
     auto* out = reinterpret_cast<char16_t*>(text.data());

@@ -38,6 +38,26 @@ TEST(Iso8601, writesWholeSecondsInUtc) {
     EXPECT_FALSE(tryIso8601String(std::numeric_limits<double>::quiet_NaN()));
 }
 
+TEST(Iso8601, writesTheRightDayWhateverWasWrittenBefore) {
+    // Days that share a remembered slot, written in turns, and a run across a leap day.
+    const Instant base = at(2024, 2, 20, 12, 30, 15);
+    const int offsets[] = {0, 4, 0, 8, 4, 1, 5, 0, -4, 365, 0};
+    for (int n = 0; n < 2; ++n) {
+        for (int days : offsets) {
+            const Instant t = base + days * 86400.0;
+            const QString expected = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t), Qt::UTC)
+                                         .toString(Qt::ISODate);
+            EXPECT_EQ(iso8601String(t), expected) << days;
+        }
+    }
+    for (int day = 0; day < 20; ++day) {
+        const Instant t = at(2024, 2, 20) + day * 86400.0;
+        EXPECT_EQ(
+            iso8601String(t),
+            QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t), Qt::UTC).toString(Qt::ISODate));
+    }
+}
+
 TEST(Iso8601, readsInternetDateTimeWithZOrAnOffset) {
     struct Case {
         const char* text;
