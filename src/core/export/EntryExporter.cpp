@@ -245,9 +245,20 @@ std::vector<const TimeEntry*> exportOrder(const QList<TimeEntry>& entries) {
     order.reserve(entries.size());
     for (const TimeEntry& entry : entries)
         order.push_back(&entry);
-    std::stable_sort(order.begin(), order.end(), [](const TimeEntry* a, const TimeEntry* b) {
+    const auto earlier = [](const TimeEntry* a, const TimeEntry* b) {
         return a->startedAt < b->startedAt;
-    });
+    };
+    if (std::is_sorted(order.begin(), order.end(), earlier))
+        return order;
+    // The store lists newest first; with no equal starts, reversing keeps the order asked for.
+    const auto notLater = [](const TimeEntry* a, const TimeEntry* b) {
+        return a->startedAt <= b->startedAt;
+    };
+    if (std::adjacent_find(order.begin(), order.end(), notLater) == order.end()) {
+        std::reverse(order.begin(), order.end());
+        return order;
+    }
+    std::stable_sort(order.begin(), order.end(), earlier);
     return order;
 }
 
