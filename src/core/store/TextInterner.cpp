@@ -24,6 +24,15 @@ QString TextInterner::text(std::string_view utf8) {
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max() - m_bytes.size())
         return decoded();
     ++m_asked;
+    // Rows in start order repeat the text before them (one computer, a run of one project).
+    if (m_last) {
+        const Slot& last = m_slots[*m_last];
+        if (last.length == utf8.size() &&
+            std::memcmp(m_bytes.data() + last.offset, utf8.data(), utf8.size()) == 0) {
+            ++m_found;
+            return last.text;
+        }
+    }
     if (2 * (m_count + 1) > m_slots.size())
         grow();
     const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
@@ -39,17 +48,20 @@ QString TextInterner::text(std::string_view utf8) {
             slot.text = decoded();
             m_bytes.append(utf8);
             ++m_count;
+            m_last = i;
             return slot.text;
         }
         if (slot.hash == hash && slot.length == utf8.size() &&
             std::memcmp(m_bytes.data() + slot.offset, utf8.data(), utf8.size()) == 0) {
             ++m_found;
+            m_last = i;
             return slot.text;
         }
     }
 }
 
 void TextInterner::grow() {
+    m_last.reset();
     std::vector<Slot> old =
         std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(16, 2 * m_slots.size())));
     const std::size_t mask = m_slots.size() - 1;

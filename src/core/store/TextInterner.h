@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,9 @@ private:
     std::vector<Slot> m_slots; // open addressing; the size is zero or a power of two
     std::string m_bytes;       // the bytes of every held text back to back
     std::size_t m_count = 0;
-    std::size_t m_asked = 0; // non-empty texts asked for
-    std::size_t m_found = 0; // of those, the ones already held
+    std::size_t m_asked = 0;           // non-empty texts asked for
+    std::size_t m_found = 0;           // of those, the ones already held
+    std::optional<std::size_t> m_last; // the slot of the text returned last
 };
 
 } // namespace vok
