@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "support/Error.h"
 #include "support/Fd.h"
 
 #include <QDir>
@@ -102,10 +103,6 @@ QJsonObject encodeEntry(const Defaults::Value& value) {
                 return {{kData, QString::fromLatin1(v.toBase64())}};
         },
         value);
-}
-
-QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString unreadableMessage(const QString& path, const QString& reason) {

@@ -19,4 +19,22 @@ private:
     QByteArray m_utf8;
 };
 
+// The system's own description of an errno value (thread-safe).
+QString systemMessage(int errnum);
+
+// A file or folder that could not be read, written or made.
+class FileError : public Error {
+public:
+    explicit FileError(QString description, int errnum = 0)
+        : Error(std::move(description))
+        , m_code(errnum) {}
+    // "<action> <path>: <the system's description of errnum>."
+    FileError(const QString& action, const QString& path, int errnum);
+
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
 } // namespace vok

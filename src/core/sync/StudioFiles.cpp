@@ -19,13 +19,6 @@ namespace vok {
 
 namespace {
 
-QString systemMessage(int errnum) {
-    char buffer[256];
-    // GNU strerror_r returns the message, possibly not in the buffer.
-    const char* message = strerror_r(errnum, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(message);
-}
-
 std::atomic<const std::function<void(int)>*> g_afterListing = nullptr;
 
 bool writeAll(int fd, const QByteArray& data, int* error) {
@@ -54,10 +47,6 @@ StudioFiles::Type typeOf(mode_t mode) {
 }
 
 } // namespace
-
-FileError::FileError(const QString& action, const QString& path, int errnum)
-    : Error(action + u' ' + path + QStringLiteral(": ") + systemMessage(errnum) + u'.')
-    , m_code(errnum) {}
 
 StudioFiles::Type StudioFiles::type(const QString& path) {
     struct stat info {};

@@ -12,18 +12,6 @@
 
 namespace vok {
 
-// A failed file-system call, described with the system's own words.
-class FileError : public Error {
-public:
-    // "<action> <path>: <the system's description of errnum>."
-    FileError(const QString& action, const QString& path, int errnum);
-
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
 // File access inside the studio folder, which every member's computer writes: nothing here
 // follows a symbolic link met inside it (lstat semantics, O_NOFOLLOW).
 struct StudioFiles {

@@ -54,10 +54,7 @@ public:
     };
 
     // The file system's own failure to make or list the work folder.
-    class FileError : public Error {
-    public:
-        using Error::Error;
-    };
+    using FileError = vok::FileError;
 
     // How the replace test looks at the disk. The real ones ask the kernel for the effective
     // user; tests pass their own (a root account can write anywhere).
