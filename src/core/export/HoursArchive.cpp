@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,8 +158,7 @@ HoursArchive::FileKind HoursArchive::kindOf(const QByteArray& data) {
 
 QByteArray HoursArchive::fileData(const QString& path) {
     const auto failed = [](int error) {
-        return Error(QStringLiteral("The file could not be read: %1.")
-                         .arg(QString::fromLocal8Bit(std::strerror(error))));
+        return Error(QStringLiteral("The file could not be read: %1.").arg(systemMessage(error)));
     };
     // Non-blocking, so a named pipe cannot hang the open; the type test refuses it anyway.
     const int fd =

@@ -14,7 +14,6 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -30,10 +29,6 @@ namespace {
 void removeTree(const QString& path) {
     std::error_code ignored;
     fs::remove_all(QFile::encodeName(path).toStdString(), ignored);
-}
-
-QString errnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString normalizedPath(const QString& path) {
@@ -358,7 +353,7 @@ void UpdateInstaller::install(const UpdateChecker::Available& update, const QStr
     const QString work = temporary + QStringLiteral("/Vok-update-") + newUuidString();
     if (!QDir().mkpath(temporary) || ::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
         throw FileError(QStringLiteral("Could not create the folder ") + work +
-                        QStringLiteral(": ") + errnoText(errno) + QStringLiteral("."));
+                        QStringLiteral(": ") + systemMessage(errno) + QStringLiteral("."));
     const auto removeWork = qScopeGuard([&] { removeTree(work); });
 
     const QString package = download(update.package, work);
@@ -366,7 +361,7 @@ void UpdateInstaller::install(const UpdateChecker::Available& update, const QStr
     const QString unpacked = work + QStringLiteral("/unpacked");
     if (::mkdir(QFile::encodeName(unpacked).constData(), 0700) != 0)
         throw FileError(QStringLiteral("Could not create the folder ") + unpacked +
-                        QStringLiteral(": ") + errnoText(errno) + QStringLiteral("."));
+                        QStringLiteral(": ") + systemMessage(errno) + QStringLiteral("."));
     try {
         extractPackage(package, unpacked, m_limits.unpacked);
     } catch (const PackageError& error) {
@@ -399,7 +394,8 @@ void UpdateInstaller::install(const UpdateChecker::Available& update, const QStr
                                            QStringLiteral("/.Vok-update-XXXXXX"));
     if (!::mkdtemp(pattern.data()))
         throw InstallError::install(QStringLiteral("Could not make a folder beside ") + appPath +
-                                    QStringLiteral(": ") + errnoText(errno) + QStringLiteral("."));
+                                    QStringLiteral(": ") + systemMessage(errno) +
+                                    QStringLiteral("."));
     const QString replacement = QFile::decodeName(pattern);
     const auto removeReplacement = qScopeGuard([&] { removeTree(replacement); });
 
