@@ -282,10 +282,7 @@ void Tracker::tick() {
 }
 
 void Tracker::fail(const std::exception& error) {
-    if (const auto* described = dynamic_cast<const Error*>(&error))
-        setLoadError(described->description());
-    else
-        setLoadError(QString::fromUtf8(error.what()));
+    setLoadError(describe(error));
 }
 
 void Tracker::setCurrent(std::optional<TimeEntry> value) {

@@ -210,10 +210,16 @@ EntryStore::InvalidAdministrationId::InvalidAdministrationId(const QString& id)
                  QStringLiteral("\u201D cannot be used in a file name.")) {}
 
 QString EntryStore::url(const QString& administrationId) {
+    // The id is checked before the folder is made.
+    if (!isSafeFileNameComponent(administrationId))
+        throw InvalidAdministrationId(administrationId);
+    return url(administrationId, DataFolder::path());
+}
+
+QString EntryStore::url(const QString& administrationId, const QString& folder) {
     // The id comes from settings and invitation files: it must not lead out of the folder.
     if (!isSafeFileNameComponent(administrationId))
         throw InvalidAdministrationId(administrationId);
-    const QString folder = DataFolder::path();
     const QString file =
         administrationId == QLatin1String("default")
             ? QStringLiteral("vok.sqlite3")

@@ -40,6 +40,8 @@ public:
     // the folder cannot be made, InvalidAdministrationId when the id is not one safe path
     // component (contains "/" or NUL, or starts with ".").
     static QString url(const QString& administrationId);
+    // The same inside another folder, which is not made here.
+    static QString url(const QString& administrationId, const QString& folder);
     static QString defaultURL();
 
     // Opens (or creates) the database at the path, ":memory:" included, and migrates it.

@@ -22,6 +22,9 @@ private:
 // The system's own description of an errno value (thread-safe).
 QString systemMessage(int errnum);
 
+// The sentence a failure shows the user: an Error's description, else what() as UTF-8.
+QString describe(const std::exception& error);
+
 // A file or folder that could not be read, written or made.
 class FileError : public Error {
 public:

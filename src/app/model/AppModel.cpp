@@ -1,0 +1,219 @@
+#include "app/model/AppModel.h"
+
+#include "AdministrationRegistry.h"
+#include "support/Calendar.h"
+#include "support/Error.h"
+
+#include <QPointer>
+
+#include <filesystem>
+
+namespace vok {
+
+namespace {
+
+// Starting values of the observable state that differ from a value-made one.
+TimesheetPeriod periodContainingNow(TimesheetPeriod::Kind kind) {
+    return TimesheetPeriod(kind, Clock::now(), TimesheetPeriod::calendar());
+}
+
+} // namespace
+
+AppModel::AppModel(std::shared_ptr<Defaults> defaults, Desktop desktop, QString dataFolder,
+                   QObject* parent)
+    : QObject(parent)
+    , m_defaults(std::move(defaults))
+    , m_desktop(desktop.completed())
+    , m_dataFolder(std::move(dataFolder))
+    , m_isSharing(false)
+    , m_isCheckingForUpdate(false)
+    , m_isInstallingUpdate(false)
+    , m_historyScope(HistoryScope::day)
+    , m_historyLayout(HistoryLayout::list)
+    , m_period(periodContainingNow(TimesheetPeriod::Kind::week))
+    , m_isUploading(false)
+    , m_windowSection(MainWindowSection::history)
+    , m_historyDay(Calendar::current().startOfDay(Clock::now()))
+    , m_inviteRequests(0)
+    , m_wantsInvitation(false)
+    , m_isPlanningImport(false)
+    , m_importChoices(false, false, true)
+    , m_isReadingStudio(false)
+    , m_reportKind(TimesheetPeriod::Kind::month)
+    , m_searchRange(SearchRange::threeMonths)
+    , m_isSearching(false)
+    , m_rememberedWeek(periodContainingNow(TimesheetPeriod::Kind::week))
+    , m_rememberedMonth(periodContainingNow(TimesheetPeriod::Kind::month))
+    , m_rememberedYear(periodContainingNow(TimesheetPeriod::Kind::year)) {
+    m_administrations = AdministrationRegistry::administrations(*m_defaults);
+    openBooksOf(AdministrationRegistry::currentAdministration(*m_defaults));
+}
+
+AppModel::~AppModel() {
+    // Loops hold the model weakly: wake them so they see it gone and end.
+    for (const Job& job : {m_statusTimeout, m_midnightTask, m_shareTicker, m_autoUploadTicker,
+                           m_updateTicker, m_searchTask})
+        job.cancel();
+}
+
+QString AppModel::databasePath(const QString& administrationId) const {
+    if (m_dataFolder.isEmpty())
+        return EntryStore::url(administrationId);
+    std::error_code failure;
+    std::filesystem::create_directories(m_dataFolder.toStdString(), failure);
+    if (failure)
+        throw FileError(QStringLiteral("Could not make"), m_dataFolder, failure.value());
+    return EntryStore::url(administrationId, m_dataFolder);
+}
+
+void AppModel::openBooksOf(const Administration& administration) {
+    m_administration = administration;
+    m_settings = std::make_shared<AppSettings>(administration.id, m_defaults);
+    std::shared_ptr<EntryStore> store;
+    std::optional<QString> failure;
+    try {
+        store = std::make_shared<EntryStore>(databasePath(administration.id));
+    } catch (const std::exception& error) {
+        failure = describe(error);
+        store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
+    }
+    m_store = std::move(store);
+    m_tracker = std::make_shared<Tracker>(m_store, m_settings->machineName());
+    m_startupError =
+        failure ? std::optional<QString>(
+                      QStringLiteral("Could not open ~/.local/share/Vok. Tracking to a temporary "
+                                     "database that will not survive a quit. (%1)")
+                          .arg(*failure))
+                : std::nullopt;
+}
+
+QCoro::Task<> AppModel::bootstrap() {
+    if (!m_store)
+        co_return;
+    QPointer<AppModel> self(this);
+    AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+    co_await reloadTaskList();
+    if (!self)
+        co_return;
+    co_await refreshHistory();
+    if (!self)
+        co_return;
+    m_tracker->reload();
+    startSharing();
+    startAutoUpload();
+    watchForShare();
+    startUpdateChecks();
+    watchForMidnight();
+}
+
+void AppModel::runDetached(QCoro::Task<> task) {
+    // The coroutine runs on by itself once its task is dropped.
+    Q_UNUSED(task);
+}
+
+// --- Setters that act when they are written ---
+
+void AppModel::setStatus(const std::optional<StatusMessage>& value) {
+    const bool changed = !(m_status == value);
+    m_status = value;
+    if (changed)
+        Q_EMIT statusChanged();
+    if (!value)
+        return;
+    m_statusTimeout.cancel();
+    m_statusTimeout = Job::make();
+    runDetached(expireStatus(*value, m_statusTimeout));
+}
+
+QCoro::Task<> AppModel::expireStatus(StatusMessage message, Job job) {
+    QPointer<AppModel> self(this);
+    const std::shared_ptr<Sleeper> sleeper = m_desktop.sleeper;
+    co_await sleeper->sleep(
+        message.undoableDeletions.isEmpty() ? statusSeconds : undoableStatusSeconds, job);
+    if (self && self->m_status && self->m_status->id == message.id)
+        self->setStatus(std::nullopt);
+}
+
+void AppModel::setReportKind(const TimesheetPeriod::Kind& value) {
+    if (value != m_reportKind)
+        setStudioError(std::nullopt);
+    assign(m_reportKind, value, &AppModel::reportKindChanged);
+}
+
+void AppModel::setSearchQuery(const QString& value) {
+    assign(m_searchQuery, value, &AppModel::searchQueryChanged);
+    rerunSearch();
+}
+
+void AppModel::setSearchRange(const SearchRange& value) {
+    assign(m_searchRange, value, &AppModel::searchRangeChanged);
+    rerunSearch();
+}
+
+// clang-format off
+#define VOK_MODEL_SETTER_plain(Type, name, Name) \
+    void AppModel::set##Name(const Type& value) { assign(m_##name, value, &AppModel::name##Changed); }
+#define VOK_MODEL_SETTER_custom(Type, name, Name)
+#define VOK_MODEL_SETTER(Type, name, Name, setter) VOK_MODEL_SETTER_##setter(Type, name, Name)
+VOK_MODEL_STATE(VOK_MODEL_SETTER)
+// clang-format on
+
+// --- The connection ---
+
+Connection AppModel::connection() const {
+    if (m_administration.isLocalOnly() || !m_settings->sharedSyncEnabled() ||
+        !m_settings->sharedFolder())
+        return Connection::localOnly();
+    if (m_shareError)
+        return Connection::unreachable(*m_shareError);
+    return Connection::reachable(m_shareSummary ? m_shareSummary->peersSeen : 0);
+}
+
+// --- Help actions ---
+
+void AppModel::openHelp(const QString& topicId) {
+    setHelpTopic(topicId);
+    setWindowSection(MainWindowSection::help);
+}
+
+void AppModel::perform(HelpAction action) {
+    switch (HelpAction::Value(action)) {
+    case HelpAction::studioSettings:
+        setWindowSection(MainWindowSection::studio);
+        break;
+    case HelpAction::administrations:
+        setWindowSection(MainWindowSection::administrations);
+        break;
+    case HelpAction::saveInvitation:
+        setWindowSection(MainWindowSection::studio);
+        setWantsInvitation(true);
+        break;
+    case HelpAction::projects:
+        setWindowSection(MainWindowSection::projects);
+        break;
+    case HelpAction::tasks:
+        setWindowSection(MainWindowSection::tasks);
+        break;
+    case HelpAction::personal:
+        setWindowSection(MainWindowSection::personal);
+        break;
+    case HelpAction::history:
+        setWindowSection(MainWindowSection::history);
+        break;
+    case HelpAction::checkForUpdate:
+        setWindowSection(MainWindowSection::general);
+        runDetached(checkForUpdate());
+        break;
+    case HelpAction::shareNow:
+        runDetached(shareNow(false, true));
+        break;
+    case HelpAction::exportForAnotherMac:
+        runDetached(exportHours());
+        break;
+    case HelpAction::importFile:
+        chooseFileToOpen();
+        break;
+    }
+}
+
+} // namespace vok

@@ -1,0 +1,8 @@
+// Search.
+#include "app/model/AppModel.h"
+
+namespace vok {
+
+void AppModel::rerunSearch() {}
+
+} // namespace vok

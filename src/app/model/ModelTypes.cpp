@@ -1,0 +1,56 @@
+#include "app/model/ModelTypes.h"
+
+namespace vok {
+
+QString rawValue(HistoryScope scope) {
+    switch (scope) {
+    case HistoryScope::day:
+        return QStringLiteral("day");
+    case HistoryScope::week:
+        return QStringLiteral("week");
+    case HistoryScope::month:
+        return QStringLiteral("month");
+    }
+    return {};
+}
+
+std::optional<HistoryScope> historyScopeFromRawValue(QStringView raw) {
+    for (HistoryScope scope : {HistoryScope::day, HistoryScope::week, HistoryScope::month})
+        if (raw == rawValue(scope))
+            return scope;
+    return std::nullopt;
+}
+
+QString rawValue(HistoryLayout layout) {
+    return layout == HistoryLayout::list ? QStringLiteral("list") : QStringLiteral("calendar");
+}
+
+std::optional<HistoryLayout> historyLayoutFromRawValue(QStringView raw) {
+    for (HistoryLayout layout : {HistoryLayout::list, HistoryLayout::calendar})
+        if (raw == rawValue(layout))
+            return layout;
+    return std::nullopt;
+}
+
+QString ProjectTotal::id() const {
+    if (!entries.isEmpty() && entries.first().isInternal)
+        return entries.first().id;
+    return project.serial;
+}
+
+QString Connection::title() const {
+    switch (kind) {
+    case Kind::localOnly:
+        return QStringLiteral("On this computer");
+    case Kind::shareUnreachable:
+        return QStringLiteral("Studio folder unreachable");
+    case Kind::shareReachable:
+        if (peers == 0)
+            return QStringLiteral("Studio folder · no one else yet");
+        return QStringLiteral("Studio folder · %1 other computer%2")
+            .arg(QString::number(peers), peers == 1 ? QString() : QStringLiteral("s"));
+    }
+    return {};
+}
+
+} // namespace vok

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "model/Project.h"
+#include "model/TimeEntry.h"
+#include "support/Instant.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <optional>
+
+namespace vok {
+
+// What the history screen shows.
+enum class HistoryScope { day, week, month };
+// How the history screen lays out a week or a month.
+enum class HistoryLayout { list, calendar };
+
+QString rawValue(HistoryScope scope);
+std::optional<HistoryScope> historyScopeFromRawValue(QStringView raw);
+QString rawValue(HistoryLayout layout);
+std::optional<HistoryLayout> historyLayoutFromRawValue(QStringView raw);
+
+// The main window's screens, in the sidebar's order.
+enum class MainWindowSection {
+    history,
+    search,
+    reports,
+    personal,
+    projects,
+    tasks,
+    studio,
+    general,
+    administrations,
+    deleted,
+    help
+};
+inline constexpr std::array<MainWindowSection, 11> allMainWindowSections{
+    MainWindowSection::history,  MainWindowSection::search,   MainWindowSection::reports,
+    MainWindowSection::personal, MainWindowSection::projects, MainWindowSection::tasks,
+    MainWindowSection::studio,   MainWindowSection::general,  MainWindowSection::administrations,
+    MainWindowSection::deleted,  MainWindowSection::help};
+
+// An away period during which a session kept running, waiting for the user's answer.
+struct IdleReport {
+    Instant began = 0;
+    double seconds = 0;
+    QString entryId;
+    bool operator==(const IdleReport&) const = default;
+};
+
+// What an export of sessions covers: the day shown in the history, or everything.
+enum class ExportScope { day, everything };
+
+struct PersonalSummary {
+    qint64 sessions = 0;
+    double total = 0;
+    std::optional<Instant> since;
+    bool operator==(const PersonalSummary&) const = default;
+};
+
+struct ProjectUsage {
+    qint64 sessions = 0;
+    double total = 0;
+    std::optional<Instant> lastTracked;
+    bool operator==(const ProjectUsage&) const = default;
+};
+
+// One row of the search totals: a project (or one internal description) and its sessions.
+struct ProjectTotal {
+    Project project;
+    QList<TimeEntry> entries;
+    double total = 0;
+    // The first session's id for internal work, otherwise the project's number.
+    QString id() const;
+};
+
+// The one transient message of the panel. Messages are the same message only when their ids
+// are: a newer report with the same words still replaces the older one.
+struct StatusMessage {
+    enum class Kind { info, success, failure };
+
+    QUuid id = QUuid::createUuid();
+    Kind kind = Kind::info;
+    QString text;
+    // Only a deletion fills this: the sessions "Undo" brings back.
+    QStringList undoableDeletions;
+
+    static StatusMessage info(QString text) {
+        return {.kind = Kind::info, .text = std::move(text)};
+    }
+    static StatusMessage success(QString text) {
+        return {.kind = Kind::success, .text = std::move(text)};
+    }
+    static StatusMessage failure(QString text) {
+        return {.kind = Kind::failure, .text = std::move(text)};
+    }
+
+    bool operator==(const StatusMessage& other) const { return id == other.id; }
+};
+
+// The state of the studio folder as the connection badges show it.
+struct Connection {
+    enum class Kind { shareReachable, shareUnreachable, localOnly };
+
+    Kind kind = Kind::localOnly;
+    int peers = 0; // shareReachable: the other computers the last good pass saw
+    QString error; // shareUnreachable: the failure's description
+
+    static Connection reachable(int peers) {
+        return {.kind = Kind::shareReachable, .peers = peers};
+    }
+    static Connection unreachable(QString error) {
+        return {.kind = Kind::shareUnreachable, .error = std::move(error)};
+    }
+    static Connection localOnly() { return {}; }
+
+    QString title() const;
+    bool operator==(const Connection&) const = default;
+};
+
+} // namespace vok

@@ -1,0 +1,205 @@
+#pragma once
+
+// What every model test stands on: a temporary data folder and settings file, virtual time and
+// fakes for the desktop. Several harnesses may share one studio folder to stand for several
+// computers.
+
+#include "app/model/AppModel.h"
+#include "app/model/Desktop.h"
+#include "app/model/Wake.h"
+#include "platform/Defaults.h"
+#include "support/Instant.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vok::testing {
+
+// Time that moves only when a test says so. The process clock reads it, and the model's
+// sleeps wake in due order as it advances.
+class VirtualTime final : public Sleeper {
+public:
+    explicit VirtualTime(Instant start)
+        : m_now(start) {
+        Clock::set([this] { return m_now; });
+    }
+    ~VirtualTime() override { Clock::reset(); }
+
+    Instant now() const { return m_now; }
+
+    QCoro::Task<> sleep(double seconds, Job job) override {
+        if (job.isCancelled())
+            co_return;
+        Wake wake;
+        wake.finishWhenCancelled(job);
+        m_sleeps.push_back({m_now + std::max(seconds, 0.0), m_order++, &wake});
+        co_await wake.finished();
+    }
+
+    // Moves time on, waking each sleep as it falls due and letting what it woke run before
+    // the next one is due.
+    void advance(double seconds) {
+        const Instant target = m_now + seconds;
+        for (;;) {
+            drain();
+            auto due = m_sleeps.end();
+            for (auto it = m_sleeps.begin(); it != m_sleeps.end(); ++it) {
+                if (!it->wake || it->wake->isFinished())
+                    continue;
+                if (it->due <= target && (due == m_sleeps.end() || it->due < due->due ||
+                                          (it->due == due->due && it->order < due->order)))
+                    due = it;
+            }
+            if (due == m_sleeps.end())
+                break;
+            m_now = std::max(m_now, due->due);
+            due->wake->finish();
+        }
+        m_now = target;
+        drain();
+    }
+
+    // Sleeps still waiting.
+    int pendingSleeps() {
+        drain();
+        int n = 0;
+        for (const Pending& p : m_sleeps)
+            n += p.wake && !p.wake->isFinished();
+        return n;
+    }
+
+    // Runs everything queued on the main thread.
+    static void drain() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+    }
+
+private:
+    struct Pending {
+        Instant due;
+        quint64 order;
+        QPointer<Wake> wake;
+    };
+
+    Instant m_now;
+    quint64 m_order = 0;
+    std::vector<Pending> m_sleeps;
+};
+
+// Processes events until `done` holds: for work on worker threads. Fails after 20 s.
+inline bool settle(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents();
+    }
+    return true;
+}
+
+// Runs a coroutine to its end (work that does not sleep on model time).
+template <typename T>
+T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+inline void run(QCoro::Task<> task) {
+    QCoro::waitFor(std::move(task));
+}
+
+class FakeSounds final : public Sounds {
+public:
+    void play(Sound sound) override { played.push_back(sound); }
+    std::vector<Sound> played;
+};
+
+// Answers panels from a queue; an empty queue is a cancel.
+class FakeDialogs final : public FileDialogs {
+public:
+    std::optional<QString> chooseSaveFile(const Request& r) override { return answer(r); }
+    std::optional<QString> chooseOpenFile(const Request& r) override { return answer(r); }
+    std::optional<QString> chooseFolder(const Request& r) override { return answer(r); }
+
+    std::deque<std::optional<QString>> answers;
+    std::vector<Request> requests;
+
+private:
+    std::optional<QString> answer(const Request& r) {
+        requests.push_back(r);
+        if (answers.empty())
+            return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class FakeWorkspace final : public Workspace {
+public:
+    void reveal(const QString& path) override { revealed.push_back(path); }
+    bool openUrl(const QUrl& url) override {
+        opened.push_back(url);
+        return opens;
+    }
+    void connectDrive(const QUrl& address) override { drives.push_back(address); }
+
+    std::vector<QString> revealed;
+    std::vector<QUrl> opened;
+    std::vector<QUrl> drives;
+    bool opens = true;
+};
+
+// One computer: its data folder, settings file and desktop. The clock is shared by the
+// process, so several computers in one test share one VirtualTime.
+class Computer {
+public:
+    explicit Computer(std::shared_ptr<VirtualTime> time, const QString& name = {})
+        : time(std::move(time)) {
+        Q_UNUSED(name);
+        dataFolder = root.filePath(QStringLiteral("data"));
+        settingsFile = root.filePath(QStringLiteral("config/settings.json"));
+        defaults = std::make_shared<Defaults>(settingsFile);
+    }
+
+    std::unique_ptr<AppModel> makeModel() {
+        return std::make_unique<AppModel>(defaults, desktop(), dataFolder);
+    }
+
+    Desktop desktop() const {
+        return {.sleeper = time, .sounds = sounds, .dialogs = dialogs, .workspace = workspace};
+    }
+
+    QTemporaryDir root;
+    QString dataFolder;
+    QString settingsFile;
+    std::shared_ptr<VirtualTime> time;
+    std::shared_ptr<Defaults> defaults;
+    std::shared_ptr<FakeSounds> sounds = std::make_shared<FakeSounds>();
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+};
+
+// Counts a change signal.
+template <typename Signal>
+std::shared_ptr<int> countSignal(AppModel& model, Signal signal) {
+    auto count = std::make_shared<int>(0);
+    QObject::connect(&model, signal, &model, [count] { ++*count; });
+    return count;
+}
+
+// 2026-03-04 10:00 UTC, a Wednesday.
+inline constexpr Instant kWednesdayMorning = 1'772'618'400;
+
+} // namespace vok::testing
