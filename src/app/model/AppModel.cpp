@@ -106,6 +106,13 @@ QCoro::Task<> AppModel::bootstrap() {
     watchForMidnight();
 }
 
+std::shared_ptr<SerialQueue> AppModel::studioQueue(const QString& folder) {
+    std::shared_ptr<SerialQueue>& queue = m_studioQueues[folder];
+    if (!queue)
+        queue = std::make_shared<SerialQueue>();
+    return queue;
+}
+
 void AppModel::runDetached(QCoro::Task<> task) {
     // The coroutine runs on by itself once its task is dropped.
     Q_UNUSED(task);

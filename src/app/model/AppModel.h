@@ -5,6 +5,7 @@
 #include "app/model/Desktop.h"
 #include "app/model/Job.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/SerialQueue.h"
 #include "export/HoursArchive.h"
 #include "export/ImportPlan.h"
 #include "model/Administration.h"
@@ -22,6 +23,7 @@
 #include "update/UpdateChecker.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -162,6 +164,9 @@ public:
     // --- Administrations ---
 
     // --- Studio-folder exchange and membership ---
+    // The queue that every piece of work on this studio folder runs on (sync passes and
+    // hand-ins alike), made at first use and kept for the process.
+    std::shared_ptr<SerialQueue> studioQueue(const QString& folder);
     void startSharing();
     void watchForShare();
     QCoro::Task<> shareNow(bool quiet, bool force);
@@ -221,6 +226,7 @@ private:
     Job m_updateTicker;
     Job m_searchTask;
     std::shared_ptr<SharedFolderSync> m_sharedFolderSync;
+    QHash<QString, std::shared_ptr<SerialQueue>> m_studioQueues;
     std::optional<Instant> m_lastUpdateCheck;
     std::optional<Instant> m_lastReconcileAt;
     std::optional<Instant> m_lastShareWake;

@@ -1,0 +1,49 @@
+#include "ModelHarness.h"
+
+#include "app/model/SerialQueue.h"
+
+#include <QThread>
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <stdexcept>
+
+using namespace vok;
+using namespace vok::testing;
+
+namespace {
+
+QCoro::Task<> appendAfter(SerialQueue& queue, std::vector<int>& order, int n, int pauseMs) {
+    const int got = co_await queue.run([n, pauseMs] {
+        QThread::msleep(static_cast<unsigned long>(pauseMs));
+        return n;
+    });
+    order.push_back(got);
+}
+
+TEST(SerialQueueTest, RunsOnePieceAtATimeInTheOrderQueued) {
+    SerialQueue queue;
+    std::vector<int> order;
+    // The first piece takes longest: a pool of several threads would finish it last.
+    auto a = appendAfter(queue, order, 1, 60);
+    auto b = appendAfter(queue, order, 2, 0);
+    auto c = appendAfter(queue, order, 3, 0);
+    ASSERT_TRUE(settle([&] { return order.size() == 3; }));
+    EXPECT_THAT(order, ::testing::ElementsAre(1, 2, 3));
+}
+
+QCoro::Task<QString> failing(SerialQueue& queue) {
+    try {
+        co_await queue.run([]() -> int { throw std::runtime_error("the share went away"); });
+    } catch (const std::exception& error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
+}
+
+TEST(SerialQueueTest, AFailureReachesTheAwaiterOnTheMainThread) {
+    SerialQueue queue;
+    EXPECT_EQ(run(failing(queue)), QStringLiteral("the share went away"));
+}
+
+} // namespace
