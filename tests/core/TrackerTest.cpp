@@ -1,7 +1,7 @@
 #include "Tracker.h"
 
-#include "support/ManualTicker.h"
-#include "tracker/StoreFixture.h"
+#include "common/ManualTicker.h"
+#include "common/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

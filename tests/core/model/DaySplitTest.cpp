@@ -1,5 +1,5 @@
 #include "model/DaySplit.h"
-#include "Printers.h"
+#include "common/Printers.h"
 #include "support/Uuid.h"
 
 #include <gtest/gtest.h>

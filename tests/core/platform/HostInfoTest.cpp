@@ -1,4 +1,4 @@
-#include "RecordsTestSupport.h"
+#include "common/Printers.h"
 
 #include "platform/HostInfo.h"
 

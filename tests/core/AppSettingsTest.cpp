@@ -1,7 +1,7 @@
 #include "AppSettings.h"
 
 #include "AdministrationRegistry.h"
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 #include "model/TimeEntry.h"
 #include "support/Uuid.h"
 

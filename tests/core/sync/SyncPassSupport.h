@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 #include "model/Project.h"
 #include "model/TaskList.h"
 #include "store/EntryStore.h"

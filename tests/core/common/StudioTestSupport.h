@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
 

@@ -1,5 +1,5 @@
 #include "model/HelpBook.h"
-#include "Printers.h"
+#include "common/Printers.h"
 #include "model/HotKey.h"
 #include "update/UpdateServer.h"
 

@@ -1,4 +1,4 @@
-#include "StudioTestSupport.h"
+#include "common/StudioTestSupport.h"
 
 #include "report/CSVReader.h"
 #include "report/StudioHours.h"

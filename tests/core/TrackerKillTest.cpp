@@ -1,6 +1,6 @@
 #include "Tracker.h"
 
-#include "tracker/StoreFixture.h"
+#include "common/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

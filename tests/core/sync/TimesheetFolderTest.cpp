@@ -1,4 +1,4 @@
-#include "StudioTestSupport.h"
+#include "common/StudioTestSupport.h"
 
 #include "support/Iso8601.h"
 #include "sync/StudioFiles.h"

@@ -1,5 +1,5 @@
 #include "platform/Defaults.h"
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

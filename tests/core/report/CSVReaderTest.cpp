@@ -1,5 +1,5 @@
 #include "report/CSVReader.h"
-#include "Printers.h"
+#include "common/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>

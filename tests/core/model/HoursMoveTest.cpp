@@ -1,6 +1,6 @@
 #include "model/HoursMove.h"
 
-#include "tracker/StoreFixture.h"
+#include "common/StoreFixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

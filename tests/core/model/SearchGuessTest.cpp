@@ -1,5 +1,5 @@
 #include "model/SearchGuess.h"
-#include "Printers.h"
+#include "common/Printers.h"
 
 #include <gtest/gtest.h>
 
