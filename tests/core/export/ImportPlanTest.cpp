@@ -1,6 +1,6 @@
 #include "export/ImportPlan.h"
-#include "Printers.h"
 #include "Sessions.h"
+#include "common/Printers.h"
 #include "model/TaskList.h"
 #include "store/EntryStore.h"
 

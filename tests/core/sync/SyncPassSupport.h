@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Printers.h"
 #include "common/TestFiles.h"
 #include "model/Project.h"
 #include "model/TaskList.h"
@@ -15,17 +16,8 @@
 
 #include <fcntl.h>
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <sys/stat.h>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 namespace vok::syncpasstest {
 
