@@ -226,8 +226,12 @@ TEST_F(TrackerTest, replaceCurrentOnlyAcceptsTheCurrentSession) {
 }
 
 TEST_F(TrackerTest, updateClearsTheHandInMark) {
-    const TimeEntry done = finished(QStringLiteral("00000000-0000-4000-8000-00000000000A"),
-                                    clock.t - 7200, clock.t - 3600);
+    const TimeEntry done =
+        test::session({.id = QStringLiteral("00000000-0000-4000-8000-00000000000A"),
+                       .startedAt = clock.t - 7200,
+                       .endedAt = clock.t - 3600,
+                       .note = QStringLiteral("homepage"),
+                       .task = QStringLiteral("Design")});
     store.store->save(done);
     store.store->markUploaded({done.id}, clock.t - 60);
     const TimeEntry handedIn = *store.store->entry(done.id);
@@ -248,8 +252,12 @@ TEST_F(TrackerTest, discardAndDeleteAreSoft) {
     ASSERT_EQ(store.store->deletedEntries(10).size(), 1);
     EXPECT_EQ(store.store->deletedEntries(10).first().id, id);
 
-    const TimeEntry done = finished(QStringLiteral("00000000-0000-4000-8000-00000000000B"),
-                                    clock.t - 7200, clock.t - 3600);
+    const TimeEntry done =
+        test::session({.id = QStringLiteral("00000000-0000-4000-8000-00000000000B"),
+                       .startedAt = clock.t - 7200,
+                       .endedAt = clock.t - 3600,
+                       .note = QStringLiteral("homepage"),
+                       .task = QStringLiteral("Design")});
     store.store->save(done);
     tracker.reload();
     ASSERT_EQ(tracker.recent().size(), 1);
@@ -280,8 +288,11 @@ TEST_F(TrackerTest, aSessionLeftOpenBecomesCurrentInTheNextRun) {
 
 TEST_F(TrackerTest, anOpenRowTheTrackerHasNotLoadedIsEndedBeforeANewStart) {
     // A row left open while the last reload failed must not stay open beside the new one.
-    TimeEntry stray =
-        finished(QStringLiteral("00000000-0000-4000-8000-00000000000C"), clock.t - 3600, 0);
+    TimeEntry stray = test::session({.id = QStringLiteral("00000000-0000-4000-8000-00000000000C"),
+                                     .startedAt = clock.t - 3600,
+                                     .endedAt = 0,
+                                     .note = QStringLiteral("homepage"),
+                                     .task = QStringLiteral("Design")});
     stray.endedAt.reset();
     store.store->save(stray);
     Tracker unloaded(store.store, QStringLiteral("Studio Mac"), amsterdam());

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "model/Project.h"
-#include "model/TimeEntry.h"
+#include "common/Records.h"
 #include "store/EntryStore.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
@@ -70,34 +69,14 @@ inline Instant at(int year, int month, int day, int hour, int minute, int second
     return amsterdam().instant(QDate(year, month, day), QTime(hour, minute, second));
 }
 
+// A project the store already had before the test began.
 inline Project project(const QString& serial, const QString& name = QStringLiteral("Website"),
                        const QString& client = QStringLiteral("Acme")) {
-    Project p;
-    p.serial = serial;
-    p.name = name;
-    p.clientName = client;
-    p.isActive = true;
-    p.updatedAt = 1'700'000'000;
-    p.createdAt = 1'700'000'000;
-    return p;
-}
-
-// A finished session of a project.
-inline TimeEntry finished(const QString& id, Instant start, Instant end,
-                          const QString& serial = QStringLiteral("P-1")) {
-    TimeEntry e;
-    e.id = id;
-    e.machineName = QStringLiteral("Studio Mac");
-    e.startedAt = start;
-    e.endedAt = end;
-    e.projectSerial = serial;
-    e.projectName = QStringLiteral("Website");
-    e.clientName = QStringLiteral("Acme");
-    e.note = QStringLiteral("homepage");
-    e.task = QStringLiteral("Design");
-    e.createdAt = start;
-    e.updatedAt = end;
-    return e;
+    return test::project({.serial = serial,
+                          .name = name,
+                          .clientName = client,
+                          .updatedAt = 1'700'000'000,
+                          .createdAt = 1'700'000'000});
 }
 
 // A store in a fresh temporary folder.

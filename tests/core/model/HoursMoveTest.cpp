@@ -16,7 +16,11 @@ class HoursMoveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.t = at(2026, 3, 10, 12, 0);
-        session = finished(kId, at(2026, 3, 10, 9, 0), at(2026, 3, 10, 10, 30));
+        session = test::session({.id = kId,
+                                 .startedAt = at(2026, 3, 10, 9, 0),
+                                 .endedAt = at(2026, 3, 10, 10, 30),
+                                 .note = QStringLiteral("homepage"),
+                                 .task = QStringLiteral("Design")});
         session.pausedSeconds = 120;
         session.createdAt = at(2026, 3, 10, 9, 0);
         source.store->save(session);
@@ -99,12 +103,16 @@ TEST_F(HoursMoveTest, theTargetLearnsAMissingProjectAndKeepsAKnownOne) {
     HoursMove::move(session, *source.store, *target.store, QStringLiteral("Home Mac"));
     const auto added = target.store->project(QStringLiteral("P-1"));
     ASSERT_TRUE(added.has_value());
-    EXPECT_EQ(*added, (Project{QStringLiteral("P-1"), QStringLiteral("Website"),
-                               QStringLiteral("Acme"), true, clock.t, clock.t}));
+    EXPECT_EQ(*added,
+              test::project(
+                  {.serial = QStringLiteral("P-1"), .updatedAt = clock.t, .createdAt = clock.t}));
 
     // Known under the same number: untouched even though name and client differ.
-    TimeEntry other = finished(QStringLiteral("0A0B0C0D-0000-4000-8000-000000000002"),
-                               at(2026, 3, 9, 9, 0), at(2026, 3, 9, 10, 0));
+    TimeEntry other = test::session({.id = QStringLiteral("0A0B0C0D-0000-4000-8000-000000000002"),
+                                     .startedAt = at(2026, 3, 9, 9, 0),
+                                     .endedAt = at(2026, 3, 9, 10, 0),
+                                     .note = QStringLiteral("homepage"),
+                                     .task = QStringLiteral("Design")});
     other.projectName = QStringLiteral("Old name");
     other.clientName = QStringLiteral("Other client");
     source.store->save(other);
@@ -115,15 +123,25 @@ TEST_F(HoursMoveTest, theTargetLearnsAMissingProjectAndKeepsAKnownOne) {
 
 TEST_F(HoursMoveTest, projectsWithoutNumberTravelAndInternalTimeAddsNone) {
     const QString local = QStringLiteral("LOCAL:5A1B2C3D-0000-4000-8000-0000000000FF");
-    TimeEntry unnumbered = finished(QStringLiteral("0A0B0C0D-0000-4000-8000-000000000003"),
-                                    at(2026, 3, 9, 9, 0), at(2026, 3, 9, 10, 0), local);
+    TimeEntry unnumbered =
+        test::session({.id = QStringLiteral("0A0B0C0D-0000-4000-8000-000000000003"),
+                       .startedAt = at(2026, 3, 9, 9, 0),
+                       .endedAt = at(2026, 3, 9, 10, 0),
+                       .projectSerial = local,
+                       .note = QStringLiteral("homepage"),
+                       .task = QStringLiteral("Design")});
     source.store->save(unnumbered);
     HoursMove::move(unnumbered, *source.store, *target.store, QStringLiteral("Home Mac"));
     ASSERT_EQ(target.store->projects(true).size(), 1);
     EXPECT_EQ(target.store->projects(true).first().serial, local);
 
-    TimeEntry internal = finished(QStringLiteral("0A0B0C0D-0000-4000-8000-000000000004"),
-                                  at(2026, 3, 8, 9, 0), at(2026, 3, 8, 10, 0), QString());
+    TimeEntry internal =
+        test::session({.id = QStringLiteral("0A0B0C0D-0000-4000-8000-000000000004"),
+                       .startedAt = at(2026, 3, 8, 9, 0),
+                       .endedAt = at(2026, 3, 8, 10, 0),
+                       .projectSerial = QString(),
+                       .note = QStringLiteral("homepage"),
+                       .task = QStringLiteral("Design")});
     internal.isInternal = true;
     internal.projectName = QStringLiteral("admin");
     internal.clientName.clear();
@@ -147,8 +165,12 @@ TEST_F(HoursMoveTest, movingWithinOneDatabaseIsRefusedAndLosesNothing) {
     }
 
     // A session no longer live there, in a file with other sessions or only deleted ones.
-    const TimeEntry other = finished(QStringLiteral("0A0B0C0D-0000-4000-8000-000000000009"),
-                                     at(2026, 3, 9, 9, 0), at(2026, 3, 9, 10, 0));
+    const TimeEntry other =
+        test::session({.id = QStringLiteral("0A0B0C0D-0000-4000-8000-000000000009"),
+                       .startedAt = at(2026, 3, 9, 9, 0),
+                       .endedAt = at(2026, 3, 9, 10, 0),
+                       .note = QStringLiteral("homepage"),
+                       .task = QStringLiteral("Design")});
     source.store->save(other);
     source.store->deleteEntry(kId);
     for (const bool onlyDeleted : {false, true}) {
@@ -175,8 +197,11 @@ TEST(HoursMoveSameFile, AnEmptyFileReachedThroughALinkIsStillTheSameDatabase) {
     const QString link = empty.dir.filePath(QStringLiteral("alias.sqlite3"));
     ASSERT_TRUE(QFile::link(empty.path, link));
     EntryStore alias(link);
-    TimeEntry stray = finished(QStringLiteral("0A0B0C0D-0000-4000-8000-00000000000A"),
-                               at(2026, 3, 9, 9, 0), at(2026, 3, 9, 10, 0));
+    TimeEntry stray = test::session({.id = QStringLiteral("0A0B0C0D-0000-4000-8000-00000000000A"),
+                                     .startedAt = at(2026, 3, 9, 9, 0),
+                                     .endedAt = at(2026, 3, 9, 10, 0),
+                                     .note = QStringLiteral("homepage"),
+                                     .task = QStringLiteral("Design")});
     EXPECT_THROW(HoursMove::move(stray, *empty.store, alias, QStringLiteral("Home Mac")),
                  HoursMove::MoveError);
     EXPECT_FALSE(alias.entry(stray.id).has_value());

@@ -195,13 +195,21 @@ TEST(TimeEntry, projectAndMovedCarryTheProjectFields) {
     TimeEntry internal;
     {
         ScopedClock clock(t0 + 777);
-        EXPECT_EQ(session(t0).project(t0 + 777),
-                  (Project{QStringLiteral("P26001"), QStringLiteral("Website"),
-                           QStringLiteral("Acme"), true, t0 + 777, t0 + 777}));
+        EXPECT_EQ(session(t0).project(t0 + 777), (Project{.serial = QStringLiteral("P26001"),
+                                                          .name = QStringLiteral("Website"),
+                                                          .clientName = QStringLiteral("Acme"),
+                                                          .isActive = true,
+                                                          .updatedAt = t0 + 777,
+                                                          .createdAt = t0 + 777}));
         internal = TimeEntry::makeInternal(QStringLiteral("Admin"), QStringLiteral("m"), t0);
         internal.note = QStringLiteral("kept");
     }
-    const Project target{QStringLiteral("P26009"), QStringLiteral("Shop"), QString(), false, 1, 2};
+    const Project target{.serial = QStringLiteral("P26009"),
+                         .name = QStringLiteral("Shop"),
+                         .clientName = QString(),
+                         .isActive = false,
+                         .updatedAt = 1,
+                         .createdAt = 2};
     ScopedClock later(t0 + 900);
     const TimeEntry moved = internal.moved(target);
     EXPECT_EQ(moved.projectSerial, QStringLiteral("P26009"));
