@@ -1,6 +1,7 @@
 #include "Tracker.h"
 
 #include "common/ManualTicker.h"
+#include "common/SessionMatcher.h"
 #include "common/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +54,18 @@ TEST_F(TrackerTest, startsASessionThatIsStoredOpenAndCurrent) {
 
     ASSERT_TRUE(tracker.current().has_value());
     const TimeEntry& current = *tracker.current();
-    EXPECT_EQ(current.projectSerial, u"P-1");
-    EXPECT_EQ(current.projectName, u"Website");
-    EXPECT_EQ(current.clientName, u"Acme");
-    EXPECT_EQ(current.note, u"homepage");
-    EXPECT_EQ(current.task, u"Design");
-    EXPECT_EQ(current.machineName, u"Studio Mac");
-    EXPECT_EQ(current.startedAt, clock.t);
-    EXPECT_FALSE(current.isInternal);
+    // Note and task trimmed; project fields copied; stamped now.
+    EXPECT_THAT(current, test::isSession({.id = current.id,
+                                          .machineName = QStringLiteral("Studio Mac"),
+                                          .startedAt = clock.t,
+                                          .projectSerial = QStringLiteral("P-1"),
+                                          .projectName = QStringLiteral("Website"),
+                                          .isInternal = false,
+                                          .clientName = QStringLiteral("Acme"),
+                                          .note = QStringLiteral("homepage"),
+                                          .task = QStringLiteral("Design"),
+                                          .createdAt = clock.t,
+                                          .updatedAt = clock.t}));
     EXPECT_EQ(current.id.size(), 36);
     EXPECT_TRUE(tracker.isRunning());
     EXPECT_FALSE(tracker.isPaused());

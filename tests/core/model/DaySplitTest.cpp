@@ -1,5 +1,5 @@
 #include "model/DaySplit.h"
-#include "common/Printers.h"
+#include "common/SessionMatcher.h"
 #include "support/Uuid.h"
 
 #include <gtest/gtest.h>
@@ -61,21 +61,23 @@ TEST_F(DaySplitTest, cutsARunningSessionAtMidnight) {
     EXPECT_TRUE(isUuid(next.id)) << next.id.toStdString();
     EXPECT_EQ(next.id, canonicalUuid(next.id));
     EXPECT_NE(next.id, entry.id);
-    EXPECT_EQ(next.machineName, entry.machineName);
-    EXPECT_EQ(next.startedAt, local(4, 0, 0));
-    EXPECT_FALSE(next.endedAt.has_value());
-    EXPECT_FALSE(next.pausedAt.has_value());
-    EXPECT_EQ(next.pausedSeconds, 0);
-    EXPECT_EQ(next.projectSerial, entry.projectSerial);
-    EXPECT_EQ(next.projectName, entry.projectName);
-    EXPECT_EQ(next.isInternal, entry.isInternal);
-    EXPECT_EQ(next.clientName, entry.clientName);
-    EXPECT_EQ(next.note, entry.note);
-    EXPECT_EQ(next.task, entry.task);
-    EXPECT_FALSE(next.uploadedAt.has_value());
-    EXPECT_EQ(next.createdAt, now);
-    EXPECT_EQ(next.updatedAt, now);
-    EXPECT_FALSE(next.deletedAt.has_value());
+    // The same work from midnight on: open, unpaused, not handed in, made now.
+    EXPECT_THAT(next, test::isSession({.id = next.id,
+                                       .machineName = entry.machineName,
+                                       .startedAt = local(4, 0, 0),
+                                       .endedAt = std::nullopt,
+                                       .pausedAt = std::nullopt,
+                                       .pausedSeconds = 0,
+                                       .projectSerial = entry.projectSerial,
+                                       .projectName = entry.projectName,
+                                       .isInternal = entry.isInternal,
+                                       .clientName = entry.clientName,
+                                       .note = entry.note,
+                                       .task = entry.task,
+                                       .uploadedAt = std::nullopt,
+                                       .createdAt = now,
+                                       .updatedAt = now,
+                                       .deletedAt = std::nullopt}));
 
     // Every split makes a fresh id.
     EXPECT_NE(DaySplit::split(entry, now, calendar)->next.id, next.id);
