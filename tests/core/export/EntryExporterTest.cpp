@@ -1,6 +1,6 @@
 #include "export/EntryExporter.h"
-#include "Printers.h"
 #include "Sessions.h"
+#include "common/Printers.h"
 #include "report/CSVReader.h"
 #include "support/Calendar.h"
 

@@ -1,6 +1,6 @@
 #include "export/HoursArchive.h"
-#include "Printers.h"
 #include "Sessions.h"
+#include "common/Printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "export/ImportPlan.h"
-#include "Printers.h"
 #include "Sessions.h"
+#include "common/Printers.h"
 #include "model/TaskList.h"
 #include "store/EntryStore.h"
 
@@ -14,12 +14,12 @@ using testing::session;
 
 Project project(const char* serial, const char* name, const char* client, bool active = true,
                 Instant created = 0) {
-    return Project{QString::fromUtf8(serial),
-                   QString::fromUtf8(name),
-                   QString::fromUtf8(client),
-                   active,
-                   created,
-                   created};
+    return Project{.serial = QString::fromUtf8(serial),
+                   .name = QString::fromUtf8(name),
+                   .clientName = QString::fromUtf8(client),
+                   .isActive = active,
+                   .updatedAt = created,
+                   .createdAt = created};
 }
 
 QStringList ids(const QList<TimeEntry>& entries) {

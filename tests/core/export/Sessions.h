@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TimeEntry.h"
+#include "common/Records.h"
 #include "support/Iso8601.h"
 
 #include <QFile>
@@ -14,20 +14,13 @@ inline Instant at(const char* iso) {
     return *parseIso8601(QString::fromLatin1(iso));
 }
 
-// A finished session with plain details; tests change what they look at.
+// A session of project P24001, the one the export fixtures hold, given in ISO-8601 text; a null
+// end leaves it open.
 inline TimeEntry session(const char* id, const char* start, const char* end) {
-    TimeEntry e;
-    e.id = QString::fromLatin1(id);
-    e.machineName = QStringLiteral("Studio Mac");
-    e.startedAt = at(start);
-    if (end)
-        e.endedAt = at(end);
-    e.projectSerial = QStringLiteral("P24001");
-    e.projectName = QStringLiteral("Website");
-    e.clientName = QStringLiteral("Acme");
-    e.createdAt = e.startedAt;
-    e.updatedAt = e.endedAt.value_or(e.startedAt);
-    return e;
+    return test::session({.id = QString::fromLatin1(id),
+                          .startedAt = at(start),
+                          .endedAt = end ? std::optional(at(end)) : std::nullopt,
+                          .projectSerial = QStringLiteral("P24001")});
 }
 
 inline QByteArray fixture(const char* name) {

@@ -9,8 +9,9 @@ namespace vok {
 namespace {
 
 Project project(const char* serial, const char* client) {
-    return Project{
-        QString::fromUtf8(serial), QStringLiteral("Name"), QString::fromUtf8(client), true, 0, 0};
+    return Project{.serial = QString::fromUtf8(serial),
+                   .name = QStringLiteral("Name"),
+                   .clientName = QString::fromUtf8(client)};
 }
 
 TimeEntry entry(const char* serial, const char* client, bool internal = false) {

@@ -1,4 +1,5 @@
 #include "RecordsTestSupport.h"
+#include "common/Records.h"
 
 #include "model/ProjectIndex.h"
 
@@ -7,9 +8,7 @@
 namespace vok {
 namespace {
 
-Project project(const QString& serial, const QString& client, const QString& name) {
-    return Project{serial, name, client, true, 0, 0};
-}
+using test::project;
 
 QStringList serials(const QList<Project>& projects) {
     QStringList out;
@@ -21,11 +20,18 @@ QStringList serials(const QList<Project>& projects) {
 class ProjectIndexTest : public testing::Test {
 protected:
     ProjectIndex index{{
-        project(QStringLiteral("P26001"), QStringLiteral("Café Noir"), QStringLiteral("Website")),
-        project(QStringLiteral("LOCAL:6F9619FF-8B86-D011-B42D-00C04FC964FF"),
-                QStringLiteral("Acme"), QStringLiteral("Shop")),
-        project(QStringLiteral("P26002"), QString(), QStringLiteral("Internal wiki")),
-        project(QStringLiteral("Q1"), QStringLiteral("ACME"), QStringLiteral("Brochure")),
+        project({.serial = QStringLiteral("P26001"),
+                 .name = QStringLiteral("Website"),
+                 .clientName = QStringLiteral("Café Noir")}),
+        project({.serial = QStringLiteral("LOCAL:6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+                 .name = QStringLiteral("Shop"),
+                 .clientName = QStringLiteral("Acme")}),
+        project({.serial = QStringLiteral("P26002"),
+                 .name = QStringLiteral("Internal wiki"),
+                 .clientName = QString()}),
+        project({.serial = QStringLiteral("Q1"),
+                 .name = QStringLiteral("Brochure"),
+                 .clientName = QStringLiteral("ACME")}),
     }};
 };
 
@@ -88,14 +94,16 @@ TEST(ProjectIndex, emptyIndexFindsNothing) {
 namespace vok {
 namespace {
 
+using test::project;
+
 // The vectorised scan must agree with a plain substring test on every key, for needles of
 // every length and position, including ones that would run across two keys.
 TEST(ProjectIndex, searchAgreesWithAPlainSubstringTest) {
     QList<Project> list;
     for (int i = 0; i < 60; ++i) {
-        list.append(project(QStringLiteral("P%1").arg(i * 37),
-                            i % 3 ? QStringLiteral("ab") : QString(),
-                            QStringLiteral("x%1ba%2").arg(QString(i % 11, u'a')).arg(i)));
+        list.append(project({.serial = QStringLiteral("P%1").arg(i * 37),
+                             .name = QStringLiteral("x%1ba%2").arg(QString(i % 11, u'a')).arg(i),
+                             .clientName = i % 3 ? QStringLiteral("ab") : QString()}));
     }
     const ProjectIndex index(list);
     QStringList needles;

@@ -13,7 +13,12 @@ const QString aUuid = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 Project project(const QString& serial, const QString& name = QStringLiteral("Website"),
                 const QString& client = QStringLiteral("Acme"), Instant createdAt = t0) {
-    return Project{serial, name, client, true, t0, createdAt};
+    return Project{.serial = serial,
+                   .name = name,
+                   .clientName = client,
+                   .isActive = true,
+                   .updatedAt = t0,
+                   .createdAt = createdAt};
 }
 
 TEST(Project, numberStateFollowsTheExactPlaceholderPrefix) {
@@ -175,8 +180,12 @@ TEST(ProjectJson, missingOptionalKeysTakeTheirDefaults) {
     ScopedClock clock(t0 + 42);
     const Project p = Project::fromJson(test::objectOf(R"({"serial":"P1","name":"N","x":1})"),
                                         DateCoding::iso8601);
-    EXPECT_EQ(p, (Project{QStringLiteral("P1"), QStringLiteral("N"), QString(), true, t0 + 42,
-                          Project::unknownCreation}));
+    EXPECT_EQ(p, (Project{.serial = QStringLiteral("P1"),
+                          .name = QStringLiteral("N"),
+                          .clientName = QString(),
+                          .isActive = true,
+                          .updatedAt = t0 + 42,
+                          .createdAt = Project::unknownCreation}));
     EXPECT_EQ(p.claim(project(QStringLiteral("P1"))), Project::Claim::olderClaim);
 }
 

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "common/Printers.h"
 #include "support/JsonWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
-#include <ostream>
-
-// Readable failure messages for Qt texts (internal linkage: other test files may have theirs).
-static inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-static inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 namespace vok::test {
 

@@ -1,4 +1,5 @@
 #include "RecordsTestSupport.h"
+#include "common/SessionMatcher.h"
 
 #include "model/TimeEntry.h"
 #include "support/JsonRead.h"
@@ -176,45 +177,53 @@ TEST(TimeEntry, makeInternalBuildsAnOpenSessionWithoutProject) {
     EXPECT_EQ(e.id.size(), 36);
     EXPECT_EQ(e.id, e.id.toUpper());
     EXPECT_NE(e.id, TimeEntry::makeInternal({}, {}, t0).id);
-    EXPECT_EQ(e.machineName, QStringLiteral("Laptop"));
-    EXPECT_EQ(e.startedAt, t0);
     EXPECT_TRUE(e.isTicking());
-    EXPECT_EQ(e.pausedSeconds, 0);
-    EXPECT_TRUE(e.projectSerial.isEmpty());
-    EXPECT_EQ(e.projectName, QStringLiteral("  Admin work "));
-    EXPECT_TRUE(e.clientName.isEmpty());
-    EXPECT_TRUE(e.isInternal);
-    EXPECT_TRUE(e.note.isEmpty());
-    EXPECT_TRUE(e.task.isEmpty());
-    EXPECT_FALSE(e.uploadedAt || e.deletedAt);
-    EXPECT_EQ(e.createdAt, t0 + 5);
-    EXPECT_EQ(e.updatedAt, t0 + 5);
+    EXPECT_THAT(e, test::isSession({.id = e.id,
+                                    .machineName = QStringLiteral("Laptop"),
+                                    .startedAt = t0,
+                                    .endedAt = std::nullopt,
+                                    .pausedAt = std::nullopt,
+                                    .pausedSeconds = 0,
+                                    .projectSerial = QString(),
+                                    .projectName = QStringLiteral("  Admin work "),
+                                    .isInternal = true,
+                                    .clientName = QString(),
+                                    .note = QString(),
+                                    .task = QString(),
+                                    .uploadedAt = std::nullopt,
+                                    .createdAt = t0 + 5,
+                                    .updatedAt = t0 + 5,
+                                    .deletedAt = std::nullopt}));
 }
 
 TEST(TimeEntry, projectAndMovedCarryTheProjectFields) {
     TimeEntry internal;
     {
         ScopedClock clock(t0 + 777);
-        EXPECT_EQ(session(t0).project(t0 + 777),
-                  (Project{QStringLiteral("P26001"), QStringLiteral("Website"),
-                           QStringLiteral("Acme"), true, t0 + 777, t0 + 777}));
+        EXPECT_EQ(session(t0).project(t0 + 777), (Project{.serial = QStringLiteral("P26001"),
+                                                          .name = QStringLiteral("Website"),
+                                                          .clientName = QStringLiteral("Acme"),
+                                                          .isActive = true,
+                                                          .updatedAt = t0 + 777,
+                                                          .createdAt = t0 + 777}));
         internal = TimeEntry::makeInternal(QStringLiteral("Admin"), QStringLiteral("m"), t0);
         internal.note = QStringLiteral("kept");
     }
-    const Project target{QStringLiteral("P26009"), QStringLiteral("Shop"), QString(), false, 1, 2};
+    const Project target{.serial = QStringLiteral("P26009"),
+                         .name = QStringLiteral("Shop"),
+                         .clientName = QString(),
+                         .isActive = false,
+                         .updatedAt = 1,
+                         .createdAt = 2};
     ScopedClock later(t0 + 900);
     const TimeEntry moved = internal.moved(target);
-    EXPECT_EQ(moved.projectSerial, QStringLiteral("P26009"));
-    EXPECT_EQ(moved.projectName, QStringLiteral("Shop"));
-    EXPECT_TRUE(moved.clientName.isEmpty());
-    EXPECT_FALSE(moved.isInternal);
-    EXPECT_EQ(moved.updatedAt, t0 + 900);
-    TimeEntry rest = moved;
-    rest.projectSerial = internal.projectSerial;
-    rest.projectName = internal.projectName;
-    rest.isInternal = true;
-    rest.updatedAt = internal.updatedAt;
-    EXPECT_EQ(rest, internal); // nothing else changed
+    TimeEntry expected = internal; // nothing else changes
+    expected.projectSerial = QStringLiteral("P26009");
+    expected.projectName = QStringLiteral("Shop");
+    expected.clientName = QString();
+    expected.isInternal = false;
+    expected.updatedAt = t0 + 900;
+    EXPECT_THAT(moved, test::isSession(expected));
 }
 
 TEST(TimeEntry, projectSerialForDisplayShowsTheNameWhenThereIsNoNumber) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TimeEntry.h"
+#include "common/Records.h"
 #include "store/SQLiteDatabase.h"
 
 #include <QString>
@@ -8,24 +8,13 @@
 
 namespace vok::test {
 
-// A canonical session id from a small number.
-inline QString uuid(int n) {
-    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
-}
-
-// A finished session on project P-1 by default.
+// Session uuid(n) of project P-1 "Harbour", last changed at its start.
 inline TimeEntry session(int n, Instant start, std::optional<Instant> end) {
-    TimeEntry e;
-    e.id = uuid(n);
-    e.machineName = QStringLiteral("Studio Mac");
-    e.startedAt = start;
-    e.endedAt = end;
-    e.projectSerial = QStringLiteral("P-1");
-    e.projectName = QStringLiteral("Harbour");
-    e.clientName = QStringLiteral("Acme");
-    e.createdAt = start;
-    e.updatedAt = start;
-    return e;
+    return session({.id = uuid(n),
+                    .startedAt = start,
+                    .endedAt = end,
+                    .projectName = QStringLiteral("Harbour"),
+                    .updatedAt = start});
 }
 
 // The single value of a one-row, one-column query, as text.
