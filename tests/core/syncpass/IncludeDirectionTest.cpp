@@ -15,8 +15,8 @@ const std::map<QString, int> kLevel = {
     {QStringLiteral("export"), 4},  {QStringLiteral("report"), 5},
 };
 
-// Known and awaiting a move: the timesheet's rows are still the exporter's.
-const QStringList kPending = {QStringLiteral("sync/Timesheet.cpp -> export/EntryExporter.h")};
+// Known and awaiting a move: moving hours is done on the store, not a record of its own.
+const QStringList kPending = {QStringLiteral("model/HoursMove.cpp -> store/EntryStore.h")};
 
 const QString kCore = QStringLiteral(VOK_TEST_DATA "/../../src/core");
 
@@ -43,9 +43,10 @@ QList<Include> includesIn(const QString& room) {
 
 } // namespace
 
-TEST(IncludeDirection, SupportSyncExportAndReportIncludeNothingAboveThem) {
-    for (const QString& room : {QStringLiteral("support"), QStringLiteral("sync"),
-                                QStringLiteral("export"), QStringLiteral("report")}) {
+TEST(IncludeDirection, SupportModelSyncExportAndReportIncludeNothingAboveThem) {
+    for (const QString& room :
+         {QStringLiteral("support"), QStringLiteral("model"), QStringLiteral("sync"),
+          QStringLiteral("export"), QStringLiteral("report")}) {
         const QList<Include> includes = includesIn(room);
         ASSERT_FALSE(includes.isEmpty()) << room.toStdString();
         for (const Include& include : includes) {
