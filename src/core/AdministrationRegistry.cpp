@@ -1,6 +1,6 @@
 #include "AdministrationRegistry.h"
 
-#include "AppSettings.h"
+#include "SettingsKeys.h"
 #include "support/JsonWriter.h"
 #include "support/TextFolding.h"
 
@@ -109,7 +109,7 @@ void AdministrationRegistry::completeSetup(Defaults& defaults) {
 void AdministrationRegistry::forgetSettings(const QString& administrationId, Defaults& defaults) {
     if (administrationId == Administration::defaultId)
         return;
-    for (const QString& key : AppSettings::scopedKeys(administrationId))
+    for (const QString& key : SettingsKeys::scopedKeys(administrationId))
         defaults.remove(key);
 }
 
@@ -123,10 +123,10 @@ AdministrationRegistry::administrationUsing(const QString& folder, const QString
         if (administration.id == excluding || administration.isDefault() ||
             administration.keepsLocal)
             continue;
-        const QString stored = defaults
-                                   .string(AppSettings::scopedKey(
-                                       AppSettings::Keys::sharedFolderPath, administration.id))
-                                   .value_or(QString());
+        const QString stored =
+            defaults
+                .string(SettingsKeys::scopedKey(SettingsKeys::sharedFolderPath, administration.id))
+                .value_or(QString());
         if (normalizedFolder(stored) == wanted)
             return administration;
     }

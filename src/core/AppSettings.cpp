@@ -1,7 +1,6 @@
 #include "AppSettings.h"
 
 #include "AdministrationRegistry.h"
-#include "model/Administration.h"
 #include "model/TimeEntry.h"
 #include "platform/HostInfo.h"
 #include "support/TextFolding.h"
@@ -136,25 +135,9 @@ std::optional<AppSettings::TimeFormat> AppSettings::timeFormat(const QString& ra
     return std::nullopt;
 }
 
-QString AppSettings::scopedKey(const QString& base, const QString& administrationId) {
-    if (administrationId == Administration::defaultId)
-        return base;
-    return QStringLiteral("admin.") + administrationId + u'.' + base;
-}
-
-QStringList AppSettings::scopedKeys(const QString& administrationId) {
-    QStringList keys;
-#define VOK_SCOPED_KEY(Type, name, Name, key, fallback, storage)                                   \
-    if (Storage::storage == Storage::scoped || Storage::storage == Storage::studio)                \
-        keys.append(scopedKey(QLatin1StringView(key), administrationId));
-    VOK_SETTINGS(VOK_SCOPED_KEY)
-#undef VOK_SCOPED_KEY
-    keys.append(scopedKey(Keys::machineId, administrationId));
-    return keys;
-}
-
 QString AppSettings::storedKey(Storage storage, QLatin1StringView base) const {
-    return storage == Storage::global ? QString(base) : scopedKey(base, m_administrationId);
+    return storage == Storage::global ? QString(base)
+                                      : SettingsKeys::scopedKey(base, m_administrationId);
 }
 
 // Reads a setting; the fallback is made only when nothing usable is stored.
@@ -191,7 +174,8 @@ AppSettings::AppSettings(QString administrationId, std::shared_ptr<Defaults> def
     : QObject(parent)
     , m_administrationId(std::move(administrationId))
     , m_defaults(std::move(defaults)) {
-    const QString machineIdKey = scopedKey(Keys::machineId, m_administrationId);
+    const QString machineIdKey =
+        SettingsKeys::scopedKey(SettingsKeys::machineId, m_administrationId);
     if (const auto id = m_defaults->string(machineIdKey)) {
         m_machineId = *id;
     } else {

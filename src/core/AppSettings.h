@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsKeys.h"
 #include "model/IdleRule.h"
 #include "platform/Defaults.h"
 
@@ -12,34 +13,7 @@
 #include <optional>
 #include <type_traits>
 
-// Every setting, declared once: X(type, name, Name, stored key, default, storage). Storage is
-// global (one value for all administrations), scoped (each administration its own, under
-// scopedKey), studio (scoped, and read only for an administration that may share) or none
-// (kept in memory only: the default at every construction). Only AppSettings.cpp reads the
-// defaults, so they may name what this header does not include. Enumerations store their raw
-// values.
 // clang-format off
-#define VOK_SETTINGS(X) \
-    X(qint64, longRunningWarningHours, LongRunningWarningHours, "ui.longRunningWarningHours", 10, global) \
-    X(QString, machineName, MachineName, "machine.name", TimeEntry::currentMachineName(), scoped) \
-    X(QString, sharedFolderPath, SharedFolderPath, "share.folder", QString(), studio) \
-    X(QString, sharedVolumeAddress, SharedVolumeAddress, "share.volumeAddress", QString(), scoped) \
-    X(bool, sharedSyncEnabled, SharedSyncEnabled, "share.enabled", false, studio) \
-    X(bool, autoUploadEnabled, AutoUploadEnabled, "share.autoUpload", true, scoped) \
-    X(bool, remindersEnabled, RemindersEnabled, "reminders.enabled", true, global) \
-    X(qint64, firstReminderMinutes, FirstReminderMinutes, "reminders.firstMinutes", 60, global) \
-    X(qint64, repeatReminderMinutes, RepeatReminderMinutes, "reminders.repeatMinutes", 30, global) \
-    X(bool, idleDetectionEnabled, IdleDetectionEnabled, "idle.enabled", true, global) \
-    X(qint64, idleMinutes, IdleMinutes, "idle.minutes", 10, global) \
-    X(bool, idlePauses, IdlePauses, "idle.pauses", true, global) \
-    X(qint64, idleStopMinutes, IdleStopMinutes, "idle.stopMinutes", 60, global) \
-    X(bool, launchAtLogin, LaunchAtLogin, nullptr, false, none) \
-    X(bool, checksForUpdates, ChecksForUpdates, "update.checkAutomatically", true, global) \
-    X(MenuBarStyle, menuBarStyle, MenuBarStyle, "ui.menuBarStyle", MenuBarStyle::time, global) \
-    X(TimeFormat, timeFormat, TimeFormat, "ui.timeFormat", TimeFormat::clock, global) \
-    X(bool, soundsEnabled, SoundsEnabled, "ui.sounds", false, global) \
-    X(bool, hotKeyEnabled, HotKeyEnabled, "ui.hotKeyEnabled", true, global)
-
 #define VOK_SETTING_PROPERTY(Type, name, Name, key, fallback, storage) \
     Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
 #define VOK_SETTING_ACCESSORS(Type, name, Name, key, fallback, storage) \
@@ -47,11 +21,6 @@
     void set##Name(Argument<Type> value);
 #define VOK_SETTING_SIGNAL(Type, name, Name, key, fallback, storage) void name##Changed();
 #define VOK_SETTING_MEMBER(Type, name, Name, key, fallback, storage) Type m_##name{};
-#define VOK_SETTING_KEY(Type, name, Name, key, fallback, storage) VOK_SETTING_KEY_##storage(name, key)
-#define VOK_SETTING_KEY_global(name, key) static constexpr QLatin1StringView name{key};
-#define VOK_SETTING_KEY_scoped VOK_SETTING_KEY_global
-#define VOK_SETTING_KEY_studio VOK_SETTING_KEY_global
-#define VOK_SETTING_KEY_none(name, key)
 // clang-format on
 
 namespace vok {
@@ -104,18 +73,6 @@ public:
     // left.
     std::optional<QString> sharedFolder() const;
 
-    // The key an administration keeps a scoped setting under: the base key for "default",
-    // "admin." + id + "." + base otherwise.
-    static QString scopedKey(const QString& base, const QString& administrationId);
-    // The keys of the settings an administration keeps apart from the others.
-    static QStringList scopedKeys(const QString& administrationId);
-
-    // The stored keys, scoped ones without the administration's prefix.
-    struct Keys {
-        VOK_SETTINGS(VOK_SETTING_KEY)
-        static constexpr QLatin1StringView machineId{"machine.id"};
-    };
-
     // The computer's name, the user's full name and login name: trimmed of blanks, no empties,
     // no repeats.
     static QStringList suggestedMachineNames();
@@ -151,8 +108,3 @@ private:
 #undef VOK_SETTING_ACCESSORS
 #undef VOK_SETTING_SIGNAL
 #undef VOK_SETTING_MEMBER
-#undef VOK_SETTING_KEY
-#undef VOK_SETTING_KEY_global
-#undef VOK_SETTING_KEY_scoped
-#undef VOK_SETTING_KEY_studio
-#undef VOK_SETTING_KEY_none

@@ -1,6 +1,7 @@
 #include "common/TestFiles.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ const std::map<QString, int> kLevel = {
     {QStringLiteral("export"), 4},  {QStringLiteral("report"), 5},
 };
 
-// Known and awaiting a move: the timesheet's rows are still the exporter's.
-const QStringList kPending = {QStringLiteral("sync/Timesheet.cpp -> export/EntryExporter.h")};
+// Known and awaiting a move: moving hours is done on the store, not a record of its own.
+const QStringList kPending = {QStringLiteral("model/HoursMove.cpp -> store/EntryStore.h")};
 
 const QString kCore = QStringLiteral(VOK_TEST_DATA "/../../src/core");
 
@@ -25,27 +26,35 @@ struct Include {
     QString target; // "export/EntryExporter.h"
 };
 
-QList<Include> includesIn(const QString& room) {
+// What one file of the core ("sync/Timesheet.cpp") includes.
+QStringList includesOf(const QString& file) {
     static const QRegularExpression include(QStringLiteral(R"re(^#include "([^"]+)")re"),
                                             QRegularExpression::MultilineOption);
+    QStringList found;
+    const QString text = QString::fromUtf8(vok::testfiles::readFile(kCore + u'/' + file));
+    for (auto match = include.globalMatch(text); match.hasNext();)
+        found.append(match.next().captured(1));
+    return found;
+}
+
+QList<Include> includesIn(const QString& room) {
     QList<Include> found;
     QDirIterator files(kCore + u'/' + room, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
                        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
-        const QString path = files.next();
-        const QString file = room + path.mid(kCore.size() + room.size() + 1);
-        const QString text = QString::fromUtf8(vok::testfiles::readFile(path));
-        for (auto match = include.globalMatch(text); match.hasNext();)
-            found.append(Include{file, match.next().captured(1)});
+        const QString file = room + files.next().mid(kCore.size() + room.size() + 1);
+        for (const QString& target : includesOf(file))
+            found.append(Include{file, target});
     }
     return found;
 }
 
 } // namespace
 
-TEST(IncludeDirection, SupportSyncExportAndReportIncludeNothingAboveThem) {
-    for (const QString& room : {QStringLiteral("support"), QStringLiteral("sync"),
-                                QStringLiteral("export"), QStringLiteral("report")}) {
+TEST(IncludeDirection, SupportModelSyncExportAndReportIncludeNothingAboveThem) {
+    for (const QString& room :
+         {QStringLiteral("support"), QStringLiteral("model"), QStringLiteral("sync"),
+          QStringLiteral("export"), QStringLiteral("report")}) {
         const QList<Include> includes = includesIn(room);
         ASSERT_FALSE(includes.isEmpty()) << room.toStdString();
         for (const Include& include : includes) {
@@ -66,4 +75,24 @@ TEST(IncludeDirection, OnlyThePassItselfIncludesTheSyncPass) {
             EXPECT_EQ(include.file, QStringLiteral("sync/SharedFolderSync.cpp"))
                 << include.file.toStdString();
         }
+}
+
+// The settings and the registry of administrations share only the key table, which needs
+// neither of them: the registry never reaches into the settings object.
+TEST(IncludeDirection, SettingsKeysSitBelowBothTheSettingsAndTheRegistry) {
+    const QStringList above{QStringLiteral("AppSettings.h"),
+                            QStringLiteral("AdministrationRegistry.h")};
+    for (const char* file : {"SettingsKeys.h", "SettingsKeys.cpp"}) {
+        ASSERT_TRUE(QFile::exists(kCore + u'/' + QLatin1String(file))) << file;
+        const QStringList includes = includesOf(QLatin1String(file));
+        for (const QString& target : above)
+            EXPECT_FALSE(includes.contains(target)) << file << " -> " << target.toStdString();
+    }
+    for (const char* file : {"AdministrationRegistry.h", "AdministrationRegistry.cpp"})
+        EXPECT_FALSE(includesOf(QLatin1String(file)).contains(QStringLiteral("AppSettings.h")))
+            << file;
+    EXPECT_TRUE(includesOf(QStringLiteral("AdministrationRegistry.cpp"))
+                    .contains(QStringLiteral("SettingsKeys.h")));
+    EXPECT_TRUE(
+        includesOf(QStringLiteral("AppSettings.h")).contains(QStringLiteral("SettingsKeys.h")));
 }

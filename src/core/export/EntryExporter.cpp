@@ -4,157 +4,24 @@
 #include "export/PrettyJsonList.h"
 #include "model/DurationText.h"
 #include "model/Project.h"
+#include "model/SessionRow.h"
 #include "support/Calendar.h"
 #include "support/CsvText.h"
-#include "support/Iso8601.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
 #include "sync/Timesheet.h"
 
-#include <QDateTime>
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <climits>
-#include <cmath>
 #include <vector>
 
 namespace vok {
 
 namespace {
 
-constexpr std::array<QStringView, 7> kWeekdays = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
-                                                  u"Thursday", u"Friday", u"Saturday"};
-
-// Local wall times in one zone. The zone's offset is kept for the stretch between two of its
-// transitions, so sessions in start order rarely ask the zone again.
-class LocalTimes {
-public:
-    explicit LocalTimes(const QTimeZone& zone)
-        : m_zone(zone)
-        , m_hasTransitions(zone.isValid() && zone.hasTransitions()) {}
-
-    struct Wall {
-        QString text; // "YYYY-MM-DDTHH:MM:SSZ" of the wall time (the "Z" means nothing here)
-        int weekday;  // 0 is Sunday
-
-        QStringView date() const { return QStringView(text).left(10); }
-        QStringView hoursAndMinutes() const { return QStringView(text).mid(11, 5); }
-    };
-
-    // Absent for a moment outside the years 1 to 9999.
-    std::optional<Wall> wall(Instant t) {
-        if (!std::isfinite(t) || std::abs(t) > 1e12)
-            return std::nullopt;
-        const auto seconds = static_cast<long long>(std::floor(t));
-        const long long local = seconds + offsetAt(seconds);
-        auto text = tryIso8601String(static_cast<Instant>(local));
-        if (!text)
-            return std::nullopt;
-        const int weekday = static_cast<int>(((floorDiv(local, 86400) + 4) % 7 + 7) % 7);
-        return Wall{std::move(*text), weekday};
-    }
-
-private:
-    int offsetAt(long long seconds) {
-        if (seconds >= m_from && seconds < m_to)
-            return m_offset;
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-        m_offset = m_zone.isValid() ? m_zone.offsetFromUtc(at) : 0;
-        m_from = LLONG_MIN;
-        m_to = LLONG_MAX;
-        if (m_hasTransitions) {
-            const auto previous = m_zone.previousTransition(at.addSecs(1));
-            if (previous.atUtc.isValid())
-                m_from = previous.atUtc.toSecsSinceEpoch();
-            const auto next = m_zone.nextTransition(at);
-            if (next.atUtc.isValid())
-                m_to = next.atUtc.toSecsSinceEpoch();
-            if (seconds < m_from || seconds >= m_to) { // never trust a stretch that misses
-                m_from = seconds;
-                m_to = seconds + 1;
-            }
-        }
-        return m_offset;
-    }
-
-    QTimeZone m_zone;
-    bool m_hasTransitions;
-    long long m_from = 0;
-    long long m_to = 0; // empty stretch: the first call asks the zone
-    int m_offset = 0;
-};
-
-// Short ASCII texts (numbers) without a heap allocation.
-class SmallText {
-public:
-    QStringView view() const { return QStringView(m_chars.data(), m_size); }
-
-    static SmallText whole(long long value) {
-        std::array<char, 32> ascii;
-        const auto end = std::to_chars(ascii.data(), ascii.data() + ascii.size(), value).ptr;
-        return SmallText(ascii.data(), end);
-    }
-    static SmallText twoDecimals(double value) {
-        std::array<char, 400> ascii; // room for any finite double in fixed notation
-        const auto result = std::to_chars(ascii.data(), ascii.data() + ascii.size(), value,
-                                          std::chars_format::fixed, 2);
-        if (result.ec != std::errc())
-            return SmallText(ascii.data(), ascii.data());
-        return SmallText(ascii.data(), result.ptr);
-    }
-
-private:
-    SmallText(const char* begin, const char* end)
-        : m_size(std::min<qsizetype>(end - begin, qsizetype(m_chars.size()))) {
-        for (qsizetype i = 0; i < m_size; ++i)
-            m_chars[i] = static_cast<char16_t>(begin[i]);
-    }
-
-    std::array<char16_t, 400> m_chars;
-    qsizetype m_size;
-};
-
 long long wholeSeconds(double seconds) {
     return roundedToInt64(seconds).value_or(0);
-}
-
-// The one definition of the session row: hands the 19 raw fields to `sink` in column order.
-template <typename Sink>
-void forEachField(const TimeEntry& entry, QStringView who, LocalTimes& times, Instant now,
-                  Sink&& sink) {
-    static constexpr QStringView yes = u"yes";
-    static constexpr QStringView no = u"no";
-
-    const auto start = times.wall(entry.startedAt);
-    const auto end = entry.endedAt ? times.wall(*entry.endedAt) : std::nullopt;
-    const double duration = entry.duration(now);
-    const double paused = entry.pausedTime(entry.endedAt.value_or(now));
-    const auto startUtc = tryIso8601String(entry.startedAt);
-    const auto endUtc = entry.endedAt ? tryIso8601String(*entry.endedAt) : std::nullopt;
-
-    sink(QStringView(entry.id));
-    sink(start ? start->date() : QStringView());
-    sink(start ? kWeekdays[start->weekday] : QStringView());
-    sink(start ? start->hoursAndMinutes() : QStringView());
-    sink(end ? end->hoursAndMinutes() : QStringView());
-    sink(SmallText::twoDecimals(decimalHours(duration)).view());
-    sink(SmallText::whole(wholeSeconds(duration)).view());
-    sink(SmallText::whole(wholeSeconds(paused)).view());
-    sink(Project::serialNeedsNumber(entry.projectSerial) ? QStringView()
-                                                         : QStringView(entry.projectSerial));
-    sink(QStringView(entry.clientName));
-    sink(QStringView(entry.projectName));
-    sink(entry.isInternal ? yes : no);
-    sink(QStringView(entry.task));
-    sink(QStringView(entry.note));
-    sink(who);
-    sink(QStringView(entry.machineName));
-    sink(startUtc ? QStringView(*startUtc) : QStringView());
-    sink(endUtc ? QStringView(*endUtc) : QStringView());
-    sink(entry.isUploaded() ? yes : no);
 }
 
 bool startsFormula(QStringView field) {
@@ -285,28 +152,7 @@ QString EntryExporter::displayName(Format format) {
 }
 
 const QStringList& EntryExporter::columns() {
-    static const QStringList names = {
-        QStringLiteral("id"),
-        QStringLiteral("date"),
-        QStringLiteral("day"),
-        QStringLiteral("start"),
-        QStringLiteral("end"),
-        QStringLiteral("hours"),
-        QStringLiteral("duration_seconds"),
-        QStringLiteral("paused_seconds"),
-        QStringLiteral("project_number"),
-        QStringLiteral("client"),
-        QStringLiteral("project_name"),
-        QStringLiteral("internal"),
-        QStringLiteral("task"),
-        QStringLiteral("note"),
-        QStringLiteral("who"),
-        QStringLiteral("computer"),
-        QStringLiteral("started_at_utc"),
-        QStringLiteral("ended_at_utc"),
-        QStringLiteral("uploaded"),
-    };
-    return names;
+    return SessionRow::columns();
 }
 
 EntryExporter::ExportedEntry EntryExporter::ExportedEntry::from(const TimeEntry& entry,
@@ -379,8 +225,7 @@ QString EntryExporter::csv(const QList<TimeEntry>& entries, const QString& who,
 
 QByteArray EntryExporter::csvBytes(const QList<TimeEntry>& entries, const QString& who,
                                    const QTimeZone& zone) {
-    const Instant now = Clock::now();
-    LocalTimes times(zone);
+    SessionRow row(zone, Clock::now());
     const auto order = exportOrder(entries);
 
     // Fixed fields take under 160 bytes; quoting, guards and long characters may add more.
@@ -395,12 +240,12 @@ QByteArray EntryExporter::csvBytes(const QList<TimeEntry>& entries, const QStrin
     out.put(u'\n');
     for (const TimeEntry* entry : order) {
         bool first = true;
-        forEachField(*entry, who, times, now, [&](QStringView field) {
+        for (const QStringView field : row.fields(*entry, who)) {
             if (!first)
                 out.put(u',');
             first = false;
             appendField(out, field, true);
-        });
+        }
         out.put(u'\n');
     }
     return out.take();
@@ -426,28 +271,12 @@ QStringList EntryExporter::row(const TimeEntry& entry, const QString& who) {
 }
 
 QStringList EntryExporter::row(const TimeEntry& entry, const QString& who, const QTimeZone& zone) {
-    LocalTimes times(zone);
-    QStringList fields;
-    fields.reserve(19);
-    forEachField(entry, who, times, Clock::now(),
-                 [&](QStringView field) { fields.append(field.toString()); });
-    return fields;
+    return SessionRow(zone, Clock::now()).texts(entry, who);
 }
 
 QList<QStringList> EntryExporter::rows(const QList<TimeEntry>& entries, const QString& who,
                                        const QTimeZone& zone) {
-    LocalTimes times(zone);
-    const Instant now = Clock::now();
-    QList<QStringList> result;
-    result.reserve(entries.size());
-    for (const TimeEntry& entry : entries) {
-        QStringList fields;
-        fields.reserve(19);
-        forEachField(entry, who, times, now,
-                     [&](QStringView field) { fields.append(field.toString()); });
-        result.append(std::move(fields));
-    }
-    return result;
+    return SessionRow::texts(entries, who, zone, Clock::now());
 }
 
 QString EntryExporter::spreadsheetSafe(const QString& field) {
@@ -460,11 +289,8 @@ QString EntryExporter::escape(const QString& field) {
 
 QString EntryExporter::suggestedFilename(const QList<TimeEntry>& entries, Format format,
                                          const QString& who, const Calendar& calendar) {
-    LocalTimes times(calendar.timeZone);
-    const auto dayText = [&](Instant day) {
-        const auto wall = times.wall(day);
-        return wall ? wall->date().toString() : QString();
-    };
+    SessionRow row(calendar.timeZone, Clock::now());
+    const auto dayText = [&](Instant day) { return row.localDate(day); };
 
     QString days;
     if (entries.isEmpty()) {

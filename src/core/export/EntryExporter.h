@@ -16,8 +16,7 @@ namespace vok {
 struct Calendar;
 
 // Sessions as the bytes of an export file: CSV for spreadsheets, or JSON. The CSV row and its
-// header are also the timesheet files' own, so they are defined here once; the quoting is the
-// dialect's own (CsvText).
+// header are the timesheet files' too (SessionRow); the quoting is the dialect's own (CsvText).
 struct EntryExporter {
     enum class Format { csv, json };
 
@@ -29,7 +28,7 @@ struct EntryExporter {
     static QString fileExtension(Format format);
     static QString displayName(Format format);
 
-    // The 19 column names, "id" to "uploaded".
+    // The 19 column names, "id" to "uploaded" (SessionRow's).
     static const QStringList& columns();
 
     // One session in the JSON export. It carries neither the internal flag nor a person.

@@ -263,20 +263,14 @@ struct SheetFile {
     Instant periodEnd = 0;
 };
 
+// A person folder holds years that hold kinds that hold sheets; far deeper trees are not read.
+constexpr int kDeepestSheet = 32;
+
 void collectCSVFiles(const QString& folder, QList<SheetFile>& files) {
-    const auto entries = StudioFiles::list(folder);
-    if (!entries)
-        return;
-    for (const StudioFiles::Entry& entry : *entries) {
-        const QString path = folder + u'/' + entry.name;
-        if (entry.type == StudioFiles::Type::directory) {
-            collectCSVFiles(path, files);
-        } else if (entry.type == StudioFiles::Type::regular && !entry.name.startsWith(u'.')) {
-            const qsizetype dot = entry.name.lastIndexOf(u'.');
-            if (dot >= 0 && entry.name.mid(dot + 1).toLower() == QLatin1String("csv"))
-                files.append(SheetFile{path, entry.name, std::nullopt, 0});
-        }
-    }
+    StudioFiles::walkCsvFiles(folder, kDeepestSheet, [&](const StudioFiles::CsvFile& file) {
+        const QString name = file.entry.name();
+        files.append(SheetFile{folder + u'/' + file.folder + name, name, std::nullopt, 0});
+    });
 }
 
 void sortByName(QList<SheetFile>& files) {

@@ -1,12 +1,12 @@
 #include "support/Calendar.h"
 
 #include "support/NumberText.h"
+#include "support/ZoneOffsets.h"
 
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace vok {
 namespace {
@@ -33,77 +33,13 @@ Split split(Instant t) {
     return {static_cast<qint64>(whole), t - whole};
 }
 
-// Asking QTimeZone for an offset costs microseconds, and reports ask for every session's day,
-// often out of time order, so each thread remembers the stretches of time with one offset
-// that it has met, per zone, in time order.
-struct OffsetSpan {
-    qint64 from;  // first second with this offset
-    qint64 until; // first second after it
-    int offset;
-};
-
-struct ZoneSpans {
-    QByteArray zone;
-    std::vector<OffsetSpan> spans; // sorted by `from`, not overlapping
-};
-
-constexpr size_t kMostZones = 8;
-constexpr size_t kMostSpans = 4096;
-
-int offsetAt(const QTimeZone& zone, qint64 seconds) {
-    thread_local std::vector<ZoneSpans> zones;
-    const QByteArray id = zone.id();
-    auto zoneIt =
-        std::find_if(zones.begin(), zones.end(), [&](const ZoneSpans& z) { return z.zone == id; });
-    if (zoneIt == zones.end()) {
-        if (zones.size() >= kMostZones)
-            zones.erase(zones.begin());
-        zones.push_back(ZoneSpans{id, {}});
-        zoneIt = zones.end() - 1;
-    }
-    std::vector<OffsetSpan>& spans = zoneIt->spans;
-    // The first span starting after `seconds`; the one before it may hold it.
-    auto after = std::upper_bound(spans.begin(), spans.end(), seconds,
-                                  [](qint64 s, const OffsetSpan& span) { return s < span.from; });
-    if (after != spans.begin() && seconds < std::prev(after)->until)
-        return std::prev(after)->offset;
-
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
-    const int offset = zone.offsetFromUtc(at);
-    OffsetSpan span{seconds, seconds + 1, offset};
-    if (!zone.hasTransitions()) {
-        span.from = std::numeric_limits<qint64>::min();
-        span.until = std::numeric_limits<qint64>::max();
-    } else {
-        const auto previous = zone.previousTransition(at.addSecs(1));
-        const auto next = zone.nextTransition(at);
-        // Trust the span only when both ends are known and agree with the offset found.
-        if (previous.atUtc.isValid() && next.atUtc.isValid() && previous.offsetFromUtc == offset) {
-            span.from = previous.atUtc.toSecsSinceEpoch();
-            span.until = next.atUtc.toSecsSinceEpoch();
-        }
-    }
-    // Keep the list ordered and free of overlaps (an untrusted one-second span may sit inside
-    // a later trusted one: drop what the new span covers).
-    if (spans.size() >= kMostSpans)
-        spans.clear();
-    auto first = std::lower_bound(spans.begin(), spans.end(), span.from,
-                                  [](const OffsetSpan& s, qint64 from) { return s.until <= from; });
-    auto last = first;
-    while (last != spans.end() && last->from < span.until)
-        ++last;
-    first = spans.erase(first, last);
-    spans.insert(first, span);
-    return offset;
-}
-
 struct Local {
     QDate date;
     qint64 secondOfDay;
 };
 
 Local localParts(const QTimeZone& zone, qint64 seconds) {
-    const qint64 local = seconds + offsetAt(zone, seconds);
+    const qint64 local = seconds + ZoneOffsets::offsetAt(zone, seconds);
     const qint64 days = floorDiv(local, kDay);
     return {QDate::fromJulianDay(days + kJulianDayOf1970), local - days * kDay};
 }
@@ -121,12 +57,12 @@ enum class GapPolicy {
 // The moment a wall clock reading happens: its first occurrence when it happens twice.
 qint64 resolveWall(const QTimeZone& zone, qint64 wall, GapPolicy policy) {
     // No zone moves more than a day, so the offsets a day either side are the candidates.
-    const int before = offsetAt(zone, wall - kDay);
-    const int after = offsetAt(zone, wall + kDay);
+    const int before = ZoneOffsets::offsetAt(zone, wall - kDay);
+    const int after = ZoneOffsets::offsetAt(zone, wall + kDay);
     std::optional<qint64> best;
     for (const int offset : {before, after}) {
         const qint64 candidate = wall - offset;
-        if (offsetAt(zone, candidate) == offset && (!best || candidate < *best))
+        if (ZoneOffsets::offsetAt(zone, candidate) == offset && (!best || candidate < *best))
             best = candidate;
     }
     if (best)
@@ -138,7 +74,7 @@ qint64 resolveWall(const QTimeZone& zone, qint64 wall, GapPolicy policy) {
     qint64 hi = wall - before; // already after it
     while (hi - lo > 1) {
         const qint64 mid = lo + (hi - lo) / 2;
-        if (offsetAt(zone, mid) == before)
+        if (ZoneOffsets::offsetAt(zone, mid) == before)
             lo = mid;
         else
             hi = mid;
@@ -185,7 +121,7 @@ Instant Calendar::instant(QDate date, QTime time) const {
 }
 
 int Calendar::offsetFromUtc(Instant t) const {
-    return offsetAt(timeZone, split(t).seconds);
+    return ZoneOffsets::offsetAt(timeZone, split(t).seconds);
 }
 
 Instant Calendar::startOfDay(Instant t) const {

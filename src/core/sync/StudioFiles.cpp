@@ -117,6 +117,45 @@ std::optional<std::vector<StudioFiles::NativeEntry>> StudioFiles::listAt(int fol
     return entries;
 }
 
+namespace {
+
+void walkCsvFilesAt(int folderFd, const QString& folder, int depthLeft,
+                    const std::function<void(const StudioFiles::CsvFile&)>& visit) {
+    const auto entries = StudioFiles::listAt(folderFd);
+    if (!entries)
+        return;
+    for (const StudioFiles::NativeEntry& entry : *entries) {
+        if (entry.type == StudioFiles::Type::directory) {
+            if (depthLeft <= 0)
+                continue;
+            if (const Fd inner(StudioFiles::openFolderAt(folderFd, entry.native)); inner.isOpen())
+                walkCsvFilesAt(inner.get(), folder + entry.name() + u'/', depthLeft - 1, visit);
+            continue;
+        }
+        if (entry.type != StudioFiles::Type::regular || entry.native.startsWith('.'))
+            continue;
+        const QString name = entry.name();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot > 0 && name.mid(dot + 1).toLower() == QLatin1String("csv"))
+            visit(StudioFiles::CsvFile{folderFd, folder, entry});
+    }
+}
+
+} // namespace
+
+void StudioFiles::walkCsvFiles(int folderFd, int maximumDepth,
+                               const std::function<void(const CsvFile&)>& visit) {
+    walkCsvFilesAt(folderFd, QString(), maximumDepth, visit);
+}
+
+void StudioFiles::walkCsvFiles(const QString& folder, int maximumDepth,
+                               const std::function<void(const CsvFile&)>& visit) {
+    const Fd folderFd(::open(QFile::encodeName(folder).constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folderFd.isOpen())
+        walkCsvFilesAt(folderFd.get(), QString(), maximumDepth, visit);
+}
+
 std::optional<StudioFiles::Contents> StudioFiles::read(const QString& path, qint64 maxSize,
                                                        bool* tooLarge) {
     return readAt(AT_FDCWD, QFile::encodeName(path), maxSize, tooLarge);

@@ -47,6 +47,23 @@ struct StudioFiles {
     // The same for an open folder; the descriptor is left where it was.
     static std::optional<std::vector<NativeEntry>> listAt(int folderFd);
 
+    // A timesheet file met by walkCsvFiles: the open folder it is in, that folder's path from
+    // where the walk started ("" there, else "a/b/"), and the file's entry.
+    struct CsvFile {
+        int folderFd;
+        const QString& folder;
+        const NativeEntry& entry;
+    };
+    // Every regular file below an open folder whose name does not begin with "." and whose
+    // extension is "csv" in any case, down to `maximumDepth` folders below it. Hidden folders
+    // are walked too; links are never followed. Depth first in listing order: each entry is
+    // handled, a folder walked, before the next. Folders that cannot be opened are passed over.
+    static void walkCsvFiles(int folderFd, int maximumDepth,
+                             const std::function<void(const CsvFile&)>& visit);
+    // The same from a folder that is not itself a link; nothing when it cannot be opened.
+    static void walkCsvFiles(const QString& folder, int maximumDepth,
+                             const std::function<void(const CsvFile&)>& visit);
+
     // A regular file's bytes and stamp; absent when the path is missing, a link or not a regular
     // file, cannot be read, or is larger than maxSize (then `tooLarge` is set).
     static std::optional<Contents> read(const QString& path, qint64 maxSize,

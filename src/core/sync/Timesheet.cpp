@@ -1,6 +1,6 @@
 #include "sync/Timesheet.h"
 
-#include "export/EntryExporter.h"
+#include "model/SessionRow.h"
 #include "support/CsvText.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
@@ -40,7 +40,7 @@ Timesheet::Timesheet(TimesheetPeriod period, QString person, QList<TimeEntry> en
 }
 
 const QStringList& Timesheet::columns() {
-    return EntryExporter::columns();
+    return SessionRow::columns();
 }
 
 namespace {
@@ -65,10 +65,11 @@ double Timesheet::totalHours() const {
 QString Timesheet::csv(const QTimeZone& zone) const {
     const QStringList& names = columns();
     QString text = names.join(u',') + u'\n';
-    for (const QStringList& cells : EntryExporter::rows(entries, person, zone))
+    const Instant now = Clock::now();
+    for (const QStringList& cells : SessionRow::texts(entries, person, zone, now))
         CsvText::appendLine(text, cells);
 
-    const double seconds = totalSeconds(entries, Clock::now());
+    const double seconds = totalSeconds(entries, now);
     QStringList total(names.size());
     total[names.indexOf(QStringLiteral("end"))] = QStringLiteral("TOTAL");
     total[names.indexOf(QStringLiteral("hours"))] = fixed2(hoursRounded(seconds));

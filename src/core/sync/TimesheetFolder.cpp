@@ -196,7 +196,7 @@ void TimesheetFolder::dropNamesFromFiles(const QString& folder) {
     const Fd folderFd(::open(QFile::encodeName(folder).constData(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folderFd.isOpen())
-        dropNamesAt(folderFd.get(), 0);
+        dropNamesAt(folderFd.get());
 }
 
 void TimesheetFolder::dropNamesIn(const QString& studioFolder, const QString& name) {
@@ -204,44 +204,31 @@ void TimesheetFolder::dropNamesIn(const QString& studioFolder, const QString& na
         StudioFiles::openFolder(studioFolder, {StudioRecord::containerName.toString(),
                                                Timesheet::folderName.toString(), name}));
     if (folderFd.isOpen())
-        dropNamesAt(folderFd.get(), 0);
+        dropNamesAt(folderFd.get());
 }
 
-void TimesheetFolder::dropNamesAt(int folderFd, int depth) {
-    const auto entries = StudioFiles::listAt(folderFd);
-    if (!entries)
-        return;
+void TimesheetFolder::dropNamesAt(int folderFd) {
     // Files are renamed and removed by their own bytes, never by a name decoded and encoded
     // again: a name that is not UTF-8 would come back as another file's.
-    for (const StudioFiles::NativeEntry& entry : *entries) {
-        if (entry.type == StudioFiles::Type::directory) {
-            if (depth >= maximumTidyDepth)
-                continue;
-            if (const Fd inner(StudioFiles::openFolderAt(folderFd, entry.native)); inner.isOpen())
-                dropNamesAt(inner.get(), depth + 1);
-            continue;
-        }
-        if (entry.type != StudioFiles::Type::regular)
-            continue;
-        const QString name = entry.name();
+    StudioFiles::walkCsvFiles(folderFd, maximumTidyDepth, [](const StudioFiles::CsvFile& file) {
+        const QString name = file.entry.name();
         const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot <= 0 || name.mid(dot + 1).toLower() != QLatin1String("csv"))
-            continue;
         const auto periodId = legacyPeriodId(QStringView(name).left(dot));
         if (!periodId)
-            continue;
+            return;
         const QByteArray target = QFile::encodeName(*periodId + QStringLiteral(".csv"));
-        if (StudioFiles::renameNoReplaceAt(folderFd, entry.native, folderFd, target) != EEXIST)
-            continue;
+        const QByteArray& native = file.entry.native;
+        if (StudioFiles::renameNoReplaceAt(file.folderFd, native, file.folderFd, target) != EEXIST)
+            return;
         const auto legacyIds =
-            sessionIdsIn(StudioFiles::readAt(folderFd, entry.native, Timesheet::maximumFileSize));
+            sessionIdsIn(StudioFiles::readAt(file.folderFd, native, Timesheet::maximumFileSize));
         const auto currentIds =
-            sessionIdsIn(StudioFiles::readAt(folderFd, target, Timesheet::maximumFileSize));
+            sessionIdsIn(StudioFiles::readAt(file.folderFd, target, Timesheet::maximumFileSize));
         if (!legacyIds || !currentIds)
-            continue;
+            return;
         if (currentIds->contains(*legacyIds))
-            ::unlinkat(folderFd, entry.native.constData(), 0);
-    }
+            ::unlinkat(file.folderFd, native.constData(), 0);
+    });
 }
 
 std::optional<QString> TimesheetFolder::legacyPeriodId(QStringView stem) {

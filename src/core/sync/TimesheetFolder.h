@@ -74,9 +74,8 @@ private:
     static void claim(const QString& hoursFolder, const QString& name, const QString& machineId,
                       const QString& person);
     static void move(const QString& from, const QString& to);
-    // dropNamesFromFiles for an open folder, each file by its own bytes; `depth` bounds how
-    // far it goes down.
-    static void dropNamesAt(int folderFd, int depth);
+    // dropNamesFromFiles for an open folder, each file by its own bytes.
+    static void dropNamesAt(int folderFd);
     // dropNamesFromFiles for a person folder, opened from the studio folder down without
     // following a link.
     static void dropNamesIn(const QString& studioFolder, const QString& name);
