@@ -11,6 +11,26 @@
 
 namespace vok {
 
+namespace detail {
+
+// QtConcurrent hands a thrown exception over wrapped; the awaiter gets the original.
+[[noreturn]] inline void rethrowInner(const QUnhandledException& wrapped) {
+    if (wrapped.exception())
+        std::rethrow_exception(wrapped.exception());
+    throw wrapped;
+}
+
+template <typename Result>
+QCoro::Task<Result> awaitResult(QFuture<Result> future) {
+    try {
+        co_return co_await future;
+    } catch (const QUnhandledException& wrapped) {
+        rethrowInner(wrapped);
+    }
+}
+
+} // namespace detail
+
 // Work that runs off the main thread one piece at a time, in the order it was queued: one
 // queue per studio folder, so two writers never interleave and a hung share holds up only
 // its own queue, never the panel. Awaiting resumes on the main thread.
@@ -22,20 +42,11 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     // Runs `work` on the queue's thread. An exception it throws is rethrown to the awaiter.
+    // Not itself a coroutine: g++ 12 destroys a coroutine's by-value argument twice when the
+    // caller writes the lambda inside the co_await, so the work is handed over here first.
     template <typename Work>
     auto run(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
-        try {
-            co_return co_await QtConcurrent::run(&m_pool, std::move(work));
-        } catch (const QUnhandledException& wrapped) {
-            rethrowInner(wrapped);
-        }
-    }
-
-    // QtConcurrent hands a thrown exception over wrapped; the awaiter gets the original.
-    [[noreturn]] static void rethrowInner(const QUnhandledException& wrapped) {
-        if (wrapped.exception())
-            std::rethrow_exception(wrapped.exception());
-        throw wrapped;
+        return detail::awaitResult(QtConcurrent::run(&m_pool, std::move(work)));
     }
 
 private:
@@ -46,11 +57,7 @@ private:
 // import plans) that must not hold up the panel.
 template <typename Work>
 auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
-    try {
-        co_return co_await QtConcurrent::run(std::move(work));
-    } catch (const QUnhandledException& wrapped) {
-        SerialQueue::rethrowInner(wrapped);
-    }
+    return detail::awaitResult(QtConcurrent::run(std::move(work)));
 }
 
 } // namespace vok

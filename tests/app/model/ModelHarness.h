@@ -173,6 +173,10 @@ public:
         defaults = std::make_shared<Defaults>(settingsFile);
     }
 
+    // A model's jobs end on the event loop after it is gone: let them, before this computer's
+    // time and fakes go, so nothing of one test runs on in the next.
+    ~Computer() { VirtualTime::drain(); }
+
     std::unique_ptr<AppModel> makeModel() {
         return std::make_unique<AppModel>(defaults, desktop(), dataFolder);
     }

@@ -46,4 +46,17 @@ TEST(SerialQueueTest, AFailureReachesTheAwaiterOnTheMainThread) {
     EXPECT_EQ(run(failing(queue)), QStringLiteral("the share went away"));
 }
 
+// Work written inside the co_await, capturing text: the capture must be destroyed once.
+QCoro::Task<QString> greet(SerialQueue& queue, QString name) {
+    const QString first = co_await queue.run([name] { return QStringLiteral("Hello ") + name; });
+    const QString second =
+        co_await onWorker([name, first] { return first + QStringLiteral(" and ") + name; });
+    co_return second;
+}
+
+TEST(SerialQueueTest, WorkWrittenInTheAwaitKeepsItsCapturesIntact) {
+    SerialQueue queue;
+    EXPECT_EQ(run(greet(queue, QStringLiteral("Ann"))), QStringLiteral("Hello Ann and Ann"));
+}
+
 } // namespace
