@@ -41,12 +41,12 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    // Runs `work` on the queue's thread. An exception it throws is rethrown to the awaiter.
-    // Not itself a coroutine: g++ 12 destroys a coroutine's by-value argument twice when the
-    // caller writes the lambda inside the co_await, so the work is handed over here first.
+    // Runs a copy of `work` on the queue's thread; an exception it throws is rethrown to the
+    // awaiter. The work is taken by name only: g++ 12 destroys a lambda written inside a
+    // co_await expression twice, so `auto work = [...] {...}; co_await queue.run(work);`.
     template <typename Work>
-    auto run(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
-        return detail::awaitResult(QtConcurrent::run(&m_pool, std::move(work)));
+    auto run(Work& work) -> QCoro::Task<std::invoke_result_t<Work>> {
+        return detail::awaitResult(QtConcurrent::run(&m_pool, work));
     }
 
 private:
@@ -54,10 +54,10 @@ private:
 };
 
 // Work for any free worker: bulk reading and writing of the local books (exports, archives,
-// import plans) that must not hold up the panel.
+// import plans) that must not hold up the panel. Taken by name, as SerialQueue::run.
 template <typename Work>
-auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
-    return detail::awaitResult(QtConcurrent::run(std::move(work)));
+auto onWorker(Work& work) -> QCoro::Task<std::invoke_result_t<Work>> {
+    return detail::awaitResult(QtConcurrent::run(work));
 }
 
 } // namespace vok

@@ -14,10 +14,11 @@ using namespace vok::testing;
 namespace {
 
 QCoro::Task<> appendAfter(SerialQueue& queue, std::vector<int>& order, int n, int pauseMs) {
-    const int got = co_await queue.run([n, pauseMs] {
+    auto work = [n, pauseMs] {
         QThread::msleep(static_cast<unsigned long>(pauseMs));
         return n;
-    });
+    };
+    const int got = co_await queue.run(work);
     order.push_back(got);
 }
 
@@ -34,7 +35,8 @@ TEST(SerialQueueTest, RunsOnePieceAtATimeInTheOrderQueued) {
 
 QCoro::Task<QString> failing(SerialQueue& queue) {
     try {
-        co_await queue.run([]() -> int { throw std::runtime_error("the share went away"); });
+        auto work = []() -> int { throw std::runtime_error("the share went away"); };
+        co_await queue.run(work);
     } catch (const std::exception& error) {
         co_return QString::fromUtf8(error.what());
     }
@@ -46,15 +48,15 @@ TEST(SerialQueueTest, AFailureReachesTheAwaiterOnTheMainThread) {
     EXPECT_EQ(run(failing(queue)), QStringLiteral("the share went away"));
 }
 
-// Work written inside the co_await, capturing text: the capture must be destroyed once.
+// Work capturing text, handed over by name: the capture must be destroyed once.
 QCoro::Task<QString> greet(SerialQueue& queue, QString name) {
-    const QString first = co_await queue.run([name] { return QStringLiteral("Hello ") + name; });
-    const QString second =
-        co_await onWorker([name, first] { return first + QStringLiteral(" and ") + name; });
-    co_return second;
+    auto hello = [name]() -> QString { return QStringLiteral("Hello ") + name; };
+    const QString first = co_await queue.run(hello);
+    auto more = [name, first]() -> QString { return first + QStringLiteral(" and ") + name; };
+    co_return co_await onWorker(more);
 }
 
-TEST(SerialQueueTest, WorkWrittenInTheAwaitKeepsItsCapturesIntact) {
+TEST(SerialQueueTest, WorkKeepsItsCapturesIntact) {
     SerialQueue queue;
     EXPECT_EQ(run(greet(queue, QStringLiteral("Ann"))), QStringLiteral("Hello Ann and Ann"));
 }
