@@ -177,6 +177,9 @@ public:
 
     // --- Timesheet hand-in ---
     void startAutoUpload();
+    // One automatic pass: writes the sheets whose sessions changed and, when due, the ones
+    // missing from the studio folder. Never throws; errors land in autoUploadError().
+    QCoro::Task<> autoUploadNow();
 
     // --- Update checks, install and relaunch ---
     QCoro::Task<> checkForUpdate();

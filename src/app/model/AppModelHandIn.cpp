@@ -5,4 +5,8 @@ namespace vok {
 
 void AppModel::startAutoUpload() {}
 
+QCoro::Task<> AppModel::autoUploadNow() {
+    co_return;
+}
+
 } // namespace vok
