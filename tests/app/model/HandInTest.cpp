@@ -25,11 +25,14 @@ namespace {
 
 class HandInTest : public ::testing::Test {
 protected:
+    // Jobs of an earlier test's models still hold that test's time, and its end resets the
+    // process clock: let them finish before this test pins its own, and again at its end.
+    struct Settled {
+        Settled() { VirtualTime::drain(); }
+    } settled;
     std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
     QTemporaryDir studio;
 
-    // A status time-out of a model already gone still holds this test's time; let it end now,
-    // or its last reference would reset the process clock in the middle of the next test.
     void TearDown() override { VirtualTime::drain(); }
 
     // A computer of the studio: a shareable administration handing in to the studio folder.
