@@ -6,6 +6,7 @@
 #include "app/model/Job.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/SerialQueue.h"
+#include "app/model/UploadState.h"
 #include "export/HoursArchive.h"
 #include "export/ImportPlan.h"
 #include "model/Administration.h"
@@ -19,6 +20,7 @@
 #include "report/StudioHours.h"
 #include "store/EntryStore.h"
 #include "sync/SharedFolderSync.h"
+#include "sync/Timesheet.h"
 #include "sync/TimesheetPeriod.h"
 #include "update/UpdateChecker.h"
 
@@ -28,6 +30,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -177,6 +180,34 @@ public:
 
     // --- Timesheet hand-in ---
     void startAutoUpload();
+    // One automatic pass: writes the sheets whose sessions changed and, when due, the ones
+    // missing from the studio folder. Never throws; errors land in autoUploadError().
+    QCoro::Task<> autoUploadNow();
+    // Hands the shown period in by hand, written even when the file already holds it; says
+    // how it went in status().
+    QCoro::Task<> uploadTimesheet();
+    // How often the loop makes a pass, and how often a pass also looks for missing files.
+    static constexpr double autoUploadSeconds = 600;
+    static constexpr double reconcileSeconds = 3600;
+
+    // The shown period's hand-in state, from what the last history refresh read.
+    using UploadState = vok::UploadState;
+    Timesheet timesheet() const;
+    int periodNotUploadedCount() const;
+    bool canUpload() const;
+    bool periodIsUploadedAutomatically() const;
+    UploadState uploadState() const;
+    // The shown period's timesheet file (it need not exist); none without a studio folder.
+    // Looked up on the studio folder's queue, as is everything below.
+    QCoro::Task<std::optional<QString>> timesheetFile();
+    // That file's modification date; none when it is missing or cannot be read.
+    QCoro::Task<std::optional<Instant>> uploadedFileDate();
+    QCoro::Task<> revealTimesheet();
+    // The person folder, or the hours folder while there is none.
+    QCoro::Task<> revealTimesheetFolder();
+    // Tests only: runs on the studio worker after a sheet is in place and before its
+    // sessions are marked handed in.
+    void setAfterTimesheetWritten(std::function<void()> probe);
 
     // --- Update checks, install and relaunch ---
     QCoro::Task<> checkForUpdate();
@@ -234,6 +265,18 @@ private:
     TimesheetPeriod m_rememberedWeek;
     TimesheetPeriod m_rememberedMonth;
     TimesheetPeriod m_rememberedYear;
+
+    // Timesheet hand-in
+    struct WrittenTimesheet {
+        double hours = 0;
+        std::optional<QString> renamedFrom; // the person folder's earlier name, when it moved
+        bool wasWritten = false;            // false when the file already held the text
+    };
+    QCoro::Task<> autoUploadLoop(Job job);
+    QCoro::Task<QList<TimesheetPeriod>> periodsToUpload();
+    QCoro::Task<QList<TimesheetPeriod>> periodsMissingFromShare();
+    QCoro::Task<WrittenTimesheet> writeTimesheet(TimesheetPeriod period, bool force);
+    std::function<void()> m_afterTimesheetWritten;
 };
 
 } // namespace vok

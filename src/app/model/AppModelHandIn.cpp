@@ -1,8 +1,361 @@
-// Handing timesheets in.
+// Handing timesheets in, and the hand-in state of the shown period.
 #include "app/model/AppModel.h"
+
+#include "support/Calendar.h"
+#include "support/Error.h"
+#include "support/NumberText.h"
+#include "sync/AutoUpload.h"
+#include "sync/StudioFiles.h"
+#include "sync/TimesheetFolder.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vok {
 
-void AppModel::startAutoUpload() {}
+namespace {
+
+QList<TimeEntry> finished(const QList<TimeEntry>& entries) {
+    QList<TimeEntry> kept;
+    for (const TimeEntry& entry : entries)
+        if (!entry.isOpen())
+            kept << entry;
+    return kept;
+}
+
+bool needsHandingIn(const TimeEntry& entry) {
+    return !entry.uploadedAt || entry.updatedAt > *entry.uploadedAt;
+}
+
+// The content modification date of a regular file, the file itself and not a link to one.
+std::optional<Instant> modificationDate(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9;
+}
+
+// Puts the text in place through "<file>.tmp" next to it: a leftover of an interrupted
+// write goes first, and a share that refuses to replace a file gets the old one removed.
+void putInPlace(const QString& personFolder, const QString& file, const QByteArray& bytes) {
+    const QString folder = file.left(file.lastIndexOf(u'/'));
+    StudioFiles::makeFolders(personFolder,
+                             folder.mid(personFolder.size() + 1).split(u'/', Qt::SkipEmptyParts));
+    const QString temporary = file + QStringLiteral(".tmp");
+    StudioFiles::removeFile(temporary);
+    StudioFiles::write(bytes, temporary);
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(file);
+    if (std::rename(from.constData(), to.constData()) == 0)
+        return;
+    StudioFiles::removeFile(file);
+    if (std::rename(from.constData(), to.constData()) != 0)
+        throw FileError(QStringLiteral("Could not replace"), file, errno);
+}
+
+} // namespace
+
+// --- The loop and the automatic pass ---
+
+void AppModel::startAutoUpload() {
+    m_autoUploadTicker.cancel();
+    m_autoUploadTicker = Job();
+    if (!m_administration.isLocalOnly() && m_settings->autoUploadEnabled() &&
+        m_settings->sharedSyncEnabled() && m_settings->sharedFolder()) {
+        m_autoUploadTicker = Job::make();
+        runDetached(autoUploadLoop(m_autoUploadTicker));
+    } else {
+        setAutoUploadError(std::nullopt);
+    }
+}
+
+QCoro::Task<> AppModel::autoUploadLoop(Job job) {
+    QPointer<AppModel> self(this);
+    const std::shared_ptr<Sleeper> sleeper = m_desktop.sleeper;
+    while (!job.isCancelled()) {
+        if (!self)
+            co_return;
+        co_await self->autoUploadNow();
+        if (job.isCancelled())
+            co_return;
+        co_await sleeper->sleep(autoUploadSeconds, job);
+    }
+}
+
+QCoro::Task<> AppModel::autoUploadNow() {
+    if (m_administration.isLocalOnly() || !m_settings->autoUploadEnabled() ||
+        !m_settings->sharedSyncEnabled() || !m_settings->sharedFolder() || !m_store)
+        co_return;
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    const auto sameBooks = [&] { return self && self->m_openBooks == books; };
+    bool wroteAny = false;
+    std::optional<QString> failure;
+    try {
+        QList<TimesheetPeriod> periods = co_await periodsToUpload();
+        if (!sameBooks())
+            co_return;
+        if (!m_lastReconcileAt || Clock::now() - *m_lastReconcileAt >= reconcileSeconds) {
+            const QList<TimesheetPeriod> missing = co_await periodsMissingFromShare();
+            if (!sameBooks())
+                co_return;
+            for (const TimesheetPeriod& period : missing)
+                if (!periods.contains(period))
+                    periods << period;
+            m_lastReconcileAt = Clock::now();
+        }
+        for (const TimesheetPeriod& period : periods) {
+            const WrittenTimesheet written = co_await writeTimesheet(period, false);
+            // The rest of the list belongs to books that are no longer open.
+            if (!sameBooks())
+                co_return;
+            wroteAny = wroteAny || written.wasWritten;
+        }
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!sameBooks())
+        co_return;
+    if (failure) {
+        setAutoUploadError(failure);
+    } else {
+        setLastAutoUploadAt(Clock::now());
+        setAutoUploadError(std::nullopt);
+    }
+    if (wroteAny)
+        co_await refreshHistory();
+}
+
+QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsToUpload() {
+    if (!m_store)
+        co_return {};
+    co_return AutoUpload::periods(m_store->entriesNeedingUpload(), Clock::now(),
+                                  TimesheetPeriod::calendar());
+}
+
+QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!m_store || !folder)
+        co_return {};
+    const QList<Instant> days = m_store->trackedDays(Calendar::current());
+    auto work = [folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId(), days] {
+        const QString personFolder = TimesheetFolder::existingFolder(folder, person, machineId);
+        QList<TimesheetPeriod> missing;
+        for (const TimesheetPeriod& period :
+             AutoUpload::allPeriods(days, TimesheetPeriod::calendar()))
+            if (!StudioFiles::exists(Timesheet::file(personFolder, period)))
+                missing << period;
+        return missing;
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    co_return co_await queue->run(std::move(work));
+}
+
+// --- Writing one period ---
+
+QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod period,
+                                                                 bool force) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!store || !folder)
+        throw FileError(QStringLiteral("Could not write"), QStringLiteral("the studio folder"),
+                        ENOENT);
+    QPointer<AppModel> self(this);
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    auto work = [store, folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId(), period, force,
+                 probe = m_afterTimesheetWritten]() -> WrittenTimesheet {
+        // Up to the next period's start, so a session begun within the period's last
+        // second is on its sheet too.
+        const Instant from = period.start;
+        const Instant to = period.offset(1).start;
+        const Timesheet sheet(period, person, finished(store->entries(from, to)));
+        const TimesheetFolder::Resolution resolution =
+            TimesheetFolder::resolve(folder, person, machineId);
+        const QString file = Timesheet::file(resolution.folder, period);
+        const QString text = sheet.csv();
+        const WrittenTimesheet result{
+            .hours = sheet.totalHours(), .renamedFrom = resolution.renamedFrom, .wasWritten = true};
+        if (!force) {
+            const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
+            const auto held = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
+            if (held && held->normalized(QString::NormalizationForm_C) ==
+                            text.normalized(QString::NormalizationForm_C))
+                return {result.hours, result.renamedFrom, false};
+        }
+        putInPlace(resolution.folder, file, text.toUtf8());
+        if (probe)
+            probe();
+        // A session edited while its sheet was being written stays in need of hand-in.
+        store->markUploadedIfUnchanged(sheet.entries, Clock::now());
+        QStringList deleted;
+        for (const TimeEntry& entry : store->deletedEntries(from, to))
+            if (entry.startedAt < to)
+                deleted << entry.id;
+        store->clearUploaded(deleted);
+        return result;
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    const WrittenTimesheet written = co_await queue->run(std::move(work));
+    if (written.wasWritten && self)
+        tracker->reload();
+    co_return written;
+}
+
+// --- By hand ---
+
+QCoro::Task<> AppModel::uploadTimesheet() {
+    if (!m_store)
+        co_return;
+    const TimesheetPeriod period = m_period;
+    if (timesheet().entries.isEmpty()) {
+        setStatus(StatusMessage::info(QStringLiteral("Nothing tracked in ") + period.title() +
+                                      QStringLiteral(".")));
+        co_return;
+    }
+    if (!m_settings->sharedFolder() || !m_settings->sharedSyncEnabled()) {
+        setStatus(StatusMessage::info(QStringLiteral("Set up the studio folder first.")));
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    setIsUploading(true);
+    std::optional<WrittenTimesheet> written;
+    std::optional<QString> failure;
+    try {
+        written = co_await writeTimesheet(period, true);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setStatus(StatusMessage::failure(*failure));
+        setIsUploading(false);
+        co_return;
+    }
+    co_await refreshHistory();
+    if (!self)
+        co_return;
+    QString text = QStringLiteral("Uploaded ") + period.title() + QStringLiteral(": ") +
+                   fixed2(written->hours) + QStringLiteral(" hours.");
+    if (written->renamedFrom)
+        text += QStringLiteral(" Your earlier timesheets moved from “") + *written->renamedFrom +
+                QStringLiteral("”.");
+    setStatus(StatusMessage::success(text));
+    setIsUploading(false);
+}
+
+void AppModel::setAfterTimesheetWritten(std::function<void()> probe) {
+    m_afterTimesheetWritten = std::move(probe);
+}
+
+// --- The hand-in state of the shown period ---
+
+Timesheet AppModel::timesheet() const {
+    return Timesheet(m_period, m_settings->machineName(), finished(m_periodEntries));
+}
+
+int AppModel::periodNotUploadedCount() const {
+    int count = 0;
+    for (const TimeEntry& entry : m_periodEntries)
+        count += !entry.isOpen() && needsHandingIn(entry);
+    return count;
+}
+
+bool AppModel::canUpload() const {
+    return !m_administration.isLocalOnly() && m_settings->sharedSyncEnabled() &&
+           m_settings->sharedFolder().has_value();
+}
+
+bool AppModel::periodIsUploadedAutomatically() const {
+    return m_settings->autoUploadEnabled() && canUpload() &&
+           m_period.kind == TimesheetPeriod::Kind::week;
+}
+
+UploadState AppModel::uploadState() const {
+    const int sessions = int(timesheet().entries.size());
+    if (sessions == 0)
+        return UploadState::nothingTracked();
+    if (!canUpload())
+        return UploadState::noSharedFolder();
+    if (!m_uploadedAt)
+        return UploadState::neverUploaded(sessions);
+    if (const int changed = periodNotUploadedCount(); changed > 0)
+        return UploadState::changedSince(*m_uploadedAt, changed);
+    return UploadState::upToDate(*m_uploadedAt);
+}
+
+QCoro::Task<std::optional<QString>> AppModel::timesheetFile() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder)
+        co_return std::nullopt;
+    auto work = [folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId(),
+                 period = m_period]() -> std::optional<QString> {
+        return Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    co_return co_await queue->run(std::move(work));
+}
+
+QCoro::Task<std::optional<Instant>> AppModel::uploadedFileDate() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder)
+        co_return std::nullopt;
+    auto work = [folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId(), period = m_period] {
+        return modificationDate(
+            Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period));
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    co_return co_await queue->run(std::move(work));
+}
+
+QCoro::Task<> AppModel::revealTimesheet() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder)
+        co_return;
+    const std::shared_ptr<Workspace> workspace = m_desktop.workspace;
+    auto work = [folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId(),
+                 period = m_period]() -> std::optional<QString> {
+        const QString file =
+            Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
+        if (StudioFiles::type(file) != StudioFiles::Type::regular)
+            return std::nullopt;
+        return file;
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    const std::optional<QString> file = co_await queue->run(std::move(work));
+    if (file)
+        workspace->reveal(*file);
+}
+
+QCoro::Task<> AppModel::revealTimesheetFolder() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder)
+        co_return;
+    const std::shared_ptr<Workspace> workspace = m_desktop.workspace;
+    auto work = [folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId()]() -> std::optional<QString> {
+        const QString personFolder = TimesheetFolder::existingFolder(folder, person, machineId);
+        if (StudioFiles::isDirectory(personFolder))
+            return personFolder;
+        const QString root = Timesheet::root(folder);
+        if (StudioFiles::isDirectory(root))
+            return root;
+        return std::nullopt;
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    const std::optional<QString> target = co_await queue->run(std::move(work));
+    if (target)
+        workspace->reveal(*target);
+}
 
 } // namespace vok

@@ -1,0 +1,64 @@
+#include "app/model/UploadState.h"
+
+#include "support/Calendar.h"
+#include "support/DateText.h"
+
+namespace vok {
+
+namespace {
+
+QString sessionCount(int sessions) {
+    return QString::number(sessions) +
+           (sessions == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions"));
+}
+
+} // namespace
+
+QString UploadState::caption(bool automatic, const QLocale& locale, const QTimeZone& zone) const {
+    switch (kind) {
+    case Kind::neverUploaded:
+        return sessionCount(sessions) + (automatic ? QStringLiteral(" · going up shortly")
+                                                   : QStringLiteral(" · not uploaded"));
+    case Kind::upToDate:
+        return QStringLiteral("Uploaded ") + stamp(at, locale, zone);
+    case Kind::changedSince:
+        return QStringLiteral("Uploaded ") + stamp(at, locale, zone) + QStringLiteral(" · ") +
+               QString::number(sessions) +
+               (automatic ? QStringLiteral(" going up shortly") : QStringLiteral(" changed since"));
+    case Kind::noSharedFolder:
+        return QStringLiteral("No studio folder");
+    case Kind::nothingTracked:
+        return QStringLiteral("Nothing tracked");
+    }
+    return {};
+}
+
+QString UploadState::buttonTitle(const TimesheetPeriod& period, bool automatic) const {
+    const QString upload = period.kind == TimesheetPeriod::Kind::week
+                               ? QStringLiteral("Upload week")
+                               : QStringLiteral("Upload month");
+    switch (kind) {
+    case Kind::neverUploaded:
+    case Kind::changedSince:
+        return automatic ? QStringLiteral("Send now") : upload;
+    case Kind::upToDate:
+        return automatic ? QStringLiteral("Send again") : QStringLiteral("Upload again");
+    case Kind::noSharedFolder:
+    case Kind::nothingTracked:
+        return upload;
+    }
+    return upload;
+}
+
+QString UploadState::stamp(Instant at, const QLocale& locale, const QTimeZone& zone) {
+    const Calendar calendar = Calendar::gregorian(zone);
+    if (calendar.isSameDay(at, Clock::now())) {
+        QString time = dateFromSkeleton(at, u"jmm", locale, zone);
+        if (time.isEmpty())
+            time = locale.toString(calendar.time(at), QLocale::ShortFormat);
+        return QStringLiteral("today ") + time;
+    }
+    return mediumDateShortTime(at, locale, zone);
+}
+
+} // namespace vok

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "support/Instant.h"
+#include "sync/TimesheetPeriod.h"
+
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+namespace vok {
+
+// Where the timesheet of the shown week or month stands in the studio folder, with the texts
+// of its hand-in control. Two states are equal when they are the same case with equal values.
+struct UploadState {
+    enum class Kind { neverUploaded, upToDate, changedSince, noSharedFolder, nothingTracked };
+
+    Kind kind = Kind::nothingTracked;
+    Instant at = 0;   // upToDate, changedSince: the file's modification date
+    int sessions = 0; // neverUploaded: the finished ones; changedSince: those not handed in
+
+    static UploadState neverUploaded(int sessions) {
+        return {.kind = Kind::neverUploaded, .sessions = sessions};
+    }
+    static UploadState upToDate(Instant at) { return {.kind = Kind::upToDate, .at = at}; }
+    static UploadState changedSince(Instant at, int sessions) {
+        return {.kind = Kind::changedSince, .at = at, .sessions = sessions};
+    }
+    static UploadState noSharedFolder() { return {.kind = Kind::noSharedFolder}; }
+    static UploadState nothingTracked() { return {.kind = Kind::nothingTracked}; }
+
+    bool operator==(const UploadState&) const = default;
+
+    // The line under the hand-in button; `automatic` when the period goes up by itself.
+    QString caption(bool automatic) const {
+        return caption(automatic, QLocale(), QTimeZone::systemTimeZone());
+    }
+    QString caption(bool automatic, const QLocale& locale, const QTimeZone& zone) const;
+    // The hand-in button's title for the period shown.
+    QString buttonTitle(const TimesheetPeriod& period, bool automatic) const;
+
+    // A hand-in moment as the caption shows it: "today " and the short time for today,
+    // otherwise the abbreviated date and the short time.
+    static QString stamp(Instant at, const QLocale& locale, const QTimeZone& zone);
+};
+
+} // namespace vok
