@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QUuid>
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
@@ -344,29 +346,87 @@ TEST_F(FilesTest, APlanFinishedAfterASwitchIsMadeAgainForTheOpenBooks) {
     EXPECT_TRUE(model->store()->entry(kSessionId));
 }
 
+// An archive whose plan takes a while to make.
+QByteArray manySessionsBytes() {
+    QList<TimeEntry> entries;
+    for (int i = 0; i < 2000; ++i) {
+        TimeEntry entry = finishedSession();
+        entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        entry.startedAt -= 86400.0 * (i + 1);
+        *entry.endedAt -= 86400.0 * (i + 1);
+        entries.append(entry);
+    }
+    return HoursArchive(QStringLiteral("Studio"), QStringLiteral("Studio PC"), {facade()}, entries,
+                        std::nullopt, kWednesdayMorning)
+        .encoded();
+}
+
+// Idle workers, and what they finished handed over.
+bool allWorkDone() {
+    const bool idle =
+        settle([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+    VirtualTime::drain();
+    return idle;
+}
+
 TEST_F(FilesTest, APlanOfAnEarlierFileNeverLands) {
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("many.vok")), manySessionsBytes()));
     ASSERT_TRUE(writeBytes(file(QStringLiteral("hours.vok")), archiveBytes()));
     ASSERT_TRUE(writeBytes(file(QStringLiteral("invite.vok")), goodInvite().encoded()));
-    // The invitation is taken in while the archive's plan is being made.
-    bool replaced = false;
-    QObject::connect(model.get(), &AppModel::isPlanningImportChanged, model.get(), [&] {
-        if (model->isPlanningImport() && !replaced) {
-            replaced = true;
-            model->receiveInvite(file(QStringLiteral("invite.vok")));
-        }
-    });
-    model->receiveInvite(file(QStringLiteral("hours.vok")));
-    ASSERT_TRUE(settle([&] { return model->pendingInvite().has_value(); }));
-    ASSERT_TRUE(replaced);
-    // Give the archive's plan every chance to land.
-    ASSERT_TRUE(settle([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
-    VirtualTime::drain();
+    for (const QString& later :
+         {file(QStringLiteral("invite.vok")), file(QStringLiteral("hours.vok"))}) {
+        SCOPED_TRACE(later.toStdString());
+        // The later file is taken in while the earlier archive's plan is being made.
+        QObject scope;
+        bool replaced = false;
+        QObject::connect(model.get(), &AppModel::isPlanningImportChanged, &scope, [&] {
+            if (model->isPlanningImport() && !replaced) {
+                replaced = true;
+                model->receiveInvite(later);
+            }
+        });
+        std::vector<ImportPlan> shown;
+        QObject::connect(model.get(), &AppModel::importPlanChanged, &scope, [&] {
+            if (model->importPlan())
+                shown.push_back(*model->importPlan());
+        });
+        model->receiveInvite(file(QStringLiteral("many.vok")));
+        ASSERT_TRUE(settle([&] {
+            return model->pendingInvite() || (model->importPlan() && !model->isPlanningImport());
+        }));
+        ASSERT_TRUE(replaced);
+        ASSERT_TRUE(allWorkDone());
 
-    EXPECT_EQ(model->importPlan(), std::nullopt);
-    EXPECT_EQ(model->pendingArchive(), std::nullopt);
-    EXPECT_FALSE(model->isPlanningImport());
+        for (const ImportPlan& plan : shown)
+            EXPECT_EQ(plan.newEntries.count(), 1) << "only the later archive's plan is shown";
+        EXPECT_FALSE(model->isPlanningImport());
+        if (model->pendingInvite()) {
+            EXPECT_EQ(model->pendingArchive(), std::nullopt);
+            EXPECT_EQ(model->importPlan(), std::nullopt);
+        } else {
+            ASSERT_TRUE(model->importPlan());
+            EXPECT_EQ(model->importPlan()->newEntries.count(), 1);
+        }
+    }
     run(model->applyImport());
-    EXPECT_TRUE(model->store()->allIds().isEmpty());
+    EXPECT_EQ(model->store()->allIds(), QSet<QString>{kSessionId});
+}
+
+TEST_F(FilesTest, AFileStillBeingReadGivesWayToALaterOne) {
+    // Slow to read, and refused once read.
+    QFile big(file(QStringLiteral("big.vok")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::ftruncate(big.handle(), HoursArchive::sizeLimit), 0);
+    big.close();
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("invite.vok")), goodInvite().encoded()));
+
+    model->receiveInvite(file(QStringLiteral("big.vok")));
+    model->receiveInvite(file(QStringLiteral("invite.vok")));
+    ASSERT_TRUE(settle([&] { return model->pendingInvite().has_value(); }));
+    ASSERT_TRUE(allWorkDone());
+    EXPECT_EQ(model->pendingInvite(), goodInvite());
+    EXPECT_EQ(model->inviteError(), std::nullopt);
+    EXPECT_EQ(model->inviteRequests(), 2);
 }
 
 TEST_F(FilesTest, ADoublePressAppliesOnce) {
