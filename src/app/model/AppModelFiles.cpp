@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -284,7 +285,12 @@ QCoro::Task<> AppModel::applyImport() {
     const QString machineName = m_settings->machineName();
     const QString name = m_administration.name;
 
+    // Held until the archive is no longer pending, so a second press in the meantime is void.
     m_isApplyingImport = true;
+    const auto applied = qScopeGuard([self] {
+        if (self)
+            self->m_isApplyingImport = false;
+    });
     std::optional<ImportPlan::Result> result;
     std::optional<QString> failure;
     try {
@@ -297,7 +303,6 @@ QCoro::Task<> AppModel::applyImport() {
     }
     if (!self)
         co_return;
-    m_isApplyingImport = false;
 
     if (failure) {
         // The archive and its plan stay for another try.
