@@ -175,8 +175,19 @@ public:
     QCoro::Task<> shareNow(bool quiet, bool force);
 
     // --- Export, import and opened files ---
+    // Writes an hours archive of the open books to a file chosen in a save panel.
     QCoro::Task<> exportHours();
+    // An open panel for one "vok" file, then receiveInvite() with it.
     void chooseFileToOpen();
+    // Takes in a file opened by any route, reading it on a worker: an invitation becomes
+    // pendingInvite, an archive pendingArchive (and its plan is made), anything else
+    // inviteError. A later file always wins over an earlier one still being read or planned.
+    void receiveInvite(const QString& path);
+    // Applies importPlan with importChoices, once at a time. A plan made for other books is
+    // not applied; a plan of the open ones takes its place.
+    QCoro::Task<> applyImport();
+    // "<name> hours <UTC date>.vok", made safe to stand as one file name.
+    static QString suggestedArchiveName(const QString& administrationName, Instant now);
 
     // --- Timesheet hand-in ---
     void startAutoUpload();
@@ -277,6 +288,18 @@ private:
     QCoro::Task<QList<TimesheetPeriod>> periodsMissingFromShare();
     QCoro::Task<WrittenTimesheet> writeTimesheet(TimesheetPeriod period, bool force);
     std::function<void()> m_afterTimesheetWritten;
+
+    // Export, import and opened files
+    QCoro::Task<> takeInFile(QString path, qint64 take);
+    QCoro::Task<> planImport(HoursArchive archive, qint64 take);
+    // Every file taken in gets the next take; importPlan was made for m_planTake against
+    // the books of generation m_planBooks.
+    qint64 m_fileTake = 0;
+    qint64 m_planTake = -1;
+    qint64 m_planBooks = -1;
+    bool m_isApplyingImport = false;
+    // Tests raise m_openBooks through it to stand for a switch of books.
+    friend struct FilesTestAccess;
 };
 
 } // namespace vok

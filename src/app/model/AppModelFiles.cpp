@@ -1,11 +1,341 @@
 // The hours archive, opened files and imports.
 #include "app/model/AppModel.h"
 
+#include "model/DurationText.h"
+#include "support/Error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <cmath>
+
 namespace vok {
 
-QCoro::Task<> AppModel::exportHours() {
-    co_return;
+// Work for onWorker is named before the co_await: GCC 12 destroys a closure made inside the
+// co_await's expression twice, which frees what it captured under the worker.
+
+namespace {
+
+QString counted(qsizetype n, const QString& one, const QString& many) {
+    return n == 1 ? QStringLiteral("1 ") + one : QStringLiteral("%1 %2").arg(n).arg(many);
 }
-void AppModel::chooseFileToOpen() {}
+
+// The last path component, for the sentences that name an opened file.
+QString fileNameOf(const QString& path) {
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
+
+QString notAVokFile(const QString& path) {
+    return QStringLiteral("%1 is not a Vok file.").arg(fileNameOf(path));
+}
+
+// What an opened file turned out to be: exactly one of the three is set.
+struct OpenedFile {
+    std::optional<StudioInvite> invite;
+    std::optional<HoursArchive> archive;
+    std::optional<QString> error;
+};
+
+// Reads and sorts out a file the user opened; never throws. Only a regular file is read, and
+// never more than the archive's size limit, so a pipe, a device or a huge file costs nothing.
+OpenedFile readOpenedFile(const QString& path) {
+    QByteArray data;
+    try {
+        data = HoursArchive::fileData(path);
+    } catch (const HoursArchive::ReadError& error) {
+        if (error.reason() == HoursArchive::ReadError::Reason::tooLarge)
+            return {.error = error.description()};
+        return {.error = notAVokFile(path)}; // not a regular file
+    } catch (const std::exception& error) {
+        return {.error =
+                    QStringLiteral("Could not read %1. %2").arg(fileNameOf(path), describe(error))};
+    }
+    try {
+        switch (HoursArchive::kindOf(data)) {
+        case HoursArchive::FileKind::invitation:
+            return {.invite = StudioInvite::read(data)};
+        case HoursArchive::FileKind::hours:
+            return {.archive = HoursArchive::read(data)};
+        case HoursArchive::FileKind::unknown:
+            break;
+        }
+        return {.error = notAVokFile(path)};
+    } catch (const StudioInvite::ReadError& error) {
+        return {.error = error.description()};
+    } catch (const HoursArchive::ReadError& error) {
+        return {.error = error.description()};
+    } catch (const std::exception& error) {
+        return {.error =
+                    QStringLiteral("Could not read %1. %2").arg(fileNameOf(path), describe(error))};
+    }
+}
+
+// The export's outcome before the save panel: the encoded archive, or why there is none.
+struct PreparedArchive {
+    std::optional<StatusMessage> refusal;
+    QByteArray data;
+    qsizetype sessions = 0;
+    qsizetype projects = 0;
+};
+
+PreparedArchive prepareArchive(EntryStore& store, const QString& administrationName,
+                               const QString& machineName, Instant now) {
+    PreparedArchive prepared;
+    try {
+        const QList<TimeEntry> entries = store.recentEntries(1'000'000);
+        const QList<Project> projects = store.projects(true);
+        std::optional<TaskList> tasks;
+        try {
+            tasks = store.taskList();
+        } catch (const std::exception&) {
+            // An archive without the task list is still worth carrying.
+        }
+        const HoursArchive archive(administrationName, machineName, projects, entries,
+                                   std::move(tasks), now);
+        prepared.sessions = archive.entries.size();
+        prepared.projects = projects.size();
+        if (archive.entries.isEmpty() && projects.isEmpty()) {
+            prepared.refusal =
+                StatusMessage::info(QStringLiteral("There is nothing to export yet."));
+            return prepared;
+        }
+        prepared.data = archive.encoded();
+    } catch (const std::exception& error) {
+        prepared.refusal = StatusMessage::failure(describe(error));
+    }
+    return prepared;
+}
+
+// Replaces the file whole or leaves it as it was. Throws FileError.
+void writeWhole(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw FileError(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
+}
+
+} // namespace
+
+QString AppModel::suggestedArchiveName(const QString& administrationName, Instant now) {
+    const QDateTime moment =
+        QDateTime::fromMSecsSinceEpoch(qint64(std::floor(now * 1000)), Qt::UTC);
+    QString name = administrationName + QStringLiteral(" hours ") +
+                   moment.toString(QStringLiteral("yyyy-MM-dd")) + u'.' +
+                   HoursArchive::fileExtension;
+    // The name may come from someone else's invitation: keep it one visible file name.
+    name.replace(u'/', u'-');
+    name.replace(QChar(0), u'-');
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == u'.')
+        ++dots;
+    return name.mid(dots);
+}
+
+QCoro::Task<> AppModel::exportHours() {
+    if (!m_store)
+        co_return;
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    const std::shared_ptr<EntryStore> store = m_store;
+    const std::shared_ptr<FileDialogs> dialogs = m_desktop.dialogs;
+    const std::shared_ptr<Workspace> workspace = m_desktop.workspace;
+    const QString name = m_administration.name;
+    const QString machineName = m_settings->machineName();
+    const Instant now = Clock::now();
+
+    auto prepare = [store, name, machineName, now] {
+        return prepareArchive(*store, name, machineName, now);
+    };
+    const PreparedArchive prepared = co_await onWorker(std::move(prepare));
+    if (!self || self->m_openBooks != books)
+        co_return;
+    if (prepared.refusal) {
+        setStatus(prepared.refusal);
+        co_return;
+    }
+
+    const std::optional<QString> path = dialogs->chooseSaveFile(
+        {.title = QStringLiteral("Export %1 for another computer").arg(name),
+         .suggestedName = suggestedArchiveName(name, now)});
+    if (!self || !path)
+        co_return;
+
+    std::optional<QString> failure;
+    try {
+        auto write = [target = *path, data = prepared.data] { writeWhole(target, data); };
+        co_await onWorker(std::move(write));
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || self->m_openBooks != books)
+        co_return;
+    if (failure) {
+        setStatus(StatusMessage::failure(*failure));
+        co_return;
+    }
+    setStatus(StatusMessage::success(
+        QStringLiteral("Exported %1 and %2.")
+            .arg(counted(prepared.sessions, QStringLiteral("session"), QStringLiteral("sessions")),
+                 QStringLiteral("%1 %2")
+                     .arg(prepared.projects)
+                     .arg(prepared.projects == 1 ? QStringLiteral("project")
+                                                 : QStringLiteral("projects")))));
+    workspace->reveal(*path);
+}
+
+void AppModel::chooseFileToOpen() {
+    QPointer<AppModel> self(this);
+    const std::shared_ptr<FileDialogs> dialogs = m_desktop.dialogs;
+    const std::optional<QString> path = dialogs->chooseOpenFile(
+        {.title = QStringLiteral("Open a Vok file"),
+         .nameFilters = {QStringLiteral("Vok files (*.%1)").arg(HoursArchive::fileExtension)}});
+    if (self && path)
+        receiveInvite(*path);
+}
+
+void AppModel::receiveInvite(const QString& path) {
+    setInviteRequests(m_inviteRequests + 1);
+    setPendingInvite(std::nullopt);
+    setPendingArchive(std::nullopt);
+    setImportPlan(std::nullopt);
+    setInviteError(std::nullopt);
+    // A plan still being made belongs to the file before; it will not land.
+    setIsPlanningImport(false);
+    runDetached(takeInFile(path, ++m_fileTake));
+}
+
+QCoro::Task<> AppModel::takeInFile(QString path, qint64 take) {
+    QPointer<AppModel> self(this);
+    auto read = [path] { return readOpenedFile(path); };
+    OpenedFile opened = co_await onWorker(std::move(read));
+    if (!self || self->m_fileTake != take)
+        co_return;
+    if (opened.invite) {
+        setPendingInvite(std::move(opened.invite));
+    } else if (opened.archive) {
+        setPendingArchive(opened.archive);
+        setImportChoices(ImportPlan::Choices());
+        runDetached(planImport(std::move(*opened.archive), take));
+    } else {
+        setInviteError(std::move(opened.error));
+    }
+}
+
+QCoro::Task<> AppModel::planImport(HoursArchive archive, qint64 take) {
+    QPointer<AppModel> self(this);
+    for (;;) {
+        if (!m_store) {
+            setIsPlanningImport(false);
+            co_return;
+        }
+        const qint64 books = m_openBooks;
+        const std::shared_ptr<EntryStore> store = m_store;
+        setIsPlanningImport(true);
+        std::optional<ImportPlan> plan;
+        std::optional<QString> failure;
+        try {
+            auto make = [archive, store] { return ImportPlan::make(archive, *store); };
+            plan = co_await onWorker(std::move(make));
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
+        // Another file was taken in meanwhile: its own take-in owns the state now.
+        if (!self || self->m_fileTake != take)
+            co_return;
+        if (!m_pendingArchive) { // the review was closed
+            setIsPlanningImport(false);
+            co_return;
+        }
+        // Other books were opened meanwhile: the plan must compare with the open ones.
+        if (m_openBooks != books)
+            continue;
+        if (plan) {
+            m_planTake = take;
+            m_planBooks = books;
+            setImportPlan(std::move(plan));
+        } else {
+            setInviteError(std::move(failure));
+        }
+        setIsPlanningImport(false);
+        co_return;
+    }
+}
+
+QCoro::Task<> AppModel::applyImport() {
+    if (!m_store || !m_pendingArchive || !m_importPlan || m_isApplyingImport)
+        co_return;
+    if (m_planTake != m_fileTake || m_planBooks != m_openBooks) {
+        // Made for other books: never applied; the review gets a plan of the open ones.
+        setImportPlan(std::nullopt);
+        runDetached(planImport(*m_pendingArchive, m_fileTake));
+        co_return;
+    }
+
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    const qint64 take = m_fileTake;
+    const std::shared_ptr<EntryStore> store = m_store;
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    const ImportPlan plan = *m_importPlan;
+    const HoursArchive archive = *m_pendingArchive;
+    const ImportPlan::Choices choices = m_importChoices;
+    const QString machineName = m_settings->machineName();
+    const QString name = m_administration.name;
+
+    // Held until the archive is no longer pending, so a second press in the meantime is void.
+    m_isApplyingImport = true;
+    const auto applied = qScopeGuard([self] {
+        if (self)
+            self->m_isApplyingImport = false;
+    });
+    std::optional<ImportPlan::Result> result;
+    std::optional<QString> failure;
+    try {
+        auto apply = [plan, archive, store, choices, machineName] {
+            return ImportPlan::apply(plan, archive, *store, choices, machineName);
+        };
+        result = co_await onWorker(std::move(apply));
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+
+    if (failure) {
+        // The archive and its plan stay for another try.
+        if (m_fileTake == take && m_openBooks == books)
+            setInviteError(failure);
+        co_return;
+    }
+    if (m_openBooks == books) {
+        tracker->reload();
+        co_await refreshHistory();
+        if (!self)
+            co_return;
+        co_await reloadTaskList();
+        if (!self)
+            co_return;
+    }
+    if (m_fileTake == take) {
+        setPendingInvite(std::nullopt);
+        setPendingArchive(std::nullopt);
+        setImportPlan(std::nullopt);
+        setInviteError(std::nullopt);
+    }
+    if (m_openBooks != books)
+        co_return;
+    if (result->entries == 0) {
+        setStatus(
+            StatusMessage::success(QStringLiteral("Nothing to add: it was all here already.")));
+        co_return;
+    }
+    setStatus(StatusMessage::success(
+        QStringLiteral("Added %1, %2, to %3.")
+            .arg(counted(result->entries, QStringLiteral("session"), QStringLiteral("sessions")),
+                 coarseString(result->seconds), name)));
+}
 
 } // namespace vok
