@@ -17,8 +17,10 @@
 #include "model/TaskList.h"
 #include "model/TimeEntry.h"
 #include "platform/Defaults.h"
+#include "platform/Volumes.h"
 #include "report/StudioHours.h"
 #include "store/EntryStore.h"
+#include "sync/FolderDiagnosis.h"
 #include "sync/SharedFolderSync.h"
 #include "sync/Timesheet.h"
 #include "sync/TimesheetPeriod.h"
@@ -170,9 +172,29 @@ public:
     // The queue that every piece of work on this studio folder runs on (sync passes and
     // hand-ins alike), made at first use and kept for the process.
     std::shared_ptr<SerialQueue> studioQueue(const QString& folder);
+    // Stops the sync loop and, when sharing is set up, starts one that passes every 60 s.
     void startSharing();
+    // Reacts to mounts and wakes with a catch-up pass; registers once for the model's life.
     void watchForShare();
+    // One exchange pass when sharing is set up and none runs; `quiet` keeps the outcome out
+    // of the status, `force` rereads and rewrites unchanged files.
     QCoro::Task<> shareNow(bool quiet, bool force);
+    // Asks the desktop to mount the remembered network drive of the studio folder.
+    void connectStudioDrive();
+    // Why the studio folder cannot be reached, while the connection says so. Looks at the
+    // folder on its queue, since a hung share must not freeze the caller.
+    QCoro::Task<std::optional<FolderDiagnosis>> folderDiagnosis();
+    // Leaves the studio: forgets the folder and turns sharing off; the hours stay here.
+    QCoro::Task<> disconnectStudioFolder();
+    // Brings an edited machine name or studio setting into the tracker and the loops.
+    void applySettingsChange();
+    // An invitation to the open administration's studio; nothing for local books or without
+    // a folder. Reads the mount table beside the folder, off the main thread.
+    QCoro::Task<std::optional<StudioInvite>> makeInvite();
+    // Makes and sets up a new administration for the invited studio.
+    QCoro::Task<> join(StudioInvite invite, QString name);
+    // The mount table the studio operations consult; tests hand in their own.
+    void setVolumes(std::function<Volumes()> volumes) { m_volumes = std::move(volumes); }
 
     // --- Export, import and opened files ---
     // Writes an hours archive of the open books to a file chosen in a save panel.
@@ -300,6 +322,15 @@ private:
     bool m_isApplyingImport = false;
     // Tests raise m_openBooks through it to stand for a switch of books.
     friend struct FilesTestAccess;
+
+    // Studio-folder exchange and membership
+    bool sharingIsSetUp() const;
+    QCoro::Task<> shareLoop(Job job);
+    void shareMayHaveAppeared();
+    QCoro::Task<> catchUpAfterWake();
+    void rememberVolumeAddress(const std::optional<QString>& address);
+    std::function<Volumes()> m_volumes = &Volumes::system;
+    friend struct StudioTestHooks;
 };
 
 } // namespace vok

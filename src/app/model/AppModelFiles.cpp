@@ -15,9 +15,6 @@
 
 namespace vok {
 
-// Work for onWorker is named before the co_await: GCC 12 destroys a closure made inside the
-// co_await's expression twice, which frees what it captured under the worker.
-
 namespace {
 
 QString counted(qsizetype n, const QString& one, const QString& many) {
@@ -149,7 +146,7 @@ QCoro::Task<> AppModel::exportHours() {
     auto prepare = [store, name, machineName, now] {
         return prepareArchive(*store, name, machineName, now);
     };
-    const PreparedArchive prepared = co_await onWorker(std::move(prepare));
+    const PreparedArchive prepared = co_await onWorker(prepare);
     if (!self || self->m_openBooks != books)
         co_return;
     if (prepared.refusal) {
@@ -166,7 +163,7 @@ QCoro::Task<> AppModel::exportHours() {
     std::optional<QString> failure;
     try {
         auto write = [target = *path, data = prepared.data] { writeWhole(target, data); };
-        co_await onWorker(std::move(write));
+        co_await onWorker(write);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -210,7 +207,7 @@ void AppModel::receiveInvite(const QString& path) {
 QCoro::Task<> AppModel::takeInFile(QString path, qint64 take) {
     QPointer<AppModel> self(this);
     auto read = [path] { return readOpenedFile(path); };
-    OpenedFile opened = co_await onWorker(std::move(read));
+    OpenedFile opened = co_await onWorker(read);
     if (!self || self->m_fileTake != take)
         co_return;
     if (opened.invite) {
@@ -238,7 +235,7 @@ QCoro::Task<> AppModel::planImport(HoursArchive archive, qint64 take) {
         std::optional<QString> failure;
         try {
             auto make = [archive, store] { return ImportPlan::make(archive, *store); };
-            plan = co_await onWorker(std::move(make));
+            plan = co_await onWorker(make);
         } catch (const std::exception& error) {
             failure = describe(error);
         }
@@ -297,7 +294,7 @@ QCoro::Task<> AppModel::applyImport() {
         auto apply = [plan, archive, store, choices, machineName] {
             return ImportPlan::apply(plan, archive, *store, choices, machineName);
         };
-        result = co_await onWorker(std::move(apply));
+        result = co_await onWorker(apply);
     } catch (const std::exception& error) {
         failure = describe(error);
     }

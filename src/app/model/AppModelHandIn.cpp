@@ -154,7 +154,7 @@ QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
         return missing;
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
-    co_return co_await queue->run(std::move(work));
+    co_return co_await queue->run(work);
 }
 
 // --- Writing one period ---
@@ -202,7 +202,7 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
         return result;
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
-    const WrittenTimesheet written = co_await queue->run(std::move(work));
+    const WrittenTimesheet written = co_await queue->run(work);
     if (written.wasWritten && self)
         tracker->reload();
     co_return written;
@@ -301,7 +301,7 @@ QCoro::Task<std::optional<QString>> AppModel::timesheetFile() {
         return Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
-    co_return co_await queue->run(std::move(work));
+    co_return co_await queue->run(work);
 }
 
 QCoro::Task<std::optional<Instant>> AppModel::uploadedFileDate() {
@@ -314,7 +314,7 @@ QCoro::Task<std::optional<Instant>> AppModel::uploadedFileDate() {
             Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period));
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
-    co_return co_await queue->run(std::move(work));
+    co_return co_await queue->run(work);
 }
 
 QCoro::Task<> AppModel::revealTimesheet() {
@@ -332,7 +332,7 @@ QCoro::Task<> AppModel::revealTimesheet() {
         return file;
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
-    const std::optional<QString> file = co_await queue->run(std::move(work));
+    const std::optional<QString> file = co_await queue->run(work);
     if (file)
         workspace->reveal(*file);
 }
@@ -353,7 +353,7 @@ QCoro::Task<> AppModel::revealTimesheetFolder() {
         return std::nullopt;
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
-    const std::optional<QString> target = co_await queue->run(std::move(work));
+    const std::optional<QString> target = co_await queue->run(work);
     if (target)
         workspace->reveal(*target);
 }

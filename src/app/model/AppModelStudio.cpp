@@ -1,12 +1,287 @@
 // The studio folder: the sync loop, mounts and wakes, membership.
 #include "app/model/AppModel.h"
 
+#include "AdministrationRegistry.h"
+#include "support/Error.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
 namespace vok {
 
-void AppModel::startSharing() {}
-void AppModel::watchForShare() {}
-QCoro::Task<> AppModel::shareNow(bool, bool) {
+namespace {
+
+// A pass's outcome as the worker hands it back: the summary, and the address the folder's
+// drive mounts again from (worked out there, since it looks at the folder).
+struct PassOutcome {
+    SharedFolderSync::Summary summary;
+    std::optional<QString> remountAddress;
+};
+
+// How often the loop passes, and how long a mount or wake silences the ones after it.
+constexpr double shareInterval = 60;
+constexpr double wakeQuietSeconds = 5;
+
+QString plural(int count, const QString& one, const QString& many) {
+    return (count == 1 ? one : many).arg(count);
+}
+
+} // namespace
+
+bool AppModel::sharingIsSetUp() const {
+    return !m_administration.isLocalOnly() && m_settings->sharedSyncEnabled() &&
+           m_settings->sharedFolder();
+}
+
+// --- The exchange pass ---
+
+QCoro::Task<> AppModel::shareNow(bool quiet, bool force) {
+    if (m_administration.isLocalOnly() || !m_store)
+        co_return;
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder || !m_settings->sharedSyncEnabled() || m_isSharing)
+        co_return;
+    setIsSharing(true);
+    const qint64 books = m_openBooks;
+    if (!m_sharedFolderSync)
+        m_sharedFolderSync = std::make_shared<SharedFolderSync>(
+            m_store, *folder, m_settings->machineId(), m_settings->machineName());
+    const std::shared_ptr<SharedFolderSync> sync = m_sharedFolderSync;
+    const std::function<Volumes()> volumes = m_volumes;
+    QPointer<AppModel> self(this);
+
+    auto work = [sync, force, volumes, path = *folder] {
+        PassOutcome result{sync->sync(force), std::nullopt};
+        // The drive's address is a convenience: a mount table that cannot be read leaves the
+        // remembered one alone and never fails a good pass.
+        try {
+            if (const auto volume = volumes().volumeContaining(path))
+                result.remountAddress = volume->remountAddress;
+        } catch (const std::exception&) {
+        }
+        return result;
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    std::optional<PassOutcome> outcome;
+    std::optional<QString> failure;
+    try {
+        outcome = co_await queue->run(work);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (m_openBooks != books) {
+        setIsSharing(false);
+        co_return;
+    }
+    if (failure) {
+        setShareError(*failure);
+        if (!quiet)
+            setStatus(StatusMessage::failure(*failure));
+        setIsSharing(false);
+        co_return;
+    }
+
+    const SharedFolderSync::Summary summary = outcome->summary;
+    setShareSummary(summary);
+    setShareError(std::nullopt);
+    setLastSharedAt(Clock::now());
+    rememberVolumeAddress(outcome->remountAddress);
+    if (summary.tasksReceived) {
+        co_await reloadTaskList();
+        if (!self)
+            co_return;
+    }
+    if (summary.projectsReceived > 0) {
+        m_tracker->reload();
+        if (!quiet)
+            setStatus(StatusMessage::success(plural(summary.projectsReceived,
+                                                    QStringLiteral("Received %1 project."),
+                                                    QStringLiteral("Received %1 projects."))));
+    } else if (!quiet) {
+        setStatus(StatusMessage::info(
+            summary.peersSeen == 0
+                ? QStringLiteral("Connected, but no other computers have published yet.")
+                : plural(summary.peersSeen, QStringLiteral("Up to date with %1 other computer."),
+                         QStringLiteral("Up to date with %1 other computers."))));
+    }
+    setIsSharing(false);
+}
+
+void AppModel::rememberVolumeAddress(const std::optional<QString>& address) {
+    // A local disk has no address; the one remembered from a share stays.
+    if (address && *address != m_settings->sharedVolumeAddress())
+        m_settings->setSharedVolumeAddress(*address);
+}
+
+// --- The loop ---
+
+void AppModel::startSharing() {
+    m_shareTicker.cancel();
+    m_shareTicker = Job();
+    if (!sharingIsSetUp()) {
+        setShareSummary(std::nullopt);
+        setShareError(std::nullopt);
+        return;
+    }
+    m_shareTicker = Job::make();
+    runDetached(shareLoop(m_shareTicker));
+}
+
+QCoro::Task<> AppModel::shareLoop(Job job) {
+    QPointer<AppModel> self(this);
+    const std::shared_ptr<Sleeper> sleeper = m_desktop.sleeper;
+    while (self && !job.isCancelled()) {
+        co_await self->shareNow(true, false);
+        if (!self || job.isCancelled())
+            co_return;
+        co_await sleeper->sleep(shareInterval, job);
+    }
+}
+
+// --- Mounts and wakes ---
+
+void AppModel::watchForShare() {
+    if (m_watchingShare)
+        return;
+    m_watchingShare = true;
+    // The model is the receiver, so the connections end with it.
+    connect(m_desktop.workspace.get(), &Workspace::didMount, this, &AppModel::shareMayHaveAppeared);
+    connect(m_desktop.workspace.get(), &Workspace::didWake, this, &AppModel::shareMayHaveAppeared);
+}
+
+void AppModel::shareMayHaveAppeared() {
+    if (!m_settings->sharedSyncEnabled() || !m_settings->sharedFolder())
+        return;
+    const Instant now = Clock::now();
+    // A burst of mounts and wakes gets one catch-up: the first.
+    if (m_lastShareWake && now - *m_lastShareWake < wakeQuietSeconds)
+        return;
+    m_lastShareWake = now;
+    // The hand-in pass that follows also writes the timesheets missing from the folder.
+    m_lastReconcileAt = std::nullopt;
+    runDetached(catchUpAfterWake());
+}
+
+QCoro::Task<> AppModel::catchUpAfterWake() {
+    QPointer<AppModel> self(this);
+    co_await shareNow(true, false);
+    if (!self)
+        co_return;
+    co_await autoUploadNow();
+}
+
+// --- The studio drive and the diagnosis ---
+
+void AppModel::connectStudioDrive() {
+    const QUrl address(m_settings->sharedVolumeAddress(), QUrl::StrictMode);
+    if (!address.isValid() || address.isEmpty() ||
+        !StudioInvite::networkSchemes().contains(address.scheme().toLower()))
+        return;
+    m_desktop.workspace->connectDrive(address);
+}
+
+QCoro::Task<std::optional<FolderDiagnosis>> AppModel::folderDiagnosis() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (connection().kind != Connection::Kind::shareUnreachable || !folder)
+        co_return std::nullopt;
+    const std::function<Volumes()> volumes = m_volumes;
+    auto work = [volumes, path = *folder] {
+        // A drive that is not connected shows as a missing entry of the volume folder that
+        // holds the studio folder; elsewhere only the folder itself is looked at.
+        const QStringList roots = volumes().roots();
+        QString root;
+        for (const QString& candidate : roots) {
+            const QString prefix = candidate.endsWith(u'/') ? candidate : candidate + u'/';
+            if (path.startsWith(prefix) && candidate.size() > root.size())
+                root = candidate;
+        }
+        if (root.isEmpty())
+            root = roots.value(0, QStringLiteral("/media"));
+        return FolderDiagnosis::diagnose(path, root);
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    co_return co_await queue->run(work);
+}
+
+// --- Membership ---
+
+QCoro::Task<> AppModel::disconnectStudioFolder() {
+    m_settings->setSharedFolderPath(QString());
+    m_settings->setSharedSyncEnabled(false);
+    m_sharedFolderSync.reset();
+    setShareSummary(std::nullopt);
+    setShareError(std::nullopt);
+    setLastAutoUploadAt(std::nullopt);
+    setAutoUploadError(std::nullopt);
+    setStudio(std::nullopt);
+    setStudioError(std::nullopt);
+    applySettingsChange();
+    setStatus(StatusMessage::success(
+        QStringLiteral("%1 is on this computer only now.").arg(m_administration.name)));
     co_return;
+}
+
+void AppModel::applySettingsChange() {
+    m_tracker->setMachineName(m_settings->machineName());
+    // The exchange object holds the folder, machine id and name it was made with.
+    m_sharedFolderSync.reset();
+    startSharing();
+    startAutoUpload();
+}
+
+QCoro::Task<std::optional<StudioInvite>> AppModel::makeInvite() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (m_administration.isLocalOnly() || !folder)
+        co_return std::nullopt;
+    const std::function<Volumes()> volumes = m_volumes;
+    auto work = [volumes, administration = m_administration, path = *folder,
+                 uploadsHours = m_settings->autoUploadEnabled(),
+                 invitedBy = m_settings->machineName()] {
+        return StudioInvite::make(administration, path, uploadsHours, invitedBy, volumes());
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    co_return co_await queue->run(work);
+}
+
+QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
+    // Where the invited folder is mounted here is looked for first: it may touch a share.
+    QPointer<AppModel> self(this);
+    const std::function<Volumes()> volumes = m_volumes;
+    auto work = [volumes, invite] { return invite.folderHere(volumes()); };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(invite.folderPath);
+    const std::optional<QString> folderHere = co_await queue->run(work);
+    if (!self)
+        co_return;
+
+    const Administration administration{
+        .id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+        .name = invite.name,
+        .numbering = invite.numbering,
+        .keepsLocal = false};
+    // Listed and saved first: the new settings read from the saved list that the books may
+    // share.
+    QList<Administration> listed = m_administrations;
+    listed.append(administration);
+    setAdministrations(listed);
+    AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+
+    AppSettings settings(administration.id, m_defaults);
+    const QString machineName = name.trimmed();
+    if (!machineName.isEmpty())
+        settings.setMachineName(machineName);
+    settings.setSharedFolderPath(folderHere.value_or(invite.folderPath));
+    settings.setSharedVolumeAddress(invite.volumeAddress.value_or(QString()));
+    settings.setSharedSyncEnabled(true);
+    settings.setAutoUploadEnabled(invite.uploadsHours);
+    AdministrationRegistry::completeSetup(*m_defaults);
+    setPendingInvite(std::nullopt);
+    setInviteError(std::nullopt);
+
+    // TODO: open the new books with switchTo() once administrations can be switched.
+    setStatus(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
 }
 
 } // namespace vok
