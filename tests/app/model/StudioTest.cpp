@@ -37,9 +37,14 @@ const QString kStudioId = QStringLiteral("studio-1");
 
 // Holds up a studio folder's queue until released, so a pass waits behind it.
 class Gate {
+    static QCoro::Task<> hold(SerialQueue& queue, std::shared_ptr<QSemaphore> gate) {
+        auto work = [gate] { gate->acquire(); };
+        return queue.run(work);
+    }
+
 public:
     Gate(AppModel& model, const QString& folder)
-        : m_blocker(model.studioQueue(folder)->run([gate = m_gate] { gate->acquire(); })) {}
+        : m_blocker(hold(*model.studioQueue(folder), m_gate)) {}
     ~Gate() {
         release();
         if (!m_blocker.isReady())
