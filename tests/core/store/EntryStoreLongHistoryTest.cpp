@@ -3,9 +3,12 @@
 #include "StoreTestSupport.h"
 
 #include "store/EntryStore.h"
+#include "store/TextInterner.h"
 
 #include <gmock/gmock.h>
 
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,4 +38,25 @@ TEST(EntryStoreLongHistory, ARangeListsNewestFirstAndEqualStartsInTheOrderSaved)
 
     EXPECT_THAT(nums(store->entries(1000.0, 3000.0)), ElementsAre("8", "1", "3", "7", "6"));
     EXPECT_THAT(nums(store->entries(0.0, 10000.0)), ElementsAre("2", "8", "1", "3", "7", "6", "4"));
+}
+
+TEST(EntryStoreLongHistory, TheProjectsOfAYearStaySharedInWhateverOrderTheyCome) {
+    // Two thousand projects in random order over ten thousand rows: few repeat early on, yet
+    // most rows repeat one. Each repeat must share the text first read, byte for byte.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> pick(0, 1999);
+    TextInterner texts;
+    std::vector<QString> first(2000);
+    int unshared = 0;
+    for (int row = 0; row < 10'000; ++row) {
+        const int project = pick(random);
+        const std::string name = "Project " + std::to_string(project) + " facade";
+        const QString text = texts.text(name);
+        ASSERT_EQ(text, QString::fromStdString(name));
+        if (first[project].isNull())
+            first[project] = text;
+        else if (text.constData() != first[project].constData())
+            ++unshared;
+    }
+    EXPECT_EQ(unshared, 0);
 }
