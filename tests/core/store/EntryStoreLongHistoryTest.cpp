@@ -2,6 +2,7 @@
 // and the first search's scan of every session.
 #include "StoreTestSupport.h"
 
+#include "model/SearchRange.h"
 #include "store/EntryStore.h"
 #include "store/TextInterner.h"
 
@@ -17,6 +18,8 @@ using namespace vok::test;
 using testing::ElementsAre;
 
 namespace {
+
+constexpr Instant kNow = 1'800'000'000;
 
 QStringList nums(const QList<TimeEntry>& entries) {
     QStringList out;
@@ -59,4 +62,39 @@ TEST(EntryStoreLongHistory, TheProjectsOfAYearStaySharedInWhateverOrderTheyCome)
             ++unshared;
     }
     EXPECT_EQ(unshared, 0);
+}
+
+TEST(EntryStoreLongHistory, SearchFindsWhatTheSessionsOwnRuleFindsInAnyScript) {
+    // Texts whose folded forms are longer, shorter or other bytes than their own, and
+    // characters outside the basic plane; needles that are halves of a surrogate pair.
+    auto store = EntryStore::inMemory();
+    const QString texts[] = {QStringLiteral("Launch \U0001F680 party"),
+                             QStringLiteral("\uFB01le"),
+                             QStringLiteral("\u00C6r\u00F8 Stra\u00DFe"),
+                             QStringLiteral("\u0130stanbul"),
+                             QStringLiteral("plain file"),
+                             QStringLiteral("\U0001D400 bold")};
+    int n = 0;
+    for (const QString& text : texts) {
+        for (int column = 0; column < 3; ++column) {
+            ++n;
+            TimeEntry e = session(n, 1000.0 * n, 1000.0 * n + 600);
+            (column == 0 ? e.note : column == 1 ? e.clientName : e.machineName) = text;
+            store->save(e);
+        }
+    }
+    const QList<TimeEntry> all = store->recentEntries(1000);
+    const QString queries[] = {
+        QString(QChar(0xD83D)),    QString(QChar(0xDE80)),     QStringLiteral("\U0001F680"),
+        QStringLiteral("fi"),      QStringLiteral("FILE"),     QStringLiteral("strasse"),
+        QStringLiteral("\u00E6r"), QStringLiteral("istanbul"), QStringLiteral("\U0001D400 BOLD"),
+        QStringLiteral("a")};
+    for (const QString& query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        QList<TimeEntry> expected;
+        for (const TimeEntry& e : all)
+            if (e.matches(query))
+                expected.append(e);
+        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 1000), expected);
+    }
 }
