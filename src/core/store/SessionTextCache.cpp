@@ -190,16 +190,29 @@ void SessionTextCache::rebuild() {
     m_rawTexts.clear();
     m_textsAddedSinceBuild = 0;
     std::array<Interner, 5> interners;
-    // A plain scan sorted here beats walking the start index and fetching every row.
-    m_database.forEachRow(kColumns + QStringLiteral(";"), {}, [&](const SQLiteDatabase::Row& row) {
-        m_sessions.push_back(read(row, interners.data()));
-        return true;
+    // Every page is read once: kept in the page cache, they would only push out others.
+    m_database.withSmallPageCache([&] {
+        // Room for every row at once: grown row by row, the list would be copied again and
+        // again into fresh memory, which costs more than counting the rows on an index.
+        m_database.forEachRow(QStringLiteral("SELECT count(*) FROM entries;"), {},
+                              [&](const SQLiteDatabase::Row& row) {
+                                  m_sessions.reserve(static_cast<std::size_t>(row.integer(0)));
+                                  return false;
+                              });
+        // A plain scan sorted here beats walking the start index and fetching every row.
+        // Sessions are mostly stored in the order they started: newest rows first then need
+        // no sorting.
+        m_database.forEachRow(kColumns + QStringLiteral(" ORDER BY rowid DESC;"), {},
+                              [&](const SQLiteDatabase::Row& row) {
+                                  m_sessions.push_back(read(row, interners.data()));
+                                  return true;
+                              });
     });
-    // Sessions are mostly stored in the order they started: the scan then only needs turning.
-    std::reverse(m_sessions.begin(), m_sessions.end());
     if (!std::is_sorted(m_sessions.begin(), m_sessions.end(), newerFirst))
         std::sort(m_sessions.begin(), m_sessions.end(), newerFirst);
-    m_sessions.shrink_to_fit();
+    // Soft-deleted rows were counted too: only a large gap is worth a copy.
+    if (m_sessions.capacity() - m_sessions.size() > m_sessions.size() / 8)
+        m_sessions.shrink_to_fit();
     m_folded.shrink_to_fit();
     m_textEnds.shrink_to_fit();
     m_valid = true;

@@ -4,11 +4,15 @@
 
 #include "model/SearchRange.h"
 #include "store/EntryStore.h"
+#include "store/SQLiteDatabase.h"
 #include "store/TextInterner.h"
 
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +30,25 @@ QStringList nums(const QList<TimeEntry>& entries) {
     for (const TimeEntry& e : entries)
         out.append(QString::number(e.id.right(12).toInt()));
     return out;
+}
+
+// Sessions with 200-character notes, written straight into the file: some 5 MB of rows.
+void addSessions(const QString& path, int count) {
+    SQLiteDatabase db(path);
+    db.run(QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+               "INSERT INTO entries (id, machine_name, started_at, ended_at, project_serial, "
+               "project_name, note, created_at, updated_at) SELECT 'id-' || i, 'Studio Mac', "
+               "i * 3600.0, i * 3600.0 + 3000, 'P-' || (i % 40), 'Harbour', "
+               "printf('%.200c', 'x'), i, i FROM n;"),
+           {count});
+}
+
+std::int64_t cacheSize(SQLiteDatabase& db) {
+    return db
+        .query<std::int64_t>(QStringLiteral("PRAGMA cache_size;"), {},
+                             [](const SQLiteDatabase::Row& r) { return r.integer(0); })
+        .value(0);
 }
 
 } // namespace
@@ -97,4 +120,35 @@ TEST(EntryStoreLongHistory, SearchFindsWhatTheSessionsOwnRuleFindsInAnyScript) {
                 expected.append(e);
         EXPECT_EQ(store->search(query, SearchRange::all, kNow, 1000), expected);
     }
+}
+
+TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWithoutFillingThePageCache) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore(path).save(session(1, 1000, 5000));
+    addSessions(path, 20'000);
+    EntryStore store(path);
+
+    const sqlite3_int64 before = sqlite3_memory_used();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(store.search(QStringLiteral("acme"), SearchRange::all, kNow, 100).size(), 1);
+    // Read through the page cache, the 5 MB of rows would stay in memory afterwards.
+    EXPECT_LT(sqlite3_memory_used() - before, 1'000'000);
+}
+
+TEST(SQLiteDatabaseSmallPageCache, GivesTheCacheItsSizeBackAfterTheReadEvenWhenItFails) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.sqlite3"));
+    EntryStore(path).save(session(1, 1000, 5000));
+    SQLiteDatabase db(path);
+    const std::int64_t size = cacheSize(db);
+
+    std::int64_t during = 0;
+    db.withSmallPageCache([&] { during = cacheSize(db); });
+    EXPECT_GT(during, size); // fewer KiB: both are negative
+    EXPECT_EQ(cacheSize(db), size);
+
+    EXPECT_THROW(db.withSmallPageCache([] { throw std::runtime_error("stopped"); }),
+                 std::runtime_error);
+    EXPECT_EQ(cacheSize(db), size);
 }
