@@ -546,10 +546,16 @@ QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
 
 QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
     std::lock_guard lock(m_mutex);
-    return queryEntries(m_database,
-                        selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
-                                      "AND deleted_at IS NULL ORDER BY started_at DESC;"),
-                        {from, to}, startsBetween(m_database, from, to));
+    // Walked oldest first, rows stored in start order follow one another in the table, which
+    // SQLite then reaches by a step instead of a search from the root. Turned round here,
+    // equal starts come in the order the start index gives them, as before.
+    QList<TimeEntry> found =
+        queryEntries(m_database,
+                     selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
+                                   "AND deleted_at IS NULL ORDER BY started_at ASC;"),
+                     {from, to}, startsBetween(m_database, from, to));
+    std::reverse(found.begin(), found.end());
+    return found;
 }
 
 QList<TimeEntry> EntryStore::entriesNotUploaded() {

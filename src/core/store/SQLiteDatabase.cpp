@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
 namespace vok {
 namespace {
 
@@ -222,6 +224,24 @@ void SQLiteDatabase::forEachRow(const QString& sql, const QList<Value>& values,
             return;
         throw Error(lastErrorMessage());
     }
+}
+
+void SQLiteDatabase::withSmallPageCache(const std::function<void()>& read) {
+    std::int64_t size = 0;
+    forEachRow(QStringLiteral("PRAGMA cache_size;"), {}, [&](const Row& row) {
+        size = row.integer(0);
+        return false;
+    });
+    execute(QStringLiteral("PRAGMA cache_size = -256;"));
+    const auto restore = qScopeGuard([&] {
+        try {
+            execute(QStringLiteral("PRAGMA cache_size = ") + QString::number(size) +
+                    QStringLiteral(";"));
+        } catch (...) {
+            // A smaller cache only costs time.
+        }
+    });
+    read();
 }
 
 void SQLiteDatabase::transaction(const std::function<void()>& work) {

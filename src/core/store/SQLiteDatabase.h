@@ -114,6 +114,12 @@ public:
     void forEachRow(const QString& sql, const QList<Value>& values,
                     const std::function<bool(const Row&)>& visit);
 
+    // Runs a read that visits every page once with only a few pages kept in memory (dropping
+    // the ones cached before), then gives the cache its size back: such a read would
+    // otherwise fill the whole cache, in memory held afterwards, with pages it never needs
+    // again.
+    void withSmallPageCache(const std::function<void()>& read);
+
     // Runs the work between "BEGIN IMMEDIATE;" and "COMMIT;"; rolls back and rethrows on failure.
     void transaction(const std::function<void()>& work);
 

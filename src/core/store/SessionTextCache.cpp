@@ -1,6 +1,7 @@
 #include "store/SessionTextCache.h"
 
 #include "model/Project.h"
+#include "store/TextInterner.h"
 #include "support/TextFolding.h"
 
 #include <sqlite3.h>
@@ -24,8 +25,24 @@ const QString kColumns = QStringLiteral("SELECT rowid, started_at, is_internal, 
                                         "client_name, project_name, note, machine_name "
                                         "FROM entries WHERE deleted_at IS NULL");
 
-bool isAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+// ASCII folds to itself with letters in lower case: appends that and returns true, or leaves
+// `to` as it was when the text is not all ASCII. One pass, no branches per byte.
+bool appendAsciiFolded(std::string& to, std::string_view utf8) {
+    const std::size_t begin = to.size();
+    to.resize(begin + utf8.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    auto* out = reinterpret_cast<unsigned char*>(to.data() + begin);
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = in[i];
+        seen |= c;
+        out[i] =
+            static_cast<unsigned char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    }
+    if ((seen & 0x80) == 0)
+        return true;
+    to.resize(begin);
+    return false;
 }
 
 char16_t asciiLower(char16_t c) {
@@ -36,12 +53,23 @@ char16_t asciiLower(char16_t c) {
 
 // Texts repeat from session to session (clients, projects, computers): while everything is
 // read, one table per column holds the id of each distinct text by its bytes, so each is folded
-// and held once. A column whose texts rarely repeat (notes) soon stops adding to its table:
-// past the first 256 texts, while fewer than one in four was already held.
+// and held once. A column whose texts rarely repeat (notes) soon stops adding to its table,
+// by the rule of the texts of a read (TextInterner).
 class SessionTextCache::Interner {
 public:
-    std::uint32_t find(std::string_view utf8, std::uint32_t hash) {
+    // A column that stopped adding is not asked any more: its texts hardly ever repeat, and
+    // hashing each one costs more than folding the few repeats again.
+    bool isAsked() const { return m_count < TextInterner::kTrialSize || 4 * m_found >= m_asked; }
+
+    // The id held for the bytes, or kNoText; `hash` is then what add() takes.
+    std::uint32_t find(std::string_view utf8, std::uint32_t& hash) {
         ++m_asked;
+        // Rows in start order repeat the text before them (one computer, a run of one project).
+        if (m_last != kNoSlot && holds(m_slots[m_last], utf8)) {
+            ++m_found;
+            return m_slots[m_last].id;
+        }
+        hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
         if (m_slots.empty())
             return kNoText;
         const std::size_t mask = m_slots.size() - 1;
@@ -49,17 +77,16 @@ public:
             const Slot& slot = m_slots[i];
             if (slot.id == kNoText)
                 return kNoText;
-            if (slot.hash == hash && slot.length == utf8.size() &&
-                std::memcmp(m_bytes.data() + slot.offset, utf8.data(), utf8.size()) == 0) {
+            if (slot.hash == hash && holds(slot, utf8)) {
                 ++m_found;
+                m_last = i;
                 return slot.id;
             }
         }
     }
 
     void add(std::string_view utf8, std::uint32_t hash, std::uint32_t id) {
-        if ((m_asked > 256 && 4 * m_found < m_asked) ||
-            utf8.size() > std::numeric_limits<std::uint32_t>::max() - m_bytes.size())
+        if (!isAsked() || utf8.size() > std::numeric_limits<std::uint32_t>::max() - m_bytes.size())
             return;
         if (2 * (m_count + 1) > m_slots.size())
             grow();
@@ -71,9 +98,12 @@ public:
                           static_cast<std::uint32_t>(utf8.size()), id};
         m_bytes.append(utf8);
         ++m_count;
+        m_last = i;
     }
 
 private:
+    static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t offset = 0; // of the bytes in m_bytes
@@ -81,7 +111,13 @@ private:
         std::uint32_t id = kNoText; // kNoText while the slot is free
     };
 
+    bool holds(const Slot& slot, std::string_view utf8) const {
+        return slot.length == utf8.size() &&
+               std::memcmp(m_bytes.data() + slot.offset, utf8.data(), utf8.size()) == 0;
+    }
+
     void grow() {
+        m_last = kNoSlot;
         std::vector<Slot> old = std::exchange(
             m_slots, std::vector<Slot>(std::max<std::size_t>(1024, 2 * m_slots.size())));
         const std::size_t mask = m_slots.size() - 1;
@@ -100,6 +136,7 @@ private:
     std::size_t m_count = 0;
     std::size_t m_asked = 0;
     std::size_t m_found = 0;
+    std::size_t m_last = kNoSlot; // the slot of the text found or added last
 };
 
 SessionTextCache::SessionTextCache(SQLiteDatabase& database)
@@ -148,22 +185,35 @@ void SessionTextCache::refresh() {
 void SessionTextCache::rebuild() {
     invalidate();
     m_sessions.clear();
-    m_chars.clear();
+    m_folded.clear();
     m_textEnds.clear();
     m_rawTexts.clear();
     m_textsAddedSinceBuild = 0;
     std::array<Interner, 5> interners;
-    // A plain scan sorted here beats walking the start index and fetching every row.
-    m_database.forEachRow(kColumns + QStringLiteral(";"), {}, [&](const SQLiteDatabase::Row& row) {
-        m_sessions.push_back(read(row, interners.data()));
-        return true;
+    // Every page is read once: kept in the page cache, they would only push out others.
+    m_database.withSmallPageCache([&] {
+        // Room for every row at once: grown row by row, the list would be copied again and
+        // again into fresh memory, which costs more than counting the rows on an index.
+        m_database.forEachRow(QStringLiteral("SELECT count(*) FROM entries;"), {},
+                              [&](const SQLiteDatabase::Row& row) {
+                                  m_sessions.reserve(static_cast<std::size_t>(row.integer(0)));
+                                  return false;
+                              });
+        // A plain scan sorted here beats walking the start index and fetching every row.
+        // Sessions are mostly stored in the order they started: newest rows first then need
+        // no sorting.
+        m_database.forEachRow(kColumns + QStringLiteral(" ORDER BY rowid DESC;"), {},
+                              [&](const SQLiteDatabase::Row& row) {
+                                  m_sessions.push_back(read(row, interners.data()));
+                                  return true;
+                              });
     });
-    // Sessions are mostly stored in the order they started: the scan then only needs turning.
-    std::reverse(m_sessions.begin(), m_sessions.end());
     if (!std::is_sorted(m_sessions.begin(), m_sessions.end(), newerFirst))
         std::sort(m_sessions.begin(), m_sessions.end(), newerFirst);
-    m_sessions.shrink_to_fit();
-    m_chars.shrink_to_fit();
+    // Soft-deleted rows were counted too: only a large gap is worth a copy.
+    if (m_sessions.capacity() - m_sessions.size() > m_sessions.size() / 8)
+        m_sessions.shrink_to_fit();
+    m_folded.shrink_to_fit();
     m_textEnds.shrink_to_fit();
     m_valid = true;
 }
@@ -216,22 +266,22 @@ SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row,
 std::uint32_t SessionTextCache::addText(std::string_view utf8, Interner* interner) {
     if (utf8.empty()) // an empty text holds no needle: TimeEntry::matches skips it
         return kNoText;
+    // Outside a build, texts go in unshared and are counted as left over once replaced.
+    if (!interner)
+        ++m_textsAddedSinceBuild;
+    const bool shared = interner && interner->isAsked();
     std::uint32_t hash = 0;
-    if (interner) {
-        hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
+    if (shared) {
         if (const std::uint32_t known = interner->find(utf8, hash); known != kNoText)
             return known;
     }
     const auto id = static_cast<std::uint32_t>(m_textEnds.size());
-    if (isAscii(utf8)) {
-        // ASCII folds to itself with letters in lower case.
-        for (const char c : utf8)
-            m_chars.push_back(asciiLower(static_cast<char16_t>(c)));
-    } else {
+    if (!appendAsciiFolded(m_folded, utf8)) {
         static const QLocale c = QLocale::c();
         const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
         const QString folded = fold(text, FoldOptions{}, c);
-        m_chars.insert(m_chars.end(), folded.utf16(), folded.utf16() + folded.size());
+        const QByteArray foldedUtf8 = folded.toUtf8();
+        m_folded.append(foldedUtf8.constData(), static_cast<std::size_t>(foldedUtf8.size()));
         // The session's own test also looks for an ASCII needle in the text's leading ASCII
         // run as it stands; where the fold does not keep that run, test the text itself.
         qsizetype lead = 0;
@@ -241,27 +291,34 @@ std::uint32_t SessionTextCache::addText(std::string_view utf8, Interner* interne
         if (lead < text.size() && text.at(lead).unicode() < 0x80)
             m_rawTexts.insert(id, text);
     }
-    m_textEnds.push_back(static_cast<std::uint32_t>(m_chars.size()));
-    if (interner)
+    m_textEnds.push_back(static_cast<std::uint32_t>(m_folded.size()));
+    if (shared)
         interner->add(utf8, hash, id);
-    else
-        ++m_textsAddedSinceBuild;
     return id;
 }
 
-bool SessionTextCache::textHolds(std::uint32_t text, const QString& foldedNeedle) const {
+bool SessionTextCache::textHolds(std::uint32_t text, const Needle& needle) const {
     const auto raw = m_rawTexts.constFind(text);
     if (raw != m_rawTexts.constEnd())
-        return foldedContains(*raw, foldedNeedle);
+        return foldedContains(*raw, needle.folded);
     const std::uint32_t begin = text == 0 ? 0 : m_textEnds[text - 1];
-    const QStringView folded(m_chars.data() + begin,
-                             static_cast<qsizetype>(m_textEnds[text] - begin));
-    return folded.contains(foldedNeedle);
+    const std::string_view folded(m_folded.data() + begin, m_textEnds[text] - begin);
+    // Folded texts are whole characters in UTF-8, where a text holds another exactly when
+    // its bytes do; a needle with half a surrogate pair has no UTF-8 form and is looked for
+    // in UTF-16.
+    if (!needle.isWhole)
+        return QString::fromUtf8(folded.data(), static_cast<qsizetype>(folded.size()))
+            .contains(needle.folded);
+    return folded.find(needle.utf8) != std::string_view::npos;
 }
 
 void SessionTextCache::forEachMatch(const Search::Needle& needle, std::optional<Instant> start,
                                     const std::function<bool(std::int64_t)>& visit) {
     refresh();
+    const QByteArray utf8 = needle.folded.toUtf8();
+    const Needle prepared{needle.folded,
+                          std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                          QStringView(needle.folded).isValidUtf16()};
     // Each distinct text is tested at most once per search: -1 not yet, else the answer.
     std::vector<std::int8_t> holds(m_textEnds.size(), -1);
     const auto matches = [&](const Session& session) {
@@ -272,7 +329,7 @@ void SessionTextCache::forEachMatch(const Search::Needle& needle, std::optional<
                 continue;
             std::int8_t& known = holds[text];
             if (known < 0)
-                known = textHolds(text, needle.folded) ? 1 : 0;
+                known = textHolds(text, prepared) ? 1 : 0;
             if (known)
                 return true;
         }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,12 @@ private:
         std::array<std::uint32_t, 5> texts; // number, client, project, note, computer
     };
     class Interner;
+    // A search's folded needle, also in UTF-8 when it has a UTF-8 form.
+    struct Needle {
+        const QString& folded;
+        std::string_view utf8;
+        bool isWhole; // no half of a surrogate pair
+    };
 
     static void onChange(void* self, int operation, const char* database, const char* table,
                          long long rowid);
@@ -61,13 +68,13 @@ private:
     // `interners` holds one table per searched column, or is null (no sharing).
     Session read(const SQLiteDatabase::Row& row, Interner* interners);
     std::uint32_t addText(std::string_view utf8, Interner* interner);
-    bool textHolds(std::uint32_t text, const QString& foldedNeedle) const;
+    bool textHolds(std::uint32_t text, const Needle& needle) const;
 
     SQLiteDatabase& m_database;
     bool m_valid = false;
     std::int64_t m_dataVersion = 0;
     std::vector<Session> m_sessions;          // newest start first, then by rowid
-    std::vector<char16_t> m_chars;            // every folded text back to back
+    std::string m_folded;                     // every folded text in UTF-8, back to back
     std::vector<std::uint32_t> m_textEnds;    // text i ends at m_textEnds[i]
     QHash<std::uint32_t, QString> m_rawTexts; // texts whose fold moves their ASCII start
     std::size_t m_textsAddedSinceBuild = 0;

@@ -11,7 +11,7 @@
 namespace vok {
 
 bool TextInterner::keepsNewTexts() const {
-    return m_asked <= kTrialSize || 4 * m_found >= m_asked;
+    return m_count < kTrialSize || 4 * m_found >= m_asked;
 }
 
 QString TextInterner::text(std::string_view utf8) {

@@ -15,12 +15,13 @@ namespace vok {
 // QString, so a text that repeats from row to row (a computer, a project, a client) is decoded
 // and allocated once. Every text is exactly what QString::fromUtf8 makes of its bytes; texts
 // are told apart by their bytes, never merged by any equivalence.
-// A column whose texts rarely repeat (notes) soon stops being held: past the first
-// kTrialSize texts, while fewer than one in four was already held, new texts are decoded
-// without being kept. Meant for one read: it holds its texts until it goes away.
+// A column whose texts rarely repeat (notes) soon stops being held: past kTrialSize distinct
+// texts (room for a person's projects and clients), while fewer than one in four texts asked
+// for was already held, new texts are decoded without being kept. Meant for one read: it
+// holds its texts until it goes away.
 class TextInterner {
 public:
-    static constexpr std::size_t kTrialSize = 256;
+    static constexpr std::size_t kTrialSize = 4096;
 
     QString text(std::string_view utf8);
 

@@ -1,0 +1,154 @@
+// Reading long histories: a range in the order callers rely on, texts shared across many rows,
+// and the first search's scan of every session.
+#include "StoreTestSupport.h"
+
+#include "model/SearchRange.h"
+#include "store/EntryStore.h"
+#include "store/SQLiteDatabase.h"
+#include "store/TextInterner.h"
+
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <sqlite3.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace vok;
+using namespace vok::test;
+using testing::ElementsAre;
+
+namespace {
+
+constexpr Instant kNow = 1'800'000'000;
+
+QStringList nums(const QList<TimeEntry>& entries) {
+    QStringList out;
+    for (const TimeEntry& e : entries)
+        out.append(QString::number(e.id.right(12).toInt()));
+    return out;
+}
+
+// Sessions with 200-character notes, written straight into the file: some 5 MB of rows.
+void addSessions(const QString& path, int count) {
+    SQLiteDatabase db(path);
+    db.run(QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+               "INSERT INTO entries (id, machine_name, started_at, ended_at, project_serial, "
+               "project_name, note, created_at, updated_at) SELECT 'id-' || i, 'Studio Mac', "
+               "i * 3600.0, i * 3600.0 + 3000, 'P-' || (i % 40), 'Harbour', "
+               "printf('%.200c', 'x'), i, i FROM n;"),
+           {count});
+}
+
+std::int64_t cacheSize(SQLiteDatabase& db) {
+    return db
+        .query<std::int64_t>(QStringLiteral("PRAGMA cache_size;"), {},
+                             [](const SQLiteDatabase::Row& r) { return r.integer(0); })
+        .value(0);
+}
+
+} // namespace
+
+TEST(EntryStoreLongHistory, ARangeListsNewestFirstAndEqualStartsInTheOrderSaved) {
+    auto store = EntryStore::inMemory();
+    // Saved out of start order, with a run of equal starts and a deleted session among them.
+    for (const auto& [n, start] : std::vector<std::pair<int, Instant>>{
+             {1, 2000}, {2, 3000}, {3, 2000}, {4, 500}, {5, 2000}, {6, 1000}, {7, 2000}})
+        store->save(session(n, start, start + 600));
+    store->save(session(8, 2500, 3100));
+    store->deleteEntry(uuid(5));
+
+    EXPECT_THAT(nums(store->entries(1000.0, 3000.0)), ElementsAre("8", "1", "3", "7", "6"));
+    EXPECT_THAT(nums(store->entries(0.0, 10000.0)), ElementsAre("2", "8", "1", "3", "7", "6", "4"));
+}
+
+TEST(EntryStoreLongHistory, TheProjectsOfAYearStaySharedInWhateverOrderTheyCome) {
+    // Two thousand projects in random order over ten thousand rows: few repeat early on, yet
+    // most rows repeat one. Each repeat must share the text first read, byte for byte.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> pick(0, 1999);
+    TextInterner texts;
+    std::vector<QString> first(2000);
+    int unshared = 0;
+    for (int row = 0; row < 10'000; ++row) {
+        const int project = pick(random);
+        const std::string name = "Project " + std::to_string(project) + " facade";
+        const QString text = texts.text(name);
+        ASSERT_EQ(text, QString::fromStdString(name));
+        if (first[project].isNull())
+            first[project] = text;
+        else if (text.constData() != first[project].constData())
+            ++unshared;
+    }
+    EXPECT_EQ(unshared, 0);
+}
+
+TEST(EntryStoreLongHistory, SearchFindsWhatTheSessionsOwnRuleFindsInAnyScript) {
+    // Texts whose folded forms are longer, shorter or other bytes than their own, and
+    // characters outside the basic plane; needles that are halves of a surrogate pair.
+    auto store = EntryStore::inMemory();
+    const QString texts[] = {QStringLiteral("Launch \U0001F680 party"),
+                             QStringLiteral("\uFB01le"),
+                             QStringLiteral("\u00C6r\u00F8 Stra\u00DFe"),
+                             QStringLiteral("\u0130stanbul"),
+                             QStringLiteral("plain file"),
+                             QStringLiteral("\U0001D400 bold")};
+    int n = 0;
+    for (const QString& text : texts) {
+        for (int column = 0; column < 3; ++column) {
+            ++n;
+            TimeEntry e = session(n, 1000.0 * n, 1000.0 * n + 600);
+            (column == 0 ? e.note : column == 1 ? e.clientName : e.machineName) = text;
+            store->save(e);
+        }
+    }
+    const QList<TimeEntry> all = store->recentEntries(1000);
+    const QString queries[] = {
+        QString(QChar(0xD83D)),    QString(QChar(0xDE80)),     QStringLiteral("\U0001F680"),
+        QStringLiteral("fi"),      QStringLiteral("FILE"),     QStringLiteral("strasse"),
+        QStringLiteral("\u00E6r"), QStringLiteral("istanbul"), QStringLiteral("\U0001D400 BOLD"),
+        QStringLiteral("a")};
+    for (const QString& query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        QList<TimeEntry> expected;
+        for (const TimeEntry& e : all)
+            if (e.matches(query))
+                expected.append(e);
+        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 1000), expected);
+    }
+}
+
+TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWithoutFillingThePageCache) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore(path).save(session(1, 1000, 5000));
+    addSessions(path, 20'000);
+    EntryStore store(path);
+
+    const sqlite3_int64 before = sqlite3_memory_used();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(store.search(QStringLiteral("acme"), SearchRange::all, kNow, 100).size(), 1);
+    // Read through the page cache, the 5 MB of rows would stay in memory afterwards.
+    EXPECT_LT(sqlite3_memory_used() - before, 1'000'000);
+}
+
+TEST(SQLiteDatabaseSmallPageCache, GivesTheCacheItsSizeBackAfterTheReadEvenWhenItFails) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.sqlite3"));
+    EntryStore(path).save(session(1, 1000, 5000));
+    SQLiteDatabase db(path);
+    const std::int64_t size = cacheSize(db);
+
+    std::int64_t during = 0;
+    db.withSmallPageCache([&] { during = cacheSize(db); });
+    EXPECT_GT(during, size); // fewer KiB: both are negative
+    EXPECT_EQ(cacheSize(db), size);
+
+    EXPECT_THROW(db.withSmallPageCache([] { throw std::runtime_error("stopped"); }),
+                 std::runtime_error);
+    EXPECT_EQ(cacheSize(db), size);
+}
