@@ -151,8 +151,11 @@ public:
     void perform(HelpAction action);
 
     // --- Stopping and the midnight split ---
+    // Ends the current session and says what was written down.
     QCoro::Task<> stop();
-    void splitAtMidnightIfNeeded();
+    // Cuts the current session at the first midnight it crossed, once per call.
+    QCoro::Task<> splitAtMidnightIfNeeded();
+    // Replaces the loop that splits at every midnight; its first pass runs at once.
     void watchForMidnight();
 
     // --- History and period state ---
