@@ -159,7 +159,31 @@ public:
     void watchForMidnight();
 
     // --- History and period state ---
+    // One day of the shown period with its sessions, newest first.
+    struct PeriodDay {
+        Instant day = 0;
+        QList<TimeEntry> entries;
+    };
+    // One day of the shown period with its tracked seconds.
+    struct CalendarDay {
+        Instant day = 0;
+        double total = 0;
+        bool operator==(const CalendarDay&) const = default;
+    };
+    // Reloads the tracked days, the shown day's sessions and the shown period's sessions.
     QCoro::Task<> refreshHistory();
+    // Shows a day, or the week or month holding historyDay().
+    QCoro::Task<> showScope(HistoryScope scope);
+    // Shows a period, moving historyDay() into it when it lies outside: to today when the
+    // period holds today, else to the period's first day.
+    QCoro::Task<> showPeriod(TimesheetPeriod period);
+    // The days of the shown period that have sessions, newest first.
+    QList<PeriodDay> periodDays() const;
+    // Every day of the shown period, oldest first; a running session counts up to the
+    // tracker's clock on the day it began.
+    QList<CalendarDay> calendarDays() const;
+    // The shown period holds the session still open (running or paused).
+    bool periodHasRunningEntry() const;
 
     // --- Projects and tasks ---
     QCoro::Task<> reloadTaskList();

@@ -1,10 +1,102 @@
 // The history and the period it shows.
 #include "app/model/AppModel.h"
 
+#include "support/Calendar.h"
+#include "support/Error.h"
+
+#include <QPointer>
+
+#include <map>
+
 namespace vok {
 
+namespace {
+
+// The first moment after the period: reading up to it, rather than up to the period's last
+// whole second, keeps a session begun within that last second in the period.
+Instant periodLimit(const TimesheetPeriod& period, const Calendar& calendar) {
+    return period.offset(1, calendar).start;
+}
+
+bool periodHolds(const TimesheetPeriod& period, Instant t, const Calendar& calendar) {
+    return period.start <= t && t < periodLimit(period, calendar);
+}
+
+} // namespace
+
 QCoro::Task<> AppModel::refreshHistory() {
-    co_return;
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    const Calendar calendar = Calendar::current();
+    try {
+        setHistoryDays(store->trackedDays(calendar));
+        setHistoryEntries(store->entries(m_historyDay, calendar));
+        setPeriodEntries(
+            store->entries(m_period.start, periodLimit(m_period, TimesheetPeriod::calendar())));
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(describe(error)));
+    }
+}
+
+QCoro::Task<> AppModel::showScope(HistoryScope scope) {
+    setHistoryScope(scope);
+    if (scope == HistoryScope::week)
+        setPeriod(TimesheetPeriod(TimesheetPeriod::Kind::week, m_historyDay,
+                                  TimesheetPeriod::calendar()));
+    else if (scope == HistoryScope::month)
+        setPeriod(TimesheetPeriod(TimesheetPeriod::Kind::month, m_historyDay,
+                                  TimesheetPeriod::calendar()));
+    co_await refreshHistory();
+}
+
+QCoro::Task<> AppModel::showPeriod(TimesheetPeriod period) {
+    setPeriod(period);
+    const Calendar periodCalendar = TimesheetPeriod::calendar();
+    if (!periodHolds(period, m_historyDay, periodCalendar)) {
+        const Calendar calendar = Calendar::current();
+        const Instant now = Clock::now();
+        setHistoryDay(
+            calendar.startOfDay(periodHolds(period, now, periodCalendar) ? now : period.start));
+    }
+    co_await refreshHistory();
+}
+
+QList<AppModel::PeriodDay> AppModel::periodDays() const {
+    const Calendar calendar = Calendar::current();
+    std::map<Instant, QList<TimeEntry>, std::greater<>> days;
+    for (const TimeEntry& entry : m_periodEntries)
+        days[calendar.startOfDay(entry.startedAt)].append(entry);
+    QList<PeriodDay> result;
+    result.reserve(static_cast<qsizetype>(days.size()));
+    for (auto& [day, entries] : days)
+        result.append({day, std::move(entries)});
+    return result;
+}
+
+QList<AppModel::CalendarDay> AppModel::calendarDays() const {
+    const Calendar calendar = Calendar::current();
+    const Instant now = m_tracker->now();
+    QHash<Instant, double> totals;
+    for (const TimeEntry& entry : m_periodEntries)
+        totals[calendar.startOfDay(entry.startedAt)] += entry.duration(now);
+
+    const Instant limit = periodLimit(m_period, TimesheetPeriod::calendar());
+    QList<CalendarDay> result;
+    for (Instant day = calendar.startOfDay(m_period.start); day < limit;) {
+        result.append({day, totals.value(day, 0)});
+        // From the start of the next day, not its same wall time: a day may begin after 00:00.
+        const Instant next = calendar.startOfDay(calendar.addingDays(day, 1));
+        if (!(next > day))
+            break;
+        day = next;
+    }
+    return result;
+}
+
+bool AppModel::periodHasRunningEntry() const {
+    return std::any_of(m_periodEntries.begin(), m_periodEntries.end(),
+                       [](const TimeEntry& entry) { return entry.isOpen(); });
 }
 
 } // namespace vok
