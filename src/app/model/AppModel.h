@@ -186,7 +186,16 @@ public:
     bool periodHasRunningEntry() const;
 
     // --- Projects and tasks ---
+    // Every project of the open administration, archived ones included, into allProjects().
+    QCoro::Task<> reloadAllProjects();
+    // Loads the task list in force and moves pendingTask() back among its choices.
     QCoro::Task<> reloadTaskList();
+    // Saves the edited list, reloads it and hands it to the studio folder.
+    QCoro::Task<> saveTaskList(bool isEnabled, QStringList tasks);
+    // The task a session started now gets.
+    QString taskForNextSession() const;
+    // The next number of the administration's scheme; none when numbers are typed by hand.
+    QCoro::Task<std::optional<QString>> suggestedProjectNumber();
 
     // --- Administrations ---
 
