@@ -184,6 +184,8 @@ public:
     QList<CalendarDay> calendarDays() const;
     // The shown period holds the session still open (running or paused).
     bool periodHasRunningEntry() const;
+    // Moves a finished session to another administration's books and says so.
+    QCoro::Task<> moveSession(TimeEntry entry, Administration target);
 
     // --- Projects and tasks ---
     // Every project of the open administration, archived ones included, into allProjects().
@@ -196,6 +198,9 @@ public:
     QString taskForNextSession() const;
     // The next number of the administration's scheme; none when numbers are typed by hand.
     QCoro::Task<std::optional<QString>> suggestedProjectNumber();
+    // The active, numbered projects of any administration, for picking one in the session
+    // editor; empty when its books cannot be read.
+    QCoro::Task<QList<Project>> projects(Administration administration);
 
     // --- Administrations ---
 
@@ -270,6 +275,11 @@ private:
     TimesheetPeriod m_rememberedWeek;
     TimesheetPeriod m_rememberedMonth;
     TimesheetPeriod m_rememberedYear;
+
+    // History and period state
+    // built with administrations: the open store for the open administration, else its books
+    // opened anew. Throws when they cannot be opened.
+    std::shared_ptr<EntryStore> entryStore(const Administration& administration) const;
 };
 
 } // namespace vok

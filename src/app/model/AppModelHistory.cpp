@@ -1,6 +1,9 @@
 // The history and the period it shows.
 #include "app/model/AppModel.h"
 
+#include "app/model/SerialQueue.h"
+#include "model/DurationText.h"
+#include "model/HoursMove.h"
 #include "support/Calendar.h"
 #include "support/Error.h"
 
@@ -97,6 +100,52 @@ QList<AppModel::CalendarDay> AppModel::calendarDays() const {
 bool AppModel::periodHasRunningEntry() const {
     return std::any_of(m_periodEntries.begin(), m_periodEntries.end(),
                        [](const TimeEntry& entry) { return entry.isOpen(); });
+}
+
+std::shared_ptr<EntryStore> AppModel::entryStore(const Administration& administration) const {
+    if (administration.id == m_administration.id && m_store)
+        return m_store;
+    return std::make_shared<EntryStore>(databasePath(administration.id));
+}
+
+QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    const QString machineName = AppSettings(target.id, m_defaults).machineName();
+    std::shared_ptr<EntryStore> targetStore;
+    try {
+        targetStore = entryStore(target);
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    // A named lambda that gives its failure as text: with a temporary lambda in a try around
+    // the await, g++ 12 freed the captured stores twice.
+    const auto move = [store, targetStore, entry, machineName]() -> std::optional<QString> {
+        try {
+            HoursMove::move(entry, *store, *targetStore, machineName);
+            return std::nullopt;
+        } catch (const std::exception& error) {
+            return describe(error);
+        }
+    };
+    const std::optional<QString> failure = co_await onWorker(move);
+    if (!self || books != m_openBooks)
+        co_return;
+    if (failure) {
+        setStatus(StatusMessage::failure(*failure));
+        co_return;
+    }
+    m_tracker->reload();
+    co_await refreshHistory();
+    if (!self || books != m_openBooks)
+        co_return;
+    setStatus(
+        StatusMessage::success(QStringLiteral("Moved %1 to %2.")
+                                   .arg(coarseString(entry.duration(Clock::now())), target.name)));
 }
 
 } // namespace vok

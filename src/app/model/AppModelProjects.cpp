@@ -83,4 +83,18 @@ QCoro::Task<std::optional<QString>> AppModel::suggestedProjectNumber() {
     co_return ProjectNumbering::next(scheme->pattern(), numbers, Clock::now(), Calendar::current());
 }
 
+QCoro::Task<QList<Project>> AppModel::projects(Administration administration) {
+    QList<Project> numbered;
+    try {
+        const std::shared_ptr<EntryStore> store = entryStore(administration);
+        for (Project& project : store->projects(false))
+            if (!project.serial.isEmpty())
+                numbered.append(std::move(project));
+    } catch (const std::exception&) {
+        // The session editor then offers no projects of that administration.
+        numbered.clear();
+    }
+    co_return numbered;
+}
+
 } // namespace vok

@@ -228,4 +228,48 @@ TEST_F(HistoryTest, AFailingStoreKeepsWhatWasShownAndSaysWhy) {
     EXPECT_THAT(model->status()->text.toStdString(), ::testing::HasSubstr("entries"));
 }
 
+TEST_F(HistoryTest, AMovedSessionLeavesTheHistoryForTheOtherBooks) {
+    const Administration studio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
+    AppSettings(studio.id, computer.defaults).setMachineName(QStringLiteral("Studio laptop"));
+    const TimeEntry session =
+        saved(sessionAt(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 9, 45)));
+    run(model->refreshHistory());
+
+    run(model->moveSession(session, studio));
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->kind, StatusMessage::Kind::success);
+    EXPECT_EQ(model->status()->text, QStringLiteral("Moved 45m to Studio."));
+    EXPECT_TRUE(model->historyEntries().isEmpty());
+    EXPECT_TRUE(model->periodEntries().isEmpty());
+    EXPECT_EQ(model->store()->storedEntry(session.id), std::nullopt);
+
+    EntryStore target(model->databasePath(studio.id));
+    ASSERT_TRUE(target.entry(session.id));
+    EXPECT_EQ(target.entry(session.id)->machineName, QStringLiteral("Studio laptop"));
+    EXPECT_TRUE(target.project(session.projectSerial));
+}
+
+TEST_F(HistoryTest, ASessionThatCannotMoveStaysAndTheFailureIsSaid) {
+    struct Case {
+        const char* what;
+        std::optional<Instant> end;
+        QString targetId;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"still running", std::nullopt, QStringLiteral("studio-1"),
+         "A session that is still running cannot move. Stop it first."},
+        {"books that cannot be opened", localTime(2026, 3, 4, 10), QStringLiteral("a/b"), "a/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TimeEntry session = saved(sessionAt(localTime(2026, 3, 4, 9), c.end));
+        run(model->moveSession(session, {.id = c.targetId, .name = QStringLiteral("Studio")}));
+        ASSERT_TRUE(model->status());
+        EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+        EXPECT_THAT(model->status()->text.toStdString(), ::testing::HasSubstr(c.text));
+        EXPECT_TRUE(model->store()->entry(session.id));
+    }
+}
+
 } // namespace

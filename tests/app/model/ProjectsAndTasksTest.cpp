@@ -174,4 +174,26 @@ TEST_F(ProjectsAndTasksTest, AllProjectsIncludeArchivedOnesAndAFailureEmptiesThe
     EXPECT_EQ(model->status(), std::nullopt);
 }
 
+TEST_F(ProjectsAndTasksTest, AnotherAdministrationOffersItsActiveNumberedProjects) {
+    const Administration studio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
+    {
+        EntryStore other(model->databasePath(studio.id));
+        Project local = project(QStringLiteral("LOCAL:5F0E"));
+        local.name = QStringLiteral("House B");
+        other.addManualProject(project(QStringLiteral("P1")));
+        other.addManualProject(project(QStringLiteral("P2")));
+        other.setProjectActive(QStringLiteral("P2"), false);
+        other.addManualProject(local);
+    }
+    add(project(QStringLiteral("P9")));
+
+    EXPECT_EQ(serialsOf(run(model->projects(studio))),
+              (QStringList{QStringLiteral("LOCAL:5F0E"), QStringLiteral("P1")}));
+    EXPECT_EQ(serialsOf(run(model->projects(model->administration()))),
+              QStringList{QStringLiteral("P9")});
+    EXPECT_TRUE(run(model->projects({.id = QStringLiteral("a/b"), .name = QStringLiteral("Gone")}))
+                    .isEmpty());
+    EXPECT_EQ(model->status(), std::nullopt);
+}
+
 } // namespace
