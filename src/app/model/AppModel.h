@@ -280,6 +280,16 @@ private:
     // built with administrations: the open store for the open administration, else its books
     // opened anew. Throws when they cannot be opened.
     std::shared_ptr<EntryStore> entryStore(const Administration& administration) const;
+    // The tracked days as last read, kept while the books and the time zone stay the same:
+    // reading them walks every session.
+    struct TrackedDays {
+        std::weak_ptr<EntryStore> store;
+        EntryStore::Version version;
+        QByteArray zone;
+        QList<Instant> days;
+    };
+    std::optional<TrackedDays> m_trackedDays;
+    QList<Instant> trackedDays(const std::shared_ptr<EntryStore>& store, const Calendar& calendar);
 };
 
 } // namespace vok

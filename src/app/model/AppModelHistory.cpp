@@ -33,13 +33,25 @@ QCoro::Task<> AppModel::refreshHistory() {
         co_return;
     const Calendar calendar = Calendar::current();
     try {
-        setHistoryDays(store->trackedDays(calendar));
+        setHistoryDays(trackedDays(store, calendar));
         setHistoryEntries(store->entries(m_historyDay, calendar));
         setPeriodEntries(
             store->entries(m_period.start, periodLimit(m_period, TimesheetPeriod::calendar())));
     } catch (const std::exception& error) {
         setStatus(StatusMessage::failure(describe(error)));
     }
+}
+
+QList<Instant> AppModel::trackedDays(const std::shared_ptr<EntryStore>& store,
+                                     const Calendar& calendar) {
+    const EntryStore::Version version = store->version();
+    const QByteArray zone = calendar.timeZone.id();
+    if (m_trackedDays && m_trackedDays->store.lock() == store &&
+        m_trackedDays->version == version && m_trackedDays->zone == zone)
+        return m_trackedDays->days;
+    QList<Instant> days = store->trackedDays(calendar);
+    m_trackedDays = TrackedDays{store, version, zone, days};
+    return days;
 }
 
 QCoro::Task<> AppModel::showScope(HistoryScope scope) {

@@ -209,6 +209,26 @@ TEST_F(HistoryTest, ThePeriodHasARunningEntryWhileOneIsOpenPausedOrNot) {
     }
 }
 
+TEST_F(HistoryTest, TheTrackedDaysFollowEveryChangeOfTheBooks) {
+    saved(sessionAt(localTime(2026, 3, 2, 9), localTime(2026, 3, 2, 10)));
+    run(model->refreshHistory());
+    EXPECT_EQ(model->historyDays(), QList<Instant>{localTime(2026, 3, 2)});
+
+    saved(sessionAt(localTime(2026, 3, 3, 9), localTime(2026, 3, 3, 10)));
+    run(model->refreshHistory());
+    EXPECT_EQ(model->historyDays(), (QList<Instant>{localTime(2026, 3, 3), localTime(2026, 3, 2)}));
+
+    // Another connection to the same books, as another process would write them.
+    EntryStore(model->store()->filePath())
+        .save(sessionAt(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 10)));
+    run(model->refreshHistory());
+    EXPECT_EQ(model->historyDays().size(), 3);
+
+    model->store()->eraseEverything();
+    run(model->refreshHistory());
+    EXPECT_TRUE(model->historyDays().isEmpty());
+}
+
 TEST_F(HistoryTest, AFailingStoreKeepsWhatWasShownAndSaysWhy) {
     const TimeEntry today = saved(sessionAt(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 10)));
     run(model->refreshHistory());
