@@ -162,6 +162,22 @@ public:
     QCoro::Task<> reloadTaskList();
 
     // --- Administrations ---
+    // Appends to the list and saves it; opens nothing.
+    void addAdministration(const Administration& administration);
+    // Replaces the listed one with the same id and saves the list, and the open one when it
+    // is that one. An id that is not listed changes and saves nothing.
+    void updateAdministration(const Administration& administration);
+    // Stops the session, opens the target's books, raises openBooks(), resets what belongs to
+    // the old books and runs bootstrap() again. Ignored while another switch runs.
+    QCoro::Task<> switchTo(Administration target);
+    // Takes it off the list and forgets its settings (its database stays), opening the first
+    // remaining one when it was open. Never the built-in one, nor the last one.
+    QCoro::Task<> removeAdministration(Administration removed);
+    // Erases its sessions, projects and task list on this computer.
+    QCoro::Task<> clearAdministration(Administration emptied);
+    // The open store for the open administration, else a new connection to the other's
+    // database that lives as long as the caller keeps it. Throws what opening throws.
+    std::shared_ptr<EntryStore> entryStore(const Administration& administration);
 
     // --- Studio-folder exchange and membership ---
     // The queue that every piece of work on this studio folder runs on (sync passes and
@@ -203,7 +219,7 @@ private:
     }
     // Starts a job that runs one operation of the model to its end; nothing keeps its handle.
     void runDetached(QCoro::Task<> task);
-    void openBooksOf(const Administration& administration);
+    void openBooksOf(const Administration& administration, std::shared_ptr<EntryStore> store);
     QCoro::Task<> expireStatus(StatusMessage message, Job job);
 
     std::shared_ptr<Defaults> m_defaults;
@@ -234,6 +250,18 @@ private:
     TimesheetPeriod m_rememberedWeek;
     TimesheetPeriod m_rememberedMonth;
     TimesheetPeriod m_rememberedYear;
+
+    // Administrations
+    struct OpenedStore {
+        std::shared_ptr<EntryStore> store;
+        // Why the database could not be opened; the store is then one in memory.
+        std::optional<QString> failure;
+    };
+    // Safe on any thread.
+    static QString databasePathIn(const QString& dataFolder, const QString& administrationId);
+    static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
+    void resetBooksState();
+    bool m_switching = false;
 };
 
 } // namespace vok
