@@ -31,8 +31,16 @@ public:
     explicit VirtualTime(Instant start)
         : m_now(start) {
         Clock::set([this] { return m_now; });
+        latest() = this;
     }
-    ~VirtualTime() override { Clock::reset(); }
+    // A coroutine of an earlier test may hold its time until it ends during a later test:
+    // only the time that pinned the clock last lets go of it.
+    ~VirtualTime() override {
+        if (latest() != this)
+            return;
+        latest() = nullptr;
+        Clock::reset();
+    }
 
     Instant now() const { return m_now; }
 
@@ -86,6 +94,11 @@ public:
     }
 
 private:
+    static VirtualTime*& latest() {
+        static VirtualTime* time = nullptr;
+        return time;
+    }
+
     struct Pending {
         Instant due;
         quint64 order;
