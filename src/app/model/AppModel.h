@@ -21,6 +21,8 @@
 #include "sync/SharedFolderSync.h"
 #include "sync/TimesheetPeriod.h"
 #include "update/UpdateChecker.h"
+#include "update/UpdateServer.h"
+#include "update/UpdateSession.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -195,8 +197,31 @@ public:
     void startAutoUpload();
 
     // --- Update checks, install and relaunch ---
+    // Where updates come from and which app folder they replace; tests point it elsewhere.
+    struct UpdateSource {
+        UpdateServer server = UpdateServer::maker();
+        // Unset: the checker's and the installer's own sessions.
+        std::optional<UpdateSession> session;
+        // Unset: the keys built in.
+        std::optional<QList<QByteArray>> trustedKeys;
+        // Where the installer works; empty for the system's temporary folder.
+        QString temporaryFolder;
+        // The installed Vok.app folder; empty for the folder around the running executable.
+        QString appFolder;
+    };
+    void setUpdateSource(UpdateSource source) { m_updateSource = std::move(source); }
+
     QCoro::Task<> checkForUpdate();
+    // Restarts the hourly loop that checks once a day, or stops it when checks are off.
     void startUpdateChecks();
+    // Hands the available update's package to the browser.
+    void revealUpdate();
+    // Installs the available update over the running app and relaunches it.
+    QCoro::Task<> installUpdate();
+    // The running version: the installed app folder's Info.json, else the build's version.
+    QString currentVersion() const;
+    // The installed app folder the running executable belongs to, when it is one.
+    std::optional<QString> appFolder() const;
 
     // --- Sessions, search and the studio report (built on the above) ---
     // Cancels the pending search and starts a new one after a short pause.
@@ -262,6 +287,13 @@ private:
     static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
     void resetBooksState();
     bool m_switching = false;
+
+    // Updates
+    QCoro::Task<> updateLoop(Job job);
+    QCoro::Task<> checkForUpdateIfDue();
+    // Starts the installed app again once this process has ended, then quits.
+    void relaunch(const QString& app);
+    UpdateSource m_updateSource;
 };
 
 } // namespace vok

@@ -187,7 +187,12 @@ public:
     }
 
     std::unique_ptr<AppModel> makeModel() {
-        return std::make_unique<AppModel>(defaults, desktop(), dataFolder);
+        auto model = std::make_unique<AppModel>(defaults, desktop(), dataFolder);
+        // Update checks knock on a closed port here, never on the maker's server.
+        model->setUpdateSource({.server = {QStringLiteral("127.0.0.1"),
+                                           QUrl(QStringLiteral("https://127.0.0.1:9/latest.json")),
+                                           {QStringLiteral("127.0.0.1")}}});
+        return model;
     }
 
     Desktop desktop() const {
@@ -214,5 +219,19 @@ std::shared_ptr<int> countSignal(AppModel& model, Signal signal) {
 
 // 2026-03-04 10:00 UTC, a Wednesday.
 inline constexpr Instant kWednesdayMorning = 1'772'618'400;
+
+// Updates: a relauncher that records what it was asked to do.
+class FakeRelauncher final : public Relauncher {
+public:
+    bool relaunchAfterExit(const QString& executable) override {
+        relaunched.push_back(executable);
+        return starts;
+    }
+    void quit() override { ++quits; }
+
+    std::vector<QString> relaunched;
+    int quits = 0;
+    bool starts = true;
+};
 
 } // namespace vok::testing
