@@ -1,6 +1,7 @@
 #include "ModelHarness.h"
 
 #include "AdministrationRegistry.h"
+#include "store/SQLiteDatabase.h"
 #include "support/Calendar.h"
 
 #include <QFileInfo>
@@ -312,10 +313,13 @@ TEST_F(AdministrationsTest, AnEmptyingUnderWayWhenTheBooksSwitchEmptiesOnlyItsOw
     fill(*model->store(), kWednesdayMorning);
     fill(*model->entryStore(kStudio), kWednesdayMorning);
 
-    // Both suspend on workers; the switch frees the old store while the erase still uses it.
+    // Another connection holds the old books' write lock, so the erase waits on its worker
+    // until the switch has freed the model's hold on the old store.
+    SQLiteDatabase blocker(model->store()->filePath());
+    blocker.execute(QStringLiteral("BEGIN IMMEDIATE;"));
     auto emptying = model->clearAdministration(kLocal);
-    auto switching = model->switchTo(kStudio);
-    run(std::move(switching));
+    run(model->switchTo(kStudio));
+    blocker.execute(QStringLiteral("COMMIT;"));
     run(std::move(emptying));
 
     EXPECT_TRUE(model->entryStore(kLocal)->recentEntries(10).isEmpty());
