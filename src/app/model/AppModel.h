@@ -186,6 +186,31 @@ public:
     // Cancels the pending search and starts a new one after a short pause.
     void rerunSearch();
 
+    // --- Search, session export and the studio report ---
+    // The most sessions one search gives.
+    static constexpr int searchLimit = 5000;
+    // The pause after a change of the query or range before the search runs.
+    static constexpr double searchPauseSeconds = 0.15;
+    // Whether the query finds more sessions over all time than the results hold.
+    QCoro::Task<bool> hasOlderMatches();
+    // A row of the totals per client.
+    struct ClientTotal {
+        QString name;
+        double total = 0;
+        int projects = 0; // distinct project numbers among the row's sessions
+        bool operator==(const ClientTotal&) const = default;
+    };
+    struct ResultSpan {
+        Instant from = 0; // the earliest start among the results
+        Instant to = 0;   // the latest start
+        bool operator==(const ResultSpan&) const = default;
+    };
+    // Worked out anew from searchResults() at each read, running sessions up to the tracker's
+    // clock.
+    QList<ProjectTotal> searchTotalsByProject() const;
+    QList<ClientTotal> searchTotalsByClient() const;
+    std::optional<ResultSpan> searchResultSpan() const;
+
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
@@ -234,6 +259,12 @@ private:
     TimesheetPeriod m_rememberedWeek;
     TimesheetPeriod m_rememberedMonth;
     TimesheetPeriod m_rememberedYear;
+
+    // Search, session export and the studio report
+    QCoro::Task<> searchAfterPause(QString query, SearchRange range, Job job);
+    QCoro::Task<> runSearch(QString query, SearchRange range);
+    // One search at a time, in the order started, so the last one started lands last.
+    std::shared_ptr<SerialQueue> m_searchQueue = std::make_shared<SerialQueue>();
 };
 
 } // namespace vok
