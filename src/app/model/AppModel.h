@@ -6,6 +6,7 @@
 #include "app/model/Job.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/SerialQueue.h"
+#include "export/EntryExporter.h"
 #include "export/HoursArchive.h"
 #include "export/ImportPlan.h"
 #include "model/Administration.h"
@@ -211,6 +212,10 @@ public:
     QList<ClientTotal> searchTotalsByClient() const;
     std::optional<ResultSpan> searchResultSpan() const;
 
+    // Writes the day shown in the history, or every live session, to a file the user places.
+    QCoro::Task<> exportSessions(ExportScope scope, EntryExporter::Format format);
+    // The most sessions an export of everything takes, the newest.
+    static constexpr int exportLimit = 100'000;
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
@@ -265,6 +270,7 @@ private:
     QCoro::Task<> runSearch(QString query, SearchRange range);
     // One search at a time, in the order started, so the last one started lands last.
     std::shared_ptr<SerialQueue> m_searchQueue = std::make_shared<SerialQueue>();
+    std::optional<QString> saveLocation(const QString& name, EntryExporter::Format format);
 };
 
 } // namespace vok
