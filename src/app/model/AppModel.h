@@ -216,6 +216,27 @@ public:
     QCoro::Task<> exportSessions(ExportScope scope, EntryExporter::Format format);
     // The most sessions an export of everything takes, the newest.
     static constexpr int exportLimit = 100'000;
+
+    // The period the report shows: the one remembered for reportKind(). Writing one remembers
+    // it for its own kind and shows that kind.
+    TimesheetPeriod reportPeriod() const;
+    void setReportPeriod(const TimesheetPeriod& period);
+    void showCurrentReportPeriod();
+    // Reads everyone's hours for reportPeriod() from the studio folder, unless they were read
+    // already (without `force`) or a read runs.
+    QCoro::Task<> readStudio(bool force);
+    // The shown period's records that match studioQuery(); empty before a read.
+    QList<StudioHours::Record> studioRows() const;
+    // A folder with the page and the sessions behind it, the sessions alone, the page alone.
+    QCoro::Task<> exportStudioPackage();
+    QCoro::Task<> exportStudioRows();
+    QCoro::Task<> saveStudioReport();
+
+Q_SIGNALS:
+    // A write changed the period shown; a new reportKind() tells only reportKindChanged().
+    void reportPeriodChanged();
+
+public:
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
@@ -271,6 +292,9 @@ private:
     // One search at a time, in the order started, so the last one started lands last.
     std::shared_ptr<SerialQueue> m_searchQueue = std::make_shared<SerialQueue>();
     std::optional<QString> saveLocation(const QString& name, EntryExporter::Format format);
+    void rememberReportPeriod(const TimesheetPeriod& period);
+    // Where the report package goes: makes the folder, or says why it may not.
+    static void prepareReportFolder(const QString& path);
 };
 
 } // namespace vok
