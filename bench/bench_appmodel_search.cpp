@@ -3,6 +3,7 @@
 // the model as the screens use it: a search from the query's assignment to its written
 // results plus both totals, and a day's export from the fetch to the file and the message.
 #include "app/model/AppModel.h"
+#include "app/model/SavedFile.h"
 #include "app/model/Wake.h"
 #include "model/Project.h"
 #include "model/TimeEntry.h"
@@ -11,6 +12,7 @@
 #include "support/Calendar.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -65,6 +67,7 @@ struct Computer {
 
     Computer() {
         std::mt19937_64 random(42);
+        QDir().mkpath(dataFolder);
         EntryStore store(EntryStore::url(QStringLiteral("default"), dataFolder));
         static const char* const words[] = {"meeting", "drawings", "site visit", "review",
                                             "facade",  "budget",   "planning",   "details",
@@ -163,6 +166,29 @@ void BM_SearchWithTotals(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchWithTotals)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
+// The parts of a search on their own: the store's query, and the totals worked out from its
+// results.
+void BM_StoreSearchAlone(benchmark::State& state) {
+    auto model = computer().makeModel();
+    const QString query = QStringLiteral("facade");
+    (void)model->store()->search(query, SearchRange::all, kNow, AppModel::searchLimit);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            model->store()->search(query, SearchRange::all, kNow, AppModel::searchLimit));
+}
+BENCHMARK(BM_StoreSearchAlone)->Unit(benchmark::kMillisecond);
+
+void BM_TotalsAlone(benchmark::State& state) {
+    auto model = computer().makeModel();
+    model->setSearchResults(model->store()->search(QStringLiteral("facade"), SearchRange::all, kNow,
+                                                   AppModel::searchLimit));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model->searchTotalsByProject());
+        benchmark::DoNotOptimize(model->searchTotalsByClient());
+    }
+}
+BENCHMARK(BM_TotalsAlone)->Unit(benchmark::kMillisecond);
+
 void BM_ExportDay(benchmark::State& state) {
     auto model = computer().makeModel();
     model->setHistoryDay(Calendar::current().startOfDay(kFirstDay + 2000 * 86400.0 + 43200));
@@ -171,6 +197,15 @@ void BM_ExportDay(benchmark::State& state) {
     state.SetLabel(model->status() ? model->status()->text.toStdString() : std::string());
 }
 BENCHMARK(BM_ExportDay)->Unit(benchmark::kMillisecond);
+
+// What writing the file costs the export of a day on its own.
+void BM_WriteDayFileAlone(benchmark::State& state) {
+    const QString path = computer().dir.filePath(QStringLiteral("alone.csv"));
+    const QByteArray bytes(4000, 'x');
+    for (auto _ : state)
+        writeFileAtomically(path, bytes);
+}
+BENCHMARK(BM_WriteDayFileAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
