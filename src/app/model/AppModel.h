@@ -7,6 +7,7 @@
 #include "app/model/ModelTypes.h"
 #include "app/model/SerialQueue.h"
 #include "app/model/UploadState.h"
+#include "export/EntryExporter.h"
 #include "export/HoursArchive.h"
 #include "export/ImportPlan.h"
 #include "model/Administration.h"
@@ -332,6 +333,56 @@ public:
     // Cancels the pending search and starts a new one after a short pause.
     void rerunSearch();
 
+    // --- Search, session export and the studio report ---
+    // The most sessions one search gives.
+    static constexpr int searchLimit = 5000;
+    // The pause after a change of the query or range before the search runs.
+    static constexpr double searchPauseSeconds = 0.15;
+    // Whether the query finds more sessions over all time than the results hold.
+    QCoro::Task<bool> hasOlderMatches();
+    // A row of the totals per client.
+    struct ClientTotal {
+        QString name;
+        double total = 0;
+        int projects = 0; // distinct project numbers among the row's sessions
+        bool operator==(const ClientTotal&) const = default;
+    };
+    struct ResultSpan {
+        Instant from = 0; // the earliest start among the results
+        Instant to = 0;   // the latest start
+        bool operator==(const ResultSpan&) const = default;
+    };
+    // Worked out anew from searchResults() at each read, running sessions up to the tracker's
+    // clock.
+    QList<ProjectTotal> searchTotalsByProject() const;
+    QList<ClientTotal> searchTotalsByClient() const;
+    std::optional<ResultSpan> searchResultSpan() const;
+
+    // Writes the day shown in the history, or every live session, to a file the user places.
+    QCoro::Task<> exportSessions(ExportScope scope, EntryExporter::Format format);
+    // The most sessions an export of everything takes, the newest.
+    static constexpr int exportLimit = 100'000;
+
+    // The period the report shows: the one remembered for reportKind(). Writing one remembers
+    // it for its own kind and shows that kind.
+    TimesheetPeriod reportPeriod() const;
+    void setReportPeriod(const TimesheetPeriod& period);
+    void showCurrentReportPeriod();
+    // Reads everyone's hours for reportPeriod() from the studio folder, unless they were read
+    // already (without `force`) or a read runs.
+    QCoro::Task<> readStudio(bool force);
+    // The shown period's records that match studioQuery(); empty before a read.
+    QList<StudioHours::Record> studioRows() const;
+    // A folder with the page and the sessions behind it, the sessions alone, the page alone.
+    QCoro::Task<> exportStudioPackage();
+    QCoro::Task<> exportStudioRows();
+    QCoro::Task<> saveStudioReport();
+
+Q_SIGNALS:
+    // A write changed the period shown; a new reportKind() tells only reportKindChanged().
+    void reportPeriodChanged();
+
+public:
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
@@ -444,6 +495,16 @@ private:
     // Starts the installed app again once this process has ended, then quits.
     void relaunch(const QString& app);
     UpdateSource m_updateSource;
+
+    // Search, session export and the studio report
+    QCoro::Task<> searchAfterPause(QString query, SearchRange range, Job job);
+    QCoro::Task<> runSearch(QString query, SearchRange range);
+    // One search at a time, in the order started, so the last one started lands last.
+    std::shared_ptr<SerialQueue> m_searchQueue = std::make_shared<SerialQueue>();
+    std::optional<QString> saveLocation(const QString& name, EntryExporter::Format format);
+    void rememberReportPeriod(const TimesheetPeriod& period);
+    // Where the report package goes: makes the folder, or says why it may not.
+    static void prepareReportFolder(const QString& path);
 };
 
 } // namespace vok

@@ -52,6 +52,7 @@ public:
         QString suggestedName;   // save panels: the name filled in
         QString directory;       // where the panel opens; empty for the desktop's choice
         QStringList nameFilters; // e.g. "Vok files (*.vok)"
+        QString message;         // a line that says what is being saved, where the panel has one
     };
     virtual ~FileDialogs() = default;
     virtual std::optional<QString> chooseSaveFile(const Request& request) = 0;
