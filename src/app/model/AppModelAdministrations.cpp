@@ -199,6 +199,9 @@ QCoro::Task<> AppModel::clearAdministration(Administration emptied) {
     co_await refreshHistory();
     if (!self || self->m_openBooks != books)
         co_return;
+    co_await reloadAllProjects();
+    if (!self || self->m_openBooks != books)
+        co_return;
     setStudio(std::nullopt);
     setStatus(StatusMessage::success(emptiedText(emptied)));
 }

@@ -293,8 +293,11 @@ TEST_F(AdministrationsTest, EmptyingTheOpenAdministrationReloadsWhatShowsIt) {
     model->tracker()->reload();
     ASSERT_EQ(model->tracker()->recent().size(), 2);
     model->setStudio(StudioHours::Snapshot{});
+    run(model->reloadAllProjects());
+    ASSERT_FALSE(model->allProjects().isEmpty());
 
     run(model->clearAdministration(kLocal));
+    EXPECT_TRUE(model->allProjects().isEmpty());
     EXPECT_TRUE(model->store()->recentEntries(10).isEmpty());
     EXPECT_TRUE(model->store()->projects(true).isEmpty());
     EXPECT_TRUE(model->tracker()->recent().isEmpty());
