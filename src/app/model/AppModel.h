@@ -250,6 +250,27 @@ public:
     // Cancels the pending search and starts a new one after a short pause.
     void rerunSearch();
 
+    // --- Project operations, deletions and small services ---
+    // None of these throws: a store failure becomes a failure status, or is ignored where
+    // nothing waits for it.
+    // Renames, re-clients or renumbers a project as the store's rules allow.
+    QCoro::Task<> updateProject(Project project, QString name, QString clientName, QString number);
+    // Adds a project typed in by hand; refuses a number already held here or published on the
+    // studio folder. Returns the project added.
+    QCoro::Task<std::optional<Project>> quickAddProject(QString number, QString name,
+                                                        QString clientName);
+    // The project that holds a number: the open books' own, else one another computer
+    // published on the studio folder (read on the folder's queue).
+    QCoro::Task<std::optional<Project>> projectHolding(QString number);
+    // One spelling per client of every project, archived ones included.
+    QCoro::Task<QStringList> knownClients();
+    // Removes the project's row; its sessions keep their number and name.
+    QCoro::Task<> deleteProject(Project project);
+    // Archives a project (false) or puts it back in the picker (true).
+    QCoro::Task<> setProjectActive(Project project, bool isActive);
+    // Sessions, tracked seconds and latest start per project number, internal time left out.
+    QCoro::Task<QHash<QString, ProjectUsage>> projectUsage();
+
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
