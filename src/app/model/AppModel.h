@@ -271,6 +271,18 @@ public:
     // Sessions, tracked seconds and latest start per project number, internal time left out.
     QCoro::Task<QHash<QString, ProjectUsage>> projectUsage();
 
+    // Soft-deletes the sessions in order and offers Undo for them.
+    QCoro::Task<> deleteEntries(QList<TimeEntry> entries);
+    // Brings back the sessions of the Undo offer still shown. An open session comes back
+    // running only while the offer stands and no other session is open; otherwise it ends
+    // where it was deleted, so it never counts the time it spent deleted.
+    QCoro::Task<> undoDeletion();
+    // Brings back deleted sessions from the bin. One that was open ends at its deletion.
+    QCoro::Task<> restore(TimeEntry entry);
+    QCoro::Task<> restore(QList<TimeEntry> entries);
+    // Removes every deleted session for good.
+    QCoro::Task<> purgeDeleted();
+
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
