@@ -283,6 +283,17 @@ public:
     // Removes every deleted session for good.
     QCoro::Task<> purgeDeleted();
 
+    // The live sessions of the open books (the newest 100,000 at most).
+    QCoro::Task<PersonalSummary> personalSummary();
+
+    // The administration here that already uses the invited studio folder, mounted here
+    // under its own path or not. Looks for the folder on its queue.
+    QCoro::Task<std::optional<Administration>> administration(StudioInvite invite);
+    // Asks the desktop to mount the invitation's network drive; other addresses are ignored.
+    void connectDrive(const StudioInvite& invite);
+    // Shows the built-in administration's database file in the file manager, once it exists.
+    void revealDatabase();
+
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
