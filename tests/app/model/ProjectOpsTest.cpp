@@ -59,6 +59,11 @@ protected:
         });
     }
 
+    // Jobs of an earlier test's models still hold that test's time, and its end resets the
+    // process clock: let them finish before this test pins its own.
+    struct Settled {
+        Settled() { VirtualTime::drain(); }
+    } settled;
     std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
     QTemporaryDir root;
     QString folder;

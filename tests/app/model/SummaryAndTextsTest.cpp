@@ -14,6 +14,11 @@ namespace {
 
 class SummaryAndTextsTest : public ::testing::Test {
 protected:
+    // Jobs of an earlier test's models still hold that test's time, and its end resets the
+    // process clock: let them finish before this test pins its own.
+    struct Settled {
+        Settled() { VirtualTime::drain(); }
+    } settled;
     std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
     Computer computer{time};
 };
