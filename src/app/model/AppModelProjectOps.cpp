@@ -81,6 +81,9 @@ QCoro::Task<std::optional<Project>> AppModel::quickAddProject(QString number, QS
         co_return std::nullopt;
     }
     m_tracker->reload();
+    co_await reloadAllProjects();
+    if (!self)
+        co_return project;
     // The other computers learn of the number on a quiet pass that outlives this call.
     runDetached(shareNow(true, false));
     co_return project;

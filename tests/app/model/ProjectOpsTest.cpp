@@ -108,6 +108,7 @@ TEST_F(ProjectOpsTest, QuickAddStoresWhatWasTypedTrimmedAndSaysNothing) {
     EXPECT_EQ(added->clientName, QStringLiteral("Vos"));
     EXPECT_TRUE(added->isActive);
     EXPECT_EQ(model->store()->project(QStringLiteral("Q-7")), added);
+    EXPECT_EQ(model->allProjects(), QList<Project>{*added});
     EXPECT_EQ(model->status(), std::nullopt);
     EXPECT_TRUE(std::any_of(model->tracker()->projects().begin(),
                             model->tracker()->projects().end(),
