@@ -25,6 +25,8 @@
 #include "sync/Timesheet.h"
 #include "sync/TimesheetPeriod.h"
 #include "update/UpdateChecker.h"
+#include "update/UpdateServer.h"
+#include "update/UpdateSession.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -208,6 +210,22 @@ public:
     QCoro::Task<QList<Project>> projects(Administration administration);
 
     // --- Administrations ---
+    // Appends to the list and saves it; opens nothing.
+    void addAdministration(const Administration& administration);
+    // Replaces the listed one with the same id and saves the list, and the open one when it
+    // is that one. An id that is not listed changes and saves nothing.
+    void updateAdministration(const Administration& administration);
+    // Stops the session, opens the target's books, raises openBooks(), resets what belongs to
+    // the old books and runs bootstrap() again. Ignored while another switch runs.
+    QCoro::Task<> switchTo(Administration target);
+    // Takes it off the list and forgets its settings (its database stays), opening the first
+    // remaining one when it was open. Never the built-in one, nor the last one.
+    QCoro::Task<> removeAdministration(Administration removed);
+    // Erases its sessions, projects and task list on this computer.
+    QCoro::Task<> clearAdministration(Administration emptied);
+    // The open store for the open administration, else a new connection to the other's
+    // database that lives as long as the caller keeps it. Throws what opening throws.
+    std::shared_ptr<EntryStore> entryStore(const Administration& administration);
 
     // --- Studio-folder exchange and membership ---
     // The queue that every piece of work on this studio folder runs on (sync passes and
@@ -284,8 +302,31 @@ public:
     void setAfterTimesheetWritten(std::function<void()> probe);
 
     // --- Update checks, install and relaunch ---
+    // Where updates come from and which app folder they replace; tests point it elsewhere.
+    struct UpdateSource {
+        UpdateServer server = UpdateServer::maker();
+        // Unset: the checker's and the installer's own sessions.
+        std::optional<UpdateSession> session;
+        // Unset: the keys built in.
+        std::optional<QList<QByteArray>> trustedKeys;
+        // Where the installer works; empty for the system's temporary folder.
+        QString temporaryFolder;
+        // The installed Vok.app folder; empty for the folder around the running executable.
+        QString appFolder;
+    };
+    void setUpdateSource(UpdateSource source) { m_updateSource = std::move(source); }
+
     QCoro::Task<> checkForUpdate();
+    // Restarts the hourly loop that checks once a day, or stops it when checks are off.
     void startUpdateChecks();
+    // Hands the available update's package to the browser.
+    void revealUpdate();
+    // Installs the available update over the running app and relaunches it.
+    QCoro::Task<> installUpdate();
+    // The running version: the installed app folder's Info.json, else the build's version.
+    QString currentVersion() const;
+    // The installed app folder the running executable belongs to, when it is one.
+    std::optional<QString> appFolder() const;
 
     // --- Sessions, search and the studio report (built on the above) ---
     // Cancels the pending search and starts a new one after a short pause.
@@ -352,7 +393,7 @@ private:
     }
     // Starts a job that runs one operation of the model to its end; nothing keeps its handle.
     void runDetached(QCoro::Task<> task);
-    void openBooksOf(const Administration& administration);
+    void openBooksOf(const Administration& administration, std::shared_ptr<EntryStore> store);
     QCoro::Task<> expireStatus(StatusMessage message, Job job);
 
     std::shared_ptr<Defaults> m_defaults;
@@ -418,9 +459,6 @@ private:
     friend struct StudioTestHooks;
 
     // History and period state
-    // built with administrations: the open store for the open administration, else its books
-    // opened anew. Throws when they cannot be opened.
-    std::shared_ptr<EntryStore> entryStore(const Administration& administration) const;
     // The tracked days as last read, kept while the books and the time zone stay the same:
     // reading them walks every session.
     struct TrackedDays {
@@ -431,6 +469,25 @@ private:
     };
     std::optional<TrackedDays> m_trackedDays;
     QList<Instant> trackedDays(const std::shared_ptr<EntryStore>& store, const Calendar& calendar);
+
+    // Administrations
+    struct OpenedStore {
+        std::shared_ptr<EntryStore> store;
+        // Why the database could not be opened; the store is then one in memory.
+        std::optional<QString> failure;
+    };
+    // Safe on any thread.
+    static QString databasePathIn(const QString& dataFolder, const QString& administrationId);
+    static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
+    void resetBooksState();
+    bool m_switching = false;
+
+    // Updates
+    QCoro::Task<> updateLoop(Job job);
+    QCoro::Task<> checkForUpdateIfDue();
+    // Starts the installed app again once this process has ended, then quits.
+    void relaunch(const QString& app);
+    UpdateSource m_updateSource;
 };
 
 } // namespace vok
