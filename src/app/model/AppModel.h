@@ -383,6 +383,50 @@ Q_SIGNALS:
     void reportPeriodChanged();
 
 public:
+    // --- Project operations, deletions and small services ---
+    // None of these throws: a store failure becomes a failure status, or is ignored where
+    // nothing waits for it.
+    // Renames, re-clients or renumbers a project as the store's rules allow.
+    QCoro::Task<> updateProject(Project project, QString name, QString clientName, QString number);
+    // Adds a project typed in by hand; refuses a number already held here or published on the
+    // studio folder. Returns the project added.
+    QCoro::Task<std::optional<Project>> quickAddProject(QString number, QString name,
+                                                        QString clientName);
+    // The project that holds a number: the open books' own, else one another computer
+    // published on the studio folder (read on the folder's queue).
+    QCoro::Task<std::optional<Project>> projectHolding(QString number);
+    // One spelling per client of every project, archived ones included.
+    QCoro::Task<QStringList> knownClients();
+    // Removes the project's row; its sessions keep their number and name.
+    QCoro::Task<> deleteProject(Project project);
+    // Archives a project (false) or puts it back in the picker (true).
+    QCoro::Task<> setProjectActive(Project project, bool isActive);
+    // Sessions, tracked seconds and latest start per project number, internal time left out.
+    QCoro::Task<QHash<QString, ProjectUsage>> projectUsage();
+
+    // Soft-deletes the sessions in order and offers Undo for them.
+    QCoro::Task<> deleteEntries(QList<TimeEntry> entries);
+    // Brings back the sessions of the Undo offer still shown. An open session comes back
+    // running only while the offer stands and no other session is open; otherwise it ends
+    // where it was deleted, so it never counts the time it spent deleted.
+    QCoro::Task<> undoDeletion();
+    // Brings back deleted sessions from the bin. One that was open ends at its deletion.
+    QCoro::Task<> restore(TimeEntry entry);
+    QCoro::Task<> restore(QList<TimeEntry> entries);
+    // Removes every deleted session for good.
+    QCoro::Task<> purgeDeleted();
+
+    // The live sessions of the open books (the newest 100,000 at most).
+    QCoro::Task<PersonalSummary> personalSummary();
+
+    // The administration here that already uses the invited studio folder, mounted here
+    // under its own path or not. Looks for the folder on its queue.
+    QCoro::Task<std::optional<Administration>> administration(StudioInvite invite);
+    // Asks the desktop to mount the invitation's network drive; other addresses are ignored.
+    void connectDrive(const StudioInvite& invite);
+    // Shows the built-in administration's database file in the file manager, once it exists.
+    void revealDatabase();
+
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();

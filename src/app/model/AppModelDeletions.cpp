@@ -1,0 +1,154 @@
+// Deleting sessions, undoing and restoring deletions, and clearing the deleted ones.
+#include "app/model/AppModel.h"
+
+#include "support/Error.h"
+
+#include <QPointer>
+
+#include <limits>
+
+namespace vok {
+
+namespace {
+
+QString counted(qsizetype n, const QString& verb) {
+    return QStringLiteral("%1 %2 %3.")
+        .arg(verb, QString::number(n),
+             n == 1 ? QStringLiteral("session") : QStringLiteral("sessions"));
+}
+
+// Brings one deleted session back. One that was still open is ended where it was deleted
+// unless `mayRun`: a restore days later must not count the days in between, nor leave two
+// sessions open.
+void bringBack(EntryStore& store, const QString& id, bool mayRun) {
+    std::optional<TimeEntry> stored = store.storedEntry(id);
+    if (stored && stored->isOpen() && stored->deletedAt && !mayRun) {
+        stored->stop(*stored->deletedAt);
+        stored->deletedAt.reset();
+        store.save(*stored);
+        return;
+    }
+    store.restore(id);
+}
+
+// Whether a deleted open session may run on when its Undo brings it back: only while the
+// offer stands and no other session has become the open one meanwhile.
+bool mayRunOn(EntryStore& store, const QString& id) {
+    const std::optional<TimeEntry> stored = store.storedEntry(id);
+    if (!stored || !stored->isOpen() || !stored->deletedAt)
+        return false;
+    if (Clock::now() - *stored->deletedAt > AppModel::undoableStatusSeconds)
+        return false;
+    const std::optional<TimeEntry> open = store.openEntry();
+    return !open || open->id == id;
+}
+
+} // namespace
+
+QCoro::Task<> AppModel::deleteEntries(QList<TimeEntry> entries) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store || entries.isEmpty())
+        co_return;
+    QStringList ids;
+    ids.reserve(entries.size());
+    try {
+        for (const TimeEntry& entry : std::as_const(entries)) {
+            store->deleteEntry(entry.id);
+            ids.append(entry.id);
+        }
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    m_tracker->reload();
+    co_await refreshHistory();
+    if (!self || self->m_openBooks != books)
+        co_return;
+    StatusMessage message = StatusMessage::info(counted(ids.size(), QStringLiteral("Deleted")));
+    message.undoableDeletions = ids;
+    setStatus(message);
+}
+
+QCoro::Task<> AppModel::undoDeletion() {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store || !m_status || m_status->undoableDeletions.isEmpty())
+        co_return;
+    const QStringList ids = m_status->undoableDeletions;
+    try {
+        for (const QString& id : ids)
+            bringBack(*store, id, mayRunOn(*store, id));
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    m_tracker->reload();
+    co_await refreshHistory();
+    if (!self || self->m_openBooks != books)
+        co_return;
+    setStatus(StatusMessage::success(QStringLiteral("Restored.")));
+}
+
+QCoro::Task<> AppModel::restore(TimeEntry entry) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        bringBack(*store, entry.id, false);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    m_tracker->reload();
+    co_await refreshHistory();
+    if (!self || self->m_openBooks != books)
+        co_return;
+    setStatus(failure ? StatusMessage::failure(*failure)
+                      : StatusMessage::success(
+                            QStringLiteral("Restored %1.").arg(entry.projectSerialForDisplay())));
+}
+
+QCoro::Task<> AppModel::restore(QList<TimeEntry> entries) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store || entries.isEmpty())
+        co_return;
+    // Every session is tried; the first failure is the one told.
+    std::optional<QString> failure;
+    for (const TimeEntry& entry : std::as_const(entries)) {
+        try {
+            bringBack(*store, entry.id, false);
+        } catch (const std::exception& error) {
+            if (!failure)
+                failure = describe(error);
+        }
+    }
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    m_tracker->reload();
+    co_await refreshHistory();
+    if (!self || self->m_openBooks != books)
+        co_return;
+    setStatus(failure
+                  ? StatusMessage::failure(*failure)
+                  : StatusMessage::success(counted(entries.size(), QStringLiteral("Restored"))));
+}
+
+QCoro::Task<> AppModel::purgeDeleted() {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    try {
+        store->purgeDeleted(std::numeric_limits<Instant>::max());
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    setStatus(StatusMessage::info(QStringLiteral("Cleared deleted sessions.")));
+}
+
+} // namespace vok
