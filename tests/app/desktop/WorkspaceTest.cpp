@@ -137,6 +137,14 @@ TEST_F(WorkspaceTest, AWakeIsTheEndOfASleep) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return wakes > 0;
     }));
+    // Let the repeats still on their way arrive before counting.
+    for (int last = -1; last != wakes;) {
+        last = wakes;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     // Going to sleep is no wake; the bus keeps one sender's signals in order.
     const int heard = wakes;
     ASSERT_TRUE(send(true));
