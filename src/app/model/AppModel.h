@@ -250,6 +250,34 @@ public:
     // Cancels the pending search and starts a new one after a short pause.
     void rerunSearch();
 
+    // --- Sessions, idle answers and the picker ---
+    // The picker lists at most this many matches of a query, or recent projects without one.
+    static constexpr qsizetype pickerMatchLimit = 200;
+    static constexpr qsizetype pickerRecentLimit = 10;
+    // Arms the project, or disarms it when it is the armed one; clears armed internal work.
+    void arm(const Project& project);
+    // Arms internal work under the trimmed description; blanks only change nothing.
+    void armInternal(const QString& description);
+    // The Up and Down keys: moves the armed project through the picker's list, wrapping at
+    // either end. Armed internal work stays.
+    void moveArm(int offset);
+    // Arms the first listed match while a query is typed.
+    void armFirstMatch();
+    // The projects the picker lists: matches of the query, else the recently used ones.
+    // Derived anew at each read.
+    QList<Project> pickerProjects() const;
+    // The list is the recent list and leaves some projects out.
+    bool isShowingRecentProjects() const;
+    // The matches stopped at pickerMatchLimit.
+    bool pickerIsTruncated() const;
+    bool hasArmedWork() const;
+    // Sessions that started on the day of the tracker's clock.
+    int sessionsToday() const;
+    // The current session has tracked more than the warning's hours.
+    bool runningTooLong() const;
+    // The active project with exactly this number.
+    std::optional<Project> project(const QString& serial) const;
+
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
@@ -331,6 +359,12 @@ private:
     void rememberVolumeAddress(const std::optional<QString>& address);
     std::function<Volumes()> m_volumes = &Volumes::system;
     friend struct StudioTestHooks;
+
+    // Sessions, idle answers and the picker
+    // The picker's search text trimmed of blanks (line breaks stay).
+    QString pickerQuery() const;
+    // Every project, the recently started first; stops once `limit` numbered ones are in.
+    QList<Project> recentlyUsedProjects(qsizetype limit = -1) const;
 };
 
 } // namespace vok
