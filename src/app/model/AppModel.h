@@ -156,15 +156,56 @@ public:
     void perform(HelpAction action);
 
     // --- Stopping and the midnight split ---
+    // Ends the current session and says what was written down.
     QCoro::Task<> stop();
-    void splitAtMidnightIfNeeded();
+    // Cuts the current session at the first midnight it crossed, once per call.
+    QCoro::Task<> splitAtMidnightIfNeeded();
+    // Replaces the loop that splits at every midnight; its first pass runs at once.
     void watchForMidnight();
 
     // --- History and period state ---
+    // One day of the shown period with its sessions, newest first.
+    struct PeriodDay {
+        Instant day = 0;
+        QList<TimeEntry> entries;
+    };
+    // One day of the shown period with its tracked seconds.
+    struct CalendarDay {
+        Instant day = 0;
+        double total = 0;
+        bool operator==(const CalendarDay&) const = default;
+    };
+    // Reloads the tracked days, the shown day's sessions and the shown period's sessions.
     QCoro::Task<> refreshHistory();
+    // Shows a day, or the week or month holding historyDay().
+    QCoro::Task<> showScope(HistoryScope scope);
+    // Shows a period, moving historyDay() into it when it lies outside: to today when the
+    // period holds today, else to the period's first day.
+    QCoro::Task<> showPeriod(TimesheetPeriod period);
+    // The days of the shown period that have sessions, newest first.
+    QList<PeriodDay> periodDays() const;
+    // Every day of the shown period, oldest first; a running session counts up to the
+    // tracker's clock on the day it began.
+    QList<CalendarDay> calendarDays() const;
+    // The shown period holds the session still open (running or paused).
+    bool periodHasRunningEntry() const;
+    // Moves a finished session to another administration's books and says so.
+    QCoro::Task<> moveSession(TimeEntry entry, Administration target);
 
     // --- Projects and tasks ---
+    // Every project of the open administration, archived ones included, into allProjects().
+    QCoro::Task<> reloadAllProjects();
+    // Loads the task list in force and moves pendingTask() back among its choices.
     QCoro::Task<> reloadTaskList();
+    // Saves the edited list, reloads it and hands it to the studio folder.
+    QCoro::Task<> saveTaskList(bool isEnabled, QStringList tasks);
+    // The task a session started now gets.
+    QString taskForNextSession() const;
+    // The next number of the administration's scheme; none when numbers are typed by hand.
+    QCoro::Task<std::optional<QString>> suggestedProjectNumber();
+    // The active, numbered projects of any administration, for picking one in the session
+    // editor; empty when its books cannot be read.
+    QCoro::Task<QList<Project>> projects(Administration administration);
 
     // --- Administrations ---
 
@@ -359,6 +400,21 @@ private:
     void rememberVolumeAddress(const std::optional<QString>& address);
     std::function<Volumes()> m_volumes = &Volumes::system;
     friend struct StudioTestHooks;
+
+    // History and period state
+    // built with administrations: the open store for the open administration, else its books
+    // opened anew. Throws when they cannot be opened.
+    std::shared_ptr<EntryStore> entryStore(const Administration& administration) const;
+    // The tracked days as last read, kept while the books and the time zone stay the same:
+    // reading them walks every session.
+    struct TrackedDays {
+        std::weak_ptr<EntryStore> store;
+        EntryStore::Version version;
+        QByteArray zone;
+        QList<Instant> days;
+    };
+    std::optional<TrackedDays> m_trackedDays;
+    QList<Instant> trackedDays(const std::shared_ptr<EntryStore>& store, const Calendar& calendar);
 
     // Sessions, idle answers and the picker
     // The picker's search text trimmed of blanks (line breaks stay).

@@ -1,10 +1,177 @@
 // The history and the period it shows.
 #include "app/model/AppModel.h"
 
+#include "app/model/SerialQueue.h"
+#include "model/DurationText.h"
+#include "model/HoursMove.h"
+#include "support/Calendar.h"
+#include "support/Error.h"
+
+#include <QPointer>
+
+#include <map>
+
 namespace vok {
 
+namespace {
+
+// The first moment after the period: reading up to it, rather than up to the period's last
+// whole second, keeps a session begun within that last second in the period.
+Instant periodLimit(const TimesheetPeriod& period, const Calendar& calendar) {
+    return period.offset(1, calendar).start;
+}
+
+bool periodHolds(const TimesheetPeriod& period, Instant t, const Calendar& calendar) {
+    return period.start <= t && t < periodLimit(period, calendar);
+}
+
+} // namespace
+
 QCoro::Task<> AppModel::refreshHistory() {
-    co_return;
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    const Calendar calendar = Calendar::current();
+    try {
+        setHistoryDays(trackedDays(store, calendar));
+        setHistoryEntries(store->entries(m_historyDay, calendar));
+        setPeriodEntries(
+            store->entries(m_period.start, periodLimit(m_period, TimesheetPeriod::calendar())));
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    // The timesheet's date comes from the studio folder, off the main thread; it is kept only
+    // while the same period of the same books is shown.
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    const TimesheetPeriod period = m_period;
+    std::optional<Instant> uploaded;
+    try {
+        uploaded = co_await uploadedFileDate();
+    } catch (const std::exception&) {
+        // A date that cannot be read is no date.
+    }
+    if (self && self->m_openBooks == books && self->m_period == period)
+        self->setUploadedAt(uploaded);
+}
+
+QList<Instant> AppModel::trackedDays(const std::shared_ptr<EntryStore>& store,
+                                     const Calendar& calendar) {
+    const EntryStore::Version version = store->version();
+    const QByteArray zone = calendar.timeZone.id();
+    if (m_trackedDays && m_trackedDays->store.lock() == store &&
+        m_trackedDays->version == version && m_trackedDays->zone == zone)
+        return m_trackedDays->days;
+    QList<Instant> days = store->trackedDays(calendar);
+    m_trackedDays = TrackedDays{store, version, zone, days};
+    return days;
+}
+
+QCoro::Task<> AppModel::showScope(HistoryScope scope) {
+    setHistoryScope(scope);
+    if (scope == HistoryScope::week)
+        setPeriod(TimesheetPeriod(TimesheetPeriod::Kind::week, m_historyDay,
+                                  TimesheetPeriod::calendar()));
+    else if (scope == HistoryScope::month)
+        setPeriod(TimesheetPeriod(TimesheetPeriod::Kind::month, m_historyDay,
+                                  TimesheetPeriod::calendar()));
+    co_await refreshHistory();
+}
+
+QCoro::Task<> AppModel::showPeriod(TimesheetPeriod period) {
+    setPeriod(period);
+    const Calendar periodCalendar = TimesheetPeriod::calendar();
+    if (!periodHolds(period, m_historyDay, periodCalendar)) {
+        const Calendar calendar = Calendar::current();
+        const Instant now = Clock::now();
+        setHistoryDay(
+            calendar.startOfDay(periodHolds(period, now, periodCalendar) ? now : period.start));
+    }
+    co_await refreshHistory();
+}
+
+QList<AppModel::PeriodDay> AppModel::periodDays() const {
+    const Calendar calendar = Calendar::current();
+    std::map<Instant, QList<TimeEntry>, std::greater<>> days;
+    for (const TimeEntry& entry : m_periodEntries)
+        days[calendar.startOfDay(entry.startedAt)].append(entry);
+    QList<PeriodDay> result;
+    result.reserve(static_cast<qsizetype>(days.size()));
+    for (auto& [day, entries] : days)
+        result.append({day, std::move(entries)});
+    return result;
+}
+
+QList<AppModel::CalendarDay> AppModel::calendarDays() const {
+    const Calendar calendar = Calendar::current();
+    const Instant now = m_tracker->now();
+    QHash<Instant, double> totals;
+    for (const TimeEntry& entry : m_periodEntries)
+        totals[calendar.startOfDay(entry.startedAt)] += entry.duration(now);
+
+    const Instant limit = periodLimit(m_period, TimesheetPeriod::calendar());
+    QList<CalendarDay> result;
+    for (Instant day = calendar.startOfDay(m_period.start); day < limit;) {
+        result.append({day, totals.value(day, 0)});
+        // From the start of the next day, not its same wall time: a day may begin after 00:00.
+        const Instant next = calendar.startOfDay(calendar.addingDays(day, 1));
+        if (!(next > day))
+            break;
+        day = next;
+    }
+    return result;
+}
+
+bool AppModel::periodHasRunningEntry() const {
+    return std::any_of(m_periodEntries.begin(), m_periodEntries.end(),
+                       [](const TimeEntry& entry) { return entry.isOpen(); });
+}
+
+std::shared_ptr<EntryStore> AppModel::entryStore(const Administration& administration) const {
+    if (administration.id == m_administration.id && m_store)
+        return m_store;
+    return std::make_shared<EntryStore>(databasePath(administration.id));
+}
+
+QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    const QString machineName = AppSettings(target.id, m_defaults).machineName();
+    std::shared_ptr<EntryStore> targetStore;
+    try {
+        targetStore = entryStore(target);
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    // A named lambda that gives its failure as text: with a temporary lambda in a try around
+    // the await, g++ 12 freed the captured stores twice.
+    const auto move = [store, targetStore, entry, machineName]() -> std::optional<QString> {
+        try {
+            HoursMove::move(entry, *store, *targetStore, machineName);
+            return std::nullopt;
+        } catch (const std::exception& error) {
+            return describe(error);
+        }
+    };
+    const std::optional<QString> failure = co_await onWorker(move);
+    if (!self || books != m_openBooks)
+        co_return;
+    if (failure) {
+        setStatus(StatusMessage::failure(*failure));
+        co_return;
+    }
+    m_tracker->reload();
+    co_await refreshHistory();
+    if (!self || books != m_openBooks)
+        co_return;
+    setStatus(
+        StatusMessage::success(QStringLiteral("Moved %1 to %2.")
+                                   .arg(coarseString(entry.duration(Clock::now())), target.name)));
 }
 
 } // namespace vok

@@ -1,10 +1,100 @@
 // Projects and the task list.
 #include "app/model/AppModel.h"
 
+#include "model/ProjectNumbering.h"
+#include "support/Calendar.h"
+#include "support/Error.h"
+
+#include <QPointer>
+
 namespace vok {
 
+QCoro::Task<> AppModel::reloadAllProjects() {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    try {
+        setAllProjects(store->projects(true));
+    } catch (const std::exception&) {
+        // The project list screen shows an empty list rather than an error.
+        setAllProjects({});
+    }
+}
+
 QCoro::Task<> AppModel::reloadTaskList() {
-    co_return;
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store) {
+        setTaskList(TaskList());
+        co_return;
+    }
+    TaskList list;
+    try {
+        list = store->taskList();
+    } catch (const std::exception&) {
+        // Without a readable list, sessions start without a task.
+    }
+    setTaskList(list);
+    if (!m_taskList.choices().contains(m_pendingTask))
+        setPendingTask(m_taskList.defaultTask());
+}
+
+QString AppModel::taskForNextSession() const {
+    if (!m_taskList.isEnabled())
+        return {};
+    if (m_taskList.choices().contains(m_pendingTask))
+        return m_pendingTask;
+    return TaskList::general.toString();
+}
+
+QCoro::Task<> AppModel::saveTaskList(bool isEnabled, QStringList tasks) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    const TaskList list = m_taskList.with(isEnabled, tasks, Clock::now());
+    try {
+        store->saveTaskList(list);
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(
+            QStringLiteral("Could not save the tasks. (%1)").arg(describe(error))));
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    co_await reloadTaskList();
+    if (!self || books != m_openBooks)
+        co_return;
+    co_await shareNow(true, false);
+}
+
+QCoro::Task<std::optional<QString>> AppModel::suggestedProjectNumber() {
+    const std::optional<Administration::Scheme>& scheme = m_administration.numbering.scheme();
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!scheme || !store)
+        co_return std::nullopt;
+    QStringList numbers;
+    try {
+        const QList<Project> projects = store->projects(true);
+        numbers.reserve(projects.size());
+        for (const Project& project : projects)
+            numbers.append(project.serial);
+    } catch (const std::exception&) {
+        // Suggest from an empty list: the user may still change the number.
+    }
+    co_return ProjectNumbering::next(scheme->pattern(), numbers, Clock::now(), Calendar::current());
+}
+
+QCoro::Task<QList<Project>> AppModel::projects(Administration administration) {
+    QList<Project> numbered;
+    try {
+        const std::shared_ptr<EntryStore> store = entryStore(administration);
+        for (Project& project : store->projects(false))
+            if (!project.serial.isEmpty())
+                numbered.append(std::move(project));
+    } catch (const std::exception&) {
+        // The session editor then offers no projects of that administration.
+        numbered.clear();
+    }
+    co_return numbered;
 }
 
 } // namespace vok

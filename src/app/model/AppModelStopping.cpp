@@ -1,12 +1,85 @@
 // Stopping a session and splitting it at midnight.
 #include "app/model/AppModel.h"
 
+#include "model/DurationText.h"
+#include "support/Calendar.h"
+#include "support/DateText.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QTimeZone>
+
+#include <algorithm>
+
 namespace vok {
 
-QCoro::Task<> AppModel::stop() {
-    co_return;
+namespace {
+
+// How long the midnight loop sleeps after a pass at `now`: until a minute past the next local
+// midnight, so the session that crossed it has; an hour when the calendar finds none.
+double secondsUntilMidnightPass(Instant now) {
+    const std::optional<Instant> midnight = Calendar::current().nextMidnight(now);
+    if (!midnight)
+        return 3600;
+    return std::max(*midnight - now + 60, 30.0);
 }
-void AppModel::splitAtMidnightIfNeeded() {}
-void AppModel::watchForMidnight() {}
+
+QCoro::Task<> midnightLoop(QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper, Job job) {
+    while (!job.isCancelled()) {
+        if (!model)
+            co_return;
+        co_await model->splitAtMidnightIfNeeded();
+        if (job.isCancelled())
+            co_return;
+        co_await sleeper->sleep(secondsUntilMidnightPass(Clock::now()), job);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> AppModel::stop() {
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    // The sound answers the click, even when nothing was running.
+    if (m_settings->soundsEnabled())
+        m_desktop.sounds->play(Sound::bottle);
+    const Tracker::StopResult result = tracker->stop();
+    switch (result.kind()) {
+    case Tracker::StopResult::Kind::logged:
+        setStatus(
+            StatusMessage::success(QStringLiteral("Logged %1 to %2.")
+                                       .arg(coarseString(result.entry()->duration(Clock::now())),
+                                            result.entry()->projectName)));
+        break;
+    case Tracker::StopResult::Kind::tooShort:
+        setStatus(StatusMessage::info(QStringLiteral("Under a minute, so nothing was recorded.")));
+        break;
+    case Tracker::StopResult::Kind::nothing:
+        co_return;
+    }
+    co_await refreshHistory();
+}
+
+QCoro::Task<> AppModel::splitAtMidnightIfNeeded() {
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    const std::optional<TimeEntry> closed = tracker->splitAtMidnight(Clock::now());
+    if (!closed)
+        co_return;
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    co_await refreshHistory();
+    if (!self || books != m_openBooks)
+        co_return;
+    const QString day =
+        dateFromSkeleton(closed->startedAt, u"yMMMd", QLocale(), QTimeZone::systemTimeZone());
+    setStatus(StatusMessage::info(
+        QStringLiteral("It is a new day. %1 was written down for %2, and the timer carries on.")
+            .arg(coarseString(closed->duration(Clock::now())), day)));
+}
+
+void AppModel::watchForMidnight() {
+    m_midnightTask.cancel();
+    m_midnightTask = Job::make();
+    runDetached(midnightLoop(QPointer<AppModel>(this), m_desktop.sleeper, m_midnightTask));
+}
 
 } // namespace vok

@@ -118,22 +118,33 @@ TEST_F(WorkspaceTest, ANewMountPointIsAnnouncedAndAnUnmountIsNot) {
 }
 
 TEST_F(WorkspaceTest, AWakeIsTheEndOfASleep) {
+    QDBusConnection logind = desktopSide();
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
     LinuxWorkspace workspace(options());
     int wakes = 0;
     QObject::connect(&workspace, &Workspace::didWake, [&] { ++wakes; });
 
-    QDBusConnection logind = desktopSide();
-    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
-    for (bool starting : {true, false}) {
+    auto send = [&](bool starting) {
         QDBusMessage signal = QDBusMessage::createSignal(
             QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
         signal << starting;
-        ASSERT_TRUE(logind.send(signal));
-    }
-    ASSERT_TRUE(settle([&] { return wakes > 0; }));
+        return logind.send(signal);
+    };
+    // The bus learns of the workspace's interest on its own time: repeat until heard.
+    ASSERT_TRUE(settle([&] {
+        send(false);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return wakes > 0;
+    }));
+    // Going to sleep is no wake; the bus keeps one sender's signals in order.
+    const int heard = wakes;
+    ASSERT_TRUE(send(true));
+    ASSERT_TRUE(send(true));
+    ASSERT_TRUE(send(false));
+    ASSERT_TRUE(settle([&] { return wakes > heard; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(wakes, heard + 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
 

@@ -522,6 +522,10 @@ TEST_F(HandInTest, TheSheetsDateAndRevealingItOrItsFolder) {
     const std::optional<Instant> date = run(model->uploadedFileDate());
     ASSERT_TRUE(date);
     EXPECT_NEAR(*date, QFileInfo(sheet).lastModified().toMSecsSinceEpoch() / 1000.0, 0.002);
+    // The history shows it for the period on screen.
+    model->setUploadedAt(std::nullopt);
+    run(model->refreshHistory());
+    EXPECT_EQ(model->uploadedAt(), date);
 
     computer.workspace->revealed.clear();
     run(model->revealTimesheet());

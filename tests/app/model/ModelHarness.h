@@ -8,7 +8,10 @@
 #include "app/model/Desktop.h"
 #include "app/model/Wake.h"
 #include "platform/Defaults.h"
+#include "store/SQLiteDatabase.h"
+#include "support/Calendar.h"
 #include "support/Instant.h"
+#include "support/Uuid.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -205,6 +208,41 @@ std::shared_ptr<int> countSignal(AppModel& model, Signal signal) {
 
 // 2026-03-04 10:00 UTC, a Wednesday.
 inline constexpr Instant kWednesdayMorning = 1'772'618'400;
+
+// --- Stopping, history, projects and tasks ---
+
+// Lets the jobs that earlier tests' models left behind end before a test sets its clock: the
+// last of them to let go of an earlier VirtualTime would reset the process clock mid-test.
+// Goes first among a fixture's members.
+struct EarlierJobsEnded {
+    EarlierJobsEnded() { VirtualTime::drain(); }
+};
+
+// A moment of the local wall clock (the tests run in Europe/Amsterdam).
+inline Instant localTime(int year, int month, int day, int hour = 0, int minute = 0,
+                         double second = 0) {
+    return Calendar::current().instant(QDate(year, month, day), QTime(hour, minute)) + second;
+}
+
+// A finished session of a project, or an open one without `end`.
+inline TimeEntry sessionAt(Instant start, std::optional<Instant> end,
+                           const QString& project = QStringLiteral("Facade")) {
+    return {.id = newUuidString(),
+            .machineName = QStringLiteral("Studio computer"),
+            .startedAt = start,
+            .endedAt = end,
+            .projectSerial = QStringLiteral("P26001"),
+            .projectName = project,
+            .createdAt = start,
+            .updatedAt = start};
+}
+
+// Makes every later store call on the table fail, as damaged books would, by renaming it
+// through a second connection to the database file.
+inline void breakTable(EntryStore& store, const QString& table) {
+    SQLiteDatabase(store.filePath())
+        .execute(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone;").arg(table));
+}
 
 } // namespace vok::testing
 
