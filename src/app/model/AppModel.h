@@ -292,6 +292,25 @@ public:
     void rerunSearch();
 
     // --- Sessions, idle answers and the picker ---
+    // Each start ends the current session first (through the tracker), then empties the
+    // pending note, search text and armed work, sets the task back to the list's default and
+    // refreshes the history, also when the tracker started nothing.
+    QCoro::Task<> start(Project project);
+    // Internal work under the trimmed description; blanks only change nothing at all.
+    QCoro::Task<> startInternal(QString description);
+    // Armed internal work first, else the armed project, else nothing.
+    QCoro::Task<> startArmedProject();
+    // The hot key: stops a ticking session, else starts the last project (ending a paused
+    // session), else asks for a project.
+    QCoro::Task<> toggle();
+    // Soft-deletes the current session and names it in the status.
+    QCoro::Task<> cancelRecording();
+    // Starts again from a history row, while the history shows today, a week or a month.
+    QCoro::Task<> resume(Project project);
+    QCoro::Task<> resumeInternal(QString description);
+    // The day after historyDay(); none when that lies after today.
+    std::optional<Instant> nextDay() const;
+
     // The picker lists at most this many matches of a query, or recent projects without one.
     static constexpr qsizetype pickerMatchLimit = 200;
     static constexpr qsizetype pickerRecentLimit = 10;
@@ -421,6 +440,8 @@ private:
     QString pickerQuery() const;
     // Every project, the recently started first; stops once `limit` numbered ones are in.
     QList<Project> recentlyUsedProjects(qsizetype limit = -1) const;
+    // Empties what was chosen for the next session, then refreshes the history.
+    QCoro::Task<> afterStart();
 };
 
 } // namespace vok
