@@ -311,6 +311,14 @@ public:
     // The day after historyDay(); none when that lies after today.
     std::optional<Instant> nextDay() const;
 
+    // Counts a reported away period as a pause of the session it was made for; the report
+    // is dropped either way.
+    QCoro::Task<> discardIdleTime(IdleReport report);
+    // Pauses the ticking session where the user went away.
+    QCoro::Task<> pauseForIdle(Instant since);
+    // Ends the session as it stood when the user went away.
+    QCoro::Task<> stopForIdle(Instant since);
+
     // The picker lists at most this many matches of a query, or recent projects without one.
     static constexpr qsizetype pickerMatchLimit = 200;
     static constexpr qsizetype pickerRecentLimit = 10;
