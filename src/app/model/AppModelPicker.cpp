@@ -4,6 +4,7 @@
 #include "support/Calendar.h"
 #include "support/TextFolding.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace vok {
@@ -21,32 +22,56 @@ QString AppModel::pickerQuery() const {
 }
 
 QList<Project> AppModel::recentlyUsedProjects(qsizetype limit) const {
-    QList<Project> result;
-    QSet<QString> seen;
-    qsizetype numbered = 0;
     // The picker wants only the first few numbered ones: stop there rather than walk every
     // project of a large administration at each keystroke.
-    const auto append = [&](Project project) {
-        numbered += !project.serial.isEmpty();
-        result.append(std::move(project));
-        return limit >= 0 && numbered >= limit;
-    };
-    const Instant now = Clock::now();
+    qsizetype numbered = 0;
+    const auto full = [&] { return limit >= 0 && numbered >= limit; };
+
+    // The recently started numbers, newest first, each once.
+    QList<const TimeEntry*> started;
+    QSet<QString> seen;
     for (const TimeEntry& entry : m_tracker->recent()) {
+        if (full())
+            break;
         if (entry.isInternal || seen.contains(entry.projectSerial))
             continue;
         seen.insert(entry.projectSerial);
-        // A project archived or removed since is still offered, as its last session knew it.
-        std::optional<Project> known = project(entry.projectSerial);
-        if (append(known ? std::move(*known) : entry.project(now)))
-            return result;
+        started.append(&entry);
+        numbered += !entry.projectSerial.isEmpty();
     }
-    for (const Project& project : m_tracker->projects()) {
+
+    // Their projects, found in one pass over the list (the first of a number wins).
+    const QList<Project>& projects = m_tracker->projects();
+    QHash<QString, qsizetype> wanted;
+    for (qsizetype i = started.size() - 1; i >= 0; --i)
+        wanted.insert(started[i]->projectSerial, i);
+    QList<const Project*> found(started.size(), nullptr);
+    qsizetype missing = started.size();
+    for (const Project& project : projects) {
+        if (missing == 0)
+            break;
+        const auto hit = wanted.constFind(project.serial);
+        if (hit != wanted.cend() && !found[*hit]) {
+            found[*hit] = &project;
+            --missing;
+        }
+    }
+
+    QList<Project> result;
+    result.reserve(started.size());
+    const Instant now = Clock::now();
+    for (qsizetype i = 0; i < started.size(); ++i) {
+        // A project archived or removed since is still offered, as its last session knew it.
+        result.append(found[i] ? *found[i] : started[i]->project(now));
+    }
+    for (const Project& project : projects) {
+        if (full())
+            break;
         if (seen.contains(project.serial))
             continue;
         seen.insert(project.serial);
-        if (append(project))
-            return result;
+        numbered += !project.serial.isEmpty();
+        result.append(project);
     }
     return result;
 }

@@ -216,6 +216,17 @@ TEST_F(PickerTest, RecentlyStartedProjectsComeFirstOnceEach) {
     EXPECT_FALSE(model->isShowingRecentProjects());
 }
 
+TEST_F(PickerTest, TheRecentListIsCutAfterTenWithTheRecentlyStartedFirst) {
+    addProjects(*model, numberedProjects(12));
+    for (int n : {11, 12}) // P12 is the newest
+        saveSession(*model, numbered(QStringLiteral("P%1").arg(n)), kWednesdayMorning - 7200 + n,
+                    60);
+    model->tracker()->reload();
+    EXPECT_EQ(serials(model->pickerProjects()),
+              QStringList({"P12", "P11", "P01", "P02", "P03", "P04", "P05", "P06", "P07", "P08"}));
+    EXPECT_TRUE(model->isShowingRecentProjects());
+}
+
 TEST_F(PickerTest, ProjectsWaitingForANumberAreListedAndFoundByTheirPlaceholder) {
     const Project local = Project::local(QStringLiteral("Sketches"), QString());
     addProjects(*model, {local});
