@@ -46,7 +46,16 @@ AppModel::AppModel(std::shared_ptr<Defaults> defaults, Desktop desktop, QString 
     , m_rememberedMonth(periodContainingNow(TimesheetPeriod::Kind::month))
     , m_rememberedYear(periodContainingNow(TimesheetPeriod::Kind::year)) {
     m_administrations = AdministrationRegistry::administrations(*m_defaults);
-    openBooksOf(AdministrationRegistry::currentAdministration(*m_defaults));
+    const Administration current = AdministrationRegistry::currentAdministration(*m_defaults);
+    OpenedStore opened = openStore(m_dataFolder, current.id);
+    openBooksOf(current, std::move(opened.store));
+    m_startupError =
+        opened.failure
+            ? std::optional<QString>(
+                  QStringLiteral("Could not open ~/.local/share/Vok. Tracking to a temporary "
+                                 "database that will not survive a quit. (%1)")
+                      .arg(*opened.failure))
+            : std::nullopt;
 }
 
 AppModel::~AppModel() {
@@ -57,34 +66,35 @@ AppModel::~AppModel() {
 }
 
 QString AppModel::databasePath(const QString& administrationId) const {
-    if (m_dataFolder.isEmpty())
-        return EntryStore::url(administrationId);
-    std::error_code failure;
-    std::filesystem::create_directories(m_dataFolder.toStdString(), failure);
-    if (failure)
-        throw FileError(QStringLiteral("Could not make"), m_dataFolder, failure.value());
-    return EntryStore::url(administrationId, m_dataFolder);
+    return databasePathIn(m_dataFolder, administrationId);
 }
 
-void AppModel::openBooksOf(const Administration& administration) {
+QString AppModel::databasePathIn(const QString& dataFolder, const QString& administrationId) {
+    if (dataFolder.isEmpty())
+        return EntryStore::url(administrationId);
+    std::error_code failure;
+    std::filesystem::create_directories(dataFolder.toStdString(), failure);
+    if (failure)
+        throw FileError(QStringLiteral("Could not make"), dataFolder, failure.value());
+    return EntryStore::url(administrationId, dataFolder);
+}
+
+AppModel::OpenedStore AppModel::openStore(const QString& dataFolder,
+                                          const QString& administrationId) {
+    try {
+        return {std::make_shared<EntryStore>(databasePathIn(dataFolder, administrationId)),
+                std::nullopt};
+    } catch (const std::exception& error) {
+        return {std::make_shared<EntryStore>(QStringLiteral(":memory:")), describe(error)};
+    }
+}
+
+void AppModel::openBooksOf(const Administration& administration,
+                           std::shared_ptr<EntryStore> store) {
     m_administration = administration;
     m_settings = std::make_shared<AppSettings>(administration.id, m_defaults);
-    std::shared_ptr<EntryStore> store;
-    std::optional<QString> failure;
-    try {
-        store = std::make_shared<EntryStore>(databasePath(administration.id));
-    } catch (const std::exception& error) {
-        failure = describe(error);
-        store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
-    }
     m_store = std::move(store);
     m_tracker = std::make_shared<Tracker>(m_store, m_settings->machineName());
-    m_startupError =
-        failure ? std::optional<QString>(
-                      QStringLiteral("Could not open ~/.local/share/Vok. Tracking to a temporary "
-                                     "database that will not survive a quit. (%1)")
-                          .arg(*failure))
-                : std::nullopt;
 }
 
 QCoro::Task<> AppModel::bootstrap() {

@@ -7,6 +7,7 @@
 #include "app/model/ModelTypes.h"
 #include "app/model/SerialQueue.h"
 #include "app/model/UploadState.h"
+#include "export/EntryExporter.h"
 #include "export/HoursArchive.h"
 #include "export/ImportPlan.h"
 #include "model/Administration.h"
@@ -25,6 +26,8 @@
 #include "sync/Timesheet.h"
 #include "sync/TimesheetPeriod.h"
 #include "update/UpdateChecker.h"
+#include "update/UpdateServer.h"
+#include "update/UpdateSession.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -208,6 +211,22 @@ public:
     QCoro::Task<QList<Project>> projects(Administration administration);
 
     // --- Administrations ---
+    // Appends to the list and saves it; opens nothing.
+    void addAdministration(const Administration& administration);
+    // Replaces the listed one with the same id and saves the list, and the open one when it
+    // is that one. An id that is not listed changes and saves nothing.
+    void updateAdministration(const Administration& administration);
+    // Stops the session, opens the target's books, raises openBooks(), resets what belongs to
+    // the old books and runs bootstrap() again. Ignored while another switch runs.
+    QCoro::Task<> switchTo(Administration target);
+    // Takes it off the list and forgets its settings (its database stays), opening the first
+    // remaining one when it was open. Never the built-in one, nor the last one.
+    QCoro::Task<> removeAdministration(Administration removed);
+    // Erases its sessions, projects and task list on this computer.
+    QCoro::Task<> clearAdministration(Administration emptied);
+    // The open store for the open administration, else a new connection to the other's
+    // database that lives as long as the caller keeps it. Throws what opening throws.
+    std::shared_ptr<EntryStore> entryStore(const Administration& administration);
 
     // --- Studio-folder exchange and membership ---
     // The queue that every piece of work on this studio folder runs on (sync passes and
@@ -284,13 +303,86 @@ public:
     void setAfterTimesheetWritten(std::function<void()> probe);
 
     // --- Update checks, install and relaunch ---
+    // Where updates come from and which app folder they replace; tests point it elsewhere.
+    struct UpdateSource {
+        UpdateServer server = UpdateServer::maker();
+        // Unset: the checker's and the installer's own sessions.
+        std::optional<UpdateSession> session;
+        // Unset: the keys built in.
+        std::optional<QList<QByteArray>> trustedKeys;
+        // Where the installer works; empty for the system's temporary folder.
+        QString temporaryFolder;
+        // The installed Vok.app folder; empty for the folder around the running executable.
+        QString appFolder;
+    };
+    void setUpdateSource(UpdateSource source) { m_updateSource = std::move(source); }
+
     QCoro::Task<> checkForUpdate();
+    // Restarts the hourly loop that checks once a day, or stops it when checks are off.
     void startUpdateChecks();
+    // Hands the available update's package to the browser.
+    void revealUpdate();
+    // Installs the available update over the running app and relaunches it.
+    QCoro::Task<> installUpdate();
+    // The running version: the installed app folder's Info.json, else the build's version.
+    QString currentVersion() const;
+    // The installed app folder the running executable belongs to, when it is one.
+    std::optional<QString> appFolder() const;
 
     // --- Sessions, search and the studio report (built on the above) ---
     // Cancels the pending search and starts a new one after a short pause.
     void rerunSearch();
 
+    // --- Search, session export and the studio report ---
+    // The most sessions one search gives.
+    static constexpr int searchLimit = 5000;
+    // The pause after a change of the query or range before the search runs.
+    static constexpr double searchPauseSeconds = 0.15;
+    // Whether the query finds more sessions over all time than the results hold.
+    QCoro::Task<bool> hasOlderMatches();
+    // A row of the totals per client.
+    struct ClientTotal {
+        QString name;
+        double total = 0;
+        int projects = 0; // distinct project numbers among the row's sessions
+        bool operator==(const ClientTotal&) const = default;
+    };
+    struct ResultSpan {
+        Instant from = 0; // the earliest start among the results
+        Instant to = 0;   // the latest start
+        bool operator==(const ResultSpan&) const = default;
+    };
+    // Worked out anew from searchResults() at each read, running sessions up to the tracker's
+    // clock.
+    QList<ProjectTotal> searchTotalsByProject() const;
+    QList<ClientTotal> searchTotalsByClient() const;
+    std::optional<ResultSpan> searchResultSpan() const;
+
+    // Writes the day shown in the history, or every live session, to a file the user places.
+    QCoro::Task<> exportSessions(ExportScope scope, EntryExporter::Format format);
+    // The most sessions an export of everything takes, the newest.
+    static constexpr int exportLimit = 100'000;
+
+    // The period the report shows: the one remembered for reportKind(). Writing one remembers
+    // it for its own kind and shows that kind.
+    TimesheetPeriod reportPeriod() const;
+    void setReportPeriod(const TimesheetPeriod& period);
+    void showCurrentReportPeriod();
+    // Reads everyone's hours for reportPeriod() from the studio folder, unless they were read
+    // already (without `force`) or a read runs.
+    QCoro::Task<> readStudio(bool force);
+    // The shown period's records that match studioQuery(); empty before a read.
+    QList<StudioHours::Record> studioRows() const;
+    // A folder with the page and the sessions behind it, the sessions alone, the page alone.
+    QCoro::Task<> exportStudioPackage();
+    QCoro::Task<> exportStudioRows();
+    QCoro::Task<> saveStudioReport();
+
+Q_SIGNALS:
+    // A write changed the period shown; a new reportKind() tells only reportKindChanged().
+    void reportPeriodChanged();
+
+public:
     // --- Sessions, idle answers and the picker ---
     // Each start ends the current session first (through the tracker), then empties the
     // pending note, search text and armed work, sets the task back to the list's default and
@@ -363,7 +455,7 @@ private:
     }
     // Starts a job that runs one operation of the model to its end; nothing keeps its handle.
     void runDetached(QCoro::Task<> task);
-    void openBooksOf(const Administration& administration);
+    void openBooksOf(const Administration& administration, std::shared_ptr<EntryStore> store);
     QCoro::Task<> expireStatus(StatusMessage message, Job job);
 
     std::shared_ptr<Defaults> m_defaults;
@@ -429,9 +521,6 @@ private:
     friend struct StudioTestHooks;
 
     // History and period state
-    // built with administrations: the open store for the open administration, else its books
-    // opened anew. Throws when they cannot be opened.
-    std::shared_ptr<EntryStore> entryStore(const Administration& administration) const;
     // The tracked days as last read, kept while the books and the time zone stay the same:
     // reading them walks every session.
     struct TrackedDays {
@@ -442,6 +531,35 @@ private:
     };
     std::optional<TrackedDays> m_trackedDays;
     QList<Instant> trackedDays(const std::shared_ptr<EntryStore>& store, const Calendar& calendar);
+
+    // Administrations
+    struct OpenedStore {
+        std::shared_ptr<EntryStore> store;
+        // Why the database could not be opened; the store is then one in memory.
+        std::optional<QString> failure;
+    };
+    // Safe on any thread.
+    static QString databasePathIn(const QString& dataFolder, const QString& administrationId);
+    static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
+    void resetBooksState();
+    bool m_switching = false;
+
+    // Updates
+    QCoro::Task<> updateLoop(Job job);
+    QCoro::Task<> checkForUpdateIfDue();
+    // Starts the installed app again once this process has ended, then quits.
+    void relaunch(const QString& app);
+    UpdateSource m_updateSource;
+
+    // Search, session export and the studio report
+    QCoro::Task<> searchAfterPause(QString query, SearchRange range, Job job);
+    QCoro::Task<> runSearch(QString query, SearchRange range);
+    // One search at a time, in the order started, so the last one started lands last.
+    std::shared_ptr<SerialQueue> m_searchQueue = std::make_shared<SerialQueue>();
+    std::optional<QString> saveLocation(const QString& name, EntryExporter::Format format);
+    void rememberReportPeriod(const TimesheetPeriod& period);
+    // Where the report package goes: makes the folder, or says why it may not.
+    static void prepareReportFolder(const QString& path);
 
     // Sessions, idle answers and the picker
     // The picker's search text trimmed of blanks (line breaks stay).

@@ -312,6 +312,9 @@ QCoro::Task<> AppModel::applyImport() {
         co_await refreshHistory();
         if (!self)
             co_return;
+        co_await reloadAllProjects();
+        if (!self)
+            co_return;
         co_await reloadTaskList();
         if (!self)
             co_return;

@@ -128,12 +128,6 @@ bool AppModel::periodHasRunningEntry() const {
                        [](const TimeEntry& entry) { return entry.isOpen(); });
 }
 
-std::shared_ptr<EntryStore> AppModel::entryStore(const Administration& administration) const {
-    if (administration.id == m_administration.id && m_store)
-        return m_store;
-    return std::make_shared<EntryStore>(databasePath(administration.id));
-}
-
 QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)

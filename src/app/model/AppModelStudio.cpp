@@ -263,10 +263,7 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
         .keepsLocal = false};
     // Listed and saved first: the new settings read from the saved list that the books may
     // share.
-    QList<Administration> listed = m_administrations;
-    listed.append(administration);
-    setAdministrations(listed);
-    AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+    addAdministration(administration);
 
     AppSettings settings(administration.id, m_defaults);
     const QString machineName = name.trimmed();
@@ -280,7 +277,9 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
     setPendingInvite(std::nullopt);
     setInviteError(std::nullopt);
 
-    // TODO: open the new books with switchTo() once administrations can be switched.
+    co_await switchTo(administration);
+    if (!self)
+        co_return;
     setStatus(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
 }
 

@@ -3,6 +3,8 @@
 #include "app/model/Wake.h"
 #include "support/Fd.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSocketNotifier>
 
 #include <sys/timerfd.h>
@@ -46,6 +48,13 @@ public:
     std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
 };
 
+// Cannot relaunch; the model then asks the user to start the new version.
+class NoRelauncher final : public Relauncher {
+public:
+    bool relaunchAfterExit(const QString&) override { return false; }
+    void quit() override {}
+};
+
 class QuietWorkspace final : public Workspace {
 public:
     void reveal(const QString&) override {}
@@ -54,6 +63,22 @@ public:
 };
 
 } // namespace
+
+ShellRelauncher::ShellRelauncher(qint64 processId)
+    : m_processId(processId > 0 ? processId : QCoreApplication::applicationPid()) {}
+
+bool ShellRelauncher::relaunchAfterExit(const QString& executable) {
+    // The executable's path reaches the script as $0, never as script text.
+    const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do /bin/sleep 0.2; "
+                                          "done; exec \"$0\"")
+                               .arg(m_processId);
+    return QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), script, executable});
+}
+
+void ShellRelauncher::quit() {
+    QCoreApplication::quit();
+}
 
 Desktop Desktop::completed() const {
     Desktop d = *this;
@@ -65,6 +90,8 @@ Desktop Desktop::completed() const {
         d.dialogs = std::make_shared<NoDialogs>();
     if (!d.workspace)
         d.workspace = std::make_shared<QuietWorkspace>();
+    if (!d.relauncher)
+        d.relauncher = std::make_shared<NoRelauncher>();
     return d;
 }
 

@@ -52,6 +52,7 @@ public:
         QString suggestedName;   // save panels: the name filled in
         QString directory;       // where the panel opens; empty for the desktop's choice
         QStringList nameFilters; // e.g. "Vok files (*.vok)"
+        QString message;         // a line that says what is being saved, where the panel has one
     };
     virtual ~FileDialogs() = default;
     virtual std::optional<QString> chooseSaveFile(const Request& request) = 0;
@@ -77,12 +78,37 @@ Q_SIGNALS:
     void didWake();
 };
 
+// Starting the freshly installed app in place of this process.
+class Relauncher {
+public:
+    virtual ~Relauncher() = default;
+    // Arranges for the executable to start once this process has ended; false when that
+    // could not be arranged.
+    virtual bool relaunchAfterExit(const QString& executable) = 0;
+    // Ends the application.
+    virtual void quit() = 0;
+};
+
+// The real one: a detached shell that polls for this process every 0.2 s, then starts the
+// executable; quitting ends the Qt event loop.
+class ShellRelauncher final : public Relauncher {
+public:
+    // The process to wait for; this one by default.
+    explicit ShellRelauncher(qint64 processId = 0);
+    bool relaunchAfterExit(const QString& executable) override;
+    void quit() override;
+
+private:
+    qint64 m_processId;
+};
+
 // What the model needs of the desktop, handed in once when it is made.
 struct Desktop {
     std::shared_ptr<Sleeper> sleeper;
     std::shared_ptr<Sounds> sounds;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<Relauncher> relauncher;
 
     // Fills what is missing with services that do nothing (a real sleeper for time).
     Desktop completed() const;

@@ -142,6 +142,7 @@ TEST_F(FilesTest, AnArchiveGoesFromOneComputerToAnother) {
     EXPECT_EQ(theirs->store()->entry(kRunningId), std::nullopt);
     EXPECT_EQ(theirs->store()->projects(true).size(), 1);
     EXPECT_EQ(theirs->tracker()->recent().size(), 1) << "the tracker sees the new session";
+    EXPECT_EQ(theirs->allProjects().size(), 1) << "the project list sees the new project";
 
     // The same archive again brings nothing new.
     open(*theirs, path);

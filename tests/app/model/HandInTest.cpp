@@ -209,6 +209,9 @@ protected:
 
     // Lets the loop's next pass fall due and waits until it has finished.
     bool nextPass() {
+        // The pass ends with work after its time is set: wait until the loop sleeps again.
+        if (!settle([&] { return time->pendingSleeps() == 1; }))
+            return false;
         time->advance(AppModel::autoUploadSeconds);
         return settle([&] { return model->lastAutoUploadAt() == time->now(); });
     }

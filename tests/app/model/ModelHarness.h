@@ -34,8 +34,16 @@ public:
     explicit VirtualTime(Instant start)
         : m_now(start) {
         Clock::set([this] { return m_now; });
+        latest() = this;
     }
-    ~VirtualTime() override { Clock::reset(); }
+    // A coroutine of an earlier test may hold its time until it ends during a later test:
+    // only the time that pinned the clock last lets go of it.
+    ~VirtualTime() override {
+        if (latest() != this)
+            return;
+        latest() = nullptr;
+        Clock::reset();
+    }
 
     Instant now() const { return m_now; }
 
@@ -89,6 +97,11 @@ public:
     }
 
 private:
+    static VirtualTime*& latest() {
+        static VirtualTime* time = nullptr;
+        return time;
+    }
+
     struct Pending {
         Instant due;
         quint64 order;
@@ -181,7 +194,12 @@ public:
     ~Computer() { VirtualTime::drain(); }
 
     std::unique_ptr<AppModel> makeModel() {
-        return std::make_unique<AppModel>(defaults, desktop(), dataFolder);
+        auto model = std::make_unique<AppModel>(defaults, desktop(), dataFolder);
+        // Update checks knock on a closed port here, never on the maker's server.
+        model->setUpdateSource({.server = {QStringLiteral("127.0.0.1"),
+                                           QUrl(QStringLiteral("https://127.0.0.1:9/latest.json")),
+                                           {QStringLiteral("127.0.0.1")}}});
+        return model;
     }
 
     Desktop desktop() const {
@@ -243,6 +261,20 @@ inline void breakTable(EntryStore& store, const QString& table) {
     SQLiteDatabase(store.filePath())
         .execute(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone;").arg(table));
 }
+
+// Updates: a relauncher that records what it was asked to do.
+class FakeRelauncher final : public Relauncher {
+public:
+    bool relaunchAfterExit(const QString& executable) override {
+        relaunched.push_back(executable);
+        return starts;
+    }
+    void quit() override { ++quits; }
+
+    std::vector<QString> relaunched;
+    int quits = 0;
+    bool starts = true;
+};
 
 } // namespace vok::testing
 

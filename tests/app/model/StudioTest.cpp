@@ -156,12 +156,9 @@ TEST_F(StudioTest, AnInvitedComputerJoinsAndProjectsAndTasksTravelBothWays) {
         EXPECT_EQ(settings.autoUploadEnabled(), opened.uploadsHours);
     }
 
-    // Bea opens the joined books (as the switch does) and takes in what Anna published.
-    AdministrationRegistry::setCurrentAdministration(joined.id, *bea.defaults);
-    beaModel = bea.makeModel();
+    // Joining opened the joined books, whose loop takes in at once what Anna published.
     ASSERT_EQ(beaModel->administration().id, joined.id);
-    pass(*beaModel);
-    EXPECT_EQ(statusText(*beaModel), QStringLiteral("Received 1 project."));
+    ASSERT_TRUE(settle([&] { return beaModel->lastSharedAt().has_value(); }));
     EXPECT_EQ(beaModel->connection().title(), QStringLiteral("Studio folder · 1 other computer"));
     EXPECT_THAT(beaModel->tracker()->projects(),
                 ::testing::Contains(::testing::Field(&Project::serial, QStringLiteral("P-100"))));

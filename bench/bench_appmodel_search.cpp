@@ -1,0 +1,219 @@
+// The model's search and export on ten years of one person's books: 100,000 sessions over
+// 2,000 projects, generated once per run into the model's data folder. Each run goes through
+// the model as the screens use it: a search from the query's assignment to its written
+// results plus both totals, and a day's export from the fetch to the file and the message.
+#include "app/model/AppModel.h"
+#include "app/model/SavedFile.h"
+#include "app/model/Wake.h"
+#include "model/Project.h"
+#include "model/TimeEntry.h"
+#include "platform/Defaults.h"
+#include "store/EntryStore.h"
+#include "support/Calendar.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+using namespace vok;
+
+namespace {
+
+constexpr int kSessions = 100'000;
+constexpr int kProjects = 2'000;
+constexpr int kClients = 300;
+constexpr Instant kFirstDay = 1'420'070'400; // 2015-01-01 00:00 UTC
+constexpr int kDays = 3652;                  // ten years
+constexpr Instant kNow = kFirstDay + kDays * 86400.0;
+
+// The pause is not what is measured: every sleep ends on the next turn of the event loop.
+class NoPause final : public Sleeper {
+public:
+    QCoro::Task<> sleep(double, Job) override {
+        Wake wake;
+        wake.finish();
+        co_await wake.finished();
+    }
+};
+
+class SaveTo final : public FileDialogs {
+public:
+    explicit SaveTo(QString path)
+        : m_path(std::move(path)) {}
+    std::optional<QString> chooseSaveFile(const Request&) override { return m_path; }
+    std::optional<QString> chooseOpenFile(const Request&) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
+
+private:
+    QString m_path;
+};
+
+class NoFileManager final : public Workspace {
+public:
+    void reveal(const QString&) override {}
+    bool openUrl(const QUrl&) override { return false; }
+    void connectDrive(const QUrl&) override {}
+};
+
+struct Computer {
+    QTemporaryDir dir;
+    QString dataFolder = dir.filePath(QStringLiteral("data"));
+    std::shared_ptr<Defaults> defaults =
+        std::make_shared<Defaults>(dir.filePath(QStringLiteral("settings.json")));
+
+    Computer() {
+        std::mt19937_64 random(42);
+        QDir().mkpath(dataFolder);
+        EntryStore store(EntryStore::url(QStringLiteral("default"), dataFolder));
+        static const char* const words[] = {"meeting", "drawings", "site visit", "review",
+                                            "facade",  "budget",   "planning",   "details",
+                                            "call",    "revision", "model",      "permit"};
+        QList<Project> projects;
+        for (int i = 0; i < kProjects; ++i)
+            projects.append(Project{
+                .serial = QStringLiteral("P%1").arg(15000 + i),
+                .name = QStringLiteral("Project %1 %2").arg(i).arg(QLatin1String(words[i % 12])),
+                .clientName = QStringLiteral("Client %1").arg(i % kClients),
+                .isActive = i % 5 != 0,
+                .updatedAt = kFirstDay,
+                .createdAt = kFirstDay});
+        store.mergeProjects(projects);
+
+        QList<TimeEntry> sessions;
+        sessions.reserve(kSessions);
+        std::uniform_int_distribution<int> pick(0, kProjects - 1);
+        std::uniform_int_distribution<int> word(0, 11);
+        std::uniform_int_distribution<std::uint64_t> bits;
+        const double spacing = kDays * 86400.0 / kSessions;
+        for (int i = 0; i < kSessions; ++i) {
+            const Project& p = projects[pick(random)];
+            TimeEntry e;
+            e.id = QStringLiteral("%1-0000-4000-8000-%2")
+                       .arg(bits(random) >> 32, 8, 16, QLatin1Char('0'))
+                       .arg(i, 12, 10, QLatin1Char('0'))
+                       .toUpper();
+            e.machineName = QStringLiteral("Studio Mac");
+            e.startedAt = kFirstDay + i * spacing;
+            e.endedAt = e.startedAt + 0.9 * spacing;
+            e.projectSerial = p.serial;
+            e.projectName = p.name;
+            e.clientName = p.clientName;
+            e.isInternal = i % 50 == 0;
+            if (e.isInternal) {
+                e.projectSerial.clear();
+                e.clientName.clear();
+                e.projectName = QStringLiteral("Administration");
+            }
+            e.note = i % 3 == 0 ? QString()
+                                : QStringLiteral("%1 %2").arg(QLatin1String(words[word(random)]),
+                                                              QLatin1String(words[word(random)]));
+            e.task = QStringLiteral("Design");
+            e.createdAt = e.startedAt;
+            e.updatedAt = *e.endedAt;
+            sessions.append(std::move(e));
+        }
+        store.saveAll(sessions);
+    }
+
+    std::unique_ptr<AppModel> makeModel() {
+        Desktop desktop{.sleeper = std::make_shared<NoPause>(),
+                        .dialogs =
+                            std::make_shared<SaveTo>(dir.filePath(QStringLiteral("day.csv"))),
+                        .workspace = std::make_shared<NoFileManager>()};
+        auto model = std::make_unique<AppModel>(defaults, desktop, dataFolder);
+        model->tracker()->reload();
+        return model;
+    }
+};
+
+Computer& computer() {
+    static Computer c;
+    return c;
+}
+
+// Sets the query and waits until the search it starts has written its results.
+void search(AppModel& model, const QString& query) {
+    bool done = false;
+    const auto connection = QObject::connect(&model, &AppModel::isSearchingChanged, &model,
+                                             [&] { done = !model.isSearching(); });
+    model.setSearchQuery(query);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(connection);
+}
+
+// A word in many notes over all time (capped at 5,000), and a client over the default three
+// months.
+void BM_SearchWithTotals(benchmark::State& state) {
+    const bool everything = state.range(0) == 0;
+    const QString query = everything ? QStringLiteral("facade") : QStringLiteral("client 17");
+    auto model = computer().makeModel();
+    model->setSearchRange(everything ? SearchRange::all : SearchRange::threeMonths);
+    search(*model, query); // the store's first search reads every session once
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        search(*model, query);
+        rows += std::size_t(model->searchTotalsByProject().size());
+        rows += std::size_t(model->searchTotalsByClient().size());
+    }
+    state.SetLabel(query.toStdString());
+    state.counters["results"] = double(model->searchResults().size());
+    benchmark::DoNotOptimize(rows);
+}
+BENCHMARK(BM_SearchWithTotals)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// The parts of a search on their own: the store's query, and the totals worked out from its
+// results.
+void BM_StoreSearchAlone(benchmark::State& state) {
+    auto model = computer().makeModel();
+    const QString query = QStringLiteral("facade");
+    (void)model->store()->search(query, SearchRange::all, kNow, AppModel::searchLimit);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            model->store()->search(query, SearchRange::all, kNow, AppModel::searchLimit));
+}
+BENCHMARK(BM_StoreSearchAlone)->Unit(benchmark::kMillisecond);
+
+void BM_TotalsAlone(benchmark::State& state) {
+    auto model = computer().makeModel();
+    model->setSearchResults(model->store()->search(QStringLiteral("facade"), SearchRange::all, kNow,
+                                                   AppModel::searchLimit));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model->searchTotalsByProject());
+        benchmark::DoNotOptimize(model->searchTotalsByClient());
+    }
+}
+BENCHMARK(BM_TotalsAlone)->Unit(benchmark::kMillisecond);
+
+void BM_ExportDay(benchmark::State& state) {
+    auto model = computer().makeModel();
+    model->setHistoryDay(Calendar::current().startOfDay(kFirstDay + 2000 * 86400.0 + 43200));
+    for (auto _ : state)
+        QCoro::waitFor(model->exportSessions(ExportScope::day, EntryExporter::Format::csv));
+    state.SetLabel(model->status() ? model->status()->text.toStdString() : std::string());
+}
+BENCHMARK(BM_ExportDay)->Unit(benchmark::kMillisecond);
+
+// What writing the file costs the export of a day on its own.
+void BM_WriteDayFileAlone(benchmark::State& state) {
+    const QString path = computer().dir.filePath(QStringLiteral("alone.csv"));
+    const QByteArray bytes(4000, 'x');
+    for (auto _ : state)
+        writeFileAtomically(path, bytes);
+}
+BENCHMARK(BM_WriteDayFileAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ScopedClock clock(kNow);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

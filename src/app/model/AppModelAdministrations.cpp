@@ -1,0 +1,209 @@
+// Administrations: the list, the switch between sets of books, removing and emptying.
+#include "app/model/AppModel.h"
+
+#include "AdministrationRegistry.h"
+#include "support/Calendar.h"
+#include "support/Error.h"
+
+#include <QPointer>
+
+namespace vok {
+
+namespace {
+
+TimesheetPeriod periodContainingNow(TimesheetPeriod::Kind kind) {
+    return TimesheetPeriod(kind, Clock::now(), TimesheetPeriod::calendar());
+}
+
+QString emptiedText(const Administration& administration) {
+    return QStringLiteral("Emptied %1 on this computer. The studio folder is untouched.")
+        .arg(administration.name);
+}
+
+} // namespace
+
+void AppModel::addAdministration(const Administration& administration) {
+    QList<Administration> list = m_administrations;
+    list.append(administration);
+    setAdministrations(list);
+    AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+}
+
+void AppModel::updateAdministration(const Administration& administration) {
+    QList<Administration> list = m_administrations;
+    const auto listed = std::find_if(list.begin(), list.end(), [&](const Administration& a) {
+        return a.id == administration.id;
+    });
+    if (listed == list.end())
+        return;
+    *listed = administration;
+    setAdministrations(list);
+    AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+    if (m_administration.id == administration.id)
+        setAdministration(administration);
+}
+
+std::shared_ptr<EntryStore> AppModel::entryStore(const Administration& administration) {
+    if (administration.id == m_administration.id && m_store)
+        return m_store;
+    return std::make_shared<EntryStore>(databasePath(administration.id));
+}
+
+QCoro::Task<> AppModel::switchTo(Administration target) {
+    // A second switch under the first's awaits would interleave two sets of books.
+    if (target.id == m_administration.id || m_switching)
+        co_return;
+    m_switching = true;
+    QPointer<AppModel> self(this);
+
+    if (m_tracker->current()) {
+        co_await stop();
+        if (!self)
+            co_return;
+    }
+    m_shareTicker.cancel();
+    m_shareTicker = Job();
+    m_autoUploadTicker.cancel();
+    m_autoUploadTicker = Job();
+
+    // Opening may migrate a large file: keep the panel and the clock going meanwhile.
+    // Named, not temporaries of the co_await: g++ 12 destroys those twice.
+    const QString folder = m_dataFolder;
+    const QString id = target.id;
+    auto openingWork = [folder, id] { return openStore(folder, id); };
+    auto opening = onWorker(openingWork);
+    OpenedStore opened = co_await opening;
+    if (!self)
+        co_return;
+
+    // From here to bootstrap() nothing awaits, so no one sees half-switched books.
+    setAdministration(target);
+    ++m_openBooks;
+    m_sharedFolderSync.reset();
+    AdministrationRegistry::setCurrentAdministration(target.id, *m_defaults);
+    openBooksOf(target, std::move(opened.store));
+    setStartupError(
+        opened.failure
+            ? std::optional<QString>(
+                  QStringLiteral("Could not open %1. (%2)").arg(target.name, *opened.failure))
+            : std::nullopt);
+    Q_EMIT settingsChanged();
+    Q_EMIT storeChanged();
+    Q_EMIT trackerChanged();
+    resetBooksState();
+
+    co_await bootstrap();
+    if (!self)
+        co_return;
+    m_switching = false;
+    setStatus(StatusMessage::success(QStringLiteral("Switched to %1.").arg(target.name)));
+}
+
+void AppModel::resetBooksState() {
+    setStudio(std::nullopt);
+    setStudioError(std::nullopt);
+    m_lastReconcileAt.reset();
+    setLastAutoUploadAt(std::nullopt);
+    setAutoUploadError(std::nullopt);
+    setShareSummary(std::nullopt);
+    setShareError(std::nullopt);
+    setAllProjects({});
+    setHistoryDays({});
+    setHistoryEntries({});
+    setPeriodEntries({});
+    setUploadedAt(std::nullopt);
+    setSearchQuery(QString());
+    setSearchResults({});
+    setIdleReport(std::nullopt);
+    setStatus(std::nullopt);
+    setPendingNote(QString());
+    setTaskList(TaskList());
+    setPendingTask(QString());
+    setProjectFilter(QString());
+    setArmedProject(std::nullopt);
+    setArmedInternal(std::nullopt);
+    setHistoryDay(Calendar::current().startOfDay(Clock::now()));
+    setPeriod(periodContainingNow(TimesheetPeriod::Kind::week));
+    m_rememberedWeek = periodContainingNow(TimesheetPeriod::Kind::week);
+    m_rememberedMonth = periodContainingNow(TimesheetPeriod::Kind::month);
+    m_rememberedYear = periodContainingNow(TimesheetPeriod::Kind::year);
+    setReportKind(TimesheetPeriod::Kind::month);
+    setStudioQuery(QString());
+}
+
+QCoro::Task<> AppModel::removeAdministration(Administration removed) {
+    if (m_administrations.size() < 2 || removed.isDefault())
+        co_return;
+    QPointer<AppModel> self(this);
+    QList<Administration> list = m_administrations;
+    list.removeIf([&](const Administration& a) { return a.id == removed.id; });
+    setAdministrations(list);
+    AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+    AdministrationRegistry::forgetSettings(removed.id, *m_defaults);
+    if (removed.id == m_administration.id && !list.isEmpty()) {
+        co_await switchTo(list.first());
+        if (!self)
+            co_return;
+    }
+    setStatus(StatusMessage::info(
+        QStringLiteral("Removed %1. Its hours are still on this computer.").arg(removed.name)));
+}
+
+QCoro::Task<> AppModel::clearAdministration(Administration emptied) {
+    QPointer<AppModel> self(this);
+    // Whatever is switched meanwhile, this empties the books it was asked to empty.
+    const qint64 books = m_openBooks;
+    std::optional<QString> failure;
+
+    if (emptied.id != m_administration.id) {
+        const QString folder = m_dataFolder;
+        const QString id = emptied.id;
+        try {
+            auto erasingWork = [folder, id] {
+                EntryStore(databasePathIn(folder, id)).eraseEverything();
+            };
+            auto erasing = onWorker(erasingWork);
+            co_await erasing;
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
+        if (!self || self->m_openBooks != books)
+            co_return;
+        setStatus(failure ? StatusMessage::failure(*failure)
+                          : StatusMessage::success(emptiedText(emptied)));
+        co_return;
+    }
+
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (m_tracker->current()) {
+        co_await stop();
+        if (!self)
+            co_return;
+    }
+    if (!store)
+        co_return;
+    try {
+        auto erasingWork = [store] { store->eraseEverything(); };
+        auto erasing = onWorker(erasingWork);
+        co_await erasing;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self || self->m_openBooks != books)
+        co_return;
+    if (failure) {
+        setStatus(StatusMessage::failure(*failure));
+        co_return;
+    }
+    m_tracker->reload();
+    co_await refreshHistory();
+    if (!self || self->m_openBooks != books)
+        co_return;
+    co_await reloadAllProjects();
+    if (!self || self->m_openBooks != books)
+        co_return;
+    setStudio(std::nullopt);
+    setStatus(StatusMessage::success(emptiedText(emptied)));
+}
+
+} // namespace vok

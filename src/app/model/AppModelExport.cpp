@@ -1,0 +1,92 @@
+// Exporting sessions to a CSV or JSON file the user places.
+#include "app/model/AppModel.h"
+
+#include "app/model/SavedFile.h"
+#include "support/Calendar.h"
+#include "support/Error.h"
+
+#include <QPointer>
+
+namespace vok {
+
+namespace {
+
+struct EncodedExport {
+    QByteArray data;
+    QString suggestedName;
+};
+
+QString exportedMessage(qsizetype count) {
+    return count == 1 ? QStringLiteral("Exported 1 session.")
+                      : QStringLiteral("Exported %1 sessions.").arg(QString::number(count));
+}
+
+} // namespace
+
+QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format format) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    const QString who = m_settings->machineName();
+    const Calendar calendar = Calendar::current();
+    const Instant day = m_historyDay;
+
+    QList<TimeEntry> sessions;
+    EncodedExport encoded;
+    try {
+        // One day is a few rows and is read at once; everything is bulk work.
+        if (scope == ExportScope::day)
+            sessions = store->entries(day, calendar);
+        else {
+            const auto readAll = [store] { return store->recentEntries(exportLimit); };
+            sessions = co_await onWorker(readAll);
+        }
+        if (!self || self->m_openBooks != books)
+            co_return;
+        if (sessions.isEmpty()) {
+            self->setStatus(StatusMessage::info(QStringLiteral("Nothing to export.")));
+            co_return;
+        }
+        const auto encode = [sessions, format, who, calendar] {
+            return EncodedExport{EntryExporter::data(sessions, format, who),
+                                 EntryExporter::suggestedFilename(sessions, format, who, calendar)};
+        };
+        encoded = co_await onWorker(encode);
+    } catch (const std::exception& error) {
+        if (self && self->m_openBooks == books)
+            self->setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    if (!self || self->m_openBooks != books)
+        co_return;
+
+    const std::optional<QString> path = self->saveLocation(encoded.suggestedName, format);
+    if (!path)
+        co_return;
+    try {
+        const auto write = [path = *path, data = encoded.data] { writeFileAtomically(path, data); };
+        co_await onWorker(write);
+    } catch (const std::exception& error) {
+        if (self)
+            self->setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->setStatus(StatusMessage::success(exportedMessage(sessions.size())));
+    self->m_desktop.workspace->reveal(*path);
+}
+
+std::optional<QString> AppModel::saveLocation(const QString& name, EntryExporter::Format format) {
+    const QString filter =
+        (format == EntryExporter::Format::csv ? QStringLiteral("Comma-separated text (*.%1)")
+                                              : QStringLiteral("JSON (*.%1)"))
+            .arg(EntryExporter::fileExtension(format));
+    return m_desktop.dialogs->chooseSaveFile({.title = QStringLiteral("Export tracked time"),
+                                              .suggestedName = name,
+                                              .nameFilters = {filter}});
+}
+
+} // namespace vok
