@@ -427,6 +427,61 @@ public:
     // Shows the built-in administration's database file in the file manager, once it exists.
     void revealDatabase();
 
+    // --- Sessions, idle answers and the picker ---
+    // Each start ends the current session first (through the tracker), then empties the
+    // pending note, search text and armed work, sets the task back to the list's default and
+    // refreshes the history, also when the tracker started nothing.
+    QCoro::Task<> start(Project project);
+    // Internal work under the trimmed description; blanks only change nothing at all.
+    QCoro::Task<> startInternal(QString description);
+    // Armed internal work first, else the armed project, else nothing.
+    QCoro::Task<> startArmedProject();
+    // The hot key: stops a ticking session, else starts the last project (ending a paused
+    // session), else asks for a project.
+    QCoro::Task<> toggle();
+    // Soft-deletes the current session and names it in the status.
+    QCoro::Task<> cancelRecording();
+    // Starts again from a history row, while the history shows today, a week or a month.
+    QCoro::Task<> resume(Project project);
+    QCoro::Task<> resumeInternal(QString description);
+    // The day after historyDay(); none when that lies after today.
+    std::optional<Instant> nextDay() const;
+
+    // Counts a reported away period as a pause of the session it was made for; the report
+    // is dropped either way.
+    QCoro::Task<> discardIdleTime(IdleReport report);
+    // Pauses the ticking session where the user went away.
+    QCoro::Task<> pauseForIdle(Instant since);
+    // Ends the session as it stood when the user went away.
+    QCoro::Task<> stopForIdle(Instant since);
+
+    // The picker lists at most this many matches of a query, or recent projects without one.
+    static constexpr qsizetype pickerMatchLimit = 200;
+    static constexpr qsizetype pickerRecentLimit = 10;
+    // Arms the project, or disarms it when it is the armed one; clears armed internal work.
+    void arm(const Project& project);
+    // Arms internal work under the trimmed description; blanks only change nothing.
+    void armInternal(const QString& description);
+    // The Up and Down keys: moves the armed project through the picker's list, wrapping at
+    // either end. Armed internal work stays.
+    void moveArm(int offset);
+    // Arms the first listed match while a query is typed.
+    void armFirstMatch();
+    // The projects the picker lists: matches of the query, else the recently used ones.
+    // Derived anew at each read.
+    QList<Project> pickerProjects() const;
+    // The list is the recent list and leaves some projects out.
+    bool isShowingRecentProjects() const;
+    // The matches stopped at pickerMatchLimit.
+    bool pickerIsTruncated() const;
+    bool hasArmedWork() const;
+    // Sessions that started on the day of the tracker's clock.
+    int sessionsToday() const;
+    // The current session has tracked more than the warning's hours.
+    bool runningTooLong() const;
+    // The active project with exactly this number.
+    std::optional<Project> project(const QString& serial) const;
+
 Q_SIGNALS:
     VOK_MODEL_STATE(VOK_MODEL_SIGNAL)
     void settingsChanged();
@@ -549,6 +604,14 @@ private:
     void rememberReportPeriod(const TimesheetPeriod& period);
     // Where the report package goes: makes the folder, or says why it may not.
     static void prepareReportFolder(const QString& path);
+
+    // Sessions, idle answers and the picker
+    // The picker's search text trimmed of blanks (line breaks stay).
+    QString pickerQuery() const;
+    // Every project, the recently started first; stops once `limit` numbered ones are in.
+    QList<Project> recentlyUsedProjects(qsizetype limit = -1) const;
+    // Empties what was chosen for the next session, then refreshes the history.
+    QCoro::Task<> afterStart();
 };
 
 } // namespace vok

@@ -277,3 +277,31 @@ public:
 };
 
 } // namespace vok::testing
+
+// Sessions, idle answers and the picker
+namespace vok::testing {
+
+// Saves the projects in the model's books and reloads the tracker, as a panel would find them.
+inline void addProjects(AppModel& model, const QList<Project>& projects) {
+    for (const Project& project : projects)
+        model.store()->addManualProject(project);
+    model.tracker()->reload();
+}
+
+// A finished session on a project, saved in the model's books (the tracker is not reloaded).
+inline TimeEntry saveSession(AppModel& model, const Project& project, Instant startedAt,
+                             double seconds) {
+    TimeEntry entry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                    .machineName = QStringLiteral("Here"),
+                    .startedAt = startedAt,
+                    .endedAt = startedAt + seconds,
+                    .projectSerial = project.serial,
+                    .projectName = project.name,
+                    .clientName = project.clientName,
+                    .createdAt = startedAt,
+                    .updatedAt = startedAt};
+    model.store()->save(entry);
+    return entry;
+}
+
+} // namespace vok::testing

@@ -1,0 +1,113 @@
+// Starting, switching and ending sessions from the panel, the hot key and the history.
+#include "app/model/AppModel.h"
+
+#include "support/Calendar.h"
+#include "support/TextFolding.h"
+
+#include <QPointer>
+
+namespace vok {
+
+namespace {
+
+// The id of the open session, to tell afterwards whether the tracker started a new one.
+std::optional<QString> currentId(const Tracker& tracker) {
+    return tracker.current() ? std::optional<QString>(tracker.current()->id) : std::nullopt;
+}
+
+bool startedNew(const Tracker& tracker, const std::optional<QString>& before) {
+    return tracker.current() && currentId(tracker) != before;
+}
+
+} // namespace
+
+QCoro::Task<> AppModel::start(Project project) {
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    const std::optional<QString> before = currentId(*tracker);
+    tracker->start(project, m_pendingNote, taskForNextSession());
+    // Only a session that really began chimes: a project without a number starts nothing.
+    if (startedNew(*tracker, before) && m_settings->soundsEnabled())
+        m_desktop.sounds->play(Sound::tink);
+    co_await afterStart();
+}
+
+QCoro::Task<> AppModel::startInternal(QString description) {
+    const QString text = trimmed(description);
+    if (text.isEmpty())
+        co_return;
+    m_tracker->startInternal(text, m_pendingNote, taskForNextSession());
+    co_await afterStart();
+}
+
+QCoro::Task<> AppModel::afterStart() {
+    setPendingNote(QString());
+    setPendingTask(m_taskList.defaultTask());
+    setProjectFilter(QString());
+    setArmedProject(std::nullopt);
+    setArmedInternal(std::nullopt);
+    co_await refreshHistory();
+}
+
+QCoro::Task<> AppModel::startArmedProject() {
+    if (m_armedInternal) {
+        const QString description = *m_armedInternal;
+        co_await startInternal(description);
+    } else if (m_armedProject) {
+        const Project project = *m_armedProject;
+        co_await start(project);
+    }
+}
+
+QCoro::Task<> AppModel::toggle() {
+    if (m_tracker->isRunning()) {
+        co_await stop();
+    } else if (const std::optional<Project> last = m_tracker->lastProject()) {
+        co_await start(*last);
+    } else {
+        setStatus(StatusMessage::info(QStringLiteral("Pick a project first.")));
+    }
+}
+
+QCoro::Task<> AppModel::cancelRecording() {
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    if (!tracker->current())
+        co_return;
+    // Named now: another session may be current by the time the message is set.
+    const QString label = tracker->current()->projectSerialForDisplay();
+    tracker->discardRunning();
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    co_await refreshHistory();
+    if (!self || books != self->m_openBooks)
+        co_return;
+    setStatus(StatusMessage::info(QStringLiteral("Discarded the recording on %1.").arg(label)));
+}
+
+namespace {
+
+// A history row starts work again only while the history shows today or a whole period.
+bool historyAllowsResume(Instant historyDay, HistoryScope scope) {
+    return scope != HistoryScope::day || historyDay == Calendar::current().startOfDay(Clock::now());
+}
+
+} // namespace
+
+QCoro::Task<> AppModel::resume(Project project) {
+    if (historyAllowsResume(m_historyDay, m_historyScope))
+        co_await start(std::move(project));
+}
+
+QCoro::Task<> AppModel::resumeInternal(QString description) {
+    if (historyAllowsResume(m_historyDay, m_historyScope))
+        co_await startInternal(std::move(description));
+}
+
+std::optional<Instant> AppModel::nextDay() const {
+    const Calendar calendar = Calendar::current();
+    const Instant next = calendar.addingDays(m_historyDay, 1);
+    if (next > calendar.startOfDay(Clock::now()))
+        return std::nullopt;
+    return next;
+}
+
+} // namespace vok

@@ -1,0 +1,173 @@
+#include "ModelHarness.h"
+
+#include <gmock/gmock.h>
+
+using namespace vok;
+using namespace vok::testing;
+
+namespace {
+
+const Project kDesign{.serial = QStringLiteral("2024-001"), .name = QStringLiteral("Design")};
+
+constexpr double kMinute = 60;
+constexpr double kHour = 3600;
+
+class IdleAnswersTest : public ::testing::Test {
+protected:
+    IdleAnswersTest() { addProjects(*model, {kDesign}); }
+
+    // A session on Design begun at 9:00 (an hour before the test's morning), the clock at
+    // 9:00 plus `after`.
+    void startAtNineAndWait(double after) {
+        time->advance(-kHour);
+        model->tracker()->start(kDesign, QString(), QString());
+        time->advance(after);
+    }
+    const std::optional<TimeEntry>& current() const { return model->tracker()->current(); }
+    std::optional<StatusMessage> status() const { return model->status(); }
+
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+    const Instant nine = kWednesdayMorning - kHour;
+};
+
+TEST_F(IdleAnswersTest, PausingPutsThePauseWhereTheUserWentAway) {
+    const struct {
+        const char* what;
+        Instant since;
+        Instant pausedAt;
+        QString away;
+    } cases[] = {
+        {"away from 10:00, noticed at 10:10", kWednesdayMorning, kWednesdayMorning,
+         QStringLiteral("10m")},
+        {"away since before the start", kWednesdayMorning - 2 * kHour, kWednesdayMorning - kHour,
+         QStringLiteral("1h 10m")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Computer fresh{time};
+        auto idle = fresh.makeModel();
+        addProjects(*idle, {kDesign});
+        time->advance(nine - time->now());
+        idle->tracker()->start(kDesign, QString(), QString());
+        time->advance(kHour + 10 * kMinute);
+
+        run(idle->pauseForIdle(c.since));
+        ASSERT_TRUE(idle->tracker()->current());
+        EXPECT_EQ(idle->tracker()->current()->pausedAt, c.pausedAt);
+        ASSERT_TRUE(idle->status());
+        EXPECT_EQ(idle->status()->kind, StatusMessage::Kind::info);
+        EXPECT_EQ(idle->status()->text,
+                  QStringLiteral("Paused: nothing touched for %1. Press resume when you are back.")
+                      .arg(c.away));
+    }
+}
+
+TEST_F(IdleAnswersTest, PausingWithoutATickingSessionDoesNothing) {
+    run(model->pauseForIdle(kWednesdayMorning));
+    EXPECT_EQ(status(), std::nullopt);
+
+    startAtNineAndWait(kHour);
+    model->tracker()->pause(kWednesdayMorning - 30 * kMinute);
+    time->advance(10 * kMinute);
+    run(model->pauseForIdle(kWednesdayMorning));
+    EXPECT_EQ(current()->pausedAt, kWednesdayMorning - 30 * kMinute);
+    EXPECT_EQ(status(), std::nullopt);
+}
+
+TEST_F(IdleAnswersTest, StoppingWritesDownTheTimeUpToTheAwayMoment) {
+    model->settings()->setSoundsEnabled(true);
+    // Two hours of work from 8:00, away from 10:00, stopped at 10:30.
+    time->advance(-2 * kHour);
+    model->tracker()->start(kDesign, QString(), QString());
+    const QString id = current()->id;
+    time->advance(2.5 * kHour);
+    run(model->stopForIdle(kWednesdayMorning));
+
+    EXPECT_EQ(current(), std::nullopt);
+    const std::optional<TimeEntry> logged = model->store()->storedEntry(id);
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->endedAt, kWednesdayMorning);
+    EXPECT_EQ(logged->duration(time->now()), 2 * kHour);
+    ASSERT_TRUE(status());
+    EXPECT_EQ(status()->kind, StatusMessage::Kind::info);
+    EXPECT_EQ(status()->text, QStringLiteral("Stopped: away too long. 2h was written down."));
+    EXPECT_EQ(computer.sounds->played, std::vector<Sound>{Sound::bottle});
+}
+
+TEST_F(IdleAnswersTest, StoppingAfterAPauseOfTheSameAwayPeriodKeepsTheFirstPause) {
+    startAtNineAndWait(kHour + 10 * kMinute);
+    const QString id = current()->id;
+    run(model->pauseForIdle(kWednesdayMorning));
+    time->advance(kHour);
+    run(model->stopForIdle(kWednesdayMorning + 30 * kMinute));
+
+    const std::optional<TimeEntry> logged = model->store()->storedEntry(id);
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->endedAt, kWednesdayMorning);
+    EXPECT_EQ(status()->text, QStringLiteral("Stopped: away too long. 1h was written down."));
+}
+
+TEST_F(IdleAnswersTest, StoppingASessionUnderAMinuteSaysNothingWasRecorded) {
+    model->tracker()->start(kDesign, QString(), QString());
+    const QString id = current()->id;
+    time->advance(20 * kMinute);
+    run(model->stopForIdle(kWednesdayMorning + 30));
+
+    EXPECT_EQ(current(), std::nullopt);
+    EXPECT_EQ(model->store()->storedEntry(id), std::nullopt);
+    ASSERT_TRUE(status());
+    EXPECT_EQ(status()->text, QStringLiteral("Under a minute, so nothing was recorded."));
+}
+
+TEST_F(IdleAnswersTest, StoppingWithoutASessionDoesNothing) {
+    run(model->stopForIdle(kWednesdayMorning));
+    EXPECT_EQ(status(), std::nullopt);
+}
+
+TEST_F(IdleAnswersTest, TakingIdleTimeOffCountsItAsAPause) {
+    startAtNineAndWait(kHour);
+    const IdleReport report{.began = nine + 20 * kMinute, .seconds = 600, .entryId = current()->id};
+    model->setIdleReport(report);
+    run(model->discardIdleTime(report));
+
+    ASSERT_TRUE(current());
+    EXPECT_EQ(current()->startedAt, nine);
+    EXPECT_EQ(current()->duration(time->now()), 50 * kMinute);
+    EXPECT_TRUE(current()->isTicking());
+    EXPECT_EQ(model->store()->storedEntry(current()->id)->pausedSeconds, 600);
+    EXPECT_EQ(model->idleReport(), std::nullopt);
+    ASSERT_TRUE(status());
+    EXPECT_EQ(status()->kind, StatusMessage::Kind::success);
+    EXPECT_EQ(status()->text, QStringLiteral("Took 10m of idle time off the timer."));
+
+    // More than was tracked leaves nothing, never less.
+    const IdleReport tooMuch{.seconds = 5 * kHour, .entryId = current()->id};
+    run(model->discardIdleTime(tooMuch));
+    EXPECT_EQ(current()->duration(time->now()), 0);
+    EXPECT_EQ(status()->text, QStringLiteral("Took 5h of idle time off the timer."));
+}
+
+TEST_F(IdleAnswersTest, AReportOnASessionNoLongerCurrentIsDroppedSilently) {
+    startAtNineAndWait(kHour);
+    const IdleReport stale{.seconds = 600, .entryId = current()->id};
+
+    // Another session began since.
+    time->advance(kMinute);
+    model->tracker()->start(kDesign, QString(), QString());
+    model->setIdleReport(stale);
+    run(model->discardIdleTime(stale));
+    EXPECT_EQ(current()->pausedSeconds, 0);
+    EXPECT_EQ(model->idleReport(), std::nullopt);
+    EXPECT_EQ(status(), std::nullopt);
+
+    // Nothing runs any more.
+    model->tracker()->stop();
+    model->setIdleReport(stale);
+    run(model->discardIdleTime(stale));
+    EXPECT_EQ(model->idleReport(), std::nullopt);
+    EXPECT_EQ(status(), std::nullopt);
+}
+
+} // namespace
