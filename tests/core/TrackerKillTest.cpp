@@ -1,5 +1,6 @@
 #include "Tracker.h"
 
+#include "common/SessionMatcher.h"
 #include "common/StoreFixture.h"
 
 #include <QCoreApplication>
@@ -153,11 +154,15 @@ Row parse(const QStringList& fields) {
                optionalNumber(fields[4]), fields[5].toDouble()};
 }
 
+// The journal holds a session's id and times; its other fields are not the journal's to check.
 void expectStored(const TimeEntry& stored, const Row& row) {
-    EXPECT_EQ(stored.startedAt, row.start) << row.id.toStdString();
-    EXPECT_EQ(stored.endedAt, row.end) << row.id.toStdString();
-    EXPECT_EQ(stored.pausedAt, row.pausedAt) << row.id.toStdString();
-    EXPECT_EQ(stored.pausedSeconds, row.paused) << row.id.toStdString();
+    TimeEntry expected = stored;
+    expected.id = row.id;
+    expected.startedAt = row.start;
+    expected.endedAt = row.end;
+    expected.pausedAt = row.pausedAt;
+    expected.pausedSeconds = row.paused;
+    EXPECT_THAT(stored, test::isSession(expected));
 }
 
 void checkAgainstJournal(const QString& database, const QString& journalPath) {

@@ -131,11 +131,17 @@ TEST_F(TrackerTest, internalTimeKeepsItsDescriptionAsTypedAndLeavesLastProject) 
     ASSERT_TRUE(logged.has_value());
     EXPECT_EQ(logged->projectSerial, u"P-2");
     const TimeEntry& current = *tracker.current();
-    EXPECT_TRUE(current.isInternal);
-    EXPECT_EQ(current.projectName, u"  admin  ");
-    EXPECT_EQ(current.projectSerial, u"");
-    EXPECT_EQ(current.clientName, u"");
-    EXPECT_EQ(current.note, u"x");
+    EXPECT_THAT(current, test::isSession({.id = current.id,
+                                          .machineName = QStringLiteral("Studio Mac"),
+                                          .startedAt = clock.t,
+                                          .projectSerial = QString(),
+                                          .projectName = QStringLiteral("  admin  "),
+                                          .isInternal = true,
+                                          .clientName = QString(),
+                                          .note = QStringLiteral("x"),
+                                          .task = QString(),
+                                          .createdAt = clock.t,
+                                          .updatedAt = clock.t}));
 
     // The reload derives lastProject from the newest session: internal time, no number.
     ASSERT_TRUE(tracker.lastProject().has_value());

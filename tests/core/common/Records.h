@@ -23,12 +23,16 @@ struct SessionFields {
     QString machineName = QStringLiteral("Studio Mac");
     Instant startedAt = 0;
     std::optional<Instant> endedAt; // absent: still open
+    std::optional<Instant> pausedAt;
+    double pausedSeconds = 0;
     QString projectSerial = QStringLiteral("P-1");
     QString projectName = QStringLiteral("Website");
+    bool isInternal = false;
     QString clientName = QStringLiteral("Acme");
     QString note;
     QString task;
     std::optional<Instant> updatedAt; // absent: the end, else the start
+    std::optional<Instant> deletedAt;
 };
 
 // A session as the store would have it: created at its start and last changed at its end.
@@ -37,13 +41,17 @@ inline TimeEntry session(const SessionFields& f) {
                      .machineName = f.machineName,
                      .startedAt = f.startedAt,
                      .endedAt = f.endedAt,
+                     .pausedAt = f.pausedAt,
+                     .pausedSeconds = f.pausedSeconds,
                      .projectSerial = f.projectSerial,
                      .projectName = f.projectName,
+                     .isInternal = f.isInternal,
                      .clientName = f.clientName,
                      .note = f.note,
                      .task = f.task,
                      .createdAt = f.startedAt,
-                     .updatedAt = f.updatedAt.value_or(f.endedAt.value_or(f.startedAt))};
+                     .updatedAt = f.updatedAt.value_or(f.endedAt.value_or(f.startedAt)),
+                     .deletedAt = f.deletedAt};
 }
 
 // What a test says about a project, each field by name; the rest is plain:
@@ -53,8 +61,9 @@ struct ProjectFields {
     QString name = QStringLiteral("Website");
     QString clientName = QStringLiteral("Acme");
     bool isActive = true;
-    Instant updatedAt = 0;
-    Instant createdAt = 0;
+    // Absent: unknown (0), or the time a suite's own builder gives its projects.
+    std::optional<Instant> updatedAt;
+    std::optional<Instant> createdAt;
 };
 
 inline Project project(const ProjectFields& f) {
@@ -62,8 +71,8 @@ inline Project project(const ProjectFields& f) {
                    .name = f.name,
                    .clientName = f.clientName,
                    .isActive = f.isActive,
-                   .updatedAt = f.updatedAt,
-                   .createdAt = f.createdAt};
+                   .updatedAt = f.updatedAt.value_or(0),
+                   .createdAt = f.createdAt.value_or(Project::unknownCreation)};
 }
 
 } // namespace vok::test

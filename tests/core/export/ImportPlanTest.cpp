@@ -9,18 +9,9 @@
 namespace vok {
 namespace {
 
+using test::project;
 using testing::at;
 using testing::session;
-
-Project project(const char* serial, const char* name, const char* client, bool active = true,
-                Instant created = 0) {
-    return Project{.serial = QString::fromUtf8(serial),
-                   .name = QString::fromUtf8(name),
-                   .clientName = QString::fromUtf8(client),
-                   .isActive = active,
-                   .updatedAt = created,
-                   .createdAt = created};
-}
 
 QStringList ids(const QList<TimeEntry>& entries) {
     QStringList result;
@@ -44,14 +35,16 @@ protected:
 };
 
 TEST_F(ImportPlanTest, ProjectsCompareByNormalNumberNameAndClient) {
-    store->addManualProject(project("p-7 ", "Site", "Acme", false));
-    store->addManualProject(project("Q-1", "Old", "Beta"));
-    store->addManualProject(project(" ", "Blank", ""));
-    const Project sameButActive = project("P-7", "Site", "Acme", true);
-    const Project otherClient = project("q-1", "Old", "Gamma");
-    const Project emptySerial = project("", "Nothing", "");
-    const Project blankSerial = project("  ", "Blank", "");
-    const Project fresh = project("R-2", "New", "Delta");
+    store->addManualProject(
+        project({.serial = "p-7 ", .name = "Site", .clientName = "Acme", .isActive = false}));
+    store->addManualProject(project({.serial = "Q-1", .name = "Old", .clientName = "Beta"}));
+    store->addManualProject(project({.serial = " ", .name = "Blank", .clientName = ""}));
+    const Project sameButActive =
+        project({.serial = "P-7", .name = "Site", .clientName = "Acme", .isActive = true});
+    const Project otherClient = project({.serial = "q-1", .name = "Old", .clientName = "Gamma"});
+    const Project emptySerial = project({.serial = "", .name = "Nothing", .clientName = ""});
+    const Project blankSerial = project({.serial = "  ", .name = "Blank", .clientName = ""});
+    const Project fresh = project({.serial = "R-2", .name = "New", .clientName = "Delta"});
 
     const ImportPlan plan = ImportPlan::make(
         archive({sameButActive, otherClient, emptySerial, blankSerial, fresh}, {}), *store);
@@ -67,22 +60,24 @@ TEST_F(ImportPlanTest, ProjectsCompareByNormalNumberNameAndClient) {
 }
 
 TEST_F(ImportPlanTest, DifferenceIdKeepsTheLocalSerialAsStored) {
-    store->addManualProject(project("p-7 ", "Site", "Acme"));
-    const ImportPlan plan =
-        ImportPlan::make(archive({project("P-7", "Site", "Other")}, {}), *store);
+    store->addManualProject(project({.serial = "p-7 ", .name = "Site", .clientName = "Acme"}));
+    const ImportPlan plan = ImportPlan::make(
+        archive({project({.serial = "P-7", .name = "Site", .clientName = "Other"})}, {}), *store);
     ASSERT_EQ(plan.differences.size(), 1);
     EXPECT_EQ(plan.differences[0].id(), QStringLiteral("p-7 "));
 }
 
 TEST_F(ImportPlanTest, NumbersNamesAndClientsCompareByCanonicalEquivalence) {
     // Precomposed here, decomposed in the archive: the same texts.
-    store->addManualProject(project("P-\u00C9", "Caf\u00E9", "Zo\u00EB"));
-    store->addManualProject(project("P-1", "R\u00E9sum\u00E9", "Acme"));
-    const ImportPlan plan =
-        ImportPlan::make(archive({project("p-e\u0301", "Cafe\u0301", "Zoe\u0308"),
-                                  project("P-1", "Re\u0301sume\u0301", "Acme")},
-                                 {}),
-                         *store);
+    store->addManualProject(
+        project({.serial = "P-\u00C9", .name = "Caf\u00E9", .clientName = "Zo\u00EB"}));
+    store->addManualProject(
+        project({.serial = "P-1", .name = "R\u00E9sum\u00E9", .clientName = "Acme"}));
+    const ImportPlan plan = ImportPlan::make(
+        archive({project({.serial = "p-e\u0301", .name = "Cafe\u0301", .clientName = "Zoe\u0308"}),
+                 project({.serial = "P-1", .name = "Re\u0301sume\u0301", .clientName = "Acme"})},
+                {}),
+        *store);
     EXPECT_EQ(plan.sameProjects, 2);
     EXPECT_TRUE(plan.newProjects.isEmpty());
     EXPECT_TRUE(plan.differences.isEmpty());
@@ -263,14 +258,24 @@ TEST_F(ApplyTest, AppliedAgainItNeverSavesOverStoredRows) {
 }
 
 TEST_F(ImportPlanTest, ApplyAddsAndRenamesProjects) {
-    store->addManualProject(project("P-1", "Old name", "Acme"));
-    const Project renamed = project("p-1", "New name", "Acme BV");
-    const Project fresh = project("P-2", "Fresh", "Delta", true, at("2024-03-01T00:00:00Z"));
+    store->addManualProject(project({.serial = "P-1", .name = "Old name", .clientName = "Acme"}));
+    const Project renamed = project({.serial = "p-1", .name = "New name", .clientName = "Acme BV"});
+    const Project fresh = project({.serial = "P-2",
+                                   .name = "Fresh",
+                                   .clientName = "Delta",
+                                   .isActive = true,
+                                   .updatedAt = at("2024-03-01T00:00:00Z"),
+                                   .createdAt = at("2024-03-01T00:00:00Z")});
     const HoursArchive a = archive({renamed, fresh}, {});
     const ImportPlan plan = ImportPlan::make(a, *store);
 
     // Added here after planning, with an earlier creation time that must stay.
-    store->addManualProject(project("P-2", "Mine", "", true, at("2024-02-01T00:00:00Z")));
+    store->addManualProject(project({.serial = "P-2",
+                                     .name = "Mine",
+                                     .clientName = "",
+                                     .isActive = true,
+                                     .updatedAt = at("2024-02-01T00:00:00Z"),
+                                     .createdAt = at("2024-02-01T00:00:00Z")}));
 
     const auto result =
         ImportPlan::apply(plan, a, *store, ImportPlan::Choices(false, true, true), std::nullopt);
@@ -287,8 +292,9 @@ TEST_F(ImportPlanTest, ApplyAddsAndRenamesProjects) {
 }
 
 TEST_F(ImportPlanTest, DifferencesKeepLocalNamesUnlessChosen) {
-    store->addManualProject(project("P-1", "Old name", "Acme"));
-    const HoursArchive a = archive({project("P-1", "New name", "Acme")}, {});
+    store->addManualProject(project({.serial = "P-1", .name = "Old name", .clientName = "Acme"}));
+    const HoursArchive a =
+        archive({project({.serial = "P-1", .name = "New name", .clientName = "Acme"})}, {});
     const auto result = ImportPlan::apply(ImportPlan::make(a, *store), a, *store, {}, {});
     EXPECT_EQ(result.renamedProjects, 0);
     EXPECT_EQ(store->project(QStringLiteral("P-1"))->name, QStringLiteral("Old name"));

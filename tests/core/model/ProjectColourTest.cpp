@@ -1,4 +1,5 @@
 #include "RecordsTestSupport.h"
+#include "common/Records.h"
 
 #include "model/ProjectColour.h"
 #include "model/TimeEntry.h"
@@ -8,49 +9,44 @@
 namespace vok {
 namespace {
 
-Project project(const char* serial, const char* client) {
-    return Project{.serial = QString::fromUtf8(serial),
-                   .name = QStringLiteral("Name"),
-                   .clientName = QString::fromUtf8(client)};
-}
-
-TimeEntry entry(const char* serial, const char* client, bool internal = false) {
-    TimeEntry e;
-    e.projectSerial = QString::fromUtf8(serial);
-    e.clientName = QString::fromUtf8(client);
-    e.isInternal = internal;
-    return e;
-}
+using test::project;
+using test::session;
 
 TEST(ProjectColour, followsTheFnvTestVectors) {
     // "abc": h = 0xE71FA2190541574B, so k = 1.
     for (const char* client : {"abc", "ABC"}) {
         SCOPED_TRACE(client);
-        const ProjectColour c = ProjectColour::of(project("P1", client));
+        const ProjectColour c = ProjectColour::of(project({.serial = "P1", .clientName = client}));
         EXPECT_NEAR(c.hue, 0.2755566, 1e-7);
         EXPECT_DOUBLE_EQ(c.saturation, 0.59);
         EXPECT_DOUBLE_EQ(c.brightness, 0.77);
         EXPECT_FALSE(c.isNeutral);
     }
     // The empty key keeps the FNV offset basis: k = 2.
-    const ProjectColour empty = ProjectColour::of(project("", ""));
+    const ProjectColour empty = ProjectColour::of(project({.serial = "", .clientName = ""}));
     EXPECT_DOUBLE_EQ(empty.saturation, 0.66);
     EXPECT_DOUBLE_EQ(empty.brightness, 0.72);
     EXPECT_EQ(empty, ProjectColour::forKey(u""));
 }
 
 TEST(ProjectColour, keysOnTheClientElseTheNumber) {
-    EXPECT_EQ(ProjectColour::of(project("P1", "Acme")), ProjectColour::of(project("P2", "ACME")));
-    EXPECT_EQ(ProjectColour::of(project("P1", "")), ProjectColour::forKey(u"p1"));
-    EXPECT_EQ(ProjectColour::of(entry("P1", "Acme")), ProjectColour::of(entry("P7", "acme")));
-    EXPECT_EQ(ProjectColour::of(entry("P1", "")), ProjectColour::of(project("P1", "")));
-    EXPECT_NE(ProjectColour::of(entry("P1", "")), ProjectColour::of(entry("P2", "")));
+    EXPECT_EQ(ProjectColour::of(project({.serial = "P1", .clientName = "Acme"})),
+              ProjectColour::of(project({.serial = "P2", .clientName = "ACME"})));
+    EXPECT_EQ(ProjectColour::of(project({.serial = "P1", .clientName = ""})),
+              ProjectColour::forKey(u"p1"));
+    EXPECT_EQ(ProjectColour::of(session({.projectSerial = "P1", .clientName = "Acme"})),
+              ProjectColour::of(session({.projectSerial = "P7", .clientName = "acme"})));
+    EXPECT_EQ(ProjectColour::of(session({.projectSerial = "P1", .clientName = ""})),
+              ProjectColour::of(project({.serial = "P1", .clientName = ""})));
+    EXPECT_NE(ProjectColour::of(session({.projectSerial = "P1", .clientName = ""})),
+              ProjectColour::of(session({.projectSerial = "P2", .clientName = ""})));
     // Full lower-case mapping, not locale dependent.
     EXPECT_EQ(ProjectColour::forKey(u"ÉCOLE"), ProjectColour::forKey(u"école"));
 }
 
 TEST(ProjectColour, internalTimeIsNeutralWhateverItsTexts) {
-    const ProjectColour c = ProjectColour::of(entry("P1", "Acme", true));
+    const ProjectColour c = ProjectColour::of(
+        session({.projectSerial = "P1", .isInternal = true, .clientName = "Acme"}));
     EXPECT_EQ(c, ProjectColour::neutral);
     EXPECT_TRUE(c.isNeutral);
     EXPECT_EQ(c.hue, 0.78);

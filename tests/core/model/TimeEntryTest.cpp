@@ -1,4 +1,5 @@
 #include "RecordsTestSupport.h"
+#include "common/Records.h"
 #include "common/SessionMatcher.h"
 
 #include "model/TimeEntry.h"
@@ -14,21 +15,28 @@ namespace {
 
 constexpr Instant t0 = 1'767'225'600; // 2026-01-01 00:00:00 UTC
 
-TimeEntry session(Instant start, std::optional<Instant> end = std::nullopt,
-                  std::optional<Instant> pausedAt = std::nullopt, double pausedSeconds = 0) {
-    return TimeEntry{.id = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
-                     .machineName = QStringLiteral("Studio iMac"),
-                     .startedAt = start,
-                     .endedAt = end,
-                     .pausedAt = pausedAt,
-                     .pausedSeconds = pausedSeconds,
-                     .projectSerial = QStringLiteral("P26001"),
-                     .projectName = QStringLiteral("Website"),
-                     .clientName = QStringLiteral("Acme"),
-                     .note = QStringLiteral("homepage"),
-                     .task = QStringLiteral("Design"),
-                     .createdAt = start,
-                     .updatedAt = start};
+// When a case's session started, ended and paused.
+struct Times {
+    Instant startedAt = 0;
+    std::optional<Instant> endedAt;
+    std::optional<Instant> pausedAt;
+    double pausedSeconds = 0;
+};
+
+// The homepage session every case starts from, at the case's times and last changed at its start.
+TimeEntry session(const Times& t) {
+    return test::session({.id = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+                          .machineName = QStringLiteral("Studio iMac"),
+                          .startedAt = t.startedAt,
+                          .endedAt = t.endedAt,
+                          .pausedAt = t.pausedAt,
+                          .pausedSeconds = t.pausedSeconds,
+                          .projectSerial = QStringLiteral("P26001"),
+                          .projectName = QStringLiteral("Website"),
+                          .clientName = QStringLiteral("Acme"),
+                          .note = QStringLiteral("homepage"),
+                          .task = QStringLiteral("Design"),
+                          .updatedAt = t.startedAt});
 }
 
 TEST(TimeEntry, designatedInitialisersSetEachFieldByName) {
@@ -67,16 +75,20 @@ TEST(TimeEntry, durationSubtractsEndedAndOpenPausesAndNeverGoesNegative) {
         double expected;
     };
     const Case cases[] = {
-        {"closed: now plays no part", session(t0, t0 + 3600), t0 + 99999, 3600},
-        {"closed with ended pauses", session(t0, t0 + 3600, std::nullopt, 600), t0, 3000},
-        {"running", session(t0), t0 + 90, 90},
-        {"paused: the open pause counts up to now", session(t0, std::nullopt, t0 + 100, 50),
-         t0 + 400, 50},
-        {"paused in the future: open pause counts as 0", session(t0, std::nullopt, t0 + 500),
-         t0 + 400, 400},
-        {"start after now (clock changed)", session(t0 + 60), t0, 0},
-        {"pauses longer than the session", session(t0, t0 + 60, std::nullopt, 120), t0, 0},
-        {"closed with a stale pause mark", session(t0, t0 + 100, t0 + 40), t0, 40},
+        {"closed: now plays no part", session({.startedAt = t0, .endedAt = t0 + 3600}), t0 + 99999,
+         3600},
+        {"closed with ended pauses",
+         session({.startedAt = t0, .endedAt = t0 + 3600, .pausedSeconds = 600}), t0, 3000},
+        {"running", session({.startedAt = t0}), t0 + 90, 90},
+        {"paused: the open pause counts up to now",
+         session({.startedAt = t0, .pausedAt = t0 + 100, .pausedSeconds = 50}), t0 + 400, 50},
+        {"paused in the future: open pause counts as 0",
+         session({.startedAt = t0, .pausedAt = t0 + 500}), t0 + 400, 400},
+        {"start after now (clock changed)", session({.startedAt = t0 + 60}), t0, 0},
+        {"pauses longer than the session",
+         session({.startedAt = t0, .endedAt = t0 + 60, .pausedSeconds = 120}), t0, 0},
+        {"closed with a stale pause mark",
+         session({.startedAt = t0, .endedAt = t0 + 100, .pausedAt = t0 + 40}), t0, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,17 +97,21 @@ TEST(TimeEntry, durationSubtractsEndedAndOpenPausesAndNeverGoesNegative) {
 }
 
 TEST(TimeEntry, pausedTimeAddsTheOpenPauseUpToTheMoment) {
-    EXPECT_EQ(session(t0, std::nullopt, std::nullopt, 30).pausedTime(t0 + 500), 30);
-    EXPECT_EQ(session(t0, std::nullopt, t0 + 100, 30).pausedTime(t0 + 160), 90);
-    EXPECT_EQ(session(t0, std::nullopt, t0 + 100, 30).pausedTime(t0 + 50), 30);
+    EXPECT_EQ(session({.startedAt = t0, .pausedSeconds = 30}).pausedTime(t0 + 500), 30);
+    EXPECT_EQ(
+        session({.startedAt = t0, .pausedAt = t0 + 100, .pausedSeconds = 30}).pausedTime(t0 + 160),
+        90);
+    EXPECT_EQ(
+        session({.startedAt = t0, .pausedAt = t0 + 100, .pausedSeconds = 30}).pausedTime(t0 + 50),
+        30);
 }
 
 TEST(TimeEntry, statesFollowEndAndPauseMark) {
-    EXPECT_TRUE(session(t0).isTicking());
-    EXPECT_FALSE(session(t0).isPaused());
-    EXPECT_TRUE(session(t0, std::nullopt, t0).isPaused());
-    EXPECT_FALSE(session(t0, std::nullopt, t0).isTicking());
-    const TimeEntry closed = session(t0, t0 + 1, t0);
+    EXPECT_TRUE(session({.startedAt = t0}).isTicking());
+    EXPECT_FALSE(session({.startedAt = t0}).isPaused());
+    EXPECT_TRUE(session({.startedAt = t0, .pausedAt = t0}).isPaused());
+    EXPECT_FALSE(session({.startedAt = t0, .pausedAt = t0}).isTicking());
+    const TimeEntry closed = session({.startedAt = t0, .endedAt = t0 + 1, .pausedAt = t0});
     EXPECT_FALSE(closed.isOpen());
     EXPECT_FALSE(closed.isPaused());
     EXPECT_FALSE(closed.isTicking());
@@ -118,34 +134,74 @@ TEST(TimeEntry, pauseResumeAndStopChangeOnlyTheirFields) {
     const auto resume = [](Instant at) { return [at](TimeEntry& e) { e.resume(at); }; };
     const auto stop = [](Instant at) { return [at](TimeEntry& e) { e.stop(at); }; };
     const Case cases[] = {
-        {"pause a ticking session", session(t0), pause(t0 + 10), {}, t0 + 10, 0},
-        {"pause before the start is kept as given", session(t0), pause(t0 - 10), {}, t0 - 10, 0},
-        {"pause a paused session", session(t0, {}, t0 + 5), pause(t0 + 10), {}, t0 + 5, 0},
-        {"pause a closed session", session(t0, t0 + 20), pause(t0 + 10), t0 + 20, {}, 0},
-        {"resume adds the pause", session(t0, {}, t0 + 10, 5), resume(t0 + 40), {}, {}, 35},
-        {"resume before the pause adds 0", session(t0, {}, t0 + 10, 5), resume(t0), {}, {}, 5},
-        {"resume without a pause", session(t0, {}, {}, 5), resume(t0 + 40), {}, {}, 5},
+        {"pause a ticking session", session({.startedAt = t0}), pause(t0 + 10), {}, t0 + 10, 0},
+        {"pause before the start is kept as given",
+         session({.startedAt = t0}),
+         pause(t0 - 10),
+         {},
+         t0 - 10,
+         0},
+        {"pause a paused session",
+         session({.startedAt = t0, .pausedAt = t0 + 5}),
+         pause(t0 + 10),
+         {},
+         t0 + 5,
+         0},
+        {"pause a closed session",
+         session({.startedAt = t0, .endedAt = t0 + 20}),
+         pause(t0 + 10),
+         t0 + 20,
+         {},
+         0},
+        {"resume adds the pause",
+         session({.startedAt = t0, .pausedAt = t0 + 10, .pausedSeconds = 5}),
+         resume(t0 + 40),
+         {},
+         {},
+         35},
+        {"resume before the pause adds 0",
+         session({.startedAt = t0, .pausedAt = t0 + 10, .pausedSeconds = 5}),
+         resume(t0),
+         {},
+         {},
+         5},
+        {"resume without a pause",
+         session({.startedAt = t0, .pausedSeconds = 5}),
+         resume(t0 + 40),
+         {},
+         {},
+         5},
         {"resume a closed session with a pause mark",
-         session(t0, t0 + 50, t0 + 10),
+         session({.startedAt = t0, .endedAt = t0 + 50, .pausedAt = t0 + 10}),
          resume(t0 + 30),
          t0 + 50,
          {},
          20},
-        {"stop a ticking session", session(t0), stop(t0 + 70), t0 + 70, {}, 0},
-        {"stop before the start ends at the start", session(t0), stop(t0 - 70), t0, {}, 0},
+        {"stop a ticking session", session({.startedAt = t0}), stop(t0 + 70), t0 + 70, {}, 0},
+        {"stop before the start ends at the start",
+         session({.startedAt = t0}),
+         stop(t0 - 70),
+         t0,
+         {},
+         0},
         {"stop a paused session ends at the pause",
-         session(t0, {}, t0 + 30, 7),
+         session({.startedAt = t0, .pausedAt = t0 + 30, .pausedSeconds = 7}),
          stop(t0 + 99),
          t0 + 30,
          {},
          7},
         {"stop a session paused before its start",
-         session(t0, {}, t0 - 30),
+         session({.startedAt = t0, .pausedAt = t0 - 30}),
          stop(t0 + 99),
          t0,
          {},
          0},
-        {"stop a closed session", session(t0, t0 + 5), stop(t0 + 99), t0 + 5, {}, 0},
+        {"stop a closed session",
+         session({.startedAt = t0, .endedAt = t0 + 5}),
+         stop(t0 + 99),
+         t0 + 5,
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,11 +217,11 @@ TEST(TimeEntry, pauseResumeAndStopChangeOnlyTheirFields) {
 
 TEST(TimeEntry, tooShortToKeepIsAClosedSessionStrictlyUnderAMinute) {
     ScopedClock clock(t0 + 10'000);
-    EXPECT_FALSE(session(t0, t0 + 60).isTooShortToKeep());
-    EXPECT_TRUE(session(t0, t0 + 59.9).isTooShortToKeep());
-    EXPECT_FALSE(session(t0).isTooShortToKeep());
-    EXPECT_FALSE(session(t0 + 9'990).isTooShortToKeep()); // open, 10 s old
-    TimeEntry stoppedEarly = session(t0);
+    EXPECT_FALSE(session({.startedAt = t0, .endedAt = t0 + 60}).isTooShortToKeep());
+    EXPECT_TRUE(session({.startedAt = t0, .endedAt = t0 + 59.9}).isTooShortToKeep());
+    EXPECT_FALSE(session({.startedAt = t0}).isTooShortToKeep());
+    EXPECT_FALSE(session({.startedAt = t0 + 9'990}).isTooShortToKeep()); // open, 10 s old
+    TimeEntry stoppedEarly = session({.startedAt = t0});
     stoppedEarly.stop(t0 - 1);
     EXPECT_TRUE(stoppedEarly.isTooShortToKeep());
 }
@@ -200,12 +256,13 @@ TEST(TimeEntry, projectAndMovedCarryTheProjectFields) {
     TimeEntry internal;
     {
         ScopedClock clock(t0 + 777);
-        EXPECT_EQ(session(t0).project(t0 + 777), (Project{.serial = QStringLiteral("P26001"),
-                                                          .name = QStringLiteral("Website"),
-                                                          .clientName = QStringLiteral("Acme"),
-                                                          .isActive = true,
-                                                          .updatedAt = t0 + 777,
-                                                          .createdAt = t0 + 777}));
+        EXPECT_EQ(session({.startedAt = t0}).project(t0 + 777),
+                  (Project{.serial = QStringLiteral("P26001"),
+                           .name = QStringLiteral("Website"),
+                           .clientName = QStringLiteral("Acme"),
+                           .isActive = true,
+                           .updatedAt = t0 + 777,
+                           .createdAt = t0 + 777}));
         internal = TimeEntry::makeInternal(QStringLiteral("Admin"), QStringLiteral("m"), t0);
         internal.note = QStringLiteral("kept");
     }
@@ -241,7 +298,7 @@ TEST(TimeEntry, projectSerialForDisplayShowsTheNameWhenThereIsNoNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
-        TimeEntry e = session(t0);
+        TimeEntry e = session({.startedAt = t0});
         e.projectSerial = QString::fromUtf8(c.serial);
         e.isInternal = c.internal;
         EXPECT_EQ(e.projectSerialForDisplay(), QString::fromUtf8(c.expected));
@@ -260,21 +317,21 @@ TEST(TimeEntry, matchesNumberClientNameNoteAndComputerButNotTheTask) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(session(t0).matches(QString::fromUtf8(c.query)), c.expected);
+        EXPECT_EQ(session({.startedAt = t0}).matches(QString::fromUtf8(c.query)), c.expected);
     }
 
-    TimeEntry accented = session(t0);
+    TimeEntry accented = session({.startedAt = t0});
     accented.clientName = QStringLiteral("CAFÉ Noir");
     EXPECT_TRUE(accented.matches(QStringLiteral("cafe")));
 
-    TimeEntry unnumbered = session(t0);
+    TimeEntry unnumbered = session({.startedAt = t0});
     unnumbered.projectSerial = QStringLiteral("LOCAL:ABC");
     EXPECT_FALSE(unnumbered.matches(QStringLiteral("local")));
     EXPECT_TRUE(unnumbered.matches(Search::Needle(QStringLiteral("web"))));
 }
 
 TEST(TimeEntry, equalityAndHashCoverEveryField) {
-    const TimeEntry base = session(t0, t0 + 60);
+    const TimeEntry base = session({.startedAt = t0, .endedAt = t0 + 60});
     const std::function<void(TimeEntry&)> changes[] = {
         [](TimeEntry& e) { e.id = QStringLiteral("X"); },
         [](TimeEntry& e) { e.machineName += u'x'; },
@@ -305,7 +362,7 @@ TEST(TimeEntry, equalityAndHashCoverEveryField) {
 }
 
 TEST(TimeEntryJson, openSessionLeavesOutAbsentTimesAndReadsBack) {
-    TimeEntry open = session(t0 + 0.5);
+    TimeEntry open = session({.startedAt = t0 + 0.5});
     const QByteArray json = test::compact(open.toJson(DateCoding::iso8601));
     EXPECT_FALSE(json.contains("endedAt"));
     EXPECT_FALSE(json.contains("pausedAt"));
@@ -321,7 +378,8 @@ TEST(TimeEntryJson, openSessionLeavesOutAbsentTimesAndReadsBack) {
 }
 
 TEST(TimeEntryJson, everyFieldSurvivesBothDateCodings) {
-    TimeEntry full = session(t0, t0 + 3600.25, t0 + 100, 12.5);
+    TimeEntry full = session(
+        {.startedAt = t0, .endedAt = t0 + 3600.25, .pausedAt = t0 + 100, .pausedSeconds = 12.5});
     full.uploadedAt = t0 + 4000;
     full.deletedAt = kDistantPast;
     full.isInternal = true;
@@ -346,7 +404,7 @@ TEST(TimeEntryJson, readsTheIdInEitherCaseAndIgnoresUnknownKeys) {
 }
 
 TEST(TimeEntryJson, missingRequiredKeyOrWrongTypeFails) {
-    const QJsonObject good = test::objectOf(session(t0).toJson(DateCoding::iso8601));
+    const QJsonObject good = test::objectOf(session({.startedAt = t0}).toJson(DateCoding::iso8601));
     ASSERT_NO_THROW(TimeEntry::fromJson(good, DateCoding::iso8601));
     for (const char* key :
          {"id", "machineName", "startedAt", "pausedSeconds", "projectSerial", "projectName",

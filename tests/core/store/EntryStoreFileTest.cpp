@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "common/SessionMatcher.h"
 
 #include "model/Project.h"
 #include "platform/DataFolder.h"
@@ -182,23 +183,42 @@ TEST(EntryStoreOpen, RowsDecodeIntoSessionsFieldByField) {
         {uuid(1)});
     const auto open = store.openEntry();
     ASSERT_TRUE(open);
-    EXPECT_EQ(open->id, uuid(1));
-    EXPECT_EQ(open->startedAt, 100.5);
-    EXPECT_FALSE(open->endedAt);
-    EXPECT_EQ(open->pausedAt, 150.25);
-    EXPECT_EQ(open->pausedSeconds, 7);
-    EXPECT_TRUE(open->isInternal); // any value but 0
-    EXPECT_EQ(open->task, QStringLiteral("Design"));
-    EXPECT_EQ(open->createdAt, 90);
-    EXPECT_EQ(open->updatedAt, 95);
+    EXPECT_THAT(*open, isSession({.id = uuid(1),
+                                  .machineName = QStringLiteral("Mac"),
+                                  .startedAt = 100.5,
+                                  .endedAt = std::nullopt,
+                                  .pausedAt = 150.25,
+                                  .pausedSeconds = 7,
+                                  .projectSerial = QStringLiteral("P-9"),
+                                  .projectName = QStringLiteral("Dock"),
+                                  .isInternal = true, // any value but 0
+                                  .clientName = QStringLiteral("Acme"),
+                                  .note = QStringLiteral("n"),
+                                  .task = QStringLiteral("Design"),
+                                  .uploadedAt = std::nullopt,
+                                  .createdAt = 90,
+                                  .updatedAt = 95,
+                                  .deletedAt = std::nullopt}));
 
     // A malformed id is kept exactly as stored, and reads the same every time.
     const auto deleted = store.deletedEntries(10);
     ASSERT_EQ(deleted.size(), 1);
-    EXPECT_EQ(deleted[0].id, QStringLiteral("not-a-uuid"));
-    EXPECT_EQ(deleted[0].deletedAt, 260);
-    EXPECT_EQ(deleted[0].uploadedAt, 250);
-    EXPECT_EQ(deleted[0].endedAt, 300);
+    EXPECT_THAT(deleted[0], isSession({.id = QStringLiteral("not-a-uuid"),
+                                       .machineName = QStringLiteral("Mac"),
+                                       .startedAt = 200,
+                                       .endedAt = 300,
+                                       .pausedAt = std::nullopt,
+                                       .pausedSeconds = 0,
+                                       .projectSerial = QStringLiteral("P-9"),
+                                       .projectName = QStringLiteral("Dock"),
+                                       .isInternal = false,
+                                       .clientName = QStringLiteral("Acme"),
+                                       .note = QString(),
+                                       .task = QString(),
+                                       .uploadedAt = 250,
+                                       .createdAt = 90,
+                                       .updatedAt = 95,
+                                       .deletedAt = 260}));
     EXPECT_EQ(store.deletedEntries(10), deleted);
 }
 
@@ -271,8 +291,22 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_FALSE(store.entry(uuid(3)));
     const auto deleted = store.deletedEntries(10);
     ASSERT_EQ(deleted.size(), 1);
-    EXPECT_EQ(deleted[0].deletedAt, migratedAt);
-    EXPECT_EQ(deleted[0].updatedAt, migratedAt);
+    EXPECT_THAT(deleted[0], isSession({.id = uuid(3),
+                                       .machineName = QStringLiteral("Mac"),
+                                       .startedAt = 9000,
+                                       .endedAt = 9030,
+                                       .pausedAt = std::nullopt,
+                                       .pausedSeconds = 0,
+                                       .projectSerial = QStringLiteral("P-1"),
+                                       .projectName = QStringLiteral("Work"),
+                                       .isInternal = false,
+                                       .clientName = QStringLiteral("Acme"),
+                                       .note = QStringLiteral("note"),
+                                       .task = QString(),
+                                       .uploadedAt = std::nullopt,
+                                       .createdAt = 10,
+                                       .updatedAt = migratedAt,
+                                       .deletedAt = migratedAt}));
     // Everything else kept its values.
     const auto work = store.entry(uuid(1));
     ASSERT_TRUE(work);

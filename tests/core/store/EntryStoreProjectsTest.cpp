@@ -19,16 +19,11 @@ namespace {
 
 const Instant kNow = 1'710'000'000;
 
-Project project(const QString& serial, const QString& name, const QString& client = QString(),
-                Instant created = kNow - 1000, Instant updated = kNow - 1000) {
-    Project p;
-    p.serial = serial;
-    p.name = name;
-    p.clientName = client;
-    p.isActive = true;
-    p.createdAt = created;
-    p.updatedAt = updated;
-    return p;
+// A project this computer has held since a while before kNow, unless the test names its times.
+Project existing(ProjectFields f) {
+    f.updatedAt = f.updatedAt.value_or(kNow - 1000);
+    f.createdAt = f.createdAt.value_or(kNow - 1000);
+    return test::project(f);
 }
 
 QStringList serials(const QList<Project>& projects) {
@@ -60,13 +55,17 @@ protected:
 } // namespace
 
 TEST_F(EntryStoreProjects, ProjectsComeByClientThenNameIgnoringCaseAndArchivedOnlyWhenAsked) {
-    store.addManualProject(
-        project(QStringLiteral("P-3"), QStringLiteral("beta"), QStringLiteral("acme")));
-    store.addManualProject(
-        project(QStringLiteral("P-1"), QStringLiteral("Alpha"), QStringLiteral("Acme")));
-    store.addManualProject(project(QStringLiteral("P-2"), QStringLiteral("Zed"), QString()));
-    store.addManualProject(
-        project(QStringLiteral("P-4"), QStringLiteral("Old"), QStringLiteral("Bolt")));
+    store.addManualProject(existing({.serial = QStringLiteral("P-3"),
+                                     .name = QStringLiteral("beta"),
+                                     .clientName = QStringLiteral("acme")}));
+    store.addManualProject(existing({.serial = QStringLiteral("P-1"),
+                                     .name = QStringLiteral("Alpha"),
+                                     .clientName = QStringLiteral("Acme")}));
+    store.addManualProject(project(
+        {.serial = QStringLiteral("P-2"), .name = QStringLiteral("Zed"), .clientName = QString()}));
+    store.addManualProject(existing({.serial = QStringLiteral("P-4"),
+                                     .name = QStringLiteral("Old"),
+                                     .clientName = QStringLiteral("Bolt")}));
     now = kNow + 1;
     store.setProjectActive(QStringLiteral("P-4"), false);
 
@@ -80,7 +79,9 @@ TEST_F(EntryStoreProjects, ProjectsComeByClientThenNameIgnoringCaseAndArchivedOn
 }
 
 TEST_F(EntryStoreProjects, ANumberIsFoundTrimmedAndUpperCased) {
-    store.addManualProject(project(QStringLiteral("P-12"), QStringLiteral("Dock")));
+    store.addManualProject(existing({.serial = QStringLiteral("P-12"),
+                                     .name = QStringLiteral("Dock"),
+                                     .clientName = QString()}));
     EXPECT_EQ(store.project(QStringLiteral(" p-12\n"))->name, QStringLiteral("Dock"));
     EXPECT_FALSE(store.project(QString()));
     EXPECT_FALSE(store.project(QStringLiteral(" \t ")));
@@ -88,9 +89,15 @@ TEST_F(EntryStoreProjects, ANumberIsFoundTrimmedAndUpperCased) {
 }
 
 TEST_F(EntryStoreProjects, AddingAKnownNumberEditsItAndKeepsTheEarlierCreation) {
-    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Old"), QString(), 500));
-    store.addManualProject(
-        project(QStringLiteral("P-1"), QStringLiteral("New"), QStringLiteral("C"), 900, kNow));
+    store.addManualProject(existing({.serial = QStringLiteral("P-1"),
+                                     .name = QStringLiteral("Old"),
+                                     .clientName = QString(),
+                                     .createdAt = 500}));
+    store.addManualProject(existing({.serial = QStringLiteral("P-1"),
+                                     .name = QStringLiteral("New"),
+                                     .clientName = QStringLiteral("C"),
+                                     .updatedAt = kNow,
+                                     .createdAt = 900}));
     const auto p = store.project(QStringLiteral("P-1"));
     EXPECT_EQ(p->name, QStringLiteral("New"));
     EXPECT_EQ(p->clientName, QStringLiteral("C"));
@@ -99,13 +106,23 @@ TEST_F(EntryStoreProjects, AddingAKnownNumberEditsItAndKeepsTheEarlierCreation) 
 }
 
 TEST_F(EntryStoreProjects, ReplacingReceivedProjectsKeepsThoseTypedHere) {
-    store.addManualProject(project(QStringLiteral("M-1"), QStringLiteral("Mine")));
-    store.replaceRemoteProjects({project(QStringLiteral("R-1"), QStringLiteral("One")),
-                                 project(QStringLiteral("R-2"), QStringLiteral("Two"))});
+    store.addManualProject(existing({.serial = QStringLiteral("M-1"),
+                                     .name = QStringLiteral("Mine"),
+                                     .clientName = QString()}));
+    store.replaceRemoteProjects({existing({.serial = QStringLiteral("R-1"),
+                                           .name = QStringLiteral("One"),
+                                           .clientName = QString()}),
+                                 existing({.serial = QStringLiteral("R-2"),
+                                           .name = QStringLiteral("Two"),
+                                           .clientName = QString()})});
     EXPECT_EQ(manualFlags(), QStringLiteral("M-1=1 R-1=0 R-2=0"));
 
-    store.replaceRemoteProjects({project(QStringLiteral("R-2"), QStringLiteral("Two b")),
-                                 project(QStringLiteral("M-1"), QStringLiteral("Theirs"))});
+    store.replaceRemoteProjects({existing({.serial = QStringLiteral("R-2"),
+                                           .name = QStringLiteral("Two b"),
+                                           .clientName = QString()}),
+                                 existing({.serial = QStringLiteral("M-1"),
+                                           .name = QStringLiteral("Theirs"),
+                                           .clientName = QString()})});
     EXPECT_EQ(manualFlags(), QStringLiteral("M-1=1 R-2=0"));
     EXPECT_EQ(store.project(QStringLiteral("M-1"))->name, QStringLiteral("Theirs"));
 
@@ -115,24 +132,39 @@ TEST_F(EntryStoreProjects, ReplacingReceivedProjectsKeepsThoseTypedHere) {
 
 TEST_F(EntryStoreProjects, MergingSettlesOwnershipByCreationTime) {
     const Instant created = kNow - 100'000;
-    Project local = project(QStringLiteral("P-1"), QStringLiteral("Local"), QStringLiteral("Acme"),
-                            created, kNow - 50'000);
+    Project local = existing({.serial = QStringLiteral("P-1"),
+                              .name = QStringLiteral("Local"),
+                              .clientName = QStringLiteral("Acme"),
+                              .updatedAt = kNow - 50'000,
+                              .createdAt = created});
     struct Case {
         const char* what;
         Project received;
         Project expected;
     };
-    Project older = project(QStringLiteral("P-1"), QStringLiteral("Theirs"), QStringLiteral("Bolt"),
-                            created - 1.5, kNow - 60'000);
+    Project older = existing({.serial = QStringLiteral("P-1"),
+                              .name = QStringLiteral("Theirs"),
+                              .clientName = QStringLiteral("Bolt"),
+                              .updatedAt = kNow - 60'000,
+                              .createdAt = created - 1.5});
     older.isActive = false;
-    Project sameLineage = project(QStringLiteral("P-1"), QStringLiteral("Renamed"),
-                                  QStringLiteral("Acme"), created - 0.5, kNow - 10'000);
+    Project sameLineage = existing({.serial = QStringLiteral("P-1"),
+                                    .name = QStringLiteral("Renamed"),
+                                    .clientName = QStringLiteral("Acme"),
+                                    .updatedAt = kNow - 10'000,
+                                    .createdAt = created - 0.5});
     Project expectedSameLineage = sameLineage;
     expectedSameLineage.createdAt = created;
-    const Project younger =
-        project(QStringLiteral("P-1"), QStringLiteral("Younger"), QString(), created + 1.5, kNow);
-    const Project staleEdit = project(QStringLiteral("P-1"), QStringLiteral("Stale"),
-                                      QStringLiteral("Acme"), created, kNow - 60'000);
+    const Project younger = existing({.serial = QStringLiteral("P-1"),
+                                      .name = QStringLiteral("Younger"),
+                                      .clientName = QString(),
+                                      .updatedAt = kNow,
+                                      .createdAt = created + 1.5});
+    const Project staleEdit = existing({.serial = QStringLiteral("P-1"),
+                                        .name = QStringLiteral("Stale"),
+                                        .clientName = QStringLiteral("Acme"),
+                                        .updatedAt = kNow - 60'000,
+                                        .createdAt = created});
     Project sameDetails = local;
     sameDetails.updatedAt = kNow;
 
@@ -155,31 +187,56 @@ TEST_F(EntryStoreProjects, MergingSettlesOwnershipByCreationTime) {
 }
 
 TEST_F(EntryStoreProjects, MergingSkipsUnnumberedProjectsAndSeesItsOwnEarlierWrites) {
-    EXPECT_EQ(store.mergeProjects({project(QString(), QStringLiteral("A")),
-                                   project(QStringLiteral("LOCAL:X"), QStringLiteral("B"))}),
-              0);
+    EXPECT_EQ(
+        store.mergeProjects(
+            {existing({.serial = QString(), .name = QStringLiteral("A"), .clientName = QString()}),
+             existing({.serial = QStringLiteral("LOCAL:X"),
+                       .name = QStringLiteral("B"),
+                       .clientName = QString()})}),
+        0);
     EXPECT_THAT(store.projects(true), IsEmpty());
 
     // The second copy of N-1 in one list meets the first one's row: a younger claim.
-    EXPECT_EQ(store.mergeProjects(
-                  {project(QStringLiteral("N-1"), QStringLiteral("First"), QString(), 100),
-                   project(QStringLiteral("N-1"), QStringLiteral("Second"), QString(), 200),
-                   project(QStringLiteral(" local:x"), QStringLiteral("Spaced"))}),
+    EXPECT_EQ(store.mergeProjects({existing({.serial = QStringLiteral("N-1"),
+                                             .name = QStringLiteral("First"),
+                                             .clientName = QString(),
+                                             .createdAt = 100}),
+                                   existing({.serial = QStringLiteral("N-1"),
+                                             .name = QStringLiteral("Second"),
+                                             .clientName = QString(),
+                                             .createdAt = 200}),
+                                   existing({.serial = QStringLiteral(" local:x"),
+                                             .name = QStringLiteral("Spaced"),
+                                             .clientName = QString()})}),
               2);
     EXPECT_EQ(store.project(QStringLiteral("N-1"))->name, QStringLiteral("First"));
     EXPECT_EQ(manualFlags(), QStringLiteral(" local:x=1 N-1=1"));
 }
 
 TEST_F(EntryStoreProjects, ChangedProjectsComeOldestEditFirst) {
-    store.addManualProject(project(QStringLiteral("A"), QStringLiteral("a"), QString(), 1, 30));
-    store.addManualProject(project(QStringLiteral("B"), QStringLiteral("b"), QString(), 1, 10));
-    store.addManualProject(project(QStringLiteral("C"), QStringLiteral("c"), QString(), 1, 20));
+    store.addManualProject(existing({.serial = QStringLiteral("A"),
+                                     .name = QStringLiteral("a"),
+                                     .clientName = QString(),
+                                     .updatedAt = 30,
+                                     .createdAt = 1}));
+    store.addManualProject(existing({.serial = QStringLiteral("B"),
+                                     .name = QStringLiteral("b"),
+                                     .clientName = QString(),
+                                     .updatedAt = 10,
+                                     .createdAt = 1}));
+    store.addManualProject(existing({.serial = QStringLiteral("C"),
+                                     .name = QStringLiteral("c"),
+                                     .clientName = QString(),
+                                     .updatedAt = 20,
+                                     .createdAt = 1}));
     EXPECT_THAT(serials(store.projectsChanged(10, 10)), ElementsAre("C", "A"));
     EXPECT_THAT(serials(store.projectsChanged(0, 1)), ElementsAre("B"));
 }
 
 TEST_F(EntryStoreProjects, LinkingGivesALocalProjectAndItsSessionsTheNumber) {
-    store.addManualProject(project(QStringLiteral("LOCAL:1"), QStringLiteral("Draft")));
+    store.addManualProject(existing({.serial = QStringLiteral("LOCAL:1"),
+                                     .name = QStringLiteral("Draft"),
+                                     .clientName = QString()}));
     TimeEntry e = session(1, 1000, 5000);
     e.projectSerial = QStringLiteral("LOCAL:1");
     e.projectName = QStringLiteral("Draft");
@@ -199,10 +256,12 @@ TEST_F(EntryStoreProjects, LinkingGivesALocalProjectAndItsSessionsTheNumber) {
 }
 
 TEST_F(EntryStoreProjects, RenumberingOntoAHeldNumberJoinsTheTwo) {
-    store.addManualProject(
-        project(QStringLiteral("P-1"), QStringLiteral("First"), QStringLiteral("Acme")));
-    store.addManualProject(
-        project(QStringLiteral("P-2"), QStringLiteral("Second"), QStringLiteral("Bolt")));
+    store.addManualProject(existing({.serial = QStringLiteral("P-1"),
+                                     .name = QStringLiteral("First"),
+                                     .clientName = QStringLiteral("Acme")}));
+    store.addManualProject(existing({.serial = QStringLiteral("P-2"),
+                                     .name = QStringLiteral("Second"),
+                                     .clientName = QStringLiteral("Bolt")}));
     TimeEntry e = session(1, 1000, 5000);
     e.projectSerial = QStringLiteral("P-1");
     e.projectName = QStringLiteral("First");
@@ -217,8 +276,9 @@ TEST_F(EntryStoreProjects, RenumberingOntoAHeldNumberJoinsTheTwo) {
 }
 
 TEST_F(EntryStoreProjects, UpdatingAProjectRenamesItsSessionsAndCanRenumber) {
-    store.addManualProject(
-        project(QStringLiteral("P-1"), QStringLiteral("Old"), QStringLiteral("Acme")));
+    store.addManualProject(existing({.serial = QStringLiteral("P-1"),
+                                     .name = QStringLiteral("Old"),
+                                     .clientName = QStringLiteral("Acme")}));
     store.save(session(1, 1000, 5000));
     TimeEntry other = session(2, 6000, 9000);
     other.projectSerial = QStringLiteral("P-8");
@@ -247,7 +307,8 @@ TEST_F(EntryStoreProjects, UpdatingAProjectRenamesItsSessionsAndCanRenumber) {
 }
 
 TEST_F(EntryStoreProjects, ABlankNameChangesNothingEvenWithANewNumber) {
-    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Old")));
+    store.addManualProject(project(
+        {.serial = QStringLiteral("P-1"), .name = QStringLiteral("Old"), .clientName = QString()}));
     store.save(session(1, 1000, 5000));
     store.updateProject(QStringLiteral("P-1"), QStringLiteral(" \n "), QStringLiteral("C"),
                         QStringLiteral("P-2"));
@@ -256,7 +317,8 @@ TEST_F(EntryStoreProjects, ABlankNameChangesNothingEvenWithANewNumber) {
 }
 
 TEST_F(EntryStoreProjects, AFailedRenumberingChangesNothing) {
-    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Old")));
+    store.addManualProject(project(
+        {.serial = QStringLiteral("P-1"), .name = QStringLiteral("Old"), .clientName = QString()}));
     store.save(session(1, 1000, 5000));
     {
         SQLiteDatabase db(path);
@@ -271,7 +333,9 @@ TEST_F(EntryStoreProjects, AFailedRenumberingChangesNothing) {
 }
 
 TEST_F(EntryStoreProjects, DeletingAProjectLeavesItsSessions) {
-    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Harbour")));
+    store.addManualProject(existing({.serial = QStringLiteral("P-1"),
+                                     .name = QStringLiteral("Harbour"),
+                                     .clientName = QString()}));
     store.save(session(1, 1000, 5000));
     store.deleteProject(QStringLiteral("P-1"));
     EXPECT_THAT(store.projects(true), IsEmpty());
@@ -314,7 +378,9 @@ TEST_F(EntryStoreProjects, ADamagedTaskListReadsAsTheEmptyList) {
 }
 
 TEST_F(EntryStoreProjects, ErasingEmptiesTheBooksButKeepsTheSchema) {
-    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Harbour")));
+    store.addManualProject(existing({.serial = QStringLiteral("P-1"),
+                                     .name = QStringLiteral("Harbour"),
+                                     .clientName = QString()}));
     store.save(session(1, 1000, 5000));
     store.save(session(2, 6000, 7000));
     store.deleteEntry(uuid(2));
@@ -329,14 +395,24 @@ TEST_F(EntryStoreProjects, ErasingEmptiesTheBooksButKeepsTheSchema) {
 }
 
 TEST_F(EntryStoreProjects, TheVersionChangesWithEveryChangeToTheBooksAndOnlyThen) {
-    store.addManualProject(project(QStringLiteral("P-1"), QStringLiteral("Harbour")));
+    store.addManualProject(existing({.serial = QStringLiteral("P-1"),
+                                     .name = QStringLiteral("Harbour"),
+                                     .clientName = QString()}));
     store.save(session(1, kNow - 7200, kNow - 3600));
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
         {"a project added",
-         [&] { store.addManualProject(project(QStringLiteral("P-2"), QStringLiteral("Quay"))); }},
+         [&] {
+             store.addManualProject(existing({.serial = QStringLiteral("P-2"),
+                                              .name = QStringLiteral("Quay"),
+                                              .clientName = QString()}));
+         }},
         {"a project archived", [&] { store.setProjectActive(QStringLiteral("P-2"), false); }},
         {"projects merged",
-         [&] { store.mergeProjects({project(QStringLiteral("P-3"), QStringLiteral("Dock"))}); }},
+         [&] {
+             store.mergeProjects({existing({.serial = QStringLiteral("P-3"),
+                                            .name = QStringLiteral("Dock"),
+                                            .clientName = QString()})});
+         }},
         {"the task list saved",
          [&] { store.saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow)); }},
         {"a session saved", [&] { store.save(session(2, kNow - 600, kNow - 60)); }},

@@ -1,4 +1,5 @@
 #include "SyncPassSupport.h"
+#include "common/Records.h"
 
 #include "sync/AutoUpload.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace vok;
+using vok::test::session;
 using Kind = TimesheetPeriod::Kind;
 
 namespace {
@@ -16,15 +18,6 @@ const Calendar kCalendar = Calendar::iso8601(kZone);
 
 Instant at(int y, int m, int d, int h = 12, int mi = 0) {
     return Instant(QDateTime(QDate(y, m, d), QTime(h, mi), kZone).toSecsSinceEpoch());
-}
-
-TimeEntry finished(Instant start, Instant end, std::optional<Instant> deleted = {}) {
-    TimeEntry entry;
-    entry.id = QStringLiteral("E");
-    entry.startedAt = start;
-    entry.endedAt = end;
-    entry.deletedAt = deleted;
-    return entry;
 }
 
 QStringList described(const QList<TimesheetPeriod>& periods) {
@@ -52,13 +45,17 @@ TEST(AutoUploadTest, WithoutSessionsTheCurrentWeekAndMonthComeLatestFirst) {
 
 TEST(AutoUploadTest, SessionsNameTheWeekAndMonthTheyStartedIn) {
     const QList<TimeEntry> sessions{
-        finished(at(2024, 5, 1), at(2024, 5, 1, 13)),
-        finished(at(2024, 5, 2), at(2024, 5, 2, 13)),                 // same week and month again
-        finished(at(2024, 4, 21, 23, 30), at(2024, 4, 22, 1)),        // Sunday into Monday
-        finished(at(2024, 3, 5), at(2024, 3, 5, 13), at(2024, 3, 6)), // deleted still counts
+        session({.startedAt = at(2024, 5, 1), .endedAt = at(2024, 5, 1, 13)}),
+        // Same week and month again.
+        session({.startedAt = at(2024, 5, 2), .endedAt = at(2024, 5, 2, 13)}),
+        // Sunday into Monday.
+        session({.startedAt = at(2024, 4, 21, 23, 30), .endedAt = at(2024, 4, 22, 1)}),
+        // Deleted still counts.
+        session({.startedAt = at(2024, 3, 5),
+                 .endedAt = at(2024, 3, 5, 13),
+                 .deletedAt = at(2024, 3, 6)}),
     };
-    TimeEntry open;
-    open.startedAt = at(2024, 1, 10);
+    const TimeEntry open = session({.startedAt = at(2024, 1, 10)});
     QList<TimeEntry> all = sessions;
     all << open;
     EXPECT_EQ(
@@ -76,8 +73,8 @@ TEST(AutoUploadTest, AllPeriodsCoverEveryTrackedDay) {
 TEST(AutoUploadTest, OnlyFinishedLiveSessionsAreSent) {
     TimeEntry open;
     EXPECT_FALSE(AutoUpload::shouldSend(open));
-    EXPECT_FALSE(AutoUpload::shouldSend(finished(1, 2, 3)));
-    TimeEntry sent = finished(1, 2);
+    EXPECT_FALSE(AutoUpload::shouldSend(session({.startedAt = 1, .endedAt = 2, .deletedAt = 3})));
+    TimeEntry sent = session({.startedAt = 1, .endedAt = 2});
     EXPECT_TRUE(AutoUpload::shouldSend(sent));
     sent.uploadedAt = 5;
     EXPECT_TRUE(AutoUpload::shouldSend(sent));

@@ -55,8 +55,8 @@ TEST(ConcurrentReaderTest, AReaderNeverSeesAPartialFileWhileTwoComputersPublish)
                QStringLiteral("Ben's Mac"));
     QList<Project> seedA, seedB;
     for (int i = 0; i < 200; ++i) {
-        seedA << project(QStringLiteral("A-%1").arg(i), QStringLiteral("P"));
-        seedB << project(QStringLiteral("B-%1").arg(i), QStringLiteral("P"));
+        seedA << project({.serial = QStringLiteral("A-%1").arg(i), .name = QStringLiteral("P")});
+        seedB << project({.serial = QStringLiteral("B-%1").arg(i), .name = QStringLiteral("P")});
     }
     a.store->mergeProjects(seedA);
     b.store->mergeProjects(seedB);
@@ -84,9 +84,10 @@ TEST(ConcurrentReaderTest, AReaderNeverSeesAPartialFileWhileTwoComputersPublish)
             // and the meta file being replaced.
             QList<Project> renamed;
             for (int i = round % 7; i < 200; i += 7)
-                renamed << project(prefix + QString::number(i),
-                                   QStringLiteral("Round %1").arg(round), kNow - 100 * kDay,
-                                   kNow + round);
+                renamed << project({.serial = prefix + QString::number(i),
+                                    .name = QStringLiteral("Round %1").arg(round),
+                                    .updatedAt = kNow + round,
+                                    .createdAt = kNow - 100 * kDay});
             mac->store->mergeProjects(renamed);
             mac->sync->sync(false);
         }

@@ -28,15 +28,19 @@ protected:
     void shard(const QString& peer, const QString& number, const QString& name,
                long long version = 1, const QString& fileName = {}) {
         const int bucket = SharedFolderSync::shardIndex(number);
-        CatalogShard record{version, peer, bucket, {SharedProject(project(number, name))}};
+        CatalogShard record{
+            version, peer, bucket, {SharedProject(project({.serial = number, .name = name}))}};
         writeFile(peers + u'/' + peer + u'/' +
                       (fileName.isEmpty() ? SharedFolderSync::shardFileName(bucket) : fileName),
                   record.encoded());
     }
     void legacy(const QString& fileName, const QString& number, const QString& name,
                 long long version = 1) {
-        LegacyCatalog record{
-            version, fileName, QStringLiteral("Mac"), kNow, {SharedProject(project(number, name))}};
+        LegacyCatalog record{version,
+                             fileName,
+                             QStringLiteral("Mac"),
+                             kNow,
+                             {SharedProject(project({.serial = number, .name = name}))}};
         writeFile(peers + u'/' + fileName, record.encoded());
     }
     QString found(const QString& number) {
@@ -98,7 +102,8 @@ TEST_F(ProjectOnShareTest, SkipsWhatItMustNotSearch) {
     const QString outside = temp.path() + QStringLiteral("/outside");
     writeFile(outside + u'/' +
                   SharedFolderSync::shardFileName(SharedFolderSync::shardIndex(u"N-8")),
-              CatalogShard{1, "X", 0, {SharedProject(project("N-8", "linked"))}}.encoded());
+              CatalogShard{1, "X", 0, {SharedProject(project({.serial = "N-8", .name = "linked"}))}}
+                  .encoded());
     ASSERT_TRUE(QFile::link(outside, peers + QStringLiteral("/P4")));
 
     const struct {

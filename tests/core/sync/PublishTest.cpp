@@ -46,8 +46,10 @@ TEST_F(PublishTest, AShardFileHoldsItsBucketsProjectsSortedWithSlashesEscaped) {
             sameBucket << number;
     }
     for (const QString& number : {sameBucket[2], sameBucket[0], sameBucket[1]})
-        mac->store->addManualProject(
-            project(number, QStringLiteral("A/B ") + number, kNow - 5 * kDay, kNow - 0.75));
+        mac->store->addManualProject(project({.serial = number,
+                                              .name = QStringLiteral("A/B ") + number,
+                                              .updatedAt = kNow - 0.75,
+                                              .createdAt = kNow - 5 * kDay}));
     mac->sync->sync(false);
 
     const QByteArray bytes = readFile(own(QStringLiteral("shard-0a.json")));
@@ -73,8 +75,10 @@ TEST_F(PublishTest, AShardFileHoldsItsBucketsProjectsSortedWithSlashesEscaped) {
 }
 
 TEST_F(PublishTest, OnlyWhatChangedIsWrittenAgain) {
-    mac->store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha")));
-    mac->store->addManualProject(project(QStringLiteral("24.015"), QStringLiteral("Beta")));
+    mac->store->addManualProject(
+        project({.serial = QStringLiteral("A"), .name = QStringLiteral("Alpha")}));
+    mac->store->addManualProject(
+        project({.serial = QStringLiteral("24.015"), .name = QStringLiteral("Beta")}));
     mac->store->saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow - 50));
     EXPECT_EQ(mac->sync->sync(false).shardsWritten, 2);
     EXPECT_EQ(mac->sync->sync(false).shardsWritten, 0);
@@ -95,8 +99,10 @@ TEST_F(PublishTest, OnlyWhatChangedIsWrittenAgain) {
     EXPECT_EQ(inode(tasks), tasksBefore);
 
     // A change of a fraction of a second is a change; the other bucket stays.
-    mac->store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha"),
-                                         kNow - 100 * kDay, kNow - 10 * kDay + 0.25));
+    mac->store->addManualProject(project({.serial = QStringLiteral("A"),
+                                          .name = QStringLiteral("Alpha"),
+                                          .updatedAt = kNow - 10 * kDay + 0.25,
+                                          .createdAt = kNow - 100 * kDay}));
     EXPECT_EQ(mac->sync->sync(false).shardsWritten, 1);
     EXPECT_EQ(inode(own(QStringLiteral("shard-3b.json"))), untouched);
 
@@ -108,8 +114,10 @@ TEST_F(PublishTest, OnlyWhatChangedIsWrittenAgain) {
 }
 
 TEST_F(PublishTest, AShardThatCannotBeWrittenFailsThePassAndTheOthersStayWritten) {
-    mac->store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha")));
-    mac->store->addManualProject(project(QStringLiteral("24.015"), QStringLiteral("Beta")));
+    mac->store->addManualProject(
+        project({.serial = QStringLiteral("A"), .name = QStringLiteral("Alpha")}));
+    mac->store->addManualProject(
+        project({.serial = QStringLiteral("24.015"), .name = QStringLiteral("Beta")}));
     // A folder with something in it where bucket 44's file belongs cannot be replaced.
     writeFile(own(QStringLiteral("shard-2c.json/inner")), "x");
     EXPECT_THROW(mac->sync->sync(false), FileError);
@@ -127,7 +135,8 @@ TEST_F(PublishTest, AShardThatCannotBeWrittenFailsThePassAndTheOthersStayWritten
 TEST_F(PublishTest, EveryShardIsWrittenWhenWriterThreadsCannotStart) {
     for (int i = 0; i < 40; ++i)
         mac->store->addManualProject(
-            project(QStringLiteral("24.%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P")));
+            project({.serial = QStringLiteral("24.%1").arg(i, 3, 10, QLatin1Char('0')),
+                     .name = QStringLiteral("P")}));
     {
         // One writer starts, the next start fails: the pass neither aborts nor drops a shard.
         const Parallel::FailingStarts failing(1);
@@ -141,14 +150,20 @@ TEST_F(PublishTest, EveryShardIsWrittenWhenWriterThreadsCannotStart) {
 }
 
 TEST_F(PublishTest, ArchivedProjectsLeaveTheShareNinetyDaysAfterTheirLastChange) {
-    mac->store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha"),
-                                         kNow - 200 * kDay, kNow - 89 * kDay, false));
+    mac->store->addManualProject(project({.serial = QStringLiteral("A"),
+                                          .name = QStringLiteral("Alpha"),
+                                          .isActive = false,
+                                          .updatedAt = kNow - 89 * kDay,
+                                          .createdAt = kNow - 200 * kDay}));
     SharedFolderSync::Summary summary = mac->sync->sync(false);
     EXPECT_EQ(summary.projectsShared, 1);
     EXPECT_TRUE(exists(own(QStringLiteral("shard-2c.json"))));
 
-    mac->store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha"),
-                                         kNow - 200 * kDay, kNow - 90 * kDay, false));
+    mac->store->addManualProject(project({.serial = QStringLiteral("A"),
+                                          .name = QStringLiteral("Alpha"),
+                                          .isActive = false,
+                                          .updatedAt = kNow - 90 * kDay,
+                                          .createdAt = kNow - 200 * kDay}));
     summary = mac->sync->sync(false);
     EXPECT_EQ(summary.projectsShared, 0);
     EXPECT_EQ(summary.shardsWritten, 0);
@@ -179,7 +194,8 @@ TEST_F(PublishTest, ATaskListNeverSetIsNotPublishedEvenWhenForced) {
 
 TEST_F(PublishTest, ProjectsNotWorthSharingStayOnThisComputer) {
     for (const char* number : {"INT:1", "LOCAL:ABC", "int:2", "24.020"})
-        mac->store->addManualProject(project(QString::fromUtf8(number), QStringLiteral("P")));
+        mac->store->addManualProject(
+            project({.serial = QString::fromUtf8(number), .name = QStringLiteral("P")}));
     const SharedFolderSync::Summary summary = mac->sync->sync(false);
     EXPECT_EQ(summary.projectsShared, 2);
     QStringList published;
@@ -195,16 +211,21 @@ TEST_F(PublishTest, AQuietPassStillSeesChangesMadeElsewhereAndTheTimePassing) {
     Instant now = kNow;
     Clock::set([&] { return now; });
     // Alpha, archived, leaves the share after 90 days; it is alone in its bucket.
-    mac->store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha"),
-                                         kNow - 200 * kDay, kNow - 89.5 * kDay, false));
-    mac->store->addManualProject(project(QStringLiteral("24.015"), QStringLiteral("Beta")));
+    mac->store->addManualProject(project({.serial = QStringLiteral("A"),
+                                          .name = QStringLiteral("Alpha"),
+                                          .isActive = false,
+                                          .updatedAt = kNow - 89.5 * kDay,
+                                          .createdAt = kNow - 200 * kDay}));
+    mac->store->addManualProject(
+        project({.serial = QStringLiteral("24.015"), .name = QStringLiteral("Beta")}));
     EXPECT_EQ(mac->sync->sync(false).projectsShared, 2);
     EXPECT_EQ(mac->sync->sync(false).shardsWritten, 0);
 
     // A project added through another connection to the same books.
     {
         EntryStore other(temp.path() + u'/' + kId + QStringLiteral(".sqlite3"));
-        other.addManualProject(project(QStringLiteral("N3"), QStringLiteral("Gamma")));
+        other.addManualProject(
+            project({.serial = QStringLiteral("N3"), .name = QStringLiteral("Gamma")}));
     }
     SharedFolderSync::Summary summary = mac->sync->sync(false);
     EXPECT_EQ(summary.projectsShared, 3);

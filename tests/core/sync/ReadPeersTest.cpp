@@ -23,7 +23,8 @@ QByteArray shardBytes(const QString& machineId, int shard, const QStringList& nu
     record.machineId = machineId;
     record.shard = shard;
     for (const QString& number : numbers)
-        record.projects << SharedProject(project(number, QStringLiteral("Project ") + number));
+        record.projects << SharedProject(
+            project({.serial = number, .name = QStringLiteral("Project ") + number}));
     return record.encoded();
 }
 
@@ -42,7 +43,8 @@ QByteArray legacyBytes(const QString& machineId, const QString& name, const QStr
     record.machineName = name;
     record.writtenAt = kNow;
     for (const QString& number : numbers)
-        record.projects << SharedProject(project(number, QStringLiteral("Project ") + number));
+        record.projects << SharedProject(
+            project({.serial = number, .name = QStringLiteral("Project ") + number}));
     return record.encoded();
 }
 

@@ -1,3 +1,4 @@
+#include "common/Records.h"
 #include "common/StudioTestSupport.h"
 
 #include "store/EntryStore.h"
@@ -23,15 +24,6 @@ QStringList entriesOf(const QString& folder) {
     return names;
 }
 
-Project project(const QString& serial, bool active, Instant updatedAt) {
-    Project p;
-    p.serial = serial;
-    p.name = QStringLiteral("Name");
-    p.isActive = active;
-    p.updatedAt = updatedAt;
-    return p;
-}
-
 } // namespace
 
 TEST(SharedFolderSync, ShardIndexIsFnv1aOfTheUtf8Bytes) {
@@ -48,15 +40,15 @@ TEST(SharedFolderSync, PublishesNumberedProjectsThatAreActiveOrRecentlyClosed) {
     const Instant now = 1.75e9;
     const double day = 86400;
     const QList<Project> projects{
-        project("2025-001", true, now - 900 * day),
-        project("INT:admin", true, now),
-        project("", true, now),
-        project("LOCAL:1234", true, now),
-        project("int:admin", true, now),
-        project("local:5", true, now),
-        project("2025-002", false, now - 89 * day),
-        project("2025-003", false, now - 90 * day),
-        project("2025-004", false, now - 90 * day + 1),
+        test::project({.serial = "2025-001", .isActive = true, .updatedAt = now - 900 * day}),
+        test::project({.serial = "INT:admin", .isActive = true, .updatedAt = now}),
+        test::project({.serial = "", .isActive = true, .updatedAt = now}),
+        test::project({.serial = "LOCAL:1234", .isActive = true, .updatedAt = now}),
+        test::project({.serial = "int:admin", .isActive = true, .updatedAt = now}),
+        test::project({.serial = "local:5", .isActive = true, .updatedAt = now}),
+        test::project({.serial = "2025-002", .isActive = false, .updatedAt = now - 89 * day}),
+        test::project({.serial = "2025-003", .isActive = false, .updatedAt = now - 90 * day}),
+        test::project({.serial = "2025-004", .isActive = false, .updatedAt = now - 90 * day + 1}),
     };
     QStringList shared;
     for (const Project& p : SharedFolderSync::worthSharing(projects, now))

@@ -96,13 +96,25 @@ TEST(SharedRecordsTest, SortingByNumberUsesCodePointsAndKeepsTies) {
 
 TEST(SharedRecordsTest, WorthSharingKeepsNumberedProjectsActiveOrRecentlyChanged) {
     const QList<Project> all{
-        project("24.001", "active", 0, kNow - 400 * kDay, true),
-        project("24.002", "archived 89 days", 0, kNow - 89 * kDay, false),
-        project("24.003", "archived 90 days", 0, kNow - 90 * kDay, false),
-        project("", "no number"),
-        project("INT:x", "internal"),
-        project("LOCAL:1234", "waiting"),
-        project("local:1", "lower-case prefix"),
+        project({.serial = "24.001",
+                 .name = "active",
+                 .isActive = true,
+                 .updatedAt = kNow - 400 * kDay,
+                 .createdAt = 0}),
+        project({.serial = "24.002",
+                 .name = "archived 89 days",
+                 .isActive = false,
+                 .updatedAt = kNow - 89 * kDay,
+                 .createdAt = 0}),
+        project({.serial = "24.003",
+                 .name = "archived 90 days",
+                 .isActive = false,
+                 .updatedAt = kNow - 90 * kDay,
+                 .createdAt = 0}),
+        project({.serial = "", .name = "no number"}),
+        project({.serial = "INT:x", .name = "internal"}),
+        project({.serial = "LOCAL:1234", .name = "waiting"}),
+        project({.serial = "local:1", .name = "lower-case prefix"}),
     };
     QStringList kept;
     for (const Project& p : SharedFolderSync::worthSharing(all, kNow))

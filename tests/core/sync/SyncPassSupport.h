@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Printers.h"
+#include "common/Records.h"
 #include "common/TestFiles.h"
 #include "model/Project.h"
 #include "model/TaskList.h"
@@ -25,17 +26,12 @@ namespace vok::syncpasstest {
 inline constexpr Instant kNow = 1'717'200'000;
 inline constexpr double kDay = 86'400;
 
-inline Project project(const QString& number, const QString& name,
-                       Instant createdAt = kNow - 100 * kDay, Instant updatedAt = kNow - 10 * kDay,
-                       bool isActive = true, const QString& client = QStringLiteral("Acme")) {
-    Project p;
-    p.serial = number;
-    p.name = name;
-    p.clientName = client;
-    p.isActive = isActive;
-    p.createdAt = createdAt;
-    p.updatedAt = updatedAt;
-    return p;
+// A project as this suite's computers hold it: created 100 days and last changed 10 days before
+// kNow unless the test names its times.
+inline Project project(test::ProjectFields f) {
+    f.updatedAt = f.updatedAt.value_or(kNow - 10 * kDay);
+    f.createdAt = f.createdAt.value_or(kNow - 100 * kDay);
+    return test::project(f);
 }
 
 using testfiles::readFile;

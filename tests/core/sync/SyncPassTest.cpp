@@ -42,9 +42,12 @@ TEST_F(SyncPassTest, ProjectsAndTaskListsFlowBothWaysBetweenThreeComputers) {
     Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
     Computer c = computer(kIdC, QStringLiteral("Cleo's Mac"));
-    a.store->addManualProject(project(QStringLiteral("24.001"), QStringLiteral("Website")));
-    b.store->addManualProject(project(QStringLiteral("24.002"), QStringLiteral("Brochure")));
-    c.store->addManualProject(project(QStringLiteral("24.003"), QStringLiteral("Logo")));
+    a.store->addManualProject(
+        project({.serial = QStringLiteral("24.001"), .name = QStringLiteral("Website")}));
+    b.store->addManualProject(
+        project({.serial = QStringLiteral("24.002"), .name = QStringLiteral("Brochure")}));
+    c.store->addManualProject(
+        project({.serial = QStringLiteral("24.003"), .name = QStringLiteral("Logo")}));
     a.store->saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow - 50));
 
     a.sync->sync(false);
@@ -82,7 +85,8 @@ TEST_F(SyncPassTest, AQuietSecondPassReadsNothingAndAForcedPassReadsEverything) 
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
     for (int i = 0; i < 20; ++i)
         b.store->addManualProject(
-            project(QStringLiteral("24.%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P")));
+            project({.serial = QStringLiteral("24.%1").arg(i, 3, 10, QLatin1Char('0')),
+                     .name = QStringLiteral("P")}));
     b.store->saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow - 50));
     b.sync->sync(false);
     const int bShards = shardFiles(b.folder());
@@ -115,10 +119,14 @@ TEST_F(SyncPassTest, AQuietSecondPassReadsNothingAndAForcedPassReadsEverything) 
 TEST_F(SyncPassTest, TheOlderClaimOnANumberWinsOnEveryComputer) {
     Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
-    a.store->addManualProject(project(QStringLiteral("24.010"), QStringLiteral("Anna's claim"),
-                                      kNow - 30 * kDay, kNow - 30 * kDay));
-    b.store->addManualProject(project(QStringLiteral("24.010"), QStringLiteral("Ben's claim"),
-                                      kNow - 2 * kDay, kNow - kDay));
+    a.store->addManualProject(project({.serial = QStringLiteral("24.010"),
+                                       .name = QStringLiteral("Anna's claim"),
+                                       .updatedAt = kNow - 30 * kDay,
+                                       .createdAt = kNow - 30 * kDay}));
+    b.store->addManualProject(project({.serial = QStringLiteral("24.010"),
+                                       .name = QStringLiteral("Ben's claim"),
+                                       .updatedAt = kNow - kDay,
+                                       .createdAt = kNow - 2 * kDay}));
     for (int round = 0; round < 2; ++round) {
         b.sync->sync(false);
         a.sync->sync(false);
@@ -129,7 +137,8 @@ TEST_F(SyncPassTest, TheOlderClaimOnANumberWinsOnEveryComputer) {
 
 TEST_F(SyncPassTest, AnEmptyStudioIsPreparedAndThisComputerStillPublishes) {
     Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
-    a.store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha")));
+    a.store->addManualProject(
+        project({.serial = QStringLiteral("A"), .name = QStringLiteral("Alpha")}));
     const SharedFolderSync::Summary summary = a.sync->sync(false);
     EXPECT_EQ(summary.peersSeen, 0);
     EXPECT_TRUE(summary.peerNames.isEmpty());
@@ -188,7 +197,8 @@ TEST_F(SyncPassTest, ALinkInPlaceOfTheDataFolderIsNeverWrittenThrough) {
     QDir().mkpath(elsewhere);
     ASSERT_TRUE(QFile::link(elsewhere, studio + QStringLiteral("/.vok")));
     Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
-    a.store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha")));
+    a.store->addManualProject(
+        project({.serial = QStringLiteral("A"), .name = QStringLiteral("Alpha")}));
     EXPECT_THROW(a.sync->sync(false), FileError);
     EXPECT_TRUE(entries(elsewhere).isEmpty());
 }
@@ -196,7 +206,8 @@ TEST_F(SyncPassTest, ALinkInPlaceOfTheDataFolderIsNeverWrittenThrough) {
 TEST_F(SyncPassTest, AfterAFailedMergeTheNextPassReadsThoseFilesAgain) {
     Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
-    b.store->addManualProject(project(QStringLiteral("24.100"), QStringLiteral("Received")));
+    b.store->addManualProject(
+        project({.serial = QStringLiteral("24.100"), .name = QStringLiteral("Received")}));
     b.sync->sync(false);
 
     SQLiteDatabase side(data + u'/' + kIdA + QStringLiteral(".sqlite3"));
@@ -282,8 +293,10 @@ TEST_F(SyncPassTest, StalePeersArePrunedAndLeftoversTidied) {
 
 TEST_F(SyncPassTest, AComputerWhoseFilesWereRemovedPublishesEverythingAgain) {
     Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
-    a.store->addManualProject(project(QStringLiteral("A"), QStringLiteral("Alpha")));
-    a.store->addManualProject(project(QStringLiteral("24.015"), QStringLiteral("Beta")));
+    a.store->addManualProject(
+        project({.serial = QStringLiteral("A"), .name = QStringLiteral("Alpha")}));
+    a.store->addManualProject(
+        project({.serial = QStringLiteral("24.015"), .name = QStringLiteral("Beta")}));
     a.store->saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow - 50));
     a.sync->sync(false);
     QDir(a.folder()).removeRecursively();
@@ -300,10 +313,12 @@ TEST_F(SyncPassTest, AComputerWhoseFilesWereRemovedPublishesEverythingAgain) {
 
 TEST_F(SyncPassTest, APassKeepsItsStoreOpenAfterTheCallerLetsGoOfIt) {
     auto store = std::make_shared<EntryStore>(data + QStringLiteral("/own.sqlite3"));
-    store->addManualProject(project(QStringLiteral("24.001"), QStringLiteral("Website")));
+    store->addManualProject(
+        project({.serial = QStringLiteral("24.001"), .name = QStringLiteral("Website")}));
     SharedFolderSync sync(store, studio, kIdA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
-    b.store->addManualProject(project(QStringLiteral("24.002"), QStringLiteral("Brochure")));
+    b.store->addManualProject(
+        project({.serial = QStringLiteral("24.002"), .name = QStringLiteral("Brochure")}));
     b.sync->sync(false);
 
     // The user switched administrations while a pass was on its way.

@@ -1,3 +1,4 @@
+#include "common/Records.h"
 #include "common/StudioTestSupport.h"
 
 #include "sync/Timesheet.h"
@@ -6,24 +7,9 @@
 
 using namespace vok;
 using namespace vok::studiotest;
+using vok::test::session;
 
 namespace {
-
-TimeEntry session(const char* id, Instant start, Instant end, const QString& note = {}) {
-    TimeEntry entry;
-    entry.id = QString::fromLatin1(id);
-    entry.machineName = QStringLiteral("Studio-Mac");
-    entry.startedAt = start;
-    entry.endedAt = end;
-    entry.projectSerial = QStringLiteral("2025-014");
-    entry.projectName = QStringLiteral("Website");
-    entry.clientName = QStringLiteral("Acme");
-    entry.note = note;
-    entry.task = QStringLiteral("Design");
-    entry.createdAt = start;
-    entry.updatedAt = end;
-    return entry;
-}
 
 QStringList lines(const QString& text) {
     QStringList result = text.split(u'\n');
@@ -44,8 +30,18 @@ TEST(Timesheet, RendersRowsAndATotalLine) {
     const TimesheetPeriod week(TimesheetPeriod::Kind::week, at(zone, 2025, 3, 5), calendar);
     // Given out of order: B first.
     const Timesheet sheet(week, QStringLiteral("Sam"),
-                          {session(kId2, at(zone, 2025, 3, 5, 13), at(zone, 2025, 3, 5, 13, 20)),
-                           session(kId1, at(zone, 2025, 3, 5, 9), at(zone, 2025, 3, 5, 10, 30))});
+                          {session({.id = kId2,
+                                    .machineName = "Studio-Mac",
+                                    .startedAt = at(zone, 2025, 3, 5, 13),
+                                    .endedAt = at(zone, 2025, 3, 5, 13, 20),
+                                    .projectSerial = "2025-014",
+                                    .task = "Design"}),
+                           session({.id = kId1,
+                                    .machineName = "Studio-Mac",
+                                    .startedAt = at(zone, 2025, 3, 5, 9),
+                                    .endedAt = at(zone, 2025, 3, 5, 10, 30),
+                                    .projectSerial = "2025-014",
+                                    .task = "Design"})});
     const QStringList text = lines(sheet.csv(zone));
     ASSERT_EQ(text.size(), 4);
     EXPECT_EQ(text[0], Timesheet::columns().join(u','));
@@ -66,8 +62,9 @@ TEST(Timesheet, TotalsComeFromSummedSecondsNotRoundedRows) {
     const Instant t = at(zone, 2025, 3, 5, 9);
     const Timesheet sheet(TimesheetPeriod(TimesheetPeriod::Kind::month, t, calendar),
                           QStringLiteral("Sam"),
-                          {session(kId1, t, t + 20), session(kId2, t + 100, t + 120),
-                           session(kId3, t + 200, t + 220)});
+                          {session({.id = kId1, .startedAt = t, .endedAt = t + 20}),
+                           session({.id = kId2, .startedAt = t + 100, .endedAt = t + 120}),
+                           session({.id = kId3, .startedAt = t + 200, .endedAt = t + 220})});
     const QStringList text = lines(sheet.csv(zone));
     ASSERT_EQ(text.size(), 5);
     EXPECT_TRUE(text[1].contains(QLatin1String(",0.01,20,")));
@@ -88,9 +85,10 @@ TEST(Timesheet, EqualStartsKeepTheirOrderAndCellsAreQuotedButNotGuarded) {
     const Calendar calendar = isoIn(zone);
     const Instant t = at(zone, 2025, 3, 5, 9);
     const QString person = QStringLiteral("Lee, \"Sam\"\r\nJr");
-    const Timesheet sheet(TimesheetPeriod(TimesheetPeriod::Kind::week, t, calendar), person,
-                          {session(kId2, t, t + 600, QStringLiteral("=SUM(A1)")),
-                           session(kId1, t, t + 600, QStringLiteral("=A1,B1"))});
+    const Timesheet sheet(
+        TimesheetPeriod(TimesheetPeriod::Kind::week, t, calendar), person,
+        {session({.id = kId2, .startedAt = t, .endedAt = t + 600, .note = "=SUM(A1)"}),
+         session({.id = kId1, .startedAt = t, .endedAt = t + 600, .note = "=A1,B1"})});
     EXPECT_EQ(sheet.entries[0].id, QLatin1String(kId2));
     const QString text = sheet.csv(zone);
     const QString quoted = QStringLiteral("\"Lee, \"\"Sam\"\"\r\nJr\"");
