@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QLocale>
+#include <QThreadPool>
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -11,5 +12,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VokTests"));
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left on the workers (a network check, say) may need this thread's events
+    // to end; waiting for it without them would never return.
+    while (!QThreadPool::globalInstance()->waitForDone(10))
+        QCoreApplication::processEvents();
+    return result;
 }
