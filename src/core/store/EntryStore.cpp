@@ -401,13 +401,23 @@ void migrateToVersion3(SQLiteDatabase& db, Instant) {
         "is_internal = 0 AND project_serial < '!';"));
 }
 
+// The starts of live sessions alone, so the days with sessions are read from a narrow index
+// instead of the wide rows. SQLite reads the condition's column from the row unless the index
+// holds it too; it is always NULL here and costs a byte. Ordered like entries_started_at, so
+// equal starts come in the same order whichever of the two a query is given.
+void migrateToVersion4(SQLiteDatabase& db, Instant) {
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS entries_live_started ON entries "
+                              "(started_at DESC, deleted_at) WHERE deleted_at IS NULL;"));
+}
+
 } // namespace
 
 void EntryStore::migrate(SQLiteDatabase& db) {
     // Step i brings the books from version i to i + 1 in one transaction that ends by setting
     // the version, so a crash or an error leaves the layout before the step or after it.
     using Step = void (*)(SQLiteDatabase&, Instant);
-    static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3};
+    static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3,
+                                     migrateToVersion4};
     constexpr int latest = static_cast<int>(std::size(steps));
 
     const Instant now = Clock::now();
@@ -510,27 +520,21 @@ QList<TimeEntry> EntryStore::recentEntries(int limit) {
 
 QList<Instant> EntryStore::trackedDays(const Calendar& calendar) {
     std::lock_guard lock(m_mutex);
-    // A plain scan sorted here is several times faster than walking the index in order and
-    // fetching every row for its deletion mark; the result is the same.
-    std::vector<Instant> starts;
-    m_database.forEachRow(
-        QStringLiteral("SELECT started_at FROM entries WHERE deleted_at IS NULL;"), {},
-        [&](const Row& row) {
-            starts.push_back(row.real(0));
-            return true;
-        });
-    std::sort(starts.begin(), starts.end(), std::greater<>());
-
-    // Going back in time, a start at or after the last day found lies on that day: the
-    // calendar is asked once per day, not once per session.
     QList<Instant> days;
-    for (const Instant started : starts) {
-        if (!days.isEmpty() && started >= days.last())
-            continue;
-        const Instant day = calendar.startOfDay(started);
-        if (days.isEmpty() || days.last() != day)
-            days.append(day);
-    }
+    // The index of live starts is walked newest first without touching the rows. Going back in
+    // time, a start at or after the last day found lies on that day: the calendar is asked
+    // once per day, not once per session.
+    m_database.forEachRow(QStringLiteral("SELECT started_at FROM entries WHERE deleted_at IS NULL "
+                                         "ORDER BY started_at DESC;"),
+                          {}, [&](const Row& row) {
+                              const Instant started = row.real(0);
+                              if (!days.isEmpty() && started >= days.last())
+                                  return true;
+                              const Instant day = calendar.startOfDay(started);
+                              if (days.isEmpty() || days.last() != day)
+                                  days.append(day);
+                              return true;
+                          });
     return days;
 }
 

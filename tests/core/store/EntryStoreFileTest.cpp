@@ -104,9 +104,9 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EntryStore store(path);
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
-                ElementsAre("table entries", "index entries_open", "index entries_started_at",
-                            "index entries_uploaded", "index entries_without_number", "table meta",
-                            "table projects"));
+                ElementsAre("table entries", "index entries_live_started", "index entries_open",
+                            "index entries_started_at", "index entries_uploaded",
+                            "index entries_without_number", "table meta", "table projects"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
                             "paused_seconds", "project_serial", "project_name", "client_name",
@@ -115,10 +115,24 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
                             "created_at", "is_manual"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("3"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("4"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
                                         "FROM projects) + (SELECT COUNT(*) FROM meta);")),
               QStringLiteral("0"));
+}
+
+// The days with sessions are read on every change of the books: the walk over live starts
+// must read neither the wide rows nor sort them itself.
+TEST(EntryStoreOpen, LiveStartsAreWalkedNewestFirstFromAnIndexAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    SQLiteDatabase db(path);
+    EXPECT_THAT(db.query<QString>(QStringLiteral("EXPLAIN QUERY PLAN SELECT started_at FROM "
+                                                 "entries WHERE deleted_at IS NULL ORDER BY "
+                                                 "started_at DESC;"),
+                                  {}, [](const Row& r) { return r.text(3); }),
+                ElementsAre("SCAN entries USING COVERING INDEX entries_live_started"));
 }
 
 TEST(EntryStoreOpen, AFileCutShortWhileOpenReadsAsAnErrorNotACrash) {
@@ -265,9 +279,9 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     }
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
-                ElementsAre("table entries", "index entries_open", "index entries_started_at",
-                            "index entries_uploaded", "index entries_without_number", "table meta",
-                            "table projects"));
+                ElementsAre("table entries", "index entries_live_started", "index entries_open",
+                            "index entries_started_at", "index entries_uploaded",
+                            "index entries_without_number", "table meta", "table projects"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
                             "project_name", "client_name", "note", "created_at", "updated_at",
@@ -276,7 +290,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
                             "updated_at"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("3"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("4"));
 
     EntryStore store(path);
     // Old internal time lost its pseudo-number; its project went.
@@ -435,7 +449,7 @@ TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhol
         EntryStore reopened(path);
         EXPECT_EQ(contents(path), migrated);
     }
-    EXPECT_EQ(versions.size(), 4); // versions 0 to 3 were each left whole by some failure
+    EXPECT_EQ(versions.size(), 5); // versions 0 to 4 were each left whole by some failure
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {

@@ -267,6 +267,33 @@ TEST_F(EntryStoreSessions, DaysAndDayListsCountOpenSessionsAndSkipDeletedOnes) {
     EXPECT_THAT(nums(store->entries(day - 86400 * 2, utc)), IsEmpty());
 }
 
+TEST_F(EntryStoreSessions, TrackedDaysFollowDeletionsAndEqualStarts) {
+    const Calendar utc = Calendar::gregorian(QTimeZone::utc());
+    const Instant day = 1'709'942'400; // 2024-03-09 00:00 UTC
+    store->save(session(1, day + 3600, day + 7200));
+    store->save(session(2, day + 3600, day + 5400)); // the same start
+    store->save(session(3, day + 9000, day + 9900)); // the day's newest, deleted below
+    store->save(session(4, day - 86400 + 600, day - 86400 + 1800));
+    store->save(session(5, day - 86400 * 2 + 600, day - 86400 * 2 + 1800));
+    store->save(session(6, day - 86400 * 2 + 600, day - 86400 * 2 + 1800));
+    EXPECT_THAT(store->trackedDays(utc), ElementsAre(day, day - 86400, day - 86400 * 2));
+
+    // A day keeps its place while one live session is left on it.
+    store->deleteEntry(uuid(3));
+    store->deleteEntry(uuid(1));
+    store->deleteEntry(uuid(5));
+    EXPECT_THAT(store->trackedDays(utc), ElementsAre(day, day - 86400, day - 86400 * 2));
+    // And goes with its last one, deleted or purged; a restore brings it back.
+    store->deleteEntry(uuid(4));
+    store->purge(uuid(6));
+    EXPECT_THAT(store->trackedDays(utc), ElementsAre(day));
+    store->restore(uuid(4));
+    store->deleteEntry(uuid(2));
+    EXPECT_THAT(store->trackedDays(utc), ElementsAre(day - 86400));
+    store->deleteEntry(uuid(4));
+    EXPECT_THAT(store->trackedDays(utc), IsEmpty());
+}
+
 TEST_F(EntryStoreSessions, ADaySpansItsOwnLengthAcrossDaylightSavingChanges) {
     const Calendar amsterdam =
         Calendar::gregorian(QTimeZone(QByteArrayLiteral("Europe/Amsterdam")));
