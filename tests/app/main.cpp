@@ -1,6 +1,7 @@
+#include "app/model/SerialQueue.h"
+
 #include <QCoreApplication>
 #include <QLocale>
-#include <QThreadPool>
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -13,9 +14,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("VokTests"));
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    // Work a test left on the workers (a network check, say) may need this thread's events
-    // to end; waiting for it without them would never return.
-    while (!QThreadPool::globalInstance()->waitForDone(10))
-        QCoreApplication::processEvents();
+    // Work a test left on the workers (a network check, a hand-in) ends before the statics
+    // it uses go; it may need this thread's events to end.
+    vok::SerialQueue::waitForAll();
     return result;
 }

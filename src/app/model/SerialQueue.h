@@ -36,8 +36,8 @@ QCoro::Task<Result> awaitResult(QFuture<Result> future) {
 // its own queue, never the panel. Awaiting resumes on the main thread.
 class SerialQueue {
 public:
-    SerialQueue() { m_pool.setMaxThreadCount(1); }
-    ~SerialQueue() { m_pool.waitForDone(); }
+    SerialQueue();
+    ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
@@ -48,6 +48,10 @@ public:
     auto run(Work& work) -> QCoro::Task<std::invoke_result_t<Work>> {
         return detail::awaitResult(QtConcurrent::run(&m_pool, work));
     }
+
+    // Waits until the work of every queue and of the shared workers has ended, running this
+    // thread's events meanwhile: at exit, so no worker outlives the program's statics.
+    static void waitForAll();
 
 private:
     QThreadPool m_pool;
