@@ -1,5 +1,6 @@
 // The hours archive, opened files and imports.
 #include "app/model/AppModel.h"
+#include "app/model/SavedFile.h"
 
 #include "model/DurationText.h"
 #include "support/Error.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -107,13 +107,6 @@ PreparedArchive prepareArchive(EntryStore& store, const QString& administrationN
     return prepared;
 }
 
-// Replaces the file whole or leaves it as it was. Throws FileError.
-void writeWhole(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw FileError(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
-}
-
 } // namespace
 
 QString AppModel::suggestedArchiveName(const QString& administrationName, Instant now) {
@@ -162,7 +155,7 @@ QCoro::Task<> AppModel::exportHours() {
 
     std::optional<QString> failure;
     try {
-        auto write = [target = *path, data = prepared.data] { writeWhole(target, data); };
+        auto write = [target = *path, data = prepared.data] { writeFileAtomically(target, data); };
         co_await onWorker(write);
     } catch (const std::exception& error) {
         failure = describe(error);
