@@ -1,6 +1,9 @@
 #include "app/model/SerialQueue.h"
 
 #include <QCoreApplication>
+#ifdef VOK_TEST_WIDGETS
+#include <QApplication>
+#endif
 #include <QLocale>
 #include <gmock/gmock.h>
 
@@ -10,7 +13,13 @@ int main(int argc, char** argv) {
     // Days, weeks and midnights depend on the zone: every run starts from the same one.
     ::setenv("TZ", "Europe/Amsterdam", 1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+#ifdef VOK_TEST_WIDGETS
+    QApplication app(argc, argv);
+    // One look on every machine: the Fusion style at its own light palette.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("VokTests"));
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,0 +1,161 @@
+#include "app/views/components/Surfaces.h"
+
+#include "app/views/components/Palette.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+
+namespace vok {
+
+namespace {
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    const double r = radius < 0 ? qMin(rect.width(), rect.height()) / 2 : radius;
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+} // namespace
+
+void paintGlassSurface(QPainter& painter, const QRectF& rect, double cornerRadius, bool) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF inside = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = roundedPath(inside, cornerRadius);
+    painter.fillPath(path, Palette::material());
+    painter.setPen(QPen(Palette::separator(), 1));
+    painter.drawPath(path);
+    painter.restore();
+}
+
+GlassCard::GlassCard(double cornerRadius, QWidget* parent)
+    : QFrame(parent)
+    , m_cornerRadius(cornerRadius) {
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void GlassCard::setInteractive(bool interactive) {
+    if (m_interactive == interactive)
+        return;
+    m_interactive = interactive;
+    update();
+}
+
+void GlassCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintGlassSurface(painter, rect(), m_cornerRadius, m_interactive);
+}
+
+GlassButton::GlassButton(const QString& text, bool prominent, QWidget* parent)
+    : QPushButton(text, parent)
+    , m_prominent(prominent) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void GlassButton::setProminent(bool prominent) {
+    if (m_prominent == prominent)
+        return;
+    m_prominent = prominent;
+    update();
+}
+
+void GlassButton::setCornerRadius(double radius) {
+    m_cornerRadius = radius;
+    update();
+}
+
+void GlassButton::setForeground(const QColor& color) {
+    m_foreground = color;
+    update();
+}
+
+void GlassButton::setTint(const QColor& color) {
+    m_tint = color;
+    update();
+}
+
+QSize GlassButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(text()) + 24;
+    if (!icon().isNull())
+        width += iconSize().width() + (text().isEmpty() ? 0 : 6);
+    return {width, qMax(28, metrics.height() + 12)};
+}
+
+QSize GlassButton::minimumSizeHint() const { return sizeHint(); }
+
+void GlassButton::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void GlassButton::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void GlassButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF inside = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = roundedPath(inside, m_cornerRadius);
+    const bool pressed = isDown();
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+
+    QColor ink;
+    if (m_prominent) {
+        QColor fill = m_tint.isValid() ? m_tint : Palette::action();
+        if (isEnabled() && pressed)
+            fill = fill.darker(115);
+        else if (isEnabled() && m_hovering)
+            fill = fill.lighter(108);
+        painter.fillPath(path, fill);
+        ink = m_foreground.isValid() ? m_foreground : QColor(Qt::white);
+    } else {
+        painter.fillPath(path, Palette::material());
+        const double tint = !isEnabled() ? 0 : pressed ? 0.14 : m_hovering ? 0.08 : 0.04;
+        painter.fillPath(path, Palette::faded(Palette::primary(), tint));
+        painter.setPen(QPen(Palette::separator(), 1));
+        painter.drawPath(path);
+        ink = m_foreground.isValid() ? m_foreground : Palette::primary();
+    }
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
+        painter.drawPath(roundedPath(inside.adjusted(1, 1, -1, -1), m_cornerRadius));
+    }
+
+    const QFontMetrics metrics(font());
+    const QSize symbolSize = icon().isNull() ? QSize(0, 0) : iconSize();
+    const int gap = (!icon().isNull() && !text().isEmpty()) ? 6 : 0;
+    // A little slack: eliding measures a shade wider than the advance.
+    const int textWidth = qMin(metrics.horizontalAdvance(text()) + 2,
+                               width() - symbolSize.width() - gap - 16);
+    const int total = symbolSize.width() + gap + qMax(0, textWidth);
+    int x = (width() - total) / 2;
+    if (!icon().isNull()) {
+        const QPixmap symbol = icon().pixmap(symbolSize, devicePixelRatioF());
+        painter.drawPixmap(QPoint(x, (height() - symbolSize.height()) / 2), symbol);
+        x += symbolSize.width() + gap;
+    }
+    if (!text().isEmpty()) {
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRect(x, 0, qMax(0, textWidth), height()), Qt::AlignVCenter,
+                         metrics.elidedText(this->text(), Qt::ElideRight, qMax(0, textWidth)));
+    }
+}
+
+void settingsScreen(QWidget* page) {
+    page->setFont(uiFont(14.5));
+    page->setProperty("vokSettingsScreen", true);
+    page->setAutoFillBackground(false);
+}
+
+} // namespace vok

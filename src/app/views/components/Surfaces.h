@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFrame>
+#include <QPushButton>
+
+class QPainter;
+
+namespace vok {
+
+// A card's background: the translucent material in a rounded rectangle with a hairline edge.
+// `interactive` cards look the same: the desktop has no glass that reacts to the pointer.
+void paintGlassSurface(QPainter& painter, const QRectF& rect, double cornerRadius,
+                       bool interactive = false);
+
+// A frame drawn as a card; lay its content out in it as in any QFrame.
+class GlassCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit GlassCard(double cornerRadius = 16, QWidget* parent = nullptr);
+    double cornerRadius() const { return m_cornerRadius; }
+    void setInteractive(bool interactive);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_cornerRadius;
+    bool m_interactive = false;
+};
+
+// The app's own buttons: prominent ones filled with the accent colour and white text, the
+// others a light fill with the text colour. A negative corner radius draws a capsule.
+class GlassButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit GlassButton(const QString& text = {}, bool prominent = false,
+                         QWidget* parent = nullptr);
+    bool isProminent() const { return m_prominent; }
+    void setProminent(bool prominent);
+    void setCornerRadius(double radius);
+    // Text and symbol colour; an invalid colour means the style's own.
+    void setForeground(const QColor& color);
+    // The fill of a prominent button; an invalid colour means the accent colour.
+    void setTint(const QColor& color);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_prominent;
+    double m_cornerRadius = 8;
+    QColor m_foreground;
+    QColor m_tint;
+    bool m_hovering = false;
+};
+
+// Gives a settings page its font, its large controls and the material behind it.
+void settingsScreen(QWidget* page);
+
+} // namespace vok

@@ -1,0 +1,132 @@
+// Renders every registered scene, light and dark, to PNG files:
+//   vok-screenshots <folder> [scene-name-prefix]
+
+#include "Shots.h"
+
+#include "app/model/SerialQueue.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QStyle>
+#include <QTextStream>
+
+#include <cstdlib>
+#include <map>
+
+namespace vok::shots {
+
+namespace {
+
+std::map<QString, Scene>& scenes() {
+    static std::map<QString, Scene> all;
+    return all;
+}
+
+QPalette lightPalette() { return QApplication::style()->standardPalette(); }
+
+// A dark palette in the spirit of the desktops' dark themes.
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(40, 40, 42), base(30, 30, 32), text(235, 235, 235);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window.lighter(110));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window.lighter(120));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(10, 132, 255));
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    return p;
+}
+
+} // namespace
+
+Registration::Registration(const char* name, Scene scene) {
+    scenes().emplace(QString::fromUtf8(name), std::move(scene));
+}
+
+Shot::Shot(QString folder, QString scene, bool dark)
+    : m_folder(std::move(folder))
+    , m_scene(std::move(scene))
+    , m_dark(dark)
+    , m_time(std::make_shared<testing::VirtualTime>(testing::kWednesdayMorning))
+    , m_computer(std::make_unique<testing::Computer>(m_time)) {}
+
+Shot::~Shot() {
+    m_model.reset();
+    m_computer.reset();
+}
+
+AppModel& Shot::model() {
+    if (!m_model) {
+        m_model = m_computer->makeModel();
+        testing::run(m_model->bootstrap());
+    }
+    return *m_model;
+}
+
+void Shot::take(QWidget& widget, const QString& variant, QSize size) {
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.show();
+    widget.ensurePolished();
+    if (widget.layout())
+        widget.layout()->activate();
+    widget.resize(size.isValid() ? size : widget.sizeHint().expandedTo(widget.minimumSizeHint()));
+    QCoreApplication::processEvents();
+    const qreal ratio = 2;
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QApplication::palette().color(QPalette::Window));
+    widget.render(&image);
+    QString name = m_scene;
+    if (!variant.isEmpty())
+        name += QLatin1Char('-') + variant;
+    name += m_dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+    image.save(QDir(m_folder).filePath(name));
+    widget.hide();
+}
+
+} // namespace vok::shots
+
+int main(int argc, char** argv) {
+    using namespace vok::shots;
+    ::setenv("TZ", "Europe/Amsterdam", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QTextStream out(stdout);
+    if (argc < 2) {
+        out << "usage: vok-screenshots <folder> [scene prefix]\n";
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString prefix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QDir().mkpath(folder);
+    int written = 0;
+    for (const auto& [name, scene] : scenes()) {
+        if (!name.startsWith(prefix))
+            continue;
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? darkPalette() : lightPalette());
+            Shot shot(folder, name, dark);
+            scene(shot);
+            ++written;
+        }
+    }
+    vok::SerialQueue::waitForAll();
+    out << "Rendered " << written << " scene(s) into " << folder << "\n";
+    return 0;
+}
