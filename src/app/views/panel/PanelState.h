@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/model/ModelTypes.h"
+#include "model/Project.h"
+
+#include <QObject>
+
+#include <optional>
+
+namespace vok {
+
+// The panel's presentation state, shared by its sections (header, picker, editor, footer).
+// It lives as long as the panel and is never saved. Each setter signals only a real change.
+class PanelState : public QObject {
+    Q_OBJECT
+public:
+    explicit PanelState(QObject* parent = nullptr) : QObject(parent) {}
+
+    bool filterFocused() const { return m_filterFocused; }
+    bool isAddingProject() const { return m_isAddingProject; }
+    bool showsUpdateNotes() const { return m_showsUpdateNotes; }
+    bool showsConnectionInfo() const { return m_showsConnectionInfo; }
+    bool isConfirmingCancel() const { return m_isConfirmingCancel; }
+    bool showsDetails() const { return m_showsDetails; }
+    const std::optional<Project>& editingProject() const { return m_editingProject; }
+
+    void setFilterFocused(bool value) { assign(m_filterFocused, value); }
+    void setAddingProject(bool value) { assign(m_isAddingProject, value); }
+    void setShowsUpdateNotes(bool value) { assign(m_showsUpdateNotes, value); }
+    void setShowsConnectionInfo(bool value) { assign(m_showsConnectionInfo, value); }
+    void setConfirmingCancel(bool value) { assign(m_isConfirmingCancel, value); }
+    void setShowsDetails(bool value) { assign(m_showsDetails, value); }
+    void setEditingProject(const std::optional<Project>& value) { assign(m_editingProject, value); }
+
+Q_SIGNALS:
+    // Any field changed; sections re-read what they show.
+    void changed();
+    // The panel set the model's section and closed: the shell opens and fronts "main".
+    void mainWindowRequested();
+    // Close the panel.
+    void dismissRequested();
+    // Quit the program.
+    void quitRequested();
+
+private:
+    template <typename T>
+    void assign(T& field, const T& value) {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT changed();
+    }
+
+    bool m_filterFocused = false;
+    bool m_isAddingProject = false;
+    bool m_showsUpdateNotes = false;
+    bool m_showsConnectionInfo = false;
+    bool m_isConfirmingCancel = false;
+    bool m_showsDetails = false;
+    std::optional<Project> m_editingProject;
+};
+
+} // namespace vok
