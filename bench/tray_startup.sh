@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Whole-process figures of the tray program on a real tray host (Xfce's panel under Xvfb):
+# start to tray item registered, resident memory after start, and CPU use while a session
+# runs, with 100,000 sessions and 2,000 projects in the books.
+#   bench/tray_startup.sh [path to vok] [other program to compare, e.g. ktimetracker]
+# Each run starts from a fresh home folder. Needs xvfb-run, xfce4-panel and gdbus.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+vok=${1:-$here/build/release/src/app/vok}
+other=${2:-}
+books=${VOK_BENCH_BOOKS:-$here/build/release/bench/vok-bench-books}
+runs=${RUNS:-5}
+
+if [ -z "${VOK_IN_DESKTOP:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+        env VOK_IN_DESKTOP=1 RUNS="$runs" VOK_BENCH_BOOKS="$books" "$0" "$vok" "$other"
+fi
+
+base=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$base"
+}
+trap cleanup EXIT
+
+# The tray host: Xfce's panel owns the status-notifier watcher.
+export HOME=$base/host XDG_CONFIG_HOME=$base/host/.config XDG_RUNTIME_DIR=$base/run
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml" && chmod 700 "$XDG_RUNTIME_DIR"
+cp /etc/xdg/xfce4/panel/default.xml "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"
+/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd >/dev/null 2>&1 & pids+=($!)
+sleep 1
+xfce4-panel >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 100); do
+    gdbus introspect --session --dest org.kde.StatusNotifierWatcher \
+        --object-path /StatusNotifierWatcher >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+registered() {
+    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+        RegisteredStatusNotifierItems 2>/dev/null | grep -o "'[^']*'" | wc -l
+}
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# One run: prints "<ms to registered> <resident kB after 2 s> <CPU % over 10 s>".
+measure() {
+    local program=$1 home=$2 before start pid ms=timeout rss cpu t0 t1
+    before=$(registered)
+    start=$(date +%s%N)
+    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+        "$program" >/dev/null 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 2000); do
+        if [ "$(registered)" -gt "$before" ]; then
+            ms=$(( ($(date +%s%N) - start) / 1000000 ))
+            break
+        fi
+        sleep 0.005
+    done
+    sleep 2
+    rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
+    t0=$(cpu_ticks "$pid")
+    sleep 10
+    t1=$(cpu_ticks "$pid")
+    cpu=$(awk -v d=$((t1 - t0)) -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", 100 * d / hz / 10}')
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "$ms $rss $cpu"
+}
+
+report() {
+    local name=$1; shift
+    sort -n -k1,1 "$@" >/dev/null
+    awk -v name="$name" '{ms[NR]=$1; rss[NR]=$2; cpu[NR]=$3}
+        END {n=asort(ms); asort(rss); asort(cpu); m=int((n+1)/2);
+             printf "%-14s start to tray item: median %s ms (min %s, max %s); resident after start: median %.1f MB; CPU while a session runs: median %s%%\n",
+                    name, ms[m], ms[1], ms[n], rss[m]/1024, cpu[m]}' "$1"
+}
+
+for i in $(seq "$runs"); do
+    home=$base/vok-$i
+    "$books" "$home/.local/share/Vok" "$home/.config/Vok/settings.json" --running
+    measure "$vok" "$home" >> "$base/vok.txt"
+    if [ -n "$other" ]; then
+        mkdir -p "$base/other-$i"
+        measure "$other" "$base/other-$i" >> "$base/other.txt"
+    fi
+done
+report vok "$base/vok.txt"
+[ -z "$other" ] || report "$(basename "$other")" "$base/other.txt"
