@@ -1,6 +1,10 @@
 #include "app/model/SerialQueue.h"
 
+#ifdef VOK_TEST_GUI
+#include <QApplication>
+#else
 #include <QCoreApplication>
+#endif
 #include <QLocale>
 #include <gmock/gmock.h>
 
@@ -10,7 +14,12 @@ int main(int argc, char** argv) {
     // Days, weeks and midnights depend on the zone: every run starts from the same one.
     ::setenv("TZ", "Europe/Amsterdam", 1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+#ifdef VOK_TEST_GUI
+    // Icons, fonts and menus: drawn offscreen.
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("VokTests"));
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
