@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     ::setenv("TZ", "Europe/Amsterdam", 1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 #ifdef VOK_TEST_GUI
-    // Icons, fonts and menus: drawn offscreen.
+    // Icons, fonts and menus: drawn offscreen, also when the tests are only listed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
