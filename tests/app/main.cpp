@@ -1,8 +1,9 @@
 #include "app/model/SerialQueue.h"
 
-#include <QCoreApplication>
-#ifdef VOK_TEST_WIDGETS
+#ifdef VOK_TEST_GUI
 #include <QApplication>
+#else
+#include <QCoreApplication>
 #endif
 #include <QLocale>
 #include <gmock/gmock.h>
@@ -13,9 +14,12 @@ int main(int argc, char** argv) {
     // Days, weeks and midnights depend on the zone: every run starts from the same one.
     ::setenv("TZ", "Europe/Amsterdam", 1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-#ifdef VOK_TEST_WIDGETS
+#ifdef VOK_TEST_GUI
+    // Icons, fonts and menus: drawn offscreen, also when the tests are only listed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // One look on every machine: the Fusion style at its own light palette.
+    // One look on every machine: the Fusion style.
     QApplication::setStyle(QStringLiteral("Fusion"));
 #else
     QCoreApplication app(argc, argv);

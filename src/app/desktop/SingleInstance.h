@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+
+namespace vok {
+
+// One running Vok per session: the first launch owns the bus name nl.tamwick.Vok, a later one
+// hands its files (or a plain "come forward") to it and exits.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString serviceName = QStringLiteral("nl.tamwick.Vok");
+    static inline const QString objectPath = QStringLiteral("/nl/tamwick/Vok");
+
+    explicit SingleInstance(QDBusConnection bus = QDBusConnection::sessionBus(),
+                            QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process is the first; also true without a session bus (it runs alone).
+    bool claim();
+    // Tells the running one to open the files, made absolute against this process's working
+    // folder, or to come forward when there are none. False when it could not be reached.
+    bool handOver(const QStringList& paths);
+
+Q_SIGNALS:
+    void filesOpened(const QStringList& paths);
+    void activateRequested();
+
+private:
+    QDBusConnection m_bus;
+    bool m_owner = false;
+};
+
+} // namespace vok

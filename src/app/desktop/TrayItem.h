@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+class QMenu;
+
+namespace vok {
+
+// The program's one item in the desktop's tray: an icon, a caption beside it where the host
+// draws one, a tooltip, a left click and a menu of three entries. Setting a value that is
+// already shown does nothing, so the shell may set the label every second.
+class TrayItem : public QObject {
+    Q_OBJECT
+public:
+    // The menu's entries, in their order.
+    enum class Entry { open, settings, quit };
+    static QString entryText(Entry entry);
+
+    // Our own StatusNotifierItem when the session bus has a watcher, else Qt's tray icon.
+    static TrayItem* create(QObject* parent = nullptr);
+    ~TrayItem() override;
+
+    void setIcon(const QIcon& icon);
+    void setLabel(const QString& label);
+    void setToolTip(const QString& title, const QString& text);
+
+    const QIcon& icon() const { return m_icon; }
+    const QString& label() const { return m_label; }
+    const QString& toolTipTitle() const { return m_toolTipTitle; }
+    const QString& toolTipText() const { return m_toolTipText; }
+
+Q_SIGNALS:
+    // A left click; where the panel should open.
+    void activated(QPoint globalPos);
+    void openRequested();
+    void settingsRequested();
+    void quitRequested();
+
+protected:
+    explicit TrayItem(QObject* parent = nullptr);
+
+    // Called only on a real change; the new value is already stored.
+    virtual void iconChanged() = 0;
+    virtual void labelChanged() = 0;
+    virtual void toolTipChanged() = 0;
+
+    // Emits the entry's signal.
+    void trigger(Entry entry);
+    // The right-click menu, made at first use (it needs a QApplication).
+    QMenu* menu();
+
+private:
+    QIcon m_icon;
+    QString m_label;
+    QString m_toolTipTitle;
+    QString m_toolTipText;
+    std::unique_ptr<QMenu> m_menu;
+};
+
+} // namespace vok
