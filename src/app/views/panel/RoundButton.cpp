@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QShortcut>
 #include <QSvgRenderer>
 
 namespace vok {
@@ -53,7 +54,14 @@ RoundButton::RoundButton(const QString& title, const QString& systemImage, Ink t
     setText(title);
     setToolTip(title);
     setAccessibleName(title);
-    setShortcut(shortcut);
+    if (!shortcut.isEmpty()) {
+        // Pressed at once: a button's own shortcut clicks only after its press animation.
+        auto* keys = new QShortcut(shortcut, this);
+        connect(keys, &QShortcut::activated, this, [this] {
+            if (isEnabled())
+                click();
+        });
+    }
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace vok {
@@ -97,7 +98,8 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
     PlainButton* settings =
         button("settingsButton", QStringLiteral("gearshape"), QStringLiteral("Settings"));
     PlainButton* quit = button("quitButton", QStringLiteral("power"), QStringLiteral("Quit Vok"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), quit), &QShortcut::activated, quit,
+            &QAbstractButton::click);
     connect(history, &QAbstractButton::clicked, this, [this] { open(MainWindowSection::history); });
     connect(settings, &QAbstractButton::clicked, this,
             [this] { open(MainWindowSection::general); });
