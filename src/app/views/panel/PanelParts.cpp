@@ -195,6 +195,11 @@ void PlainButton::setInk(Ink ink) {
     update();
 }
 
+void PlainButton::setPadding(int pixels) {
+    m_padding = pixels;
+    updateGeometry();
+}
+
 QSize PlainButton::sizeHint() const {
     const QFontMetrics metrics(font());
     int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text()) + 2;
@@ -203,8 +208,7 @@ QSize PlainButton::sizeHint() const {
         width += m_symbolPixels + (text().isEmpty() ? 0 : 5);
         height = qMax(height, m_symbolPixels);
     }
-    // A few pixels around the content make small buttons easier to hit.
-    return {width + 4, height + 4};
+    return {width + 2 * m_padding, height + 2 * m_padding};
 }
 
 void PlainButton::paintEvent(QPaintEvent*) {

@@ -75,6 +75,8 @@ public:
     // Shows `symbol` before the text (or alone when there is none) at `pixels`.
     void setSymbol(const QString& symbol, int pixels);
     void setInk(Ink ink);
+    // Room around the content that still takes clicks; 2 pixels on each side by default.
+    void setPadding(int pixels);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -85,6 +87,7 @@ protected:
 
 private:
     Ink m_ink;
+    int m_padding = 2;
     QString m_symbol;
     int m_symbolPixels = 0;
     bool m_hovering = false;

@@ -48,16 +48,19 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent)
     m_text->setObjectName(QStringLiteral("statusText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_undo->setObjectName(QStringLiteral("undoButton"));
+    // Level with the first line of the message.
+    m_undo->setPadding(0);
     connect(m_undo, &QAbstractButton::clicked, this, [this] { startJob(m_model.undoDeletion()); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 8);
     row->setSpacing(6);
     row->addWidget(m_symbol, 0, Qt::AlignTop);
-    row->addWidget(m_text, 1, Qt::AlignTop);
+    row->addWidget(m_text, 0, Qt::AlignTop);
     row->addWidget(m_undo, 0, Qt::AlignTop);
+    // The row keeps to the leading edge.
+    row->addStretch(1);
 
     connect(&m_model, &AppModel::statusChanged, this, &StatusLine::refresh);
     connect(&m_model, &AppModel::startupErrorChanged, this, &StatusLine::refresh);

@@ -34,9 +34,6 @@ UpdateLine::UpdateLine(AppModel& model, PanelState& state, QWidget* parent)
     m_error->setObjectName(QStringLiteral("updateError"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette notesPalette = m_notes->palette();
-    notesPalette.setColor(QPalette::WindowText, Palette::secondary());
-    m_notes->setPalette(notesPalette);
 
     auto* symbol =
         new SymbolView(QStringLiteral("arrow.down.circle.fill"), 18, &UpdateLine::updateInk);
@@ -108,6 +105,10 @@ void UpdateLine::refresh() {
         m_notes->setProperty("shownItems", notes);
     }
     m_notesBox->setVisible(unfolded && !notes.isEmpty());
+    // The notes are labels: their colour is set again whenever the palette may have changed.
+    QPalette notesPalette = m_notes->palette();
+    notesPalette.setColor(QPalette::WindowText, Palette::secondary());
+    m_notes->setPalette(notesPalette);
 
     const std::optional<QString> problem = m_problem();
     const bool installing = m_model.isInstallingUpdate();
@@ -131,6 +132,15 @@ void UpdateLine::install() {
     startJob(m_model.installUpdate());
 }
 
+void UpdateLine::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_refreshingPalette) {
+        m_refreshingPalette = true;
+        refresh();
+        m_refreshingPalette = false;
+    }
+}
+
 void UpdateLine::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
@@ -138,7 +148,8 @@ void UpdateLine::showEvent(QShowEvent* event) {
 
 void UpdateLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgbF(1.0f, 0.8f, 0.0f, 0.2f));
+    const QColor yellow = Palette::isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    painter.fillRect(rect(), Palette::faded(yellow, 0.2));
 }
 
 } // namespace vok

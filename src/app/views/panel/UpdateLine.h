@@ -38,6 +38,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
@@ -52,6 +53,7 @@ private:
     QWidget* m_notesBox;
     NoteList* m_notes;
     PanelText* m_error;
+    bool m_refreshingPalette = false;
 };
 
 } // namespace vok
