@@ -33,6 +33,7 @@ const QHash<QString, Drawing>& table() {
         {QStringLiteral("stop.fill"), {"square", true}},
         {QStringLiteral("record.circle"), {"circle-dot"}},
         {QStringLiteral("largecircle.fill.circle"), {"circle-dot", true}},
+        {QStringLiteral("circle"), {"circle"}},
         {QStringLiteral("circle.dotted"), {"circle-dashed"}},
         {QStringLiteral("xmark"), {"x"}},
         {QStringLiteral("xmark.circle.fill"), {"circle-x", true}},

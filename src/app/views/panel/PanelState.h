@@ -14,7 +14,8 @@ namespace vok {
 class PanelState : public QObject {
     Q_OBJECT
 public:
-    explicit PanelState(QObject* parent = nullptr) : QObject(parent) {}
+    explicit PanelState(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     bool filterFocused() const { return m_filterFocused; }
     bool isAddingProject() const { return m_isAddingProject; }

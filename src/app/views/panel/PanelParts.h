@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+namespace vok {
+
+// A colour read when it is drawn, so a switch between light and dark follows at once.
+using Ink = std::function<QColor()>;
+
+// Text the panel draws itself: wraps to the width it is given, stops after `maxLines` (0: no
+// limit) with an ellipsis on the last line, and takes its colour from an Ink.
+class PanelText : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
+public:
+    explicit PanelText(const QFont& font, Ink ink, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setInk(Ink ink);
+    void setMaxLines(int lines);
+    void setWordWrap(bool wrap);
+    void setAlignment(Qt::Alignment alignment);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wrap; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The lines of the text at `width`, at most maxLines of them; the last one is elided when
+    // text is left over.
+    QStringList lines(int width) const;
+
+    QString m_text;
+    Ink m_ink;
+    int m_maxLines = 0;
+    bool m_wrap = false;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// A symbol from the symbol table at a fixed size and ink; its name is readable by tests.
+class SymbolView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString symbol READ symbol)
+public:
+    SymbolView(const QString& name, int pixels, Ink ink, QWidget* parent = nullptr);
+    QString symbol() const { return m_name; }
+    void setSymbol(const QString& name);
+    void setInk(Ink ink);
+    QSize sizeHint() const override { return {m_pixels, m_pixels}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    int m_pixels;
+    Ink m_ink;
+};
+
+// A borderless button: a symbol and/or text in its ink, dimmed while pressed or disabled.
+class PlainButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    PlainButton(const QString& text, const QFont& font, Ink ink, QWidget* parent = nullptr);
+    // Shows `symbol` before the text (or alone when there is none) at `pixels`.
+    void setSymbol(const QString& symbol, int pixels);
+    void setInk(Ink ink);
+    // Room around the content that still takes clicks; 2 pixels on each side by default.
+    void setPadding(int pixels);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Ink m_ink;
+    int m_padding = 2;
+    QString m_symbol;
+    int m_symbolPixels = 0;
+    bool m_hovering = false;
+};
+
+// A hairline across the panel.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {1, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace vok

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "model/Project.h"
+#include "model/TimeEntry.h"
+
+#include <QWidget>
+
+namespace vok {
+
+class AppModel;
+class NumberAndTitle;
+class PanelState;
+class PanelText;
+class PlainButton;
+class ProjectBadge;
+class SymbolView;
+class WorkStatusArt;
+
+// The task, project name and note of the running session: an ellipsis whose tooltip sums them
+// up, or a card with all three while the pointer is over the readout. Takes no room when there
+// is nothing to sum up.
+class SessionDetails : public QWidget {
+    Q_OBJECT
+public:
+    explicit SessionDetails(PanelState& state, QWidget* parent = nullptr);
+
+    void setDetails(const QString& task, const QString& project, const QString& note);
+    // The non-empty lines of the three, in the order project, quoted note, task.
+    static QString summary(const QString& task, const QString& project, const QString& note);
+
+private:
+    void refresh();
+
+    PanelState& m_state;
+    QString m_summary;
+    SymbolView* m_ellipsis;
+    QWidget* m_card;
+    PanelText* m_project;
+    PanelText* m_note;
+    QWidget* m_taskRow;
+    PanelText* m_task;
+};
+
+// The running session: its clock, its project's badge and title, and its details. Hovering it
+// shows the details card.
+class RunningReadout : public QWidget {
+    Q_OBJECT
+public:
+    explicit RunningReadout(PanelState& state, QWidget* parent = nullptr);
+
+    void setSession(const TimeEntry& entry, const Project& project, bool isPaused);
+    void setElapsed(double seconds, bool isPaused, bool isTooLong);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    PanelState& m_state;
+    PanelText* m_clock;
+    ProjectBadge* m_badge;
+    NumberAndTitle* m_numberAndTitle;
+    SessionDetails* m_details;
+};
+
+// The day at a glance while nothing runs: the work-status picture (only while nothing is
+// armed), the day's total and a line about the day.
+class IdleReadout : public QWidget {
+    Q_OBJECT
+public:
+    explicit IdleReadout(QWidget* parent = nullptr);
+
+    void setDay(double todayTotal, int sessionsToday, bool hasArmedWork);
+    // "· 1 session" or "· <n> sessions".
+    static QString sessionCount(int sessions);
+
+private:
+    WorkStatusArt* m_art;
+    PanelText* m_total;
+    QWidget* m_statusRow;
+    PanelText* m_phrase;
+    PanelText* m_count;
+    PanelText* m_trackedToday;
+};
+
+// The project armed for the next start: its badge, client and name.
+class ArmedReadout : public QWidget {
+    Q_OBJECT
+public:
+    explicit ArmedReadout(QWidget* parent = nullptr);
+    void setProject(const Project& project);
+
+private:
+    ProjectBadge* m_badge;
+    NumberAndTitle* m_numberAndTitle;
+    PanelText* m_name;
+};
+
+// Internal work armed for the next start, with a way to clear the choice.
+class ArmedInternalReadout : public QWidget {
+    Q_OBJECT
+public:
+    explicit ArmedInternalReadout(AppModel& model, QWidget* parent = nullptr);
+    void setDescription(const QString& description);
+
+private:
+    ProjectBadge* m_badge;
+    NumberAndTitle* m_numberAndTitle;
+};
+
+} // namespace vok

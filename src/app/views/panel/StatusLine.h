@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vok {
+
+class AppModel;
+class PanelText;
+class PlainButton;
+class SymbolView;
+
+// The start-up error, or else the model's current status message with a symbol by kind and
+// "Undo" when the message announces deleted sessions. Takes no room when there is neither.
+class StatusLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLine(AppModel& model, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    AppModel& m_model;
+    SymbolView* m_symbol;
+    PanelText* m_text;
+    PlainButton* m_undo;
+};
+
+} // namespace vok

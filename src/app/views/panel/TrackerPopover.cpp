@@ -1,0 +1,336 @@
+#include "app/views/panel/TrackerPopover.h"
+
+#include "app/model/AppModel.h"
+#include "app/views/ViewJobs.h"
+#include "app/views/components/Palette.h"
+#include "app/views/panel/PanelParts.h"
+#include "app/views/panel/PanelState.h"
+#include "app/views/panel/SessionHeader.h"
+#include "app/views/panel/StatusLine.h"
+#include "app/views/panel/UpdateLine.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace vok {
+
+namespace {
+
+QVBoxLayout* bareColumn(QWidget* owner) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A place in the footer that another section fills; empty, it takes no room.
+QWidget* footerSlot(const char* name) {
+    auto* slot = new QWidget;
+    slot->setObjectName(QLatin1String(name));
+    auto* layout = new QHBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    slot->hide();
+    return slot;
+}
+
+void fill(QWidget* slot, QPointer<QWidget>& held, QWidget* widget) {
+    delete held;
+    held = widget;
+    if (widget)
+        slot->layout()->addWidget(widget);
+    slot->setVisible(widget != nullptr);
+}
+
+// Splits a session that crossed midnight, unless the panel closed first.
+QCoro::Task<> splitWhileShown(QPointer<AppModel> model, Job job) {
+    if (!model || job.isCancelled())
+        co_return;
+    co_await model->splitAtMidnightIfNeeded();
+}
+
+} // namespace
+
+TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_state(new PanelState(this))
+    , m_updateLine(new UpdateLine(model, *m_state))
+    , m_headerArea(new QWidget)
+    , m_header(new SessionHeader(model, *m_state))
+    , m_statusLine(new StatusLine(model))
+    , m_pickerArea(new QWidget)
+    , m_pickerLayout(bareColumn(m_pickerArea))
+    , m_connectionArea(new QWidget)
+    , m_connectionLayout(bareColumn(m_connectionArea))
+    , m_footer(new QWidget)
+    , m_connectionSlot(footerSlot("connectionBadgeSlot"))
+    , m_administrationSlot(footerSlot("administrationBadgeSlot")) {
+    setObjectName(QStringLiteral("trackerPopover"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_pickerArea->setObjectName(QStringLiteral("picker"));
+    m_connectionArea->setObjectName(QStringLiteral("connectionInfoArea"));
+    m_footer->setObjectName(QStringLiteral("footer"));
+
+    auto* headerLayout = bareColumn(m_headerArea);
+    headerLayout->setContentsMargins(14, 14, 14, 12);
+    headerLayout->addWidget(m_header);
+
+    // The explanation is always followed by its own divider.
+    m_connectionLayout->addWidget(new Divider);
+    m_connectionArea->hide();
+
+    auto button = [this](const char* name, const QString& symbol, const QString& help) {
+        auto* plain = new PlainButton({}, uiFont(15), &Palette::secondary);
+        plain->setObjectName(QLatin1String(name));
+        plain->setSymbol(symbol, 17);
+        plain->setToolTip(help);
+        plain->setAccessibleName(help);
+        return plain;
+    };
+    PlainButton* history =
+        button("historyButton", QStringLiteral("list.bullet.rectangle"), QStringLiteral("History"));
+    PlainButton* settings =
+        button("settingsButton", QStringLiteral("gearshape"), QStringLiteral("Settings"));
+    PlainButton* quit = button("quitButton", QStringLiteral("power"), QStringLiteral("Quit Vok"));
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), quit), &QShortcut::activated, quit,
+            &QAbstractButton::click);
+    connect(history, &QAbstractButton::clicked, this, [this] { open(MainWindowSection::history); });
+    connect(settings, &QAbstractButton::clicked, this,
+            [this] { open(MainWindowSection::general); });
+    // Quitting asks nothing: a running session stays open for the next launch.
+    connect(quit, &QAbstractButton::clicked, m_state, &PanelState::quitRequested);
+
+    auto* footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(14, 11, 14, 11);
+    footer->setSpacing(12);
+    footer->addWidget(m_connectionSlot);
+    footer->addWidget(m_administrationSlot);
+    footer->addStretch(1);
+    footer->addWidget(history);
+    footer->addWidget(settings);
+    footer->addWidget(quit);
+
+    auto* body = bareColumn(this);
+    body->addWidget(m_updateLine);
+    body->addWidget(m_headerArea);
+    body->addWidget(m_statusLine);
+    body->addWidget(new Divider);
+    body->addWidget(m_pickerArea);
+    body->addWidget(new Divider);
+    body->addWidget(m_connectionArea);
+    body->addWidget(m_footer);
+
+    connect(m_state, &PanelState::changed, this, &TrackerPopover::showPickerOrEditor);
+    connect(m_state, &PanelState::changed, this, &TrackerPopover::showConnectionInfo);
+    connect(&m_model, &AppModel::trackerChanged, this, &TrackerPopover::watchTracker);
+    watchTracker();
+    setFixedWidth(panelWidth);
+    fitHeight();
+}
+
+TrackerPopover::~TrackerPopover() {
+    m_showJob.cancel();
+}
+
+void TrackerPopover::setPicker(QWidget* picker) {
+    delete m_picker;
+    m_picker = picker;
+    if (picker)
+        m_pickerLayout->insertWidget(0, picker);
+    showPickerOrEditor();
+}
+
+void TrackerPopover::setInlineEditorFactory(std::function<QWidget*(const Project&)> factory) {
+    m_editorFactory = std::move(factory);
+    delete m_editor;
+    m_editorProject.reset();
+    showPickerOrEditor();
+}
+
+void TrackerPopover::setConnectionBadge(QWidget* badge) {
+    if (m_connectionBadge)
+        m_connectionBadge->removeEventFilter(this);
+    fill(m_connectionSlot, m_connectionBadge, badge);
+    if (!badge)
+        return;
+    auto toggle = [this] { m_state->setShowsConnectionInfo(!m_state->showsConnectionInfo()); };
+    if (auto* button = qobject_cast<QAbstractButton*>(badge))
+        connect(button, &QAbstractButton::clicked, this, toggle);
+    else
+        badge->installEventFilter(this);
+}
+
+void TrackerPopover::setConnectionInfo(QWidget* info) {
+    delete m_connectionInfo;
+    m_connectionInfo = info;
+    if (info)
+        m_connectionLayout->insertWidget(0, info);
+    showConnectionInfo();
+}
+
+void TrackerPopover::setAdministrationBadge(QWidget* badge) {
+    fill(m_administrationSlot, m_administrationBadge, badge);
+}
+
+void TrackerPopover::open(MainWindowSection section) {
+    // Setting the section it already has would tell the main window of a change.
+    if (m_model.windowSection() != section)
+        m_model.setWindowSection(section);
+    Q_EMIT m_state->dismissRequested();
+    Q_EMIT m_state->mainWindowRequested();
+}
+
+void TrackerPopover::shown() {
+    m_showJob.cancel();
+    m_showJob = Job::make();
+    startJob(splitWhileShown(&m_model, m_showJob));
+}
+
+void TrackerPopover::hideEvent(QHideEvent* event) {
+    m_showJob.cancel();
+    QWidget::hideEvent(event);
+}
+
+void TrackerPopover::watchTracker() {
+    if (m_watched)
+        disconnect(m_watched, nullptr, this, nullptr);
+    m_watched = m_model.tracker().get();
+    if (m_watched)
+        connect(m_watched, &Tracker::currentChanged, this, &TrackerPopover::currentMayHaveChanged);
+    currentMayHaveChanged();
+}
+
+void TrackerPopover::currentMayHaveChanged() {
+    const auto& current = m_model.tracker()->current();
+    const QString id = current ? current->id : QString();
+    if (m_currentId && *m_currentId == id)
+        return;
+    // The first look only notes the session; a later change closes the confirmation.
+    const bool first = !m_currentId.has_value();
+    m_currentId = id;
+    if (!first)
+        m_state->setConfirmingCancel(false);
+}
+
+void TrackerPopover::showPickerOrEditor() {
+    const auto& editing = m_state->editingProject();
+    if (!editing || !m_editorFactory) {
+        delete m_editor;
+        m_editorProject.reset();
+    } else if (!m_editor || m_editorProject != editing) {
+        delete m_editor;
+        m_editorProject = editing;
+        m_editor = m_editorFactory(*editing);
+        if (m_editor)
+            m_pickerLayout->addWidget(m_editor);
+    }
+    if (m_picker)
+        m_picker->setVisible(!m_editor);
+}
+
+void TrackerPopover::showConnectionInfo() {
+    m_connectionArea->setVisible(m_connectionInfo && m_state->showsConnectionInfo());
+}
+
+bool TrackerPopover::escape() {
+    if (m_state->editingProject()) {
+        m_state->setEditingProject(std::nullopt);
+        return true;
+    }
+    if (m_state->isConfirmingCancel()) {
+        m_state->setConfirmingCancel(false);
+        return true;
+    }
+    if (m_state->isAddingProject()) {
+        // The search text stays.
+        m_state->setAddingProject(false);
+        return true;
+    }
+    if (!m_model.projectFilter().isEmpty()) {
+        m_model.setProjectFilter(QString());
+        return true;
+    }
+    if (m_model.hasArmedWork()) {
+        m_model.setArmedProject(std::nullopt);
+        m_model.setArmedInternal(std::nullopt);
+        return true;
+    }
+    return false;
+}
+
+void TrackerPopover::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Down:
+        m_model.moveArm(1);
+        event->accept();
+        return;
+    case Qt::Key_Up:
+        m_model.moveArm(-1);
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        if (escape()) {
+            event->accept();
+            return;
+        }
+        // Nothing left to close: the panel itself goes.
+        event->ignore();
+        Q_EMIT m_state->dismissRequested();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool TrackerPopover::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Return in a text field of the picker area (search, add form, editor) is that
+        // field's; the Start and Resume shortcuts take it everywhere else.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plainReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                                 !(key->modifiers() & ~Qt::KeypadModifier);
+        QWidget* focus = QApplication::focusWidget();
+        if (plainReturn && qobject_cast<QLineEdit*>(focus) && m_pickerArea->isAncestorOf(focus)) {
+            event->accept();
+            return true;
+        }
+    }
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+bool TrackerPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_connectionBadge && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            m_connectionBadge->rect().contains(mouse->position().toPoint())) {
+            m_state->setShowsConnectionInfo(!m_state->showsConnectionInfo());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrackerPopover::fitHeight() {
+    // As tall as the content at the panel's width; the popup around it follows.
+    QLayout* body = layout();
+    body->activate();
+    const int height = body->hasHeightForWidth() ? body->totalHeightForWidth(panelWidth)
+                                                 : body->totalSizeHint().height();
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+} // namespace vok

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/model/Job.h"
+#include "app/model/ModelTypes.h"
+#include "model/Project.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace vok {
+
+class AppModel;
+class Divider;
+class PanelState;
+class SessionHeader;
+class StatusLine;
+class Tracker;
+class UpdateLine;
+
+// The panel under the tray clock, 380 pixels wide, as tall as its content: the update line,
+// the session header, the status line, the picker (or the inline editor), the connection
+// explanation while asked for, and the footer. It owns the panel's shared state and handles
+// the arrows and Escape at its root.
+//
+// The picker, the inline editor, the connection badge and explanation and the administration
+// switcher are made by their own sections and handed in; until then their places are empty.
+class TrackerPopover : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 380;
+
+    explicit TrackerPopover(AppModel& model, QWidget* parent = nullptr);
+    ~TrackerPopover() override;
+
+    PanelState& state() const { return *m_state; }
+
+    // The picker area: search row, add form and list. The panel takes ownership.
+    void setPicker(QWidget* picker);
+    // Makes the inline editor shown in the picker's place while state().editingProject() is
+    // set; the panel deletes an editor when the project changes or editing ends.
+    void setInlineEditorFactory(std::function<QWidget*(const Project&)> factory);
+    // The footer's connection badge; a click on it shows or hides the connection
+    // explanation. A button's clicked() is used; any other widget is watched for a left click.
+    void setConnectionBadge(QWidget* badge);
+    // The explanation shown above the footer while state().showsConnectionInfo().
+    void setConnectionInfo(QWidget* info);
+    // The administration switcher beside the connection badge.
+    void setAdministrationBadge(QWidget* badge);
+
+    // The one way into the main window: sets the section (only when it differs), closes the
+    // panel, then asks for the main window.
+    void open(MainWindowSection section);
+
+public Q_SLOTS:
+    // The shell calls this each time the panel shows: a session that crossed midnight is
+    // split before the user acts on it.
+    void shown();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void watchTracker();
+    void currentMayHaveChanged();
+    void showPickerOrEditor();
+    void showConnectionInfo();
+    // Escape closes or clears one thing; false when there was nothing to close.
+    bool escape();
+    void fitHeight();
+
+    AppModel& m_model;
+    PanelState* m_state;
+    QPointer<Tracker> m_watched;
+    std::optional<QString> m_currentId;
+    Job m_showJob;
+
+    UpdateLine* m_updateLine;
+    QWidget* m_headerArea;
+    SessionHeader* m_header;
+    StatusLine* m_statusLine;
+    QWidget* m_pickerArea;
+    QVBoxLayout* m_pickerLayout;
+    QPointer<QWidget> m_picker;
+    QPointer<QWidget> m_editor;
+    std::optional<Project> m_editorProject;
+    std::function<QWidget*(const Project&)> m_editorFactory;
+    QWidget* m_connectionArea;
+    QVBoxLayout* m_connectionLayout;
+    QPointer<QWidget> m_connectionInfo;
+    QWidget* m_footer;
+    QPointer<QWidget> m_connectionBadge;
+    QPointer<QWidget> m_administrationBadge;
+    QWidget* m_connectionSlot;
+    QWidget* m_administrationSlot;
+};
+
+} // namespace vok

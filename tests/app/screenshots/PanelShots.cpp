@@ -1,0 +1,139 @@
+#include "Shots.h"
+
+#include "app/views/panel/PanelState.h"
+#include "app/views/panel/TrackerPopover.h"
+#include "model/DurationText.h"
+
+#include <QLabel>
+
+namespace vok::shots {
+namespace {
+
+using testing::addProjects;
+using testing::run;
+using testing::saveSession;
+
+const Project facade{.serial = QStringLiteral("P26014"),
+                     .name = QStringLiteral("Facade renovation, phase two"),
+                     .clientName = QStringLiteral("Harbour Lofts"),
+                     .updatedAt = testing::kWednesdayMorning,
+                     .createdAt = testing::kWednesdayMorning};
+const Project library{.serial = QStringLiteral("P26021"),
+                      .name = QStringLiteral("Reading room lighting"),
+                      .clientName = QStringLiteral("City Library"),
+                      .updatedAt = testing::kWednesdayMorning,
+                      .createdAt = testing::kWednesdayMorning};
+
+// The picker's place until the picker is built into the panel.
+QWidget* placeholderPicker() {
+    auto* picker = new QLabel(QStringLiteral("Project picker"));
+    picker->setAlignment(Qt::AlignCenter);
+    picker->setMinimumHeight(180);
+    picker->setEnabled(false);
+    return picker;
+}
+
+// A morning's work already logged, so the day has a total and a picture.
+void morningWork(Shot& shot) {
+    AppModel& model = shot.model();
+    addProjects(model, {facade, library});
+    run(model.saveTaskList(true, {QStringLiteral("Design"), QStringLiteral("Site visit")}));
+    saveSession(model, library, shot.time().now() - 3 * 3600, 95 * 60);
+    saveSession(model, facade, shot.time().now() - 80 * 60, 50 * 60);
+    model.tracker()->reload();
+}
+
+// A session on the facade that has run for 25 minutes.
+void running(Shot& shot) {
+    morningWork(shot);
+    AppModel& model = shot.model();
+    model.setPendingNote(QStringLiteral("Details for the north elevation"));
+    model.setPendingTask(QStringLiteral("Design"));
+    run(model.start(facade));
+    shot.time().advance(25 * 60 + 7);
+    model.tracker()->reload();
+}
+
+void take(Shot& shot, const std::function<void(TrackerPopover&)>& arrange = {}) {
+    TrackerPopover panel(shot.model());
+    panel.setPicker(placeholderPicker());
+    if (arrange)
+        arrange(panel);
+    shot.take(panel);
+}
+
+const Registration idle("panel-idle", [](Shot& shot) {
+    morningWork(shot);
+    take(shot);
+});
+
+const Registration armed("panel-armed", [](Shot& shot) {
+    morningWork(shot);
+    shot.model().arm(library);
+    take(shot);
+});
+
+const Registration runningScene("panel-running", [](Shot& shot) {
+    running(shot);
+    take(shot);
+    // The details card while the pointer is over the readout.
+    TrackerPopover panel(shot.model());
+    panel.setPicker(placeholderPicker());
+    panel.state().setShowsDetails(true);
+    shot.take(panel, QStringLiteral("details"));
+});
+
+const Registration paused("panel-paused", [](Shot& shot) {
+    running(shot);
+    shot.model().tracker()->pause(shot.time().now());
+    shot.model().arm(library);
+    take(shot);
+});
+
+const Registration confirmCancel("panel-confirm-cancel", [](Shot& shot) {
+    running(shot);
+    take(shot, [](TrackerPopover& panel) { panel.state().setConfirmingCancel(true); });
+});
+
+const Registration idlePrompt("panel-idle-prompt", [](Shot& shot) {
+    running(shot);
+    AppModel& model = shot.model();
+    model.setIdleReport(IdleReport{.began = shot.time().now() - 3900,
+                                   .seconds = 3900,
+                                   .entryId = model.tracker()->current()->id});
+    take(shot);
+});
+
+const Registration update("panel-update", [](Shot& shot) {
+    AppModel& model = shot.model();
+    UpdateManifest manifest{.version = QStringLiteral("1.4.0"),
+                            .url = QStringLiteral("https://example.org/Vok-1.4.0.tar.xz"),
+                            .notes = QStringLiteral("- Faster start-up with large books\n- The "
+                                                    "panel remembers the last task you picked "
+                                                    "for each project")};
+    model.setAvailableUpdate(UpdateChecker::Available{
+        .manifest = manifest, .package = QUrl(QStringLiteral("https://example.org/Vok.tar.xz"))});
+    model.setUpdateError(QStringLiteral("The update could not be downloaded. Check the "
+                                        "connection and try again."));
+    take(shot, [](TrackerPopover& panel) { panel.state().setShowsUpdateNotes(true); });
+});
+
+const Registration startupError("panel-startup-error", [](Shot& shot) {
+    AppModel& model = shot.model();
+    model.setStartupError(QStringLiteral(
+        "Could not open ~/.local/share/Vok. Tracking to a temporary database that will not "
+        "survive a quit. (The database file is locked.)"));
+    take(shot);
+});
+
+const Registration statusUndo("panel-status-undo", [](Shot& shot) {
+    morningWork(shot);
+    AppModel& model = shot.model();
+    const TimeEntry extra = saveSession(model, library, shot.time().now() - 30 * 60, 20 * 60);
+    model.tracker()->reload();
+    run(model.deleteEntries({extra}));
+    take(shot);
+});
+
+} // namespace
+} // namespace vok::shots

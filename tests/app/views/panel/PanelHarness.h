@@ -1,0 +1,96 @@
+#pragma once
+
+// A panel on a real model on virtual time, with a picker stand-in that has a search field.
+
+#include "model/ModelHarness.h"
+
+#include "app/views/panel/PanelState.h"
+#include "app/views/panel/TrackerPopover.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gmock/gmock.h>
+
+namespace vok::testing {
+
+inline const Project kFacade{.serial = QStringLiteral("P26014"),
+                             .name = QStringLiteral("Facade"),
+                             .clientName = QStringLiteral("Harbour Lofts")};
+inline const Project kLibrary{.serial = QStringLiteral("P26021"),
+                              .name = QStringLiteral("Reading room"),
+                              .clientName = QStringLiteral("City Library")};
+inline const Project kKiosk{.serial = QStringLiteral("P26030"),
+                            .name = QStringLiteral("Kiosk"),
+                            .clientName = QStringLiteral("Station")};
+
+// Public: the table tests' arrangements reach the fixture through a reference.
+class PanelTest : public ::testing::Test {
+public:
+    PanelTest() {
+        run(model->bootstrap());
+        auto* picker = new QWidget;
+        auto* column = new QVBoxLayout(picker);
+        search = new QLineEdit;
+        search->setObjectName(QStringLiteral("searchField"));
+        column->addWidget(search);
+        panel->setPicker(picker);
+    }
+    ~PanelTest() override {
+        panel.reset();
+        model.reset();
+    }
+
+    template <typename T = QWidget>
+    T* part(const char* name) const {
+        return panel->findChild<T*>(QLatin1String(name));
+    }
+    // Would show were the panel on screen.
+    bool shows(const char* name) const {
+        QWidget* widget = part(name);
+        return widget && widget->isVisibleTo(panel.get());
+    }
+    QString text(const char* name) const {
+        QWidget* widget = part(name);
+        return widget ? widget->property("text").toString() : QStringLiteral("<missing>");
+    }
+    void click(const char* name) const {
+        auto* button = part<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+        VirtualTime::drain();
+    }
+    // Sends a key to the panel's root as a focused child would pass it on; true when consumed.
+    bool press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(panel.get(), &event);
+        return event.isAccepted();
+    }
+    // Shows the panel as the active window, so its shortcuts answer.
+    void showActive() const {
+        panel->show();
+        panel->activateWindow();
+        VirtualTime::drain();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    }
+    // Moves the clock on and lets the tracker read it.
+    void wait(double seconds) const {
+        time->advance(seconds);
+        model->tracker()->reload();
+        VirtualTime::drain();
+    }
+    PanelState& state() const { return panel->state(); }
+
+    EarlierJobsEnded earlier;
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+    std::unique_ptr<TrackerPopover> panel = std::make_unique<TrackerPopover>(*model);
+    QLineEdit* search = nullptr;
+};
+
+} // namespace vok::testing
