@@ -397,6 +397,20 @@ void ProjectList::applyColours() {
     QPalette caption = m_caption->palette();
     caption.setColor(QPalette::WindowText, Palette::tertiary());
     m_caption->setPalette(caption);
+    // A slim scroll bar that stays out of the rows' way.
+    const QColor handle = Palette::tertiary();
+    m_view->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); "
+                       "border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical "
+                       "{ height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
+                       "{ background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alpha()));
 }
 
 } // namespace vok

@@ -32,6 +32,8 @@ ProjectSearchRow::ProjectSearchRow(AppModel& model, PanelState& state, QWidget* 
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setPlaceholderText(QStringLiteral("Search number, client or name"));
     m_field->setText(model.projectFilter());
+    // The rounded box is the field's frame.
+    m_field->setFrame(false);
     m_clear->setObjectName(QStringLiteral("clearFilterButton"));
     m_clear->setAccessibleName(QStringLiteral("Clear the project filter"));
     m_clear->setAutoRaise(true);
@@ -119,6 +121,9 @@ void ProjectSearchRow::changeEvent(QEvent* event) {
 
 void ProjectSearchRow::applyColours() {
     const qreal ratio = devicePixelRatioF();
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(palette);
     m_magnifier->setPixmap(
         Symbols::pixmap(QStringLiteral("magnifyingglass"), 16, Palette::secondary(), ratio));
     m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), Palette::tertiary()));
