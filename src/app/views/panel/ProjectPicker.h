@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/views/panel/AddProjectForm.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +9,6 @@ class QVBoxLayout;
 
 namespace vok {
 
-class AddProjectForm;
 class AppModel;
 class PanelState;
 class ProjectEmptyState;
