@@ -129,8 +129,12 @@ void ClientLabel::paintEvent(QPaintEvent*) {
     painter.fillPath(chip, Palette::faded(Palette::primary(), fillOpacity()));
     painter.setPen(m_hovering ? Palette::primary() : Palette::secondary());
     const QRect text = rect().adjusted(9, 4, -9, -4);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(m_name, Qt::ElideRight, text.width()));
+    // At its ideal width the whole name shows: a painter on a high-density screen measures
+    // a shade wider than the widget's metrics, which must not cut a name that fits.
+    const bool fits = width() >= sizeHint().width();
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fits ? m_name
+                          : fontMetrics().elidedText(m_name, Qt::ElideRight, text.width()));
 }
 
 void ClientLabel::enterEvent(QEnterEvent* event) {

@@ -1,0 +1,416 @@
+#include "app/views/panel/ProjectList.h"
+
+#include "Tracker.h"
+#include "app/model/AppModel.h"
+#include "app/views/components/Palette.h"
+#include "app/views/components/ProjectBadge.h"
+#include "app/views/components/Symbols.h"
+#include "app/views/panel/PanelState.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vok {
+
+namespace {
+
+constexpr int visibleRows = 6;
+constexpr int symbolPixels = 18;
+
+// The label a row's number badge shows.
+QString numberLabel(const Project& project) {
+    return ProjectBadge::textOf(project, false);
+}
+
+const QFont& clientFont() {
+    static const QFont font = uiFont(14, QFont::Medium);
+    return font;
+}
+const QFont& nameUnderClientFont() {
+    static const QFont font = uiFont(12);
+    return font;
+}
+const QFont& nameAloneFont() {
+    static const QFont font = uiFont(14);
+    return font;
+}
+
+} // namespace
+
+void ProjectListModel::setProjects(QList<Project> projects) {
+    beginResetModel();
+    m_projects = std::move(projects);
+    m_widestLabel.reset();
+    for (const Project& project : m_projects) {
+        const QString label = numberLabel(project);
+        if (!m_widestLabel || label.size() > m_widestLabel->size())
+            m_widestLabel = label;
+    }
+    endResetModel();
+}
+
+void ProjectListModel::setArmedSerial(const std::optional<QString>& serial) {
+    if (m_armed == serial)
+        return;
+    m_armed = serial;
+    if (!m_projects.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_projects.size()) - 1), {IsArmedRole});
+}
+
+void ProjectListModel::setCurrentSerial(const std::optional<QString>& serial) {
+    if (m_current == serial)
+        return;
+    m_current = serial;
+    if (!m_projects.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_projects.size()) - 1), {IsCurrentRole});
+}
+
+int ProjectListModel::rowOf(const QString& serial) const {
+    for (int row = 0; row < m_projects.size(); ++row) {
+        if (m_projects[row].serial == serial)
+            return row;
+    }
+    return -1;
+}
+
+int ProjectListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_projects.size());
+}
+
+QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_projects.size())
+        return {};
+    const Project& project = m_projects[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return project.clientName.isEmpty()
+                   ? QStringLiteral("%1 %2").arg(numberLabel(project), project.name)
+                   : QStringLiteral("%1 %2 %3")
+                         .arg(numberLabel(project), project.clientName, project.name);
+    case Qt::AccessibleTextRole:
+        return QStringLiteral("%1, %2").arg(ProjectBadge::spokenLabelOf(project, false),
+                                            project.displayName());
+    case ProjectRole:
+        return QVariant::fromValue(project);
+    case BadgeTextRole:
+        return numberLabel(project);
+    case IsArmedRole:
+        return m_armed && *m_armed == project.serial;
+    case IsCurrentRole:
+        return m_current && *m_current == project.serial;
+    default:
+        return {};
+    }
+}
+
+QRect ProjectRowDelegate::editRect(const QRect& row) {
+    const QRect content = row.adjusted(16, 8, -16, -8);
+    return {content.right() + 1 - 24, content.center().y() - 10, 24, 22};
+}
+
+QSize ProjectRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), rowHeight};
+}
+
+void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    const auto* rows = static_cast<const ProjectListModel*>(index.model());
+    const Project& project = rows->projects()[index.row()];
+    const bool isArmed = index.data(ProjectListModel::IsArmedRole).toBool();
+    const bool isCurrent = index.data(ProjectListModel::IsCurrentRole).toBool();
+    const bool isHovered = index.row() == m_hovered;
+    const qreal ratio = painter->device()->devicePixelRatioF();
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect background = option.rect.adjusted(6, 0, -6, 0);
+    if (isArmed || isHovered) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(background), 10, 10);
+        painter->fillPath(shape, isArmed ? Palette::faded(Palette::action(), 0.14)
+                                         : Palette::faded(Palette::primary(), 0.07));
+    }
+    const QRect content = background.adjusted(10, 8, -10, -8);
+    const int middle = content.center().y();
+    int x = content.left();
+
+    // The current session's mark wins over the armed mark.
+    const QString mark = isCurrent ? QStringLiteral("record.circle")
+                         : isArmed ? QStringLiteral("largecircle.fill.circle")
+                                   : QStringLiteral("circle");
+    const QColor markColour = isCurrent ? Palette::wrong()
+                              : isArmed ? Palette::action()
+                                        : Palette::secondary();
+    painter->drawPixmap(QPoint(x, middle - symbolPixels / 2 + 1),
+                        Symbols::pixmap(mark, symbolPixels, markColour, ratio));
+    x += symbolPixels + 10;
+
+    const QString label = numberLabel(project);
+    const QSize badge = ProjectBadge::idealSize(label, ProjectBadge::Size::regular);
+    const int column =
+        qMax(badge.width(), ProjectBadge::idealSize(rows->widestLabel().value_or(label),
+                                                    ProjectBadge::Size::regular)
+                                .width());
+    ProjectBadge::paint(*painter, QPoint(x, middle - badge.height() / 2 + 1), project,
+                        ProjectBadge::Size::regular, false);
+    x += column + 10;
+
+    const QRect edit = editRect(option.rect);
+    const QRect titles(x, content.top(), qMax(0, edit.left() - 4 - x), content.height());
+    if (project.clientName.isEmpty()) {
+        painter->setFont(nameAloneFont());
+        painter->setPen(Palette::primary());
+        painter->drawText(
+            titles, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(nameAloneFont()).elidedText(project.name, Qt::ElideRight, titles.width()));
+    } else {
+        const QFontMetrics top(clientFont());
+        const QFontMetrics bottom(nameUnderClientFont());
+        const int height = top.height() + 1 + bottom.height();
+        const int y = middle - height / 2 + 1;
+        painter->setFont(clientFont());
+        painter->setPen(Palette::primary());
+        painter->drawText(QRect(titles.left(), y, titles.width(), top.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          top.elidedText(project.clientName, Qt::ElideRight, titles.width()));
+        painter->setFont(nameUnderClientFont());
+        painter->setPen(Palette::secondary());
+        painter->drawText(
+            QRect(titles.left(), y + top.height() + 1, titles.width(), bottom.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            bottom.elidedText(project.name, Qt::ElideRight, titles.width()));
+    }
+    if (isHovered) {
+        const int side = 16;
+        painter->drawPixmap(
+            QPoint(edit.center().x() - side / 2 + 1, edit.center().y() - side / 2 + 1),
+            Symbols::pixmap(QStringLiteral("square.and.pencil"), side, Palette::secondary(),
+                            ratio));
+    }
+    painter->restore();
+}
+
+ProjectListView::ProjectListView(QWidget* parent)
+    : QListView(parent)
+    , m_delegate(new ProjectRowDelegate(this)) {
+    setObjectName(QStringLiteral("projectRows"));
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ProjectListView::setHovered(int row) {
+    if (m_hovered == row)
+        return;
+    m_hovered = row;
+    m_delegate->setHoveredRow(row);
+    // The edit button shows only on the hovered row.
+    viewport()->update();
+}
+
+void ProjectListView::mouseMoveEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    setHovered(index.isValid() ? index.row() : -1);
+    if (index.isValid() &&
+        ProjectRowDelegate::editRect(visualRect(index)).contains(event->position().toPoint()))
+        setToolTip(QStringLiteral("Edit project"));
+    else
+        setToolTip(QString());
+    QListView::mouseMoveEvent(event);
+}
+
+void ProjectListView::leaveEvent(QEvent* event) {
+    setHovered(-1);
+    QListView::leaveEvent(event);
+}
+
+void ProjectListView::mousePressEvent(QMouseEvent* event) {
+    m_pressed = -1;
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    m_pressed = index.row();
+    setHovered(index.row());
+    m_pressedEdit =
+        ProjectRowDelegate::editRect(visualRect(index)).contains(event->position().toPoint());
+}
+
+void ProjectListView::mouseReleaseEvent(QMouseEvent* event) {
+    const int pressed = std::exchange(m_pressed, -1);
+    if (event->button() != Qt::LeftButton || pressed < 0)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || index.row() != pressed)
+        return;
+    if (m_pressedEdit)
+        Q_EMIT editClicked(pressed);
+    else
+        Q_EMIT rowClicked(pressed);
+}
+
+// A second click is a click of its own: it disarms the row it armed.
+void ProjectListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_state(state)
+    , m_rows(new ProjectListModel(this))
+    , m_view(new ProjectListView)
+    , m_nothing(new QLabel)
+    , m_caption(new QLabel) {
+    setObjectName(QStringLiteral("projectList"));
+    m_view->setModel(m_rows);
+    m_nothing->setObjectName(QStringLiteral("nothingMatches"));
+    m_nothing->setFont(uiFont(12));
+    m_nothing->setAlignment(Qt::AlignCenter);
+    m_nothing->setWordWrap(true);
+    m_nothing->setContentsMargins(14, 24, 14, 24);
+    m_nothing->setTextFormat(Qt::PlainText);
+    m_caption->setObjectName(QStringLiteral("listCaption"));
+    m_caption->setFont(uiFont(11));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setContentsMargins(0, 5, 0, 5);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_view);
+    column->addWidget(m_nothing);
+    column->addWidget(m_caption);
+    applyColours();
+
+    connect(m_view, &ProjectListView::rowClicked, this, [this](int row) {
+        if (row < m_rows->projects().size())
+            m_model.arm(m_rows->projects()[row]);
+    });
+    connect(m_view, &ProjectListView::editClicked, this, [this](int row) {
+        if (row < m_rows->projects().size())
+            m_state.setEditingProject(m_rows->projects()[row]);
+    });
+    connect(&m_model, &AppModel::projectFilterChanged, this, &ProjectList::refresh);
+    connect(&m_model, &AppModel::armedProjectChanged, this, &ProjectList::followArmed);
+    connect(&m_model, &AppModel::trackerChanged, this, [this] {
+        watchTracker();
+        refresh();
+    });
+    watchTracker();
+    m_armedSerial =
+        m_model.armedProject() ? std::optional(m_model.armedProject()->serial) : std::nullopt;
+    refresh();
+}
+
+void ProjectList::watchTracker() {
+    for (const auto& connection : std::as_const(m_trackerConnections))
+        disconnect(connection);
+    m_trackerConnections.clear();
+    Tracker* tracker = m_model.tracker().get();
+    if (!tracker)
+        return;
+    for (auto signal :
+         {&Tracker::projectsChanged, &Tracker::recentChanged, &Tracker::projectIndexChanged})
+        m_trackerConnections.append(connect(tracker, signal, this, &ProjectList::refresh));
+    m_trackerConnections.append(
+        connect(tracker, &Tracker::currentChanged, this, &ProjectList::refreshMarks));
+}
+
+void ProjectList::refresh() {
+    QList<Project> projects = m_model.pickerProjects();
+    const qsizetype count = projects.size();
+    m_rows->setProjects(std::move(projects));
+    refreshMarks();
+
+    m_view->setVisible(count > 0);
+    m_nothing->setVisible(count == 0);
+    if (count == 0)
+        m_nothing->setText(QStringLiteral("Nothing matches “%1”.").arg(m_model.projectFilter()));
+    // 48 pixels a row for one to six rows; more scroll.
+    m_view->setFixedHeight(ProjectRowDelegate::rowHeight *
+                           int(qBound(qsizetype(1), count, qsizetype(visibleRows))));
+    m_view->setVerticalScrollBarPolicy(count > visibleRows ? Qt::ScrollBarAsNeeded
+                                                           : Qt::ScrollBarAlwaysOff);
+
+    QString caption;
+    if (m_model.pickerIsTruncated())
+        caption = QStringLiteral("First %1 matches · keep typing to narrow it down")
+                      .arg(AppModel::pickerMatchLimit);
+    else if (m_model.isShowingRecentProjects())
+        caption = QStringLiteral("10 most recent · type to search all %1")
+                      .arg(m_model.tracker()->projects().size());
+    m_caption->setText(caption);
+    m_caption->setVisible(!caption.isEmpty());
+    // A new list starts at its armed row, or at the top.
+    const int armedRow = m_armedSerial ? m_rows->rowOf(*m_armedSerial) : -1;
+    if (armedRow >= 0)
+        m_view->scrollTo(m_rows->index(armedRow), QAbstractItemView::PositionAtCenter);
+}
+
+void ProjectList::refreshMarks() {
+    const auto& current = m_model.tracker()->current();
+    m_rows->setCurrentSerial(current ? std::optional(current->projectSerial) : std::nullopt);
+    m_rows->setArmedSerial(m_model.armedProject() ? std::optional(m_model.armedProject()->serial)
+                                                  : std::nullopt);
+}
+
+void ProjectList::followArmed() {
+    refreshMarks();
+    const auto& armed = m_model.armedProject();
+    const std::optional<QString> serial = armed ? std::optional(armed->serial) : std::nullopt;
+    const bool moved = serial && serial != m_armedSerial;
+    m_armedSerial = serial;
+    // Disarming leaves the list where it is.
+    if (!moved)
+        return;
+    const int row = m_rows->rowOf(*serial);
+    if (row >= 0)
+        m_view->scrollTo(m_rows->index(row), QAbstractItemView::PositionAtCenter);
+}
+
+void ProjectList::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+    QWidget::changeEvent(event);
+}
+
+void ProjectList::applyColours() {
+    QPalette nothing = m_nothing->palette();
+    nothing.setColor(QPalette::WindowText, Palette::secondary());
+    m_nothing->setPalette(nothing);
+    QPalette caption = m_caption->palette();
+    caption.setColor(QPalette::WindowText, Palette::tertiary());
+    m_caption->setPalette(caption);
+    // A slim scroll bar that stays out of the rows' way.
+    const QColor handle = Palette::tertiary();
+    m_view->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); "
+                       "border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical "
+                       "{ height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
+                       "{ background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alpha()));
+}
+
+} // namespace vok

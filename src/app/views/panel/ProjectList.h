@@ -1,0 +1,132 @@
+#pragma once
+
+#include "model/Project.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace vok {
+
+class AppModel;
+class PanelState;
+class Tracker;
+
+// The picker's rows as a small list model: reset from the model's match list, so a
+// keystroke never builds widgets.
+class ProjectListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        ProjectRole = Qt::UserRole + 1,
+        BadgeTextRole,
+        IsArmedRole,
+        IsCurrentRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setProjects(QList<Project> projects);
+    void setArmedSerial(const std::optional<QString>& serial);
+    void setCurrentSerial(const std::optional<QString>& serial);
+
+    const QList<Project>& projects() const { return m_projects; }
+    // The number label with the most characters (the earliest of equals), or none for no rows:
+    // every row's number column is as wide as its badge.
+    const std::optional<QString>& widestLabel() const { return m_widestLabel; }
+    int rowOf(const QString& serial) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<Project> m_projects;
+    std::optional<QString> m_widestLabel;
+    std::optional<QString> m_armed;
+    std::optional<QString> m_current;
+};
+
+// Paints one row: the state mark, the number badge, the client and name, and the edit
+// button while the pointer is over the row.
+class ProjectRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 48;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setHoveredRow(int row) { m_hovered = row; }
+    // Where a row's edit button sits.
+    static QRect editRect(const QRect& row);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int m_hovered = -1;
+};
+
+// The scrolling rows: a click arms a row (or disarms the armed one); the edit button of the
+// hovered row opens the inline editor.
+class ProjectListView : public QListView {
+    Q_OBJECT
+public:
+    explicit ProjectListView(QWidget* parent = nullptr);
+    int hoveredRow() const { return m_hovered; }
+
+Q_SIGNALS:
+    void rowClicked(int row);
+    void editClicked(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void setHovered(int row);
+    ProjectRowDelegate* m_delegate;
+    int m_hovered = -1;
+    int m_pressed = -1;
+    bool m_pressedEdit = false;
+};
+
+// The project list under the search row: the rows, "Nothing matches" for a filter without
+// matches, and the caption that says when the list leaves projects out.
+class ProjectList : public QWidget {
+    Q_OBJECT
+public:
+    ProjectList(AppModel& model, PanelState& state, QWidget* parent = nullptr);
+
+    ProjectListView* view() const { return m_view; }
+    ProjectListModel* rows() const { return m_rows; }
+    // Reads the match list, the caption facts and the marks from the model.
+    void refresh();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshMarks();
+    void followArmed();
+    void watchTracker();
+    void applyColours();
+
+    AppModel& m_model;
+    PanelState& m_state;
+    ProjectListModel* m_rows;
+    ProjectListView* m_view;
+    QLabel* m_nothing;
+    QLabel* m_caption;
+    std::optional<QString> m_armedSerial;
+    QList<QMetaObject::Connection> m_trackerConnections;
+};
+
+} // namespace vok

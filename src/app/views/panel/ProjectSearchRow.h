@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace vok {
+
+class AppModel;
+class FieldButton;
+class PanelState;
+
+// The filter field and the add button. Typing filters the list and arms its first match;
+// Return starts what is armed.
+class ProjectSearchRow : public QWidget {
+    Q_OBJECT
+public:
+    ProjectSearchRow(AppModel& model, PanelState& state, QWidget* parent = nullptr);
+    QLineEdit* field() const { return m_field; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showFilter();
+    void showAdding();
+    void applyColours();
+
+    AppModel& m_model;
+    PanelState& m_state;
+    QLabel* m_magnifier;
+    QLineEdit* m_field;
+    QToolButton* m_clear;
+    FieldButton* m_add;
+    QLabel* m_addSymbol;
+};
+
+} // namespace vok
