@@ -1,0 +1,182 @@
+#include "app/views/components/ConnectionBadge.h"
+
+#include "app/model/AppModel.h"
+#include "app/views/components/Palette.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QRadialGradient>
+
+namespace vok {
+
+namespace {
+
+constexpr double dotSize = 7;
+constexpr double glowRadius = 3;
+constexpr int gap = 6;
+// Room for the glow left of the dot.
+constexpr int inset = 3;
+
+} // namespace
+
+void watchConnection(AppModel& model, QObject* receiver, std::function<void()> changed) {
+    for (auto signal : {&AppModel::administrationChanged, &AppModel::administrationsChanged,
+                        &AppModel::shareErrorChanged, &AppModel::shareSummaryChanged,
+                        &AppModel::isSharingChanged, &AppModel::lastSharedAtChanged})
+        QObject::connect(&model, signal, receiver, changed);
+
+    // The studio settings belong to the open books: follow the ones open now.
+    struct Hooks {
+        QList<QMetaObject::Connection> connections;
+    };
+    auto hooks = std::make_shared<Hooks>();
+    auto attach = [&model, receiver, changed, hooks] {
+        for (const QMetaObject::Connection& connection : hooks->connections)
+            QObject::disconnect(connection);
+        hooks->connections.clear();
+        AppSettings* settings = model.settings().get();
+        if (!settings)
+            return;
+        for (auto signal :
+             {&AppSettings::sharedSyncEnabledChanged, &AppSettings::sharedFolderPathChanged,
+              &AppSettings::sharedVolumeAddressChanged})
+            hooks->connections.append(QObject::connect(settings, signal, receiver, changed));
+    };
+    attach();
+    QObject::connect(&model, &AppModel::settingsChanged, receiver, [attach, changed] {
+        attach();
+        changed();
+    });
+}
+
+ConnectionBadge::Look ConnectionBadge::look(const Connection& connection) {
+    switch (connection.kind) {
+    case Connection::Kind::shareReachable:
+        return {QStringLiteral("ONLINE"), QStringLiteral("Projects are in step with the studio."),
+                Palette::done(), Qt::transparent, Palette::secondary()};
+    case Connection::Kind::shareUnreachable:
+        return {QStringLiteral("OFFLINE"),
+                connection.error +
+                    QStringLiteral(" Time is still being tracked and saved on this computer."),
+                Palette::wrong(), Palette::faded(Palette::wrong(), 0.7), Palette::wrong()};
+    case Connection::Kind::localOnly:
+        break;
+    }
+    return {QStringLiteral("LOCAL"),
+            QStringLiteral("Everything is saved here. Set up a studio folder to share projects."),
+            Palette::secondary(), Qt::transparent, Palette::secondary()};
+}
+
+ConnectionBadge::ConnectionBadge(AppModel& model, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_model(model) {
+    setObjectName(QStringLiteral("connectionBadge"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setInteractive(true);
+    watchConnection(model, this, [this] { refresh(); });
+    refresh();
+}
+
+void ConnectionBadge::setShowsDetail(bool showsDetail) {
+    if (m_showsDetail == showsDetail)
+        return;
+    m_showsDetail = showsDetail;
+    updateGeometry();
+    update();
+}
+
+void ConnectionBadge::setInteractive(bool interactive) {
+    m_interactive = interactive;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
+    setFocusPolicy(interactive ? Qt::TabFocus : Qt::NoFocus);
+    if (interactive)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void ConnectionBadge::refresh() {
+    const Connection connection = m_model.connection();
+    if (connection == m_connection && !text().isEmpty())
+        return;
+    m_connection = connection;
+    const Look look = ConnectionBadge::look(connection);
+    setText(look.label);
+    setToolTip(QStringLiteral("%1. %2").arg(connection.title(), look.sentence));
+    setAccessibleName(QStringLiteral("%1. %2").arg(look.label, look.sentence));
+    updateGeometry();
+    update();
+}
+
+QFont ConnectionBadge::labelFont() const {
+    QFont font = uiFont(10, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    return font;
+}
+
+QFont ConnectionBadge::detailFont() const {
+    return uiFont(11);
+}
+
+QSize ConnectionBadge::sizeHint() const {
+    const QFontMetrics label(labelFont());
+    const QFontMetrics detail(detailFont());
+    int width = inset + int(dotSize) + gap + label.horizontalAdvance(text()) + 2;
+    int height = label.height();
+    if (m_showsDetail) {
+        width += gap + detail.horizontalAdvance(m_connection.title()) + 1;
+        height = qMax(height, detail.height());
+    }
+    return {width, height + 6};
+}
+
+QSize ConnectionBadge::minimumSizeHint() const {
+    // The title may shorten; the dot and the label never do.
+    const QFontMetrics label(labelFont());
+    return {inset + int(dotSize) + gap + label.horizontalAdvance(text()) + 2, sizeHint().height()};
+}
+
+void ConnectionBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(0.6);
+    const Look look = ConnectionBadge::look(m_connection);
+    const QPointF centre(inset + dotSize / 2, height() / 2.0);
+    if (look.glow.alpha() > 0) {
+        QRadialGradient glow(centre, dotSize / 2 + glowRadius);
+        glow.setColorAt(0.45, look.glow);
+        glow.setColorAt(1, Palette::faded(look.glow, 0));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(glow);
+        painter.drawEllipse(centre, dotSize / 2 + glowRadius, dotSize / 2 + glowRadius);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.dot);
+    painter.drawEllipse(centre, dotSize / 2, dotSize / 2);
+
+    int x = inset + int(dotSize) + gap;
+    const QFontMetrics label(labelFont());
+    painter.setFont(labelFont());
+    painter.setPen(look.ink);
+    const int labelWidth = label.horizontalAdvance(text()) + 2;
+    painter.drawText(QRect(x, 0, labelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    x += labelWidth;
+    if (m_showsDetail) {
+        x += gap - 2;
+        const QFontMetrics detail(detailFont());
+        painter.setFont(detailFont());
+        painter.setPen(Palette::secondary());
+        const int room = width() - x;
+        painter.drawText(QRect(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         detail.elidedText(m_connection.title(), Qt::ElideRight, room));
+    }
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        painter.setPen(QPen(Palette::faded(Palette::action(), 0.6), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+}
+
+} // namespace vok

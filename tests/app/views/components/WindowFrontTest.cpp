@@ -1,0 +1,134 @@
+#include "app/views/components/WindowFront.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <vector>
+
+namespace vok {
+namespace {
+
+// Keeps the scheduled attempts so a test runs them when it chooses, without waiting.
+class WindowFrontTest : public ::testing::Test {
+protected:
+    struct Job {
+        int delayMs;
+        std::function<void()> run;
+    };
+
+    void SetUp() override {
+        WindowFront::setScheduler([this](int delayMs, std::function<void()> job) {
+            jobs.push_back({delayMs, job});
+        });
+    }
+    void TearDown() override { WindowFront::setScheduler({}); }
+
+    // Runs the jobs due at `delayMs` and lets the window system catch up.
+    void runAt(int delayMs) {
+        for (const Job& job : jobs)
+            if (job.delayMs == delayMs)
+                job.run();
+        QCoreApplication::processEvents();
+    }
+    void runAll() {
+        for (int delay : {0, 250, 600})
+            runAt(delay);
+    }
+
+    static std::unique_ptr<QWidget> window(const QString& id) {
+        auto window = std::make_unique<QWidget>();
+        window->resize(300, 200);
+        WindowFront::registerWindow(id, window.get());
+        return window;
+    }
+
+    static QPoint screenCentre() {
+        return QGuiApplication::primaryScreen()->availableGeometry().center();
+    }
+
+    std::vector<Job> jobs;
+};
+
+TEST_F(WindowFrontTest, OneBringTriesAtOnceAndTwiceShortlyAfter) {
+    WindowFront::bring(QStringLiteral("main"));
+    std::vector<int> delays;
+    for (const Job& job : jobs)
+        delays.push_back(job.delayMs);
+    EXPECT_THAT(delays, ::testing::ElementsAre(0, 250, 600));
+}
+
+TEST_F(WindowFrontTest, AnUnknownOrDeletedWindowIsLeftAlone) {
+    auto file = window(QStringLiteral("file"));
+    window(QStringLiteral("main")).reset(); // registered, then deleted
+    WindowFront::bring(QStringLiteral("main"));
+    WindowFront::bring(QStringLiteral("nothing"));
+    runAll();
+    EXPECT_EQ(WindowFront::window(QStringLiteral("main")), nullptr);
+    EXPECT_FALSE(file->isVisible());
+}
+
+TEST_F(WindowFrontTest, TheFirstShowCentresAndLaterBringsLeaveThePlaceAlone) {
+    auto main = window(QStringLiteral("main"));
+    WindowFront::bring(QStringLiteral("main"));
+    runAt(0);
+    ASSERT_TRUE(main->isVisible());
+    EXPECT_LE((main->geometry().center() - screenCentre()).manhattanLength(), 1);
+
+    main->move(10, 20);
+    main->hide();
+    WindowFront::bring(QStringLiteral("main"));
+    runAll();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->pos(), QPoint(10, 20));
+
+    // A new window under the same id is a new first show.
+    auto again = window(QStringLiteral("main"));
+    again->move(0, 0);
+    again->show();
+    EXPECT_LE((again->geometry().center() - screenCentre()).manhattanLength(), 1);
+}
+
+TEST_F(WindowFrontTest, TheRetriesBringBackAWindowThatLostTheFrontButNotAClosedOne) {
+    struct Case {
+        const char* name;
+        Qt::WindowStates before; // set after the first attempt, while another window is active
+        bool close;
+        bool visible;
+        Qt::WindowStates after;
+    };
+    const Case cases[] = {
+        {"minimised", Qt::WindowMinimized, false, true, Qt::WindowNoState},
+        {"minimised in full screen", Qt::WindowMinimized | Qt::WindowFullScreen, false, true,
+         Qt::WindowFullScreen},
+        {"closed by the user", Qt::WindowNoState, true, false, Qt::WindowNoState},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        jobs.clear();
+        auto main = window(QStringLiteral("main"));
+        QWidget other;
+        WindowFront::bring(QStringLiteral("main"));
+        runAt(0);
+        other.show();
+        other.activateWindow();
+        QCoreApplication::processEvents();
+        main->setWindowState(c.before);
+        if (c.close)
+            main->close();
+
+        runAt(250);
+        EXPECT_EQ(main->isVisible(), c.visible);
+        EXPECT_EQ(main->windowState(), c.after);
+        if (c.visible) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(main.get(), 1000));
+        }
+        runAt(600);
+        EXPECT_EQ(main->isVisible(), c.visible);
+    }
+}
+
+} // namespace
+} // namespace vok
