@@ -145,7 +145,7 @@ void PanelText::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-SymbolView::SymbolView(const QString& name, int pixels, Ink ink, QWidget* parent)
+PanelSymbol::PanelSymbol(const QString& name, int pixels, Ink ink, QWidget* parent)
     : QWidget(parent)
     , m_name(name)
     , m_pixels(pixels)
@@ -153,19 +153,19 @@ SymbolView::SymbolView(const QString& name, int pixels, Ink ink, QWidget* parent
     setFixedSize(pixels, pixels);
 }
 
-void SymbolView::setSymbol(const QString& name) {
+void PanelSymbol::setSymbol(const QString& name) {
     if (name == m_name)
         return;
     m_name = name;
     update();
 }
 
-void SymbolView::setInk(Ink ink) {
+void PanelSymbol::setInk(Ink ink) {
     m_ink = std::move(ink);
     update();
 }
 
-void SymbolView::paintEvent(QPaintEvent*) {
+void PanelSymbol::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0,
                        Symbols::pixmap(m_name, m_pixels, m_ink ? m_ink() : Palette::primary(),

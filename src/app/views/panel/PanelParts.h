@@ -48,11 +48,11 @@ private:
 };
 
 // A symbol from the symbol table at a fixed size and ink; its name is readable by tests.
-class SymbolView : public QWidget {
+class PanelSymbol : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString symbol READ symbol)
 public:
-    SymbolView(const QString& name, int pixels, Ink ink, QWidget* parent = nullptr);
+    PanelSymbol(const QString& name, int pixels, Ink ink, QWidget* parent = nullptr);
     QString symbol() const { return m_name; }
     void setSymbol(const QString& name);
     void setInk(Ink ink);

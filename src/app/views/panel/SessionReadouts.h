@@ -13,7 +13,7 @@ class PanelState;
 class PanelText;
 class PlainButton;
 class ProjectBadge;
-class SymbolView;
+class PanelSymbol;
 class WorkStatusArt;
 
 // The task, project name and note of the running session: an ellipsis whose tooltip sums them
@@ -33,7 +33,7 @@ private:
 
     PanelState& m_state;
     QString m_summary;
-    SymbolView* m_ellipsis;
+    PanelSymbol* m_ellipsis;
     QWidget* m_card;
     PanelText* m_project;
     PanelText* m_note;

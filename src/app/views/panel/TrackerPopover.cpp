@@ -136,6 +136,8 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
 
 TrackerPopover::~TrackerPopover() {
     m_showJob.cancel();
+    // The sections listen to the shared state: they go before it does.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void TrackerPopover::setPicker(QWidget* picker) {

@@ -1,0 +1,181 @@
+#include "app/VokApp.h"
+
+#include "AdministrationRegistry.h"
+#include "app/MenuBarLabel.h"
+#include "app/PanelWindow.h"
+#include "app/desktop/TrayItem.h"
+#include "app/views/ViewJobs.h"
+#include "app/views/components/ConnectionBadge.h"
+#include "app/views/components/ConnectionInfo.h"
+#include "app/views/components/Palette.h"
+#include "app/views/components/Symbols.h"
+#include "app/views/components/WindowFront.h"
+#include "app/views/panel/AdministrationBadge.h"
+#include "app/views/panel/InlineProjectEditor.h"
+#include "app/views/panel/PanelState.h"
+#include "app/views/panel/ProjectPicker.h"
+#include "app/views/panel/TrackerPopover.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeySequence>
+#include <QLabel>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace vok {
+
+namespace {
+
+// Until their screens exist, the windows say what they will hold.
+QWidget* placeholderWindow(const QString& title, const QString& text) {
+    auto* window = new QWidget;
+    window->setWindowTitle(title);
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(40, 40, 40, 40);
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(uiFont(15));
+    column->addWidget(label);
+    return window;
+}
+
+} // namespace
+
+VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString dataFolder,
+               TrayItem* tray, QObject* parent)
+    : QObject(parent)
+    , m_model(std::make_unique<AppModel>(std::move(defaults), std::move(desktop),
+                                         std::move(dataFolder)))
+    , m_tray(tray) {
+    m_panel = new TrackerPopover(*m_model);
+    PanelState& state = m_panel->state();
+    m_panel->setPicker(new ProjectPicker(*m_model, state));
+    m_panel->setInlineEditorFactory([this, &state](const Project& project) -> QWidget* {
+        return new InlineProjectEditor(*m_model, state, project);
+    });
+    m_panel->setAdministrationBadge(new AdministrationBadge(*m_model, state));
+    m_panel->setConnectionBadge(new ConnectionBadge(*m_model));
+    m_panel->setConnectionInfo(new ConnectionInfo(*m_model, [this](MainWindowSection section) {
+        if (m_model->windowSection() != section)
+            m_model->setWindowSection(section);
+        m_panelWindow->hide();
+        openWindow(QStringLiteral("main"));
+    }));
+    m_panelWindow = new PanelWindow(m_panel);
+    connect(&state, &PanelState::dismissRequested, m_panelWindow, &QWidget::hide);
+    connect(&state, &PanelState::mainWindowRequested, this,
+            [this] { openWindow(QStringLiteral("main")); });
+    connect(&state, &PanelState::quitRequested, this, &VokApp::quitRequested);
+    connect(m_panelWindow, &PanelWindow::shown, m_panel, &TrackerPopover::shown);
+    auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), m_panelWindow);
+    connect(settings, &QShortcut::activated, this, &VokApp::openSettings);
+
+    // Every opened file raises the counter; each raise brings the file window forward.
+    connect(m_model.get(), &AppModel::inviteRequestsChanged, this,
+            [this] { openWindow(QStringLiteral("file")); });
+
+    m_label = new MenuBarLabel(*m_model, this);
+    if (m_tray)
+        wireTray();
+}
+
+VokApp::~VokApp() {
+    delete m_panelWindow;
+    for (const QPointer<QWidget>& window : std::as_const(m_windows))
+        delete window.data();
+}
+
+void VokApp::wireTray() {
+    connect(m_tray, &TrayItem::activated, this, [this](QPoint at) { showPanel(at); });
+    connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(); });
+    connect(m_tray, &TrayItem::settingsRequested, this, &VokApp::openSettings);
+    connect(m_tray, &TrayItem::quitRequested, this, &VokApp::quitRequested);
+    connect(m_label, &MenuBarLabel::changed, this, &VokApp::refreshTray);
+    refreshTray();
+}
+
+void VokApp::refreshTray() {
+    // The tray host tints nothing: draw the symbol in the panel's text colour.
+    const MenuBarLabel::State& label = m_label->state();
+    m_tray->setIcon(Symbols::icon(label.symbolName, Palette::primary()));
+    m_tray->setLabel(label.caption.value_or(QString()));
+    m_tray->setToolTip(label.caption.value_or(QStringLiteral("Vok")), label.accessibilityLabel);
+}
+
+QCoro::Task<> VokApp::startUp() {
+    co_await m_model->bootstrap();
+    const auto completed = [this] {
+        return AdministrationRegistry::hasCompletedSetup(*m_model->defaults());
+    };
+    if (completed())
+        co_return;
+    // A file opened at launch wins over the welcome: give it a moment to arrive.
+    co_await m_model->desktop().sleeper->sleep(0.8, Job());
+    if (completed() || m_model->pendingInvite() || m_model->inviteRequests() != 0)
+        co_return;
+    QWidget* welcome = makeWindow(QStringLiteral("welcome"));
+    welcome->show();
+    welcome->raise();
+    welcome->activateWindow();
+}
+
+QWidget* VokApp::makeWindow(const QString& id) {
+    if (QWidget* existing = m_windows.value(id))
+        return existing;
+    QWidget* window = nullptr;
+    if (id == QLatin1String("main")) {
+        window = placeholderWindow(QStringLiteral("Vok"),
+                                   QStringLiteral("History and settings open here."));
+        window->setMinimumSize(900, 600);
+        window->resize(1200, 800);
+        auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
+        connect(settings, &QShortcut::activated, this, &VokApp::openSettings);
+    } else if (id == QLatin1String("welcome")) {
+        window = placeholderWindow(QStringLiteral("Welcome to Vok"),
+                                   QStringLiteral("Welcome to Vok."));
+    } else if (id == QLatin1String("file")) {
+        window = placeholderWindow(QStringLiteral("Vok file"),
+                                   QStringLiteral("The opened file is read."));
+    } else {
+        return nullptr;
+    }
+    window->setObjectName(id + QStringLiteral("Window"));
+    m_windows.insert(id, window);
+    if (id != QLatin1String("welcome"))
+        WindowFront::registerWindow(id, window);
+    return window;
+}
+
+void VokApp::openWindow(const QString& id) {
+    QWidget* window = makeWindow(id);
+    if (!window)
+        return;
+    if (id == QLatin1String("welcome")) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    WindowFront::bring(id);
+}
+
+void VokApp::showPanel(QPoint at) { m_panelWindow->showAt(at); }
+
+void VokApp::showPanel() { showPanel(QCursor::pos()); }
+
+void VokApp::openSettings() {
+    if (m_model->windowSection() != MainWindowSection::general)
+        m_model->setWindowSection(MainWindowSection::general);
+    openWindow(QStringLiteral("main"));
+}
+
+void VokApp::openFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        m_model->receiveInvite(path);
+    if (paths.isEmpty())
+        showPanel();
+}
+
+} // namespace vok

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/model/AppModel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
+
+namespace vok {
+
+class MenuBarLabel;
+class PanelWindow;
+class TrackerPopover;
+class TrayItem;
+
+// The program: the one model, the tray item with its clock, the panel under it and the
+// windows "main", "welcome" and "file", opened by id. Closing a window never quits; Quit does.
+class VokApp : public QObject {
+    Q_OBJECT
+public:
+    // `tray` may be null (tests); the app then shows the panel only when asked.
+    VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString dataFolder = {},
+           TrayItem* tray = nullptr, QObject* parent = nullptr);
+    ~VokApp() override;
+
+    AppModel& model() { return *m_model; }
+    TrackerPopover& panel() { return *m_panel; }
+    PanelWindow& panelWindow() { return *m_panelWindow; }
+
+    // Bootstraps the model, then opens the welcome when setup is still not done 0.8 s later
+    // and no opened file is waiting.
+    QCoro::Task<> startUp();
+
+    // Opens a window by id ("main", "welcome", "file"), making it at first use; "main" and
+    // "file" come to the front on the current desktop.
+    void openWindow(const QString& id);
+    // The window of an id when it was made.
+    QWidget* window(const QString& id) const { return m_windows.value(id); }
+
+    // The panel at a point on the screen (the tray item's), or under the cursor.
+    void showPanel(QPoint at);
+    void showPanel();
+    // Settings…: the main window on General.
+    void openSettings();
+    // Files handed to this program (by the file manager or a second launch).
+    void openFiles(const QStringList& paths);
+
+Q_SIGNALS:
+    void quitRequested();
+
+private:
+    void wireTray();
+    void refreshTray();
+    QWidget* makeWindow(const QString& id);
+
+    std::unique_ptr<AppModel> m_model;
+    TrayItem* m_tray;
+    MenuBarLabel* m_label = nullptr;
+    TrackerPopover* m_panel = nullptr;
+    PanelWindow* m_panelWindow = nullptr;
+    QHash<QString, QPointer<QWidget>> m_windows;
+};
+
+} // namespace vok

@@ -1,0 +1,63 @@
+// Vok: a personal time tracker in the desktop's tray.
+
+#include "app/VokApp.h"
+#include "app/desktop/CanberraSounds.h"
+#include "app/desktop/LinuxWorkspace.h"
+#include "app/desktop/SingleInstance.h"
+#include "app/desktop/TrayItem.h"
+#include "app/desktop/WidgetFileDialogs.h"
+#include "app/model/SerialQueue.h"
+#include "app/views/ViewJobs.h"
+#include "platform/Defaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    // The panel is placed at the tray item, which Wayland does not allow a client to do:
+    // under Wayland the program runs through XWayland unless the user chose otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vok"));
+    QApplication::setApplicationVersion(QStringLiteral(VOK_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("nl.tamwick.Vok"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    // Files come from the file manager (the desktop file's %F).
+    QStringList paths;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        paths << QFileInfo(argument).absoluteFilePath();
+
+    vok::SingleInstance instance;
+    if (!instance.claim()) {
+        instance.handOver(paths);
+        return 0;
+    }
+
+    vok::Desktop desktop{.sleeper = std::make_shared<vok::BootClockSleeper>(),
+                         .sounds = std::make_shared<vok::CanberraSounds>(),
+                         .dialogs = std::make_shared<vok::WidgetFileDialogs>(),
+                         .workspace = std::make_shared<vok::LinuxWorkspace>(),
+                         .relauncher = std::make_shared<vok::ShellRelauncher>()};
+    vok::TrayItem* tray = vok::TrayItem::create(&app);
+    vok::VokApp vok(vok::Defaults::standard(), desktop, {}, tray);
+    QObject::connect(&instance, &vok::SingleInstance::filesOpened, &vok, &vok::VokApp::openFiles);
+    QObject::connect(&instance, &vok::SingleInstance::activateRequested, &vok,
+                     qOverload<>(&vok::VokApp::showPanel));
+    QObject::connect(&vok, &vok::VokApp::quitRequested, &app, &QApplication::quit);
+
+    vok::startJob(vok.startUp());
+    if (!paths.isEmpty())
+        vok.openFiles(paths);
+    const int result = QApplication::exec();
+    // Work left on the workers ends before the statics it uses go.
+    vok::SerialQueue::waitForAll();
+    return result;
+}
