@@ -11,7 +11,6 @@
 #include "model/StudioInvite.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -136,6 +135,80 @@ QColor blockColour(Connection::Kind kind) {
     return Palette::secondary();
 }
 
+// The action row: buttons side by side, wrapping to another line when a narrow panel or a
+// wide font leaves no room for all of them.
+class ActionFlow final : public QLayout {
+public:
+    ActionFlow() {
+        setContentsMargins(0, 2, 0, 0);
+        setSpacing(14);
+    }
+    ~ActionFlow() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        int width = 0;
+        int height = 0;
+        for (const QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            width += (width ? spacing() : 0) + item->sizeHint().width();
+            height = qMax(height, item->sizeHint().height());
+        }
+        const QMargins margins = contentsMargins();
+        return {width + margins.left() + margins.right(),
+                height + margins.top() + margins.bottom()};
+    }
+    QSize minimumSize() const override {
+        QSize size;
+        for (const QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                size = size.expandedTo(item->minimumSize());
+        const QMargins margins = contentsMargins();
+        return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    int arrange(const QRect& rect, bool place) const {
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        int x = area.x();
+        int y = area.y();
+        int line = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            const QSize size = item->sizeHint();
+            if (x > area.x() && x + size.width() > area.right() + 1) {
+                x = area.x();
+                y += line + 6;
+                line = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + spacing();
+            line = qMax(line, size.height());
+        }
+        return y + line - rect.y() + contentsMargins().bottom();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
 LinkButton* actionButton(const char* objectName) {
     auto* button = new LinkButton(QString(), 13, QFont::DemiBold);
     button->setObjectName(QLatin1String(objectName));
@@ -173,12 +246,9 @@ ConnectionInfo::ConnectionInfo(AppModel& model, Open open, QWidget* parent)
     m_lines->setSpacing(8);
     m_column->addLayout(m_lines);
 
-    auto* actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 2, 0, 0);
-    actions->setSpacing(14);
+    auto* actions = new ActionFlow;
     for (LinkButton* button : {m_connectButton, m_checkButton, m_settingsButton, m_helpButton})
         actions->addWidget(button);
-    actions->addStretch(1);
     m_column->addLayout(actions);
 
     connect(m_connectButton, &QAbstractButton::clicked, this,

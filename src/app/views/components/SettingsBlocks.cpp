@@ -261,7 +261,6 @@ EmptyNote::EmptyNote(const QString& symbol, const QString& title, const QString&
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 18, 0, 18);
     column->setSpacing(6);
-    column->setAlignment(Qt::AlignHCenter);
     const QString file = artFile(art);
     m_showsArt = !file.isEmpty();
     if (m_showsArt) {

@@ -327,6 +327,27 @@ TEST_F(ConnectionTest, TheButtonsOpenScreensConnectTheDriveAndCheckOutLoud) {
                 ::testing::ElementsAre(QUrl(QStringLiteral("smb://nas.local/studio"))));
 }
 
+TEST_F(ConnectionTest, EveryButtonShowsWholeInAPanelTooNarrowForOneLine) {
+    auto books = model(true);
+    const QString volumes = root.filePath(QStringLiteral("media"));
+    ASSERT_TRUE(QDir().mkpath(volumes));
+    books->setVolumes([volumes] { return Volumes({}, {volumes}, QString()); });
+    books->settings()->setSharedFolderPath(volumes + QStringLiteral("/Studio Archive/work"));
+    books->settings()->setSharedVolumeAddress(QStringLiteral("smb://nas.local/archive"));
+    ConnectionInfo info(*books, {});
+    books->setShareError(QStringLiteral("Gone."));
+    auto* connect = info.findChild<QAbstractButton*>(QStringLiteral("connectButton"));
+    ASSERT_TRUE(settle([&] { return connect->isVisibleTo(&info); }));
+    info.setFixedWidth(300);
+    info.resize(300, info.heightForWidth(300));
+    info.show();
+    for (const QAbstractButton* button : info.findChildren<QAbstractButton*>()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_TRUE(info.rect().contains(button->geometry()));
+    }
+}
+
 TEST_F(ConnectionTest, MoreHelpFoldsOutTheStatesAnswerWithoutItsButtons) {
     auto books = model(true);
     ConnectionInfo info(*books, {});
