@@ -16,46 +16,24 @@ if [ -z "${VOK_IN_DESKTOP:-}" ]; then
         env VOK_IN_DESKTOP=1 RUNS="$runs" VOK_BENCH_BOOKS="$books" "$0" "$vok" "$other"
 fi
 
-base=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$base"
-}
-trap cleanup EXIT
-
-# The tray host: Xfce's panel owns the status-notifier watcher.
-export HOME=$base/host XDG_CONFIG_HOME=$base/host/.config XDG_RUNTIME_DIR=$base/run
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml" && chmod 700 "$XDG_RUNTIME_DIR"
-cp /etc/xdg/xfce4/panel/default.xml "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"
-/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd >/dev/null 2>&1 & pids+=($!)
-sleep 1
-xfce4-panel >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do
-    gdbus introspect --session --dest org.kde.StatusNotifierWatcher \
-        --object-path /StatusNotifierWatcher >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-registered() {
-    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-        RegisteredStatusNotifierItems 2>/dev/null | grep -o "'[^']*'" | wc -l
-}
+source "$here/tests/app/desktop/host/tray-host.sh"
+start_tray_host || exit $?
+base=$home
+count() { registered | wc -l; }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # One run: prints "<ms to registered> <resident kB after 2 s> <CPU % over 10 s>".
 measure() {
-    local program=$1 home=$2 before start pid ms=timeout rss cpu t0 t1
-    before=$(registered)
+    local program=$1 folder=$2 before start pid ms=timeout rss cpu t0 t1
+    before=$(count)
     start=$(date +%s%N)
-    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    HOME=$folder XDG_CONFIG_HOME=$folder/.config XDG_DATA_HOME=$folder/.local/share \
         "$program" >/dev/null 2>&1 &
     pid=$!
-    pids+=("$pid")
+    started+=("$pid")
     for _ in $(seq 2000); do
-        if [ "$(registered)" -gt "$before" ]; then
+        if [ "$(count)" -gt "$before" ]; then
             ms=$(( ($(date +%s%N) - start) / 1000000 ))
             break
         fi
@@ -82,9 +60,9 @@ report() {
 }
 
 for i in $(seq "$runs"); do
-    home=$base/vok-$i
-    "$books" "$home/.local/share/Vok" "$home/.config/Vok/settings.json" --running
-    measure "$vok" "$home" >> "$base/vok.txt"
+    books_home=$base/vok-$i
+    "$books" "$books_home/.local/share/Vok" "$books_home/.config/Vok/settings.json" --running
+    measure "$vok" "$books_home" >> "$base/vok.txt"
     if [ -n "$other" ]; then
         mkdir -p "$base/other-$i"
         measure "$other" "$base/other-$i" >> "$base/other.txt"

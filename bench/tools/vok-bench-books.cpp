@@ -1,13 +1,13 @@
 // Fills a home folder's Vok books for the whole-process measurements: 100,000 sessions over
 // 2,000 projects in the built-in administration, setup done, no update checks, and with
 // --running one session still open (the program resumes it at start and ticks every second).
-//   vok-bench-books <data folder> <settings file> [--running]
+//   vok-bench-books <data folder> <settings file> [--running] [--sessions N]
 
 #include "AdministrationRegistry.h"
 #include "AppSettings.h"
-#include "platform/Defaults.h"
 #include "model/Project.h"
 #include "model/TimeEntry.h"
+#include "platform/Defaults.h"
 #include "store/EntryStore.h"
 #include "support/Instant.h"
 
@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: vok-bench-books <data folder> <settings file> [--running]\n";
+        QTextStream(stderr)
+            << "usage: vok-bench-books <data folder> <settings file> [--running] [--sessions N]\n";
         return 2;
     }
     const QString data = args[1];
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
     AdministrationRegistry::completeSetup(*defaults);
     AppSettings(local.id, defaults).setChecksForUpdates(false);
 
-    constexpr int sessions = 100'000;
-    constexpr int projectCount = 2'000;
+    const int given = args.indexOf(QStringLiteral("--sessions"));
+    const int sessions = given > 0 && given + 1 < args.size() ? args[given + 1].toInt() : 100'000;
+    const int projectCount = qBound(1, sessions / 50, 2'000);
     const Instant now = Clock::now();
     const Instant first = now - sessions * 3600.0 - 86400;
     EntryStore store(EntryStore::url(local.id, data));

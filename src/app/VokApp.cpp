@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -41,14 +42,35 @@ QWidget* placeholderWindow(const QString& title, const QString& text) {
     return window;
 }
 
+// Tray hosts draw the picture as it is, on light and dark bars alike: a white symbol on an
+// accent-coloured tile reads on both.
+QIcon trayIcon(const QString& symbolName) {
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap tile(side, side);
+        tile.fill(Qt::transparent);
+        QPainter painter(&tile);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::action());
+        const double radius = side * 0.24;
+        painter.drawRoundedRect(QRectF(0, 0, side, side), radius, radius);
+        const int glyph = qRound(side * 0.76);
+        const int inset = (side - glyph) / 2;
+        painter.drawPixmap(inset, inset, Symbols::pixmap(symbolName, glyph, Qt::white));
+        painter.end();
+        icon.addPixmap(tile);
+    }
+    return icon;
+}
+
 } // namespace
 
 VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString dataFolder,
                TrayItem* tray, QObject* parent)
     : QObject(parent)
     , m_model(std::make_unique<AppModel>(std::move(defaults), std::move(desktop),
-                                         std::move(dataFolder)))
-    , m_tray(tray) {
+                                         std::move(dataFolder))) {
     m_panel = new TrackerPopover(*m_model);
     PanelState& state = m_panel->state();
     m_panel->setPicker(new ProjectPicker(*m_model, state));
@@ -77,8 +99,9 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
             [this] { openWindow(QStringLiteral("file")); });
 
     m_label = new MenuBarLabel(*m_model, this);
-    if (m_tray)
-        wireTray();
+    connect(m_label, &MenuBarLabel::changed, this, &VokApp::refreshTray);
+    if (tray)
+        setTray(tray);
 }
 
 VokApp::~VokApp() {
@@ -87,19 +110,33 @@ VokApp::~VokApp() {
         delete window.data();
 }
 
+void VokApp::setTray(TrayItem* tray) {
+    if (tray == m_tray)
+        return;
+    delete m_tray;
+    m_tray = tray;
+    m_traySymbol.clear();
+    if (m_tray)
+        wireTray();
+}
+
 void VokApp::wireTray() {
     connect(m_tray, &TrayItem::activated, this, [this](QPoint at) { showPanel(at); });
     connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(); });
     connect(m_tray, &TrayItem::settingsRequested, this, &VokApp::openSettings);
     connect(m_tray, &TrayItem::quitRequested, this, &VokApp::quitRequested);
-    connect(m_label, &MenuBarLabel::changed, this, &VokApp::refreshTray);
     refreshTray();
 }
 
 void VokApp::refreshTray() {
-    // The tray host tints nothing: draw the symbol in the panel's text colour.
+    if (!m_tray)
+        return;
     const MenuBarLabel::State& label = m_label->state();
-    m_tray->setIcon(Symbols::icon(label.symbolName, Palette::primary()));
+    // Drawn once per symbol: the label changes every second, the symbol seldom.
+    if (label.symbolName != m_traySymbol) {
+        m_traySymbol = label.symbolName;
+        m_tray->setIcon(trayIcon(label.symbolName));
+    }
     m_tray->setLabel(label.caption.value_or(QString()));
     m_tray->setToolTip(label.caption.value_or(QStringLiteral("Vok")), label.accessibilityLabel);
 }
@@ -133,8 +170,8 @@ QWidget* VokApp::makeWindow(const QString& id) {
         auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
         connect(settings, &QShortcut::activated, this, &VokApp::openSettings);
     } else if (id == QLatin1String("welcome")) {
-        window = placeholderWindow(QStringLiteral("Welcome to Vok"),
-                                   QStringLiteral("Welcome to Vok."));
+        window =
+            placeholderWindow(QStringLiteral("Welcome to Vok"), QStringLiteral("Welcome to Vok."));
     } else if (id == QLatin1String("file")) {
         window = placeholderWindow(QStringLiteral("Vok file"),
                                    QStringLiteral("The opened file is read."));
@@ -161,9 +198,13 @@ void VokApp::openWindow(const QString& id) {
     WindowFront::bring(id);
 }
 
-void VokApp::showPanel(QPoint at) { m_panelWindow->showAt(at); }
+void VokApp::showPanel(QPoint at) {
+    m_panelWindow->showAt(at);
+}
 
-void VokApp::showPanel() { showPanel(QCursor::pos()); }
+void VokApp::showPanel() {
+    showPanel(QCursor::pos());
+}
 
 void VokApp::openSettings() {
     if (m_model->windowSection() != MainWindowSection::general)

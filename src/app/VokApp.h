@@ -41,6 +41,10 @@ public:
     // The window of an id when it was made.
     QWidget* window(const QString& id) const { return m_windows.value(id); }
 
+    // Shows the clock in `tray` from now on, in place of the earlier item (which is deleted).
+    void setTray(TrayItem* tray);
+    TrayItem* tray() const { return m_tray; }
+
     // The panel at a point on the screen (the tray item's), or under the cursor.
     void showPanel(QPoint at);
     void showPanel();
@@ -58,7 +62,8 @@ private:
     QWidget* makeWindow(const QString& id);
 
     std::unique_ptr<AppModel> m_model;
-    TrayItem* m_tray;
+    TrayItem* m_tray = nullptr;
+    QString m_traySymbol;
     MenuBarLabel* m_label = nullptr;
     TrackerPopover* m_panel = nullptr;
     PanelWindow* m_panelWindow = nullptr;

@@ -4,6 +4,7 @@
 #include "app/desktop/CanberraSounds.h"
 #include "app/desktop/LinuxWorkspace.h"
 #include "app/desktop/SingleInstance.h"
+#include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
 #include "app/desktop/WidgetFileDialogs.h"
 #include "app/model/SerialQueue.h"
@@ -11,6 +12,8 @@
 #include "platform/Defaults.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
 
@@ -52,6 +55,15 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &vok::SingleInstance::activateRequested, &vok,
                      qOverload<>(&vok::VokApp::showPanel));
     QObject::connect(&vok, &vok::VokApp::quitRequested, &app, &QApplication::quit);
+
+    // A tray host that comes up after us (a panel restarted, a slow login) gets our item.
+    QDBusServiceWatcher hosts(vok::StatusNotifierItem::watcherService,
+                              QDBusConnection::sessionBus(),
+                              QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(&hosts, &QDBusServiceWatcher::serviceRegistered, &vok, [&vok, &app] {
+        if (!qobject_cast<vok::StatusNotifierItem*>(vok.tray()))
+            vok.setTray(vok::TrayItem::create(&app));
+    });
 
     vok::startJob(vok.startUp());
     if (!paths.isEmpty())

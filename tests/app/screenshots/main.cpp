@@ -25,7 +25,9 @@ std::map<QString, Scene>& scenes() {
     return all;
 }
 
-QPalette lightPalette() { return QApplication::style()->standardPalette(); }
+QPalette lightPalette() {
+    return QApplication::style()->standardPalette();
+}
 
 // A dark palette in the spirit of the desktops' dark themes.
 QPalette darkPalette() {

@@ -1,8 +1,8 @@
 #include "app/VokApp.h"
 
 #include "AdministrationRegistry.h"
-#include "app/views/panel/TrackerPopover.h"
 #include "app/views/ViewJobs.h"
+#include "app/views/panel/TrackerPopover.h"
 #include "model/ModelHarness.h"
 
 #include <QFile>
@@ -30,8 +30,7 @@ std::shared_ptr<bool> launch(QCoro::Task<> task) {
 class VokAppTest : public ::testing::Test {
 protected:
     std::unique_ptr<VokApp> makeApp() {
-        return std::make_unique<VokApp>(computer.defaults, computer.desktop(),
-                                        computer.dataFolder);
+        return std::make_unique<VokApp>(computer.defaults, computer.desktop(), computer.dataFolder);
     }
     bool welcomeShown(VokApp& app) {
         QWidget* welcome = app.window(QStringLiteral("welcome"));

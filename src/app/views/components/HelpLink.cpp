@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Styles.h"
 #include "model/HelpBook.h"
 
 #include <QEnterEvent>
@@ -13,24 +14,6 @@
 #include <QVBoxLayout>
 
 namespace vok {
-
-namespace {
-
-// A hairline across the popover.
-class Divider final : public QWidget {
-public:
-    Divider() {
-        setObjectName(QStringLiteral("divider"));
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Palette::separator());
-    }
-};
-
-} // namespace
 
 LinkButton::LinkButton(const QString& text, double size, QFont::Weight weight, QWidget* parent)
     : QAbstractButton(parent) {

@@ -55,6 +55,10 @@ private:
 
 } // namespace
 
+QColor Tint::operator()() const {
+    return resolve(Palette::primary());
+}
+
 void setInk(QWidget* widget, Tint ink) {
     static const char* const key = "vokInkFollower";
     if (auto* follower = static_cast<InkFollower*>(widget->property(key).value<QObject*>()))
@@ -72,6 +76,18 @@ SymbolView::SymbolView(const QString& name, int pixels, Tint tint, int frameWidt
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Decoration: the text beside it says what it means.
     setAccessibleName(QString());
+}
+
+void SymbolView::setSymbol(const QString& name) {
+    if (name == m_name)
+        return;
+    m_name = name;
+    update();
+}
+
+void SymbolView::setInk(Tint tint) {
+    m_tint = std::move(tint);
+    update();
 }
 
 QSize SymbolView::sizeHint() const {

@@ -8,7 +8,9 @@ namespace vok {
 
 namespace {
 
-QColor dynamic(QColor light, QColor dark) { return Palette::isDark() ? dark : light; }
+QColor dynamic(QColor light, QColor dark) {
+    return Palette::isDark() ? dark : light;
+}
 
 } // namespace
 
@@ -16,31 +18,49 @@ bool Palette::isDark(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
-bool Palette::isDark() { return isDark(QApplication::palette()); }
+bool Palette::isDark() {
+    return isDark(QApplication::palette());
+}
 
-QColor Palette::action() { return QApplication::palette().color(QPalette::Highlight); }
+QColor Palette::action() {
+    return QApplication::palette().color(QPalette::Highlight);
+}
 
 QColor Palette::waiting() {
     return dynamic(QColor::fromRgbF(0.76f, 0.40f, 0.03f), QColor::fromRgbF(1.0f, 0.68f, 0.26f));
 }
 
-QColor Palette::wrong() { return dynamic(QColor(255, 59, 48), QColor(255, 69, 58)); }
+QColor Palette::wrong() {
+    return dynamic(QColor(255, 59, 48), QColor(255, 69, 58));
+}
 
 QColor Palette::done() {
     return dynamic(QColor::fromRgbF(0.06f, 0.47f, 0.27f), QColor::fromRgbF(0.35f, 0.85f, 0.52f));
 }
 
-QColor Palette::internalWork() { return dynamic(QColor(175, 82, 222), QColor(191, 90, 242)); }
+QColor Palette::internalWork() {
+    return dynamic(QColor(175, 82, 222), QColor(191, 90, 242));
+}
 
-QColor Palette::primary() { return QApplication::palette().color(QPalette::WindowText); }
+QColor Palette::primary() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
 
-QColor Palette::secondary() { return faded(primary(), isDark() ? 0.55 : 0.5); }
+QColor Palette::secondary() {
+    return faded(primary(), isDark() ? 0.55 : 0.5);
+}
 
-QColor Palette::tertiary() { return faded(primary(), isDark() ? 0.3 : 0.26); }
+QColor Palette::tertiary() {
+    return faded(primary(), isDark() ? 0.3 : 0.26);
+}
 
-QColor Palette::quaternary() { return faded(primary(), isDark() ? 0.18 : 0.1); }
+QColor Palette::quaternary() {
+    return faded(primary(), isDark() ? 0.18 : 0.1);
+}
 
-QColor Palette::separator() { return faded(primary(), isDark() ? 0.16 : 0.12); }
+QColor Palette::separator() {
+    return faded(primary(), isDark() ? 0.16 : 0.12);
+}
 
 QColor Palette::material() {
     const QColor base = QApplication::palette().color(QPalette::Base);

@@ -35,7 +35,19 @@ void paintField(QPainter& painter, const QRectF& rect, double tint) {
 
 } // namespace
 
-FieldButton::FieldButton(QWidget* content, QWidget* parent) : QAbstractButton(parent) {
+Divider::Divider(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("divider"));
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Palette::separator());
+}
+
+FieldButton::FieldButton(QWidget* content, QWidget* parent)
+    : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
     setFixedHeight(36);
     setCursor(Qt::PointingHandCursor);
@@ -185,7 +197,8 @@ QString noteText(const QString& note) {
     return note.isEmpty() ? QString() : QStringLiteral("“%1”").arg(note);
 }
 
-NoteText::NoteText(const QString& note, double size, QWidget* parent) : QLabel(parent) {
+NoteText::NoteText(const QString& note, double size, QWidget* parent)
+    : QLabel(parent) {
     setFont(uiFont(size, QFont::Normal, true));
     setTextFormat(Qt::PlainText);
     QPalette palette = this->palette();
@@ -194,7 +207,9 @@ NoteText::NoteText(const QString& note, double size, QWidget* parent) : QLabel(p
     setNote(note);
 }
 
-void NoteText::setNote(const QString& note) { setText(noteText(note)); }
+void NoteText::setNote(const QString& note) {
+    setText(noteText(note));
+}
 
 TaskLabel::TaskLabel(const QString& task, double size, QWidget* parent)
     : QWidget(parent)

@@ -11,6 +11,17 @@ class QVBoxLayout;
 
 namespace vok {
 
+// A hairline between sections.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {1, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A button that looks like a field: the caller's content in a 36-pixel rounded box that tints
 // while pressed or hovered, and fades when disabled.
 class FieldButton : public QAbstractButton {

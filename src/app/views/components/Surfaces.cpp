@@ -86,7 +86,9 @@ QSize GlassButton::sizeHint() const {
     return {width, qMax(28, metrics.height() + 12)};
 }
 
-QSize GlassButton::minimumSizeHint() const { return sizeHint(); }
+QSize GlassButton::minimumSizeHint() const {
+    return sizeHint();
+}
 
 void GlassButton::enterEvent(QEnterEvent* event) {
     m_hovering = true;
@@ -135,8 +137,8 @@ void GlassButton::paintEvent(QPaintEvent*) {
     const QSize symbolSize = icon().isNull() ? QSize(0, 0) : iconSize();
     const int gap = (!icon().isNull() && !text().isEmpty()) ? 6 : 0;
     // A little slack: eliding measures a shade wider than the advance.
-    const int textWidth = qMin(metrics.horizontalAdvance(text()) + 2,
-                               width() - symbolSize.width() - gap - 16);
+    const int textWidth =
+        qMin(metrics.horizontalAdvance(text()) + 2, width() - symbolSize.width() - gap - 16);
     const int total = symbolSize.width() + gap + qMax(0, textWidth);
     int x = (width() - total) / 2;
     if (!icon().isNull()) {

@@ -145,8 +145,8 @@ QPixmap draw(const QString& name, int pixels, const QColor& tint, qreal ratio) {
         disc.setAlphaF(tint.alphaF() * 0.22f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(disc);
-        painter.drawEllipse(square.adjusted(device * 0.06, device * 0.06, -device * 0.06,
-                                            -device * 0.06));
+        painter.drawEllipse(
+            square.adjusted(device * 0.06, device * 0.06, -device * 0.06, -device * 0.06));
     }
     QByteArray svg = svgSource(drawing);
     svg.replace("currentColor", tint.name(QColor::HexRgb).toLatin1());
@@ -168,7 +168,9 @@ QPixmap draw(const QString& name, int pixels, const QColor& tint, qreal ratio) {
 // Redraws the symbol at each size and state it is asked for, in the one tint it was made with.
 class SymbolEngine final : public QIconEngine {
 public:
-    SymbolEngine(QString name, QColor tint) : m_name(std::move(name)), m_tint(tint) {}
+    SymbolEngine(QString name, QColor tint)
+        : m_name(std::move(name))
+        , m_tint(tint) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
@@ -177,9 +179,9 @@ public:
         if (mode == QIcon::Disabled)
             tint.setAlphaF(tint.alphaF() * 0.45f);
         const QPixmap symbol = Symbols::pixmap(m_name, side, tint, ratio);
-        painter->drawPixmap(QPoint(rect.x() + (rect.width() - side) / 2,
-                                   rect.y() + (rect.height() - side) / 2),
-                            symbol);
+        painter->drawPixmap(
+            QPoint(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2),
+            symbol);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -199,11 +201,17 @@ private:
 
 } // namespace
 
-QString Symbols::resourceFor(const QString& name) { return path(drawingFor(name)); }
+QString Symbols::resourceFor(const QString& name) {
+    return path(drawingFor(name));
+}
 
-bool Symbols::isKnown(const QString& name) { return table().contains(name); }
+bool Symbols::isKnown(const QString& name) {
+    return table().contains(name);
+}
 
-QStringList Symbols::names() { return table().keys(); }
+QStringList Symbols::names() {
+    return table().keys();
+}
 
 QPixmap Symbols::pixmap(const QString& name, int pixels, const QColor& tint,
                         qreal devicePixelRatio) {

@@ -11,7 +11,7 @@ namespace vok {
 NumberAndTitle::NumberAndTitle(QWidget* parent)
     : QWidget(parent)
     , m_row(new QHBoxLayout)
-    , m_pause(new PanelSymbol(QStringLiteral("pause.circle.fill"), 20, &Palette::waiting))
+    , m_pause(new SymbolView(QStringLiteral("pause.circle.fill"), 20, &Palette::waiting))
     , m_title(new PanelText(uiFont(16, QFont::DemiBold), &Palette::primary)) {
     m_pause->setObjectName(QStringLiteral("pauseMark"));
     m_pause->hide();

@@ -8,7 +8,7 @@ class QHBoxLayout;
 namespace vok {
 
 class PanelText;
-class PanelSymbol;
+class SymbolView;
 
 // A project's number badge, with a pause mark before it while paused, and a title under it
 // (two lines at most, the whole title in its tooltip). An empty title takes no room.
@@ -27,7 +27,7 @@ public:
 
 private:
     QHBoxLayout* m_row;
-    PanelSymbol* m_pause;
+    SymbolView* m_pause;
     QPointer<QWidget> m_badge;
     PanelText* m_title;
 };

@@ -145,33 +145,6 @@ void PanelText::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-PanelSymbol::PanelSymbol(const QString& name, int pixels, Ink ink, QWidget* parent)
-    : QWidget(parent)
-    , m_name(name)
-    , m_pixels(pixels)
-    , m_ink(std::move(ink)) {
-    setFixedSize(pixels, pixels);
-}
-
-void PanelSymbol::setSymbol(const QString& name) {
-    if (name == m_name)
-        return;
-    m_name = name;
-    update();
-}
-
-void PanelSymbol::setInk(Ink ink) {
-    m_ink = std::move(ink);
-    update();
-}
-
-void PanelSymbol::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.drawPixmap(0, 0,
-                       Symbols::pixmap(m_name, m_pixels, m_ink ? m_ink() : Palette::primary(),
-                                       devicePixelRatioF()));
-}
-
 PlainButton::PlainButton(const QString& text, const QFont& font, Ink ink, QWidget* parent)
     : QAbstractButton(parent)
     , m_ink(std::move(ink)) {
@@ -249,17 +222,6 @@ void PlainButton::leaveEvent(QEvent* event) {
     m_hovering = false;
     update();
     QAbstractButton::leaveEvent(event);
-}
-
-Divider::Divider(QWidget* parent)
-    : QWidget(parent) {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void Divider::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::separator());
 }
 
 } // namespace vok

@@ -4,12 +4,15 @@
 #include <QColor>
 #include <QWidget>
 
+#include "app/views/components/Ink.h"
+#include "app/views/components/Styles.h"
+
 #include <functional>
 
 namespace vok {
 
 // A colour read when it is drawn, so a switch between light and dark follows at once.
-using Ink = std::function<QColor()>;
+using Ink = Tint;
 
 // Text the panel draws itself: wraps to the width it is given, stops after `maxLines` (0: no
 // limit) with an ellipsis on the last line, and takes its colour from an Ink.
@@ -47,26 +50,6 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
-// A symbol from the symbol table at a fixed size and ink; its name is readable by tests.
-class PanelSymbol : public QWidget {
-    Q_OBJECT
-    Q_PROPERTY(QString symbol READ symbol)
-public:
-    PanelSymbol(const QString& name, int pixels, Ink ink, QWidget* parent = nullptr);
-    QString symbol() const { return m_name; }
-    void setSymbol(const QString& name);
-    void setInk(Ink ink);
-    QSize sizeHint() const override { return {m_pixels, m_pixels}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_name;
-    int m_pixels;
-    Ink m_ink;
-};
-
 // A borderless button: a symbol and/or text in its ink, dimmed while pressed or disabled.
 class PlainButton : public QAbstractButton {
     Q_OBJECT
@@ -91,17 +74,6 @@ private:
     QString m_symbol;
     int m_symbolPixels = 0;
     bool m_hovering = false;
-};
-
-// A hairline across the panel.
-class Divider : public QWidget {
-    Q_OBJECT
-public:
-    explicit Divider(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {1, 1}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace vok

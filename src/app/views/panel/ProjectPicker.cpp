@@ -3,6 +3,7 @@
 #include "Tracker.h"
 #include "app/model/AppModel.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Styles.h"
 #include "app/views/panel/AddProjectForm.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/ProjectEmptyState.h"
@@ -13,21 +14,6 @@
 #include <QVBoxLayout>
 
 namespace vok {
-
-namespace {
-
-// A hairline across the panel.
-class Divider : public QWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Palette::separator());
-    }
-};
-
-} // namespace
 
 ProjectPicker::ProjectPicker(AppModel& model, PanelState& state, QWidget* parent)
     : QWidget(parent)

@@ -49,7 +49,7 @@ QVBoxLayout* column(QWidget* owner, int spacing, QMargins margins = {}) {
 SessionDetails::SessionDetails(PanelState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_ellipsis(new PanelSymbol(QStringLiteral("ellipsis"), 14, &Palette::tertiary))
+    , m_ellipsis(new SymbolView(QStringLiteral("ellipsis"), 14, &Palette::tertiary))
     , m_card(new DetailsCard)
     , m_project(new PanelText(uiFont(14), &Palette::secondary))
     , m_note(new PanelText(uiFont(13, QFont::Normal, true), &Palette::secondary))
@@ -72,7 +72,7 @@ SessionDetails::SessionDetails(PanelState& state, QWidget* parent)
     taskLine->setContentsMargins(0, 0, 0, 0);
     taskLine->setSpacing(5);
     taskLine->addStretch(1);
-    taskLine->addWidget(new PanelSymbol(QStringLiteral("tag"), 11, &Palette::secondary), 0,
+    taskLine->addWidget(new SymbolView(QStringLiteral("tag"), 11, &Palette::secondary), 0,
                         Qt::AlignVCenter);
     taskLine->addWidget(m_task);
     taskLine->addStretch(1);

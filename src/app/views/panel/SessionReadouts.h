@@ -13,7 +13,7 @@ class PanelState;
 class PanelText;
 class PlainButton;
 class ProjectBadge;
-class PanelSymbol;
+class SymbolView;
 class WorkStatusArt;
 
 // The task, project name and note of the running session: an ellipsis whose tooltip sums them
@@ -33,7 +33,7 @@ private:
 
     PanelState& m_state;
     QString m_summary;
-    PanelSymbol* m_ellipsis;
+    SymbolView* m_ellipsis;
     QWidget* m_card;
     PanelText* m_project;
     PanelText* m_note;

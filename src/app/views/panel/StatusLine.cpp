@@ -40,7 +40,7 @@ Ink inkFor(StatusMessage::Kind kind) {
 StatusLine::StatusLine(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_symbol(new PanelSymbol(QStringLiteral("info.circle"), 14, &Palette::secondary))
+    , m_symbol(new SymbolView(QStringLiteral("info.circle"), 14, &Palette::secondary))
     , m_text(new PanelText(uiFont(12), &Palette::secondary))
     , m_undo(new PlainButton(QStringLiteral("Undo"), uiFont(12, QFont::Medium), &Palette::action)) {
     setObjectName(QStringLiteral("statusLine"));

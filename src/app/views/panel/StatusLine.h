@@ -7,7 +7,7 @@ namespace vok {
 class AppModel;
 class PanelText;
 class PlainButton;
-class PanelSymbol;
+class SymbolView;
 
 // The start-up error, or else the model's current status message with a symbol by kind and
 // "Undo" when the message announces deleted sessions. Takes no room when there is neither.
@@ -20,7 +20,7 @@ private:
     void refresh();
 
     AppModel& m_model;
-    PanelSymbol* m_symbol;
+    SymbolView* m_symbol;
     PanelText* m_text;
     PlainButton* m_undo;
 };

@@ -36,7 +36,7 @@ UpdateLine::UpdateLine(AppModel& model, PanelState& state, QWidget* parent)
     m_error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* symbol =
-        new PanelSymbol(QStringLiteral("arrow.down.circle.fill"), 18, &UpdateLine::updateInk);
+        new SymbolView(QStringLiteral("arrow.down.circle.fill"), 18, &UpdateLine::updateInk);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(symbol);

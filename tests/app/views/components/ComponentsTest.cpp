@@ -22,7 +22,8 @@ QPalette withWindow(const QColor& window) {
 // Runs the test body under a palette and puts the old one back.
 class PaletteScope {
 public:
-    explicit PaletteScope(const QPalette& palette) : m_old(QApplication::palette()) {
+    explicit PaletteScope(const QPalette& palette)
+        : m_old(QApplication::palette()) {
         QApplication::setPalette(palette);
     }
     ~PaletteScope() { QApplication::setPalette(m_old); }
@@ -64,8 +65,8 @@ TEST(FieldButtonTest, TintFollowsStateAndDisabledShowsNone) {
         double tint;
     };
     const Case cases[] = {
-        {true, false, false, 0},   {true, false, true, 0.06}, {true, true, false, 0.12},
-        {true, true, true, 0.12},  {false, true, true, 0},    {false, false, true, 0},
+        {true, false, false, 0},  {true, false, true, 0.06}, {true, true, false, 0.12},
+        {true, true, true, 0.12}, {false, true, true, 0},    {false, false, true, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FieldButton::tint(c.enabled, c.pressed, c.hovering), c.tint)
@@ -121,10 +122,12 @@ bool hasInk(const QPixmap& pixmap) {
 }
 
 TEST(SymbolsTest, EveryKnownNameHasItsDrawingAndUnknownNamesDrawAFallback) {
-    const QStringList names = {
-        QStringLiteral("clock"),         QStringLiteral("clock.badge.exclamationmark.fill"),
-        QStringLiteral("pause.circle.fill"), QStringLiteral("status-home"),
-        QStringLiteral("gearshape"),     QStringLiteral("magnifyingglass")};
+    const QStringList names = {QStringLiteral("clock"),
+                               QStringLiteral("clock.badge.exclamationmark.fill"),
+                               QStringLiteral("pause.circle.fill"),
+                               QStringLiteral("status-home"),
+                               QStringLiteral("gearshape"),
+                               QStringLiteral("magnifyingglass")};
     for (const QString& name : names) {
         EXPECT_TRUE(Symbols::isKnown(name)) << name.toStdString();
         EXPECT_TRUE(QFile::exists(Symbols::resourceFor(name))) << name.toStdString();

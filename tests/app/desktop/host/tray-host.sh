@@ -1,0 +1,76 @@
+# Sourced by the scripts that need a real tray host: Xfce's panel, which owns the
+# StatusNotifierWatcher, on the headless X server and session bus the caller runs in.
+#   source tray-host.sh; start_tray_host || exit $?
+# Sets HOME and the XDG folders to a fresh folder ($home), ends everything it and the
+# caller started (pids added to `started`) at exit, children before their parent.
+
+watcher=org.kde.StatusNotifierWatcher
+started=()
+home=$(mktemp -d)
+
+cleanup() {
+    local i pid child
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        pid=${started[i]}
+        for child in $(pgrep -P "$pid" || true); do
+            kill "$child" 2>/dev/null || true
+        done
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${started[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+wait_for() { # seconds, then a command
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+has_owner() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# The registered items, one per line.
+registered() {
+    dbus-send --session --print-reply --dest=$watcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:$watcher \
+        string:RegisteredStatusNotifierItems 2>/dev/null | grep -o '"[^"]*"' | tr -d '"' || true
+}
+
+# Returns 77 when the panel's settings daemon is missing, 1 when no watcher came up.
+start_tray_host() {
+    export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+    export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/.cache
+    # No accessibility bus: nothing the bus would start on its own outlives the caller.
+    export NO_AT_BRIDGE=1 GTK_A11Y=none
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    local config=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$config"
+    # Without a configuration the panel waits for a first-run question and draws nothing.
+    cp /etc/xdg/xfce4/panel/default.xml "$config/xfce4-panel.xml"
+    local xfconfd
+    xfconfd=$(ls /usr/lib/*/xfce4/xfconf/xfconfd 2>/dev/null | head -n 1)
+    if [ -z "$xfconfd" ]; then
+        echo "skipped: xfconfd is not installed"
+        return 77
+    fi
+    "$xfconfd" >/dev/null 2>&1 &
+    started+=($!)
+    sleep 1
+    xfce4-panel >/dev/null 2>&1 &
+    started+=($!)
+    if ! wait_for 20 has_owner $watcher; then
+        echo "FAIL: the panel put no StatusNotifierWatcher on the bus"
+        return 1
+    fi
+}

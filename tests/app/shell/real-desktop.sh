@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The program on a real desktop: Xfce's panel on a headless X server. Its tray item registers
+# and shows the running clock, Activate opens the panel at the point, Escape closes it, and a
+# second launch with a file hands it to the first and exits.
+#   real-desktop.sh <vok> <vok-bench-books>
+# Returns 77 (skipped) where xvfb-run, the panel or the X tools are missing.
+set -euo pipefail
+vok=$1
+books=$2
+for tool in xvfb-run xfce4-panel xdotool gdbus dbus-run-session; do
+    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
+done
+
+if [ -z "${VOK_IN_DESKTOP:-}" ]; then
+    exec timeout 150 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+        env VOK_IN_DESKTOP=1 "$0" "$@"
+fi
+
+source "$(dirname "$0")/../desktop/host/tray-host.sh"
+start_tray_host || exit $?
+export ASAN_OPTIONS=detect_leaks=0
+fail() { echo "FAILED: $*"; exit 1; }
+
+# Books with a session still running, so the label shows a clock.
+"$books" "$XDG_DATA_HOME/Vok" "$XDG_CONFIG_HOME/Vok/settings.json" --running --sessions 20
+"$vok" >"$home/vok.log" 2>&1 &
+started+=($!)
+
+item=
+for _ in $(seq 300); do
+    item=$(registered | head -1)
+    [ -n "$item" ] && break
+    sleep 0.1
+done
+[ -n "$item" ] || fail "the tray item never registered"
+service=${item%%/*}
+path=/${item#*/}
+label=$(gdbus call --session --dest "$service" --object-path "$path" \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem XAyatanaLabel)
+echo "label: $label"
+[[ $label =~ [0-9]+:[0-9][0-9] ]] || fail "the label shows no running clock: $label"
+
+# The visible untitled window 380 pixels wide: the panel.
+panel_window() {
+    local id geometry
+    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
+        geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+        if [ "${geometry%x*}" = 380 ]; then
+            echo "$id"
+            return
+        fi
+    done
+}
+
+gdbus call --session --dest "$service" --object-path "$path" \
+    --method org.kde.StatusNotifierItem.Activate 1200 20 >/dev/null
+window=
+for _ in $(seq 100); do
+    window=$(panel_window)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "Activate opened no panel"
+position=$(xdotool getwindowgeometry "$window" | awk '/Position/ {print $2}')
+echo "panel at $position"
+x=${position%,*}
+[ "$x" -ge 0 ] && [ "$((x + 380))" -le 1280 ] || fail "the panel is off the screen at $position"
+
+xdotool key Escape
+for _ in $(seq 50); do
+    [ -z "$(panel_window)" ] && break
+    sleep 0.1
+done
+[ -z "$(panel_window)" ] || fail "Escape left the panel open"
+
+echo "not a vok file" >"$home/opened.vok"
+timeout 60 "$vok" "$home/opened.vok" || fail "the second launch did not hand over and exit"
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Vok file$' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^Vok file$' >/dev/null || fail "the first program opened no file window"
+echo "passed"
