@@ -96,13 +96,14 @@ TEST_F(SystemServicesTest, EachChangeRestartsTheServicesThatDependOnIt) {
     EXPECT_THAT(notifier->remindedAt(), ::testing::ElementsAre(60));
 
     // A pause ends the reminders and leaves the poll alone.
+    time->advance(5);
     model->tracker()->pause(time->now());
-    time->advance(20);
-    EXPECT_EQ(idleReads().back(), 105);
+    time->advance(15);
+    EXPECT_EQ(idleReads().back(), 105); // not 110: the poll kept its beat
     // A resumed session that has run its first minute is reminded at once.
     model->tracker()->resume();
     time->advance(0);
-    EXPECT_THAT(notifier->remindedAt(), ::testing::ElementsAre(60, 90));
+    EXPECT_THAT(notifier->remindedAt(), ::testing::ElementsAre(60, 95));
 
     // A reminder setting restarts the reminders only: at once again, the poll keeps its beat.
     model->settings()->setRepeatReminderMinutes(20);
