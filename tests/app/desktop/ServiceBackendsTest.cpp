@@ -196,8 +196,8 @@ TEST(NotificationServerTest, WithoutAServerNothingIsPosted) {
     EXPECT_EQ(notifications.openCount(), 0);
 }
 
-// Runs fake services on a thread of their own, so they answer the calls that a back-end
-// makes while it blocks the main thread.
+// Runs fake services (slots only) on a thread of their own, so they answer the calls that a
+// back-end makes while it blocks the main thread.
 class ServiceThread {
 public:
     explicit ServiceThread(std::initializer_list<QObject*> services) {
@@ -216,12 +216,14 @@ TEST(KGlobalAccelTest, APressOfTheRegisteredShortcutReachesTheHotKey) {
     DesktopSide desktop;
     FakeKGlobalAccel accel;
     FakeComponent component;
-    ServiceThread serving{&accel, &component};
     ASSERT_TRUE(desktop.bus.registerService(KGlobalAccelHotKey::service));
     ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/kglobalaccel"), &accel,
                                            QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/component/nl_tamwick_Vok"), &component,
                                            QDBusConnection::ExportAllSignals));
+    // The shortcut service answers from a thread of its own; its component's signals are
+    // sent from here.
+    ServiceThread serving{&accel};
 
     KGlobalAccelHotKey hotKey;
     int presses = 0;
