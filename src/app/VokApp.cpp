@@ -4,6 +4,7 @@
 #include "app/MenuBarLabel.h"
 #include "app/PanelWindow.h"
 #include "app/desktop/TrayItem.h"
+#include "app/services/SystemServices.h"
 #include "app/views/ViewJobs.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/ConnectionInfo.h"
@@ -105,9 +106,17 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
 }
 
 VokApp::~VokApp() {
+    // Everything that watches the model goes before it.
+    delete m_services;
+    delete m_label;
     delete m_panelWindow;
     for (const QPointer<QWidget>& window : std::as_const(m_windows))
         delete window.data();
+}
+
+void VokApp::startServices() {
+    if (!m_services)
+        m_services = new SystemServices(*m_model, this);
 }
 
 void VokApp::setTray(TrayItem* tray) {

@@ -14,6 +14,7 @@ namespace vok {
 
 class MenuBarLabel;
 class PanelWindow;
+class SystemServices;
 class TrackerPopover;
 class TrayItem;
 
@@ -34,6 +35,10 @@ public:
     // Bootstraps the model, then opens the welcome when setup is still not done 0.8 s later
     // and no opened file is waiting.
     QCoro::Task<> startUp();
+
+    // Hands the model to the desktop: hot key, login item, idle monitor and reminders.
+    void startServices();
+    SystemServices* services() const { return m_services; }
 
     // Opens a window by id ("main", "welcome", "file"), making it at first use; "main" and
     // "file" come to the front on the current desktop.
@@ -67,6 +72,7 @@ private:
     MenuBarLabel* m_label = nullptr;
     TrackerPopover* m_panel = nullptr;
     PanelWindow* m_panelWindow = nullptr;
+    SystemServices* m_services = nullptr;
     QHash<QString, QPointer<QWidget>> m_windows;
 };
 

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     });
 
     vok::startJob(vok.startUp());
+    vok.startServices();
     if (!paths.isEmpty())
         vok.openFiles(paths);
     const int result = QApplication::exec();

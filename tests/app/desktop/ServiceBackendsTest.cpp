@@ -1,0 +1,364 @@
+// The system services' D-Bus back-ends against fake desktop services on a private bus, and
+// the autostart entry on disk.
+#include "app/desktop/AutostartFile.h"
+#include "app/desktop/DBusIdleTime.h"
+#include "app/desktop/FreedesktopNotifications.h"
+#include "app/desktop/KGlobalAccelHotKey.h"
+#include "app/services/SystemServices.h"
+#include "model/ModelHarness.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gmock/gmock.h>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vok;
+using namespace vok::testing;
+
+namespace {
+
+// The desktop's side of the bus: a second connection, gone with the test.
+class DesktopSide {
+public:
+    DesktopSide()
+        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name())) {}
+    ~DesktopSide() { QDBusConnection::disconnectFromBus(name()); }
+    static QString name() { return QStringLiteral("desktop"); }
+    QDBusConnection bus;
+};
+
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    QList<Call> calls;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int timeout) {
+        Q_UNUSED(appName);
+        Q_UNUSED(replacesId);
+        Q_UNUSED(appIcon);
+        Q_UNUSED(timeout);
+        calls.push_back({summary, body, actions, hints});
+        return 40 + uint(calls.size());
+    }
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& actionKey);
+    void NotificationClosed(uint id, uint reason);
+};
+
+// A desktop that counts idle time in milliseconds.
+class FakeIdleService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.IdleMonitor")
+public:
+    qulonglong milliseconds = 0;
+public Q_SLOTS:
+    qulonglong GetIdletime() { return milliseconds; }
+};
+
+class FakeScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    uint milliseconds = 0;
+public Q_SLOTS:
+    uint GetSessionIdleTime() { return milliseconds; }
+};
+
+class FakeComponent : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.kglobalaccel.Component")
+Q_SIGNALS:
+    void globalShortcutPressed(const QString& componentUnique, const QString& actionUnique,
+                               qlonglong timestamp);
+};
+
+class FakeKGlobalAccel : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.KGlobalAccel")
+public:
+    bool taken = false; // another program holds the key
+    QStringList registered;
+    QList<int> assigned;
+    int unregistered = 0;
+public Q_SLOTS:
+    void doRegister(const QStringList& actionId) { registered = actionId; }
+    QDBusObjectPath getComponent(const QString& componentUnique) {
+        return QDBusObjectPath(
+            QStringLiteral("/component/") +
+            QString(componentUnique).replace(QLatin1Char('.'), QLatin1Char('_')));
+    }
+    QList<int> setShortcut(const QStringList& actionId, const QList<int>& keys, uint flags) {
+        Q_UNUSED(actionId);
+        Q_UNUSED(flags);
+        assigned = taken ? QList<int>{} : keys;
+        return assigned;
+    }
+    bool unRegister(const QStringList& actionId) {
+        Q_UNUSED(actionId);
+        ++unregistered;
+        return true;
+    }
+};
+
+// Runs the event loop until `done` holds, repeating `step` (signals from another connection
+// reach a new listener on the bus's own time).
+bool until(
+    const std::function<bool()>& done, const std::function<void()>& step = [] {}) {
+    return settle([&] {
+        step();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    });
+}
+
+// Lets whatever is on its way over the bus arrive.
+void quiet() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+TEST(NotificationServerTest, RemindersShowWithButtonsThatPauseAndStopTheSession) {
+    DesktopSide desktop;
+    FakeNotificationServer server;
+    ASSERT_TRUE(desktop.bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(desktop.bus.registerObject(
+        QStringLiteral("/org/freedesktop/Notifications"), &server,
+        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    EarlierJobsEnded settled;
+    auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    auto model = computer.makeModel();
+    const Project design{.serial = QStringLiteral("2024-001"),
+                         .name = QStringLiteral("Design"),
+                         .clientName = QStringLiteral("Acme")};
+    addProjects(*model, {design});
+    model->settings()->setIdleDetectionEnabled(false);
+
+    ServiceBackends backends;
+    backends.notifier = std::make_shared<FreedesktopNotifications>();
+    SystemServices services(*model, std::move(backends));
+    model->tracker()->start(design, QString(), QString());
+    const QString session = model->tracker()->current()->id;
+    // The reminder's wait for the server runs on the bus.
+    time->advance(3600);
+    ASSERT_TRUE(until([&] { return server.calls.size() == 1; }));
+    const FakeNotificationServer::Call& call = server.calls.front();
+    EXPECT_EQ(call.summary, QStringLiteral("Still tracking Design"));
+    EXPECT_EQ(call.body, QStringLiteral("1h so far on Acme."));
+    EXPECT_THAT(call.actions,
+                ::testing::ElementsAre(QStringLiteral("PAUSE"), QStringLiteral("Pause"),
+                                       QStringLiteral("STOP"), QStringLiteral("Stop")));
+    EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toInt(), 0);
+
+    // A press on another program's notification is not ours; the bus keeps the order.
+    Q_EMIT server.ActionInvoked(7, QStringLiteral("STOP"));
+    ASSERT_TRUE(until([&] { return model->tracker()->isPaused(); },
+                      [&] { Q_EMIT server.ActionInvoked(41, QStringLiteral("PAUSE")); }));
+    EXPECT_EQ(model->tracker()->current()->pausedAt, time->now());
+    EXPECT_EQ(model->tracker()->current()->id, session);
+
+    time->advance(60);
+    ASSERT_TRUE(until([&] { return !model->tracker()->current(); },
+                      [&] { Q_EMIT server.ActionInvoked(41, QStringLiteral("STOP")); }));
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->text, QStringLiteral("Logged 1h to Design."));
+}
+
+TEST(NotificationServerTest, WithoutAServerNothingIsPosted) {
+    FreedesktopNotifications notifications;
+    EXPECT_FALSE(run(notifications.canNotify()));
+    run(notifications.post({.requestId = QStringLiteral("r"), .title = QStringLiteral("t")}));
+    EXPECT_EQ(notifications.openCount(), 0);
+}
+
+// Runs fake services (slots only) on a thread of their own, so they answer the calls that a
+// back-end makes while it blocks the main thread.
+class ServiceThread {
+public:
+    explicit ServiceThread(std::initializer_list<QObject*> services) {
+        thread.start();
+        for (QObject* service : services)
+            service->moveToThread(&thread);
+    }
+    ~ServiceThread() {
+        thread.quit();
+        thread.wait();
+    }
+    QThread thread;
+};
+
+TEST(KGlobalAccelTest, APressOfTheRegisteredShortcutReachesTheHotKey) {
+    DesktopSide desktop;
+    FakeKGlobalAccel accel;
+    FakeComponent component;
+    ASSERT_TRUE(desktop.bus.registerService(KGlobalAccelHotKey::service));
+    ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/kglobalaccel"), &accel,
+                                           QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/component/nl_tamwick_Vok"), &component,
+                                           QDBusConnection::ExportAllSignals));
+    // The shortcut service answers from a thread of its own; its component's signals are
+    // sent from here.
+    ServiceThread serving{&accel};
+
+    KGlobalAccelHotKey hotKey;
+    int presses = 0;
+    QObject::connect(&hotKey, &HotKeyBackend::pressed, [&] { ++presses; });
+    ASSERT_TRUE(hotKey.grab());
+    EXPECT_EQ(accel.registered, KGlobalAccelHotKey::actionId());
+    EXPECT_THAT(accel.assigned, ::testing::ElementsAre(0x10000000 | 0x08000000 | 0x54));
+
+    ASSERT_TRUE(until([&] { return presses > 0; },
+                      [&] {
+                          Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
+                                                                 QStringLiteral("toggle"), 1);
+                      }));
+    // Let the repeats still on their way arrive, then send another action of the component
+    // and the hot key once each: one sender's signals keep their order.
+    quiet();
+    const int heard = presses;
+    Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
+                                           QStringLiteral("other"), 2);
+    Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
+                                           QStringLiteral("toggle"), 3);
+    ASSERT_TRUE(until([&] { return presses > heard; }));
+    quiet();
+    EXPECT_EQ(presses, heard + 1);
+
+    hotKey.release();
+    EXPECT_EQ(accel.unregistered, 1);
+    accel.taken = true;
+    EXPECT_FALSE(hotKey.grab());
+}
+
+TEST(KGlobalAccelTest, WithoutKdeThereIsNoGrab) {
+    KGlobalAccelHotKey hotKey;
+    EXPECT_FALSE(hotKey.grab());
+}
+
+TEST(IdleServiceTest, IdleTimeIsReadInMillisecondsFromEitherService) {
+    DesktopSide desktop;
+    FakeIdleService mutter;
+    FakeScreenSaver screenSaver;
+    mutter.milliseconds = 125'500;
+    screenSaver.milliseconds = 4'000;
+    ASSERT_TRUE(desktop.bus.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor")));
+    ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                                           &mutter, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(desktop.bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                           &screenSaver, QDBusConnection::ExportAllSlots));
+
+    EXPECT_EQ(run(DBusIdleTime::mutter(QDBusConnection::sessionBus())->idleSeconds()), 125.5);
+    EXPECT_EQ(run(DBusIdleTime::screenSaver(QDBusConnection::sessionBus())->idleSeconds()), 4.0);
+    desktop.bus.unregisterService(QStringLiteral("org.gnome.Mutter.IdleMonitor"));
+    EXPECT_EQ(run(DBusIdleTime::mutter(QDBusConnection::sessionBus())->idleSeconds()),
+              std::nullopt);
+}
+
+// Writing as an ordinary user for the scope, also when the tests run as root, whose rights
+// would pass over a folder's permissions. Only this thread's file access changes.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() {
+        if (::geteuid() == 0)
+            ::setfsuid(65534);
+    }
+    ~AsOrdinaryUser() {
+        if (::geteuid() == 0)
+            ::setfsuid(0);
+    }
+};
+
+TEST(AutostartFileTest, TheEntryIsWrittenValidReadBackAndRemoved) {
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("config/autostart"));
+    AutostartFile entry(folder);
+    EXPECT_FALSE(entry.isEnabled());
+    EXPECT_EQ(entry.enable(), std::nullopt);
+    EXPECT_TRUE(entry.isEnabled());
+    EXPECT_EQ(entry.path(), folder + QStringLiteral("/nl.tamwick.Vok.desktop"));
+    QFile file(entry.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text, AutostartFile::text());
+    // The program lives outside the PATH: the entry names this executable.
+    EXPECT_THAT(text.toStdString(),
+                ::testing::HasSubstr(("\nExec=" + QCoreApplication::applicationFilePath() + "\n")
+                                         .toStdString()));
+    EXPECT_THAT(text.toStdString(), ::testing::HasSubstr("\nX-GNOME-Autostart-enabled=true\n"));
+    EXPECT_FALSE(QFile::exists(entry.path() + QStringLiteral(".new")));
+
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry.path()});
+    ASSERT_TRUE(validate.waitForFinished()) << "desktop-file-validate is missing";
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    EXPECT_EQ(validate.readAllStandardOutput(), QByteArray());
+
+    EXPECT_EQ(entry.disable(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(entry.path()));
+    EXPECT_FALSE(entry.isEnabled());
+    EXPECT_EQ(entry.disable(), std::nullopt);
+}
+
+TEST(AutostartFileTest, AnEntrySwitchedOffByTheDesktopIsOff) {
+    QTemporaryDir folder;
+    AutostartFile entry(folder.path());
+    for (const QByteArray& line :
+         {QByteArrayLiteral("Hidden=true"), QByteArrayLiteral("X-GNOME-Autostart-enabled=false")}) {
+        SCOPED_TRACE(line.toStdString());
+        QFile file(entry.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Desktop Entry]\nType=Application\nName=Vok\nExec=vok\n" + line + "\n");
+        file.close();
+        EXPECT_FALSE(entry.isEnabled());
+    }
+}
+
+TEST(AutostartFileTest, AReadOnlyFolderSaysWhy) {
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("autostart"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    AutostartFile entry(folder);
+    std::optional<QString> error;
+    {
+        AsOrdinaryUser user;
+        error = entry.enable();
+    }
+    EXPECT_EQ(error.value_or(QString()).toStdString(),
+              QStringLiteral("Could not write the login item in %1: Permission denied.")
+                  .arg(folder)
+                  .toStdString());
+    EXPECT_FALSE(entry.isEnabled());
+}
+
+} // namespace
+
+#include "ServiceBackendsTest.moc"
