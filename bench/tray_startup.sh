@@ -50,13 +50,20 @@ measure() {
     echo "$ms $rss $cpu"
 }
 
+# The median, least and most of one column of a results file.
+column() {
+    cut -d' ' -f"$2" "$1" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)], v[1], v[NR]}'
+}
+
 report() {
-    local name=$1; shift
-    sort -n -k1,1 "$@" >/dev/null
-    awk -v name="$name" '{ms[NR]=$1; rss[NR]=$2; cpu[NR]=$3}
-        END {n=asort(ms); asort(rss); asort(cpu); m=int((n+1)/2);
-             printf "%-14s start to tray item: median %s ms (min %s, max %s); resident after start: median %.1f MB; CPU while a session runs: median %s%%\n",
-                    name, ms[m], ms[1], ms[n], rss[m]/1024, cpu[m]}' "$1"
+    local name=$1 file=$2 ms rss cpu
+    read -r -a ms <<<"$(column "$file" 1)"
+    read -r -a rss <<<"$(column "$file" 2)"
+    read -r -a cpu <<<"$(column "$file" 3)"
+    printf '%-14s start to tray item registered: median %s ms (min %s, max %s)\n' "$name" "${ms[@]}"
+    printf '%-14s resident after start: median %s MB (min %s, max %s)\n' "$name" \
+        $(for kb in "${rss[@]}"; do awk -v k="$kb" 'BEGIN {printf "%.1f ", k / 1024}'; done)
+    printf '%-14s CPU while a session runs: median %s%% (min %s, max %s)\n' "$name" "${cpu[@]}"
 }
 
 for i in $(seq "$runs"); do

@@ -86,10 +86,10 @@ QString execArgument(const QString& path) {
 QByteArray AutostartFile::text() {
     QByteArray text(kAutostartText);
     // The program is installed outside the PATH: the entry starts this very executable.
-    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                                         : QString();
+    const QString program =
+        QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     if (!program.isEmpty())
-        text.replace("\nExec=vok\n", "\nExec=" + execArgument(program).toUtf8() + '\n');
+        text.replace("\nExec=vok\n", QByteArray("\nExec=" + execArgument(program).toUtf8() + '\n'));
     return text;
 }
 

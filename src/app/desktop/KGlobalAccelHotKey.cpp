@@ -47,6 +47,8 @@ bool KGlobalAccelHotKey::grab() {
                              const QString& interface = kInterface) {
         QDBusMessage message = QDBusMessage::createMethodCall(service, kPath, interface, method);
         message.setArguments(arguments);
+        // Only a running Plasma's daemon: never start KDE's on another desktop.
+        message.setAutoStartService(false);
         return m_bus.call(message, QDBus::Block, kTimeoutMs);
     };
     if (m_held)

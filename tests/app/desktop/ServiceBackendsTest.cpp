@@ -308,9 +308,10 @@ TEST(AutostartFileTest, TheEntryIsWrittenValidReadBackAndRemoved) {
     const QByteArray text = file.readAll();
     EXPECT_EQ(text, AutostartFile::text());
     // The program lives outside the PATH: the entry names this executable.
-    EXPECT_THAT(text.toStdString(),
-                ::testing::HasSubstr(("\nExec=" + QCoreApplication::applicationFilePath() + "\n")
-                                         .toStdString()));
+    EXPECT_THAT(
+        text.toStdString(),
+        ::testing::HasSubstr(
+            QString("\nExec=" + QCoreApplication::applicationFilePath() + "\n").toStdString()));
     EXPECT_THAT(text.toStdString(), ::testing::HasSubstr("\nX-GNOME-Autostart-enabled=true\n"));
     EXPECT_FALSE(QFile::exists(entry.path() + QStringLiteral(".new")));
 
