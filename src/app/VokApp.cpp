@@ -6,15 +6,11 @@
 #include "app/desktop/TrayItem.h"
 #include "app/services/SystemServices.h"
 #include "app/views/ViewJobs.h"
-#include "app/views/components/ConnectionBadge.h"
-#include "app/views/components/ConnectionInfo.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/components/WindowFront.h"
-#include "app/views/panel/AdministrationBadge.h"
-#include "app/views/panel/InlineProjectEditor.h"
+#include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
-#include "app/views/panel/ProjectPicker.h"
 #include "app/views/panel/TrackerPopover.h"
 
 #include <QApplication>
@@ -72,20 +68,8 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
     : QObject(parent)
     , m_model(std::make_unique<AppModel>(std::move(defaults), std::move(desktop),
                                          std::move(dataFolder))) {
-    m_panel = new TrackerPopover(*m_model);
+    m_panel = assemblePanel(*m_model);
     PanelState& state = m_panel->state();
-    m_panel->setPicker(new ProjectPicker(*m_model, state));
-    m_panel->setInlineEditorFactory([this, &state](const Project& project) -> QWidget* {
-        return new InlineProjectEditor(*m_model, state, project);
-    });
-    m_panel->setAdministrationBadge(new AdministrationBadge(*m_model, state));
-    m_panel->setConnectionBadge(new ConnectionBadge(*m_model));
-    m_panel->setConnectionInfo(new ConnectionInfo(*m_model, [this](MainWindowSection section) {
-        if (m_model->windowSection() != section)
-            m_model->setWindowSection(section);
-        m_panelWindow->hide();
-        openWindow(QStringLiteral("main"));
-    }));
     m_panelWindow = new PanelWindow(m_panel);
     connect(&state, &PanelState::dismissRequested, m_panelWindow, &QWidget::hide);
     connect(&state, &PanelState::mainWindowRequested, this,

@@ -1,10 +1,12 @@
 #include "Shots.h"
 
+#include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/TrackerPopover.h"
 #include "model/DurationText.h"
 
-#include <QLabel>
+#include <functional>
+#include <memory>
 
 namespace vok::shots {
 namespace {
@@ -23,15 +25,6 @@ const Project library{.serial = QStringLiteral("P26021"),
                       .clientName = QStringLiteral("City Library"),
                       .updatedAt = testing::kWednesdayMorning,
                       .createdAt = testing::kWednesdayMorning};
-
-// The picker's place until the picker is built into the panel.
-QWidget* placeholderPicker() {
-    auto* picker = new QLabel(QStringLiteral("Project picker"));
-    picker->setAlignment(Qt::AlignCenter);
-    picker->setMinimumHeight(180);
-    picker->setEnabled(false);
-    return picker;
-}
 
 // A morning's work already logged, so the day has a total and a picture.
 void morningWork(Shot& shot) {
@@ -54,12 +47,13 @@ void running(Shot& shot) {
     model.tracker()->reload();
 }
 
-void take(Shot& shot, const std::function<void(TrackerPopover&)>& arrange = {}) {
-    TrackerPopover panel(shot.model());
-    panel.setPicker(placeholderPicker());
+// The whole panel as the tray item opens it.
+void take(Shot& shot, const std::function<void(TrackerPopover&)>& arrange = {},
+          const QString& variant = {}) {
+    std::unique_ptr<TrackerPopover> panel(assemblePanel(shot.model()));
     if (arrange)
-        arrange(panel);
-    shot.take(panel);
+        arrange(*panel);
+    shot.take(*panel, variant);
 }
 
 const Registration idle("panel-idle", [](Shot& shot) {
@@ -77,10 +71,9 @@ const Registration runningScene("panel-running", [](Shot& shot) {
     running(shot);
     take(shot);
     // The details card while the pointer is over the readout.
-    TrackerPopover panel(shot.model());
-    panel.setPicker(placeholderPicker());
-    panel.state().setShowsDetails(true);
-    shot.take(panel, QStringLiteral("details"));
+    take(
+        shot, [](TrackerPopover& panel) { panel.state().setShowsDetails(true); },
+        QStringLiteral("details"));
 });
 
 const Registration paused("panel-paused", [](Shot& shot) {
