@@ -23,8 +23,10 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vok {
@@ -135,6 +137,45 @@ std::optional<TimeEntry> firstEntry(SQLiteDatabase& db, const QString& sql,
     return found;
 }
 
+// Appends the live sessions with the given rowids that match, in the order of the rowids.
+void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
+                    const Search::Needle& needle, EntryTexts& texts, QList<TimeEntry>& to) {
+    if (rowids.empty())
+        return;
+    // Each rowid with its place, sorted to be found again as rows come.
+    std::vector<std::pair<std::int64_t, std::size_t>> places;
+    places.reserve(rowids.size());
+    QString list;
+    list.reserve(static_cast<qsizetype>(rowids.size()) * 8 + 2);
+    list.append(u'[');
+    for (std::size_t i = 0; i < rowids.size(); ++i) {
+        places.emplace_back(rowids[i], i);
+        if (i > 0)
+            list.append(u',');
+        list.append(QString::number(rowids[i]));
+    }
+    list.append(u']');
+    std::sort(places.begin(), places.end());
+
+    static const QString sql =
+        QStringLiteral("SELECT ") + kEntryColumns +
+        QStringLiteral(", rowid FROM entries WHERE rowid IN (SELECT value FROM json_each(?1)) "
+                       "AND deleted_at IS NULL;");
+    std::vector<std::optional<TimeEntry>> read(rowids.size());
+    db.forEachRow(sql, {list}, [&](const Row& row) {
+        const std::int64_t rowid = row.integer(16);
+        const auto place = std::lower_bound(places.begin(), places.end(),
+                                            std::pair<std::int64_t, std::size_t>(rowid, 0));
+        if (place != places.end() && place->first == rowid)
+            read[place->second] = decode(row, &texts);
+        return true;
+    });
+    for (std::optional<TimeEntry>& entry : read) {
+        if (entry && entry->matches(needle))
+            to.append(std::move(*entry));
+    }
+}
+
 std::optional<Project> firstProject(SQLiteDatabase& db, const QString& sql,
                                     const QList<Value>& values) {
     std::optional<Project> found;
@@ -237,6 +278,11 @@ EntryStore::EntryStore(const QString& path)
 }
 
 EntryStore::~EntryStore() = default;
+
+void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
+    std::lock_guard lock(m_mutex);
+    m_database.setStatementHook(std::move(hook));
+}
 
 QString EntryStore::filePath() {
     std::lock_guard lock(m_mutex);
@@ -636,16 +682,21 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
 
-    // The folded texts held in memory pick the sessions; each is then read whole, and the
-    // session's own rule decides (a number shows only once the project has one).
-    const QString byRow = selectEntries(" FROM entries WHERE rowid = ?1 AND deleted_at IS NULL;");
+    // The folded texts held in memory pick the sessions, which are then read whole together:
+    // one statement for them all costs a fraction of one per session, each its own read
+    // transaction. The session's own rule decides (a number shows only once the project has
+    // one); should it turn one down, more are picked.
     EntryTexts texts;
+    std::vector<std::int64_t> picked;
     m_searchTexts.forEachMatch(needle, start, [&](std::int64_t rowid) {
-        std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {rowid}, &texts);
-        if (entry && entry->matches(needle))
-            found.append(std::move(*entry));
+        picked.push_back(rowid);
+        if (found.size() + static_cast<qsizetype>(picked.size()) < limit)
+            return true;
+        appendMatching(m_database, picked, needle, texts, found);
+        picked.clear();
         return found.size() < limit;
     });
+    appendMatching(m_database, picked, needle, texts, found);
     return found;
 }
 
