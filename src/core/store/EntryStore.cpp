@@ -53,12 +53,6 @@ QString selectProjects(const char* tail) {
     return QStringLiteral("SELECT ") + kProjectColumns + QString::fromLatin1(tail);
 }
 
-std::optional<Instant> optionalReal(const Row& row, int column) {
-    if (row.isNull(column))
-        return std::nullopt;
-    return row.real(column);
-}
-
 // The texts of the rows of one read, one table per column: a text repeated from row to row
 // is decoded once and shared. The id is each row's own.
 struct EntryTexts {
@@ -73,18 +67,18 @@ TimeEntry decode(const Row& row, EntryTexts* texts) {
     e.id = row.text(0);
     e.machineName = text(&EntryTexts::machine, 1);
     e.startedAt = row.real(2);
-    e.endedAt = optionalReal(row, 3);
-    e.pausedAt = optionalReal(row, 4);
+    e.endedAt = row.optionalReal(3);
+    e.pausedAt = row.optionalReal(4);
     e.pausedSeconds = row.real(5);
     e.projectSerial = text(&EntryTexts::serial, 6);
     e.projectName = text(&EntryTexts::projectName, 7);
     e.clientName = text(&EntryTexts::client, 8);
     e.note = text(&EntryTexts::note, 9);
     e.isInternal = row.integer(10) != 0;
-    e.uploadedAt = optionalReal(row, 11);
+    e.uploadedAt = row.optionalReal(11);
     e.createdAt = row.real(12);
     e.updatedAt = row.real(13);
-    e.deletedAt = optionalReal(row, 14);
+    e.deletedAt = row.optionalReal(14);
     e.task = text(&EntryTexts::task, 15);
     return e;
 }
