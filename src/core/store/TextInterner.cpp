@@ -62,6 +62,9 @@ QString TextInterner::text(std::string_view utf8) {
 void TextInterner::grow() {
     std::vector<Slot> old =
         std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(16, 2 * m_slots.size())));
+    // Room for as many texts as the table takes before it grows again, made along with it.
+    m_texts.reserve(m_slots.size() / 2);
+    m_held.reserve(m_slots.size() / 2);
     const std::size_t mask = m_slots.size() - 1;
     for (const Slot& slot : old) {
         if (slot.text == kNone)
