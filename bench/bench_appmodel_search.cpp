@@ -17,7 +17,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <random>
+#include <string>
+#include <unistd.h>
 
 using namespace vok;
 
@@ -206,6 +209,27 @@ void BM_WriteDayFileAlone(benchmark::State& state) {
         writeFileAtomically(path, bytes);
 }
 BENCHMARK(BM_WriteDayFileAlone)->Unit(benchmark::kMillisecond);
+
+// The floor under any durable atomic write on this disk: 1 KB written to a temporary file,
+// flushed with fsync and renamed into place, with nothing else.
+void BM_BareWriteFsyncRename(benchmark::State& state) {
+    const QByteArray path = computer().dir.filePath(QStringLiteral("bare.csv")).toLocal8Bit();
+    const QByteArray temporary = path + ".part";
+    const std::string bytes(1000, 'x');
+    for (auto _ : state) {
+        const int fd =
+            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 &&
+                             ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) &&
+                             ::fsync(fd) == 0;
+        if ((fd >= 0 && ::close(fd) != 0) || !written ||
+            ::rename(temporary.constData(), path.constData()) != 0) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BareWriteFsyncRename)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

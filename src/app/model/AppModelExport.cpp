@@ -16,6 +16,12 @@ struct EncodedExport {
     QString suggestedName;
 };
 
+EncodedExport encode(const QList<TimeEntry>& sessions, EntryExporter::Format format,
+                     const QString& who, const Calendar& calendar) {
+    return EncodedExport{EntryExporter::data(sessions, format, who),
+                         EntryExporter::suggestedFilename(sessions, format, who, calendar)};
+}
+
 QString exportedMessage(qsizetype count) {
     return count == 1 ? QStringLiteral("Exported 1 session.")
                       : QStringLiteral("Exported %1 sessions.").arg(QString::number(count));
@@ -36,7 +42,8 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
     QList<TimeEntry> sessions;
     EncodedExport encoded;
     try {
-        // One day is a few rows and is read at once; everything is bulk work.
+        // One day is a few rows, read and encoded at once: the panel opens without waiting for
+        // a worker. Everything is bulk work.
         if (scope == ExportScope::day)
             sessions = store->entries(day, calendar);
         else {
@@ -49,11 +56,14 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
             self->setStatus(StatusMessage::info(QStringLiteral("Nothing to export.")));
             co_return;
         }
-        const auto encode = [sessions, format, who, calendar] {
-            return EncodedExport{EntryExporter::data(sessions, format, who),
-                                 EntryExporter::suggestedFilename(sessions, format, who, calendar)};
-        };
-        encoded = co_await onWorker(encode);
+        if (scope == ExportScope::day)
+            encoded = encode(sessions, format, who, calendar);
+        else {
+            const auto encodeAll = [sessions, format, who, calendar] {
+                return encode(sessions, format, who, calendar);
+            };
+            encoded = co_await onWorker(encodeAll);
+        }
     } catch (const std::exception& error) {
         if (self && self->m_openBooks == books)
             self->setStatus(StatusMessage::failure(describe(error)));

@@ -23,8 +23,10 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vok {
@@ -51,12 +53,6 @@ QString selectProjects(const char* tail) {
     return QStringLiteral("SELECT ") + kProjectColumns + QString::fromLatin1(tail);
 }
 
-std::optional<Instant> optionalReal(const Row& row, int column) {
-    if (row.isNull(column))
-        return std::nullopt;
-    return row.real(column);
-}
-
 // The texts of the rows of one read, one table per column: a text repeated from row to row
 // is decoded once and shared. The id is each row's own.
 struct EntryTexts {
@@ -71,18 +67,18 @@ TimeEntry decode(const Row& row, EntryTexts* texts) {
     e.id = row.text(0);
     e.machineName = text(&EntryTexts::machine, 1);
     e.startedAt = row.real(2);
-    e.endedAt = optionalReal(row, 3);
-    e.pausedAt = optionalReal(row, 4);
+    e.endedAt = row.optionalReal(3);
+    e.pausedAt = row.optionalReal(4);
     e.pausedSeconds = row.real(5);
     e.projectSerial = text(&EntryTexts::serial, 6);
     e.projectName = text(&EntryTexts::projectName, 7);
     e.clientName = text(&EntryTexts::client, 8);
     e.note = text(&EntryTexts::note, 9);
     e.isInternal = row.integer(10) != 0;
-    e.uploadedAt = optionalReal(row, 11);
+    e.uploadedAt = row.optionalReal(11);
     e.createdAt = row.real(12);
     e.updatedAt = row.real(13);
-    e.deletedAt = optionalReal(row, 14);
+    e.deletedAt = row.optionalReal(14);
     e.task = text(&EntryTexts::task, 15);
     return e;
 }
@@ -133,6 +129,45 @@ std::optional<TimeEntry> firstEntry(SQLiteDatabase& db, const QString& sql,
         return false;
     });
     return found;
+}
+
+// Appends the live sessions with the given rowids that match, in the order of the rowids.
+void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
+                    const Search::Needle& needle, EntryTexts& texts, QList<TimeEntry>& to) {
+    if (rowids.empty())
+        return;
+    // Each rowid with its place, sorted to be found again as rows come.
+    std::vector<std::pair<std::int64_t, std::size_t>> places;
+    places.reserve(rowids.size());
+    QString list;
+    list.reserve(static_cast<qsizetype>(rowids.size()) * 8 + 2);
+    list.append(u'[');
+    for (std::size_t i = 0; i < rowids.size(); ++i) {
+        places.emplace_back(rowids[i], i);
+        if (i > 0)
+            list.append(u',');
+        list.append(QString::number(rowids[i]));
+    }
+    list.append(u']');
+    std::sort(places.begin(), places.end());
+
+    static const QString sql =
+        QStringLiteral("SELECT ") + kEntryColumns +
+        QStringLiteral(", rowid FROM entries WHERE rowid IN (SELECT value FROM json_each(?1)) "
+                       "AND deleted_at IS NULL;");
+    std::vector<std::optional<TimeEntry>> read(rowids.size());
+    db.forEachRow(sql, {list}, [&](const Row& row) {
+        const std::int64_t rowid = row.integer(16);
+        const auto place = std::lower_bound(places.begin(), places.end(),
+                                            std::pair<std::int64_t, std::size_t>(rowid, 0));
+        if (place != places.end() && place->first == rowid)
+            read[place->second] = decode(row, &texts);
+        return true;
+    });
+    for (std::optional<TimeEntry>& entry : read) {
+        if (entry && entry->matches(needle))
+            to.append(std::move(*entry));
+    }
 }
 
 std::optional<Project> firstProject(SQLiteDatabase& db, const QString& sql,
@@ -237,6 +272,11 @@ EntryStore::EntryStore(const QString& path)
 }
 
 EntryStore::~EntryStore() = default;
+
+void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
+    std::lock_guard lock(m_mutex);
+    m_database.setStatementHook(std::move(hook));
+}
 
 QString EntryStore::filePath() {
     std::lock_guard lock(m_mutex);
@@ -636,16 +676,21 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
 
-    // The folded texts held in memory pick the sessions; each is then read whole, and the
-    // session's own rule decides (a number shows only once the project has one).
-    const QString byRow = selectEntries(" FROM entries WHERE rowid = ?1 AND deleted_at IS NULL;");
+    // The folded texts held in memory pick the sessions, which are then read whole together:
+    // one statement for them all costs a fraction of one per session, each its own read
+    // transaction. The session's own rule decides (a number shows only once the project has
+    // one); should it turn one down, more are picked.
     EntryTexts texts;
+    std::vector<std::int64_t> picked;
     m_searchTexts.forEachMatch(needle, start, [&](std::int64_t rowid) {
-        std::optional<TimeEntry> entry = firstEntry(m_database, byRow, {rowid}, &texts);
-        if (entry && entry->matches(needle))
-            found.append(std::move(*entry));
+        picked.push_back(rowid);
+        if (found.size() + static_cast<qsizetype>(picked.size()) < limit)
+            return true;
+        appendMatching(m_database, picked, needle, texts, found);
+        picked.clear();
         return found.size() < limit;
     });
+    appendMatching(m_database, picked, needle, texts, found);
     return found;
 }
 

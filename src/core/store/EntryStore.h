@@ -54,6 +54,9 @@ public:
     // The absolute path of the database file; empty for an in-memory database.
     QString filePath();
 
+    // Test seam: SQLiteDatabase::setStatementHook on the store's connection.
+    void setStatementHook(SQLiteDatabase::StatementHook hook);
+
     // A stamp of the books: it differs from an earlier one after any change in between, made
     // through this store or by another connection, so a caller may keep what it derived from
     // the books until then.

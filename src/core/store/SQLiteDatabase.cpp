@@ -40,18 +40,21 @@ private:
 // --- Row ---
 
 QString SQLiteDatabase::Row::text(int column) const {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    if (!bytes)
+    const std::string_view bytes = utf8(column);
+    if (!bytes.data())
         return QString();
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 std::string_view SQLiteDatabase::Row::utf8(int column) const {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    // The text and its length from one call into the statement: reading many rows, the calls
+    // cost as much as the reading. The value is the statement's own and read at once, on the
+    // connection's one thread.
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (!bytes)
         return {};
-    return std::string_view(bytes,
-                            static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)));
+    return std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 double SQLiteDatabase::Row::real(int column) const {
@@ -64,6 +67,13 @@ std::int64_t SQLiteDatabase::Row::integer(int column) const {
 
 bool SQLiteDatabase::Row::isNull(int column) const {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+std::optional<double> SQLiteDatabase::Row::optionalReal(int column) const {
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_value_double(value);
 }
 
 // --- Connection ---

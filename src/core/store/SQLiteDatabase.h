@@ -75,6 +75,7 @@ public:
         double real(int column) const;          // NULL reads as 0
         std::int64_t integer(int column) const; // NULL reads as 0
         bool isNull(int column) const;
+        std::optional<double> optionalReal(int column) const; // NULL reads as absent
         // Raw UTF-8 bytes of a text column, valid until the next column call or step.
         std::string_view utf8(int column) const;
 

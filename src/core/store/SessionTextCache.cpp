@@ -113,7 +113,7 @@ private:
 
     bool holds(const Slot& slot, std::string_view utf8) const {
         return slot.length == utf8.size() &&
-               std::memcmp(m_bytes.data() + slot.offset, utf8.data(), utf8.size()) == 0;
+               sameBytes(m_bytes.data() + slot.offset, utf8.data(), utf8.size());
     }
 
     void grow() {

@@ -3,7 +3,6 @@
 #include <QHashFunctions>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -11,7 +10,13 @@
 namespace vok {
 
 bool TextInterner::keepsNewTexts() const {
-    return m_count < kTrialSize || 4 * m_found >= m_asked;
+    return m_texts.size() < kTrialSize || 4 * m_found >= m_asked;
+}
+
+bool TextInterner::holds(std::uint32_t text, std::string_view utf8) const {
+    const Bytes& held = m_held[text];
+    return held.length == utf8.size() &&
+           sameBytes(m_bytes.data() + held.offset, utf8.data(), utf8.size());
 }
 
 QString TextInterner::text(std::string_view utf8) {
@@ -25,53 +30,49 @@ QString TextInterner::text(std::string_view utf8) {
         return decoded();
     ++m_asked;
     // Rows in start order repeat the text before them (one computer, a run of one project).
-    if (m_last) {
-        const Slot& last = m_slots[*m_last];
-        if (last.length == utf8.size() &&
-            std::memcmp(m_bytes.data() + last.offset, utf8.data(), utf8.size()) == 0) {
-            ++m_found;
-            return last.text;
-        }
+    if (m_last != kNone && holds(m_last, utf8)) {
+        ++m_found;
+        return m_texts[m_last];
     }
-    if (2 * (m_count + 1) > m_slots.size())
+    if (2 * (m_texts.size() + 1) > m_slots.size())
         grow();
     const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = m_slots[i];
-        if (slot.text.isNull()) {
+        if (slot.text == kNone) {
             if (!keepsNewTexts())
                 return decoded();
-            slot.hash = hash;
-            slot.offset = static_cast<std::uint32_t>(m_bytes.size());
-            slot.length = static_cast<std::uint32_t>(utf8.size());
-            slot.text = decoded();
+            slot = Slot{hash, static_cast<std::uint32_t>(m_texts.size())};
+            m_held.push_back(Bytes{static_cast<std::uint32_t>(m_bytes.size()),
+                                   static_cast<std::uint32_t>(utf8.size())});
             m_bytes.append(utf8);
-            ++m_count;
-            m_last = i;
-            return slot.text;
+            m_texts.push_back(decoded());
+            m_last = slot.text;
+            return m_texts.back();
         }
-        if (slot.hash == hash && slot.length == utf8.size() &&
-            std::memcmp(m_bytes.data() + slot.offset, utf8.data(), utf8.size()) == 0) {
+        if (slot.hash == hash && holds(slot.text, utf8)) {
             ++m_found;
-            m_last = i;
-            return slot.text;
+            m_last = slot.text;
+            return m_texts[slot.text];
         }
     }
 }
 
 void TextInterner::grow() {
-    m_last.reset();
     std::vector<Slot> old =
         std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(16, 2 * m_slots.size())));
+    // Room for as many texts as the table takes before it grows again, made along with it.
+    m_texts.reserve(m_slots.size() / 2);
+    m_held.reserve(m_slots.size() / 2);
     const std::size_t mask = m_slots.size() - 1;
-    for (Slot& slot : old) {
-        if (slot.text.isNull())
+    for (const Slot& slot : old) {
+        if (slot.text == kNone)
             continue;
         std::size_t i = slot.hash & mask;
-        while (!m_slots[i].text.isNull())
+        while (m_slots[i].text != kNone)
             i = (i + 1) & mask;
-        m_slots[i] = std::move(slot);
+        m_slots[i] = slot;
     }
 }
 

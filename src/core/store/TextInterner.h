@@ -4,12 +4,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vok {
+
+// Whether two runs of n bytes are equal, compared eight bytes at a time in line: the texts
+// compared while reading are a few words long, where a call to memcmp costs more than the
+// comparison itself.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; ++a, ++b, --n) {
+        if (*a != *b)
+            return false;
+    }
+    return true;
+}
 
 // The texts of one column read from many rows: equal UTF-8 bytes give copies of one shared
 // QString, so a text that repeats from row to row (a computer, a project, a client) is decoded
@@ -26,25 +45,33 @@ public:
     QString text(std::string_view utf8);
 
     // Distinct texts held.
-    std::size_t size() const { return m_count; }
+    std::size_t size() const { return m_texts.size(); }
 
 private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+    // Eight bytes a slot, so that probing a large table stays within a few cache lines; the
+    // text and its bytes are looked at only when the hash agrees.
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t offset = 0; // of the bytes in m_bytes
-        std::uint32_t length = 0;
-        QString text; // null while the slot is free
+        std::uint32_t text = kNone; // index into m_texts; kNone while the slot is free
+    };
+    struct Bytes {
+        std::uint32_t offset; // in m_bytes
+        std::uint32_t length;
     };
 
     bool keepsNewTexts() const;
+    bool holds(std::uint32_t text, std::string_view utf8) const;
     void grow();
 
-    std::vector<Slot> m_slots; // open addressing; the size is zero or a power of two
-    std::string m_bytes;       // the bytes of every held text back to back
-    std::size_t m_count = 0;
-    std::size_t m_asked = 0;           // non-empty texts asked for
-    std::size_t m_found = 0;           // of those, the ones already held
-    std::optional<std::size_t> m_last; // the slot of the text returned last
+    std::vector<Slot> m_slots;    // open addressing; the size is zero or a power of two
+    std::vector<QString> m_texts; // every held text, in the order first read
+    std::vector<Bytes> m_held;    // the bytes of each held text
+    std::string m_bytes;          // the bytes of every held text back to back
+    std::size_t m_asked = 0;      // non-empty texts asked for
+    std::size_t m_found = 0;      // of those, the ones already held
+    std::uint32_t m_last = kNone; // the text returned last
 };
 
 } // namespace vok
