@@ -135,12 +135,21 @@ bool until(
     });
 }
 
-// Lets whatever is on its way over the bus arrive.
-void quiet() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300)
+// Lets whatever is on its way over the bus arrive: until `count` has stood still for 300 ms
+// (a loaded machine may take far longer than that to deliver a burst).
+void quiet(const int& count) {
+    QElapsedTimer still;
+    QElapsedTimer overall;
+    still.start();
+    overall.start();
+    int seen = count;
+    while (still.elapsed() < 300 && overall.elapsed() < 30'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (count != seen) {
+            seen = count;
+            still.restart();
+        }
+    }
 }
 
 TEST(NotificationServerTest, RemindersShowWithButtonsThatPauseAndStopTheSession) {
@@ -240,14 +249,14 @@ TEST(KGlobalAccelTest, APressOfTheRegisteredShortcutReachesTheHotKey) {
                       }));
     // Let the repeats still on their way arrive, then send another action of the component
     // and the hot key once each: one sender's signals keep their order.
-    quiet();
+    quiet(presses);
     const int heard = presses;
     Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
                                            QStringLiteral("other"), 2);
     Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
                                            QStringLiteral("toggle"), 3);
     ASSERT_TRUE(until([&] { return presses > heard; }));
-    quiet();
+    quiet(presses);
     EXPECT_EQ(presses, heard + 1);
 
     hotKey.release();

@@ -35,10 +35,14 @@ ToolRun run(const QString& program, const QStringList& arguments) {
 TEST(PackageTool, SignsAndPacksTheInstalledLayoutForTheInstaller) {
     QTemporaryDir root;
     const QString prefix = root.filePath("prefix");
-    const ToolRun install = run(QStringLiteral(VOK_CMAKE_COMMAND),
-                                {"--install", QStringLiteral(VOK_BUILD_DIR), "--prefix", prefix});
+    // The bundle's metadata as installed; a small stand-in for the executable, which a test
+    // build makes far too large to pack in a test's time.
+    const ToolRun install =
+        run(QStringLiteral(VOK_CMAKE_COMMAND), {"--install", QStringLiteral(VOK_BUILD_DIR),
+                                                "--prefix", prefix, "--component", "bundle"});
     ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
     const QString app = prefix + "/Vok.app";
+    writeFile(app + "/bin/vok", "#!/bin/sh\n", 0755);
     const QJsonObject info = parseJsonObject(readFile(app + "/Info.json"));
     EXPECT_EQ(requiredString(info, "CFBundleIdentifier"), UpdateInstaller::bundleIdentifier());
     EXPECT_EQ(requiredString(info, "CFBundleShortVersionString"), VOK_VERSION);
