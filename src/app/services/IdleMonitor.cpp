@@ -43,6 +43,12 @@ QCoro::Task<> IdleMonitor::poll(Job job, std::shared_ptr<Tracker> tracker, IdleR
             co_return;
         }
     }
+    // Without a session there is nothing to pause or stop, and the program stays asleep: a
+    // new session changes the key that starts the monitor again.
+    if (!tracker->current()) {
+        job.cancel();
+        co_return;
+    }
     // The previous poll found the session ticking with the input idle past the threshold;
     // the moment of the last input as that poll saw it.
     bool away = false;

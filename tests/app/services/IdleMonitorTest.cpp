@@ -206,6 +206,7 @@ TEST(IdleMonitorTest, UsesTheFirstSourceThatAnswersAndSaysWhenNoneDoes) {
     int changes = 0;
     QObject::connect(&monitor, &IdleMonitor::availabilityChanged, [&] { ++changes; });
 
+    run(model->startInternal(QStringLiteral("Admin")));
     monitor.start(model->tracker(), *model->settings());
     time->advance(30);
     EXPECT_TRUE(monitor.isAvailable());
@@ -224,3 +225,21 @@ TEST(IdleMonitorTest, UsesTheFirstSourceThatAnswersAndSaysWhenNoneDoes) {
 }
 
 } // namespace
+
+TEST(IdleMonitorTest, WithoutASessionItOnlyLooksForASourceAndSleeps) {
+    EarlierJobsEnded settled;
+    auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    auto model = computer.makeModel();
+    auto* source = new FakeIdleSource;
+    source->input();
+    std::vector<std::unique_ptr<IdleTimeSource>> sources;
+    sources.emplace_back(source);
+    IdleMonitor monitor(std::move(sources), time);
+
+    monitor.start(model->tracker(), *model->settings());
+    time->advance(120);
+    EXPECT_TRUE(monitor.isAvailable());
+    EXPECT_EQ(source->reads.size(), 1u);
+    EXPECT_FALSE(monitor.isPolling());
+}
