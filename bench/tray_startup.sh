@@ -3,6 +3,7 @@
 # start to tray item registered, resident memory after start, and CPU use while a session
 # runs, with 100,000 sessions and 2,000 projects in the books.
 #   bench/tray_startup.sh [path to vok] [other program to compare, e.g. ktimetracker]
+# (ktimetracker, KDE's time tracker, is installed when it is asked for and missing.)
 # Each run starts from a fresh home folder. Needs xvfb-run, xfce4-panel and gdbus.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +13,11 @@ books=${VOK_BENCH_BOOKS:-$here/build/release/bench/vok-bench-books}
 runs=${RUNS:-5}
 
 if [ -z "${VOK_IN_DESKTOP:-}" ]; then
+    # The native peer the figures are held against, installed on request.
+    if [ "$(basename "${other:-none}")" = ktimetracker ] && ! command -v ktimetracker >/dev/null; then
+        "$here/scripts/install-deps" ktimetracker
+        other=$(command -v ktimetracker)
+    fi
     exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
         env VOK_IN_DESKTOP=1 RUNS="$runs" VOK_BENCH_BOOKS="$books" "$0" "$vok" "$other"
 fi
