@@ -15,6 +15,15 @@
 
 namespace vok {
 
+namespace {
+
+// Red that reads on the line's yellow tint in either appearance.
+QColor errorInk() {
+    return Palette::isDark() ? QColor(255, 138, 128) : Palette::wrong();
+}
+
+} // namespace
+
 UpdateLine::UpdateLine(AppModel& model, PanelState& state, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
@@ -25,7 +34,7 @@ UpdateLine::UpdateLine(AppModel& model, PanelState& state, QWidget* parent)
     , m_install(new PlainButton({}, uiFont(14, QFont::DemiBold), &UpdateLine::updateInk))
     , m_notesBox(new QWidget)
     , m_notes(new NoteList({}, 13))
-    , m_error(new PanelText(uiFont(11), &Palette::wrong)) {
+    , m_error(new PanelText(uiFont(11), &errorInk)) {
     setObjectName(QStringLiteral("updateLine"));
     m_title->setObjectName(QStringLiteral("updateTitle"));
     m_notesButton->setObjectName(QStringLiteral("updateNotesButton"));
@@ -67,7 +76,8 @@ UpdateLine::UpdateLine(AppModel& model, PanelState& state, QWidget* parent)
 }
 
 QColor UpdateLine::updateInk() {
-    return QColor::fromRgbF(0.72f, 0.52f, 0.0f);
+    // Brighter on the dark tint, so it stays readable there.
+    return Palette::isDark() ? QColor(255, 204, 64) : QColor::fromRgbF(0.72f, 0.52f, 0.0f);
 }
 
 QString UpdateLine::installTitle(bool isInstalling, bool hasProblem) {
@@ -149,7 +159,7 @@ void UpdateLine::showEvent(QShowEvent* event) {
 void UpdateLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QColor yellow = Palette::isDark() ? QColor(255, 214, 10) : QColor(255, 204, 0);
-    painter.fillRect(rect(), Palette::faded(yellow, 0.2));
+    painter.fillRect(rect(), Palette::faded(yellow, Palette::isDark() ? 0.13 : 0.2));
 }
 
 } // namespace vok
