@@ -239,7 +239,8 @@ TEST_F(HandInLoopTest, PassesEveryTenMinutesAndLooksForMissingSheetsOnceAnHour) 
     EXPECT_EQ(idsIn(sheetOf(*model, oldWeek)), QSet<QString>{old.id});
     EXPECT_TRUE(QFile::exists(sheetOf(*model, week())));
     EXPECT_TRUE(QFile::exists(sheetOf(*model, month())));
-    EXPECT_EQ(time->pendingSleeps(), 1);
+    // The pass ends with work after its time is set; then the loop sleeps again, once.
+    EXPECT_TRUE(settle([&] { return time->pendingSleeps() == 1; }));
 
     // Ten minutes on, a new session goes up; a missing sheet waits for the hourly listing.
     const TimeEntry fresh = track(*model, time->now() - 1200, 600);
@@ -260,7 +261,7 @@ TEST_F(HandInLoopTest, PassesEveryTenMinutesAndLooksForMissingSheetsOnceAnHour) 
     ASSERT_TRUE(nextPass());
     EXPECT_EQ(idsIn(sheetOf(*model, oldWeek)), QSet<QString>{old.id});
     EXPECT_EQ(modified(sheetOf(*model, week())), 1'000'000'000);
-    EXPECT_EQ(time->pendingSleeps(), 1);
+    EXPECT_TRUE(settle([&] { return time->pendingSleeps() == 1; }));
 }
 
 TEST_F(HandInLoopTest, TurningAutomaticHandInOffStopsTheLoopAndClearsItsError) {
