@@ -499,6 +499,9 @@ private:
     }
     // Starts a job that runs one operation of the model to its end; nothing keeps its handle.
     void runDetached(QCoro::Task<> task);
+    // Reloads the tracker and the history after the books were changed. False when the model
+    // went or other books were opened meanwhile: the caller then leaves everything alone.
+    QCoro::Task<bool> reloadAfterChange();
     void openBooksOf(const Administration& administration, std::shared_ptr<EntryStore> store);
     QCoro::Task<> expireStatus(StatusMessage message, Job job);
 

@@ -195,9 +195,7 @@ QCoro::Task<> AppModel::clearAdministration(Administration emptied) {
         setStatus(StatusMessage::failure(*failure));
         co_return;
     }
-    m_tracker->reload();
-    co_await refreshHistory();
-    if (!self || self->m_openBooks != books)
+    if (!co_await reloadAfterChange())
         co_return;
     co_await reloadAllProjects();
     if (!self || self->m_openBooks != books)

@@ -60,11 +60,7 @@ QCoro::Task<> AppModel::deleteEntries(QList<TimeEntry> entries) {
         setStatus(StatusMessage::failure(describe(error)));
         co_return;
     }
-    QPointer<AppModel> self(this);
-    const qint64 books = m_openBooks;
-    m_tracker->reload();
-    co_await refreshHistory();
-    if (!self || self->m_openBooks != books)
+    if (!co_await reloadAfterChange())
         co_return;
     StatusMessage message = StatusMessage::info(counted(ids.size(), QStringLiteral("Deleted")));
     message.undoableDeletions = ids;
@@ -83,11 +79,7 @@ QCoro::Task<> AppModel::undoDeletion() {
         setStatus(StatusMessage::failure(describe(error)));
         co_return;
     }
-    QPointer<AppModel> self(this);
-    const qint64 books = m_openBooks;
-    m_tracker->reload();
-    co_await refreshHistory();
-    if (!self || self->m_openBooks != books)
+    if (!co_await reloadAfterChange())
         co_return;
     setStatus(StatusMessage::success(QStringLiteral("Restored.")));
 }
@@ -102,11 +94,7 @@ QCoro::Task<> AppModel::restore(TimeEntry entry) {
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    QPointer<AppModel> self(this);
-    const qint64 books = m_openBooks;
-    m_tracker->reload();
-    co_await refreshHistory();
-    if (!self || self->m_openBooks != books)
+    if (!co_await reloadAfterChange())
         co_return;
     setStatus(failure ? StatusMessage::failure(*failure)
                       : StatusMessage::success(
@@ -127,11 +115,7 @@ QCoro::Task<> AppModel::restore(QList<TimeEntry> entries) {
                 failure = describe(error);
         }
     }
-    QPointer<AppModel> self(this);
-    const qint64 books = m_openBooks;
-    m_tracker->reload();
-    co_await refreshHistory();
-    if (!self || self->m_openBooks != books)
+    if (!co_await reloadAfterChange())
         co_return;
     setStatus(failure
                   ? StatusMessage::failure(*failure)

@@ -27,6 +27,14 @@ bool periodHolds(const TimesheetPeriod& period, Instant t, const Calendar& calen
 
 } // namespace
 
+QCoro::Task<bool> AppModel::reloadAfterChange() {
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    m_tracker->reload();
+    co_await refreshHistory();
+    co_return self && self->m_openBooks == books;
+}
+
 QCoro::Task<> AppModel::refreshHistory() {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
@@ -159,9 +167,7 @@ QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
         setStatus(StatusMessage::failure(*failure));
         co_return;
     }
-    m_tracker->reload();
-    co_await refreshHistory();
-    if (!self || books != m_openBooks)
+    if (!co_await reloadAfterChange())
         co_return;
     setStatus(
         StatusMessage::success(QStringLiteral("Moved %1 to %2.")

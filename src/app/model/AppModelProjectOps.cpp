@@ -35,11 +35,7 @@ QCoro::Task<> AppModel::updateProject(Project project, QString name, QString cli
         setStatus(StatusMessage::failure(describe(error)));
         co_return;
     }
-    QPointer<AppModel> self(this);
-    const qint64 books = m_openBooks;
-    m_tracker->reload();
-    co_await refreshHistory();
-    if (!self || self->m_openBooks != books)
+    if (!co_await reloadAfterChange())
         co_return;
     setStatus(StatusMessage::success(QStringLiteral("Updated %1.").arg(name)));
 }
