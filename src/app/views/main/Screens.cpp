@@ -20,8 +20,9 @@ Screen* emptyScreen(MainWindowSection section) {
 
 } // namespace
 
-Screen* makeScreen(MainWindowSection section, AppModel& model) {
+Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* services) {
     Q_UNUSED(model);
+    Q_UNUSED(services);
     Screen* screen = nullptr;
     switch (section) {
     case MainWindowSection::history:
