@@ -1,9 +1,9 @@
-#include "app/views/history/SessionDetails.h"
+#include "app/views/history/SessionDetailsCard.h"
 
 namespace vok {
 
-SessionDetails::SessionDetails(TimeEntry entry, Project project, Action onEdit, Action onDelete,
-                               Action onClose, QWidget* parent)
+SessionDetailsCard::SessionDetailsCard(TimeEntry entry, Project project, Action onEdit,
+                                       Action onDelete, Action onClose, QWidget* parent)
     : QWidget(parent)
     , m_entry(std::move(entry))
     , m_project(std::move(project))

@@ -11,12 +11,12 @@ namespace vok {
 
 // The card with one session's facts, under its project, with Edit, Delete and Close. It acts
 // only through the callbacks its host gives.
-class SessionDetails : public QWidget {
+class SessionDetailsCard : public QWidget {
     Q_OBJECT
 public:
     using Action = std::function<void()>;
-    SessionDetails(TimeEntry entry, Project project, Action onEdit, Action onDelete, Action onClose,
-                   QWidget* parent = nullptr);
+    SessionDetailsCard(TimeEntry entry, Project project, Action onEdit, Action onDelete,
+                       Action onClose, QWidget* parent = nullptr);
 
 private:
     [[maybe_unused]] TimeEntry m_entry;
