@@ -75,6 +75,7 @@ const QHash<QString, Drawing>& table() {
         {QStringLiteral("hammer"), {"hammer"}},
         {QStringLiteral("info.circle"), {"info"}},
         {QStringLiteral("laptopcomputer"), {"laptop"}},
+        {QStringLiteral("checklist"), {"list-checks"}},
         {QStringLiteral("list.bullet"), {"list"}},
         {QStringLiteral("list.bullet.rectangle"), {"list"}},
         {QStringLiteral("magnifyingglass"), {"search"}},
