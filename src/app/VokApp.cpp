@@ -9,6 +9,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/components/WindowFront.h"
+#include "app/views/main/MainWindow.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/TrackerPopover.h"
@@ -99,8 +100,11 @@ VokApp::~VokApp() {
 }
 
 void VokApp::startServices() {
-    if (!m_services)
-        m_services = new SystemServices(*m_model, this);
+    if (m_services)
+        return;
+    m_services = new SystemServices(*m_model, this);
+    if (auto* main = qobject_cast<MainWindow*>(window(QStringLiteral("main"))))
+        main->setServices(m_services);
 }
 
 void VokApp::setTray(TrayItem* tray) {
@@ -156,9 +160,7 @@ QWidget* VokApp::makeWindow(const QString& id) {
         return existing;
     QWidget* window = nullptr;
     if (id == QLatin1String("main")) {
-        window = placeholderWindow(QStringLiteral("Vok"),
-                                   QStringLiteral("History and settings open here."));
-        window->setMinimumSize(900, 600);
+        window = new MainWindow(*m_model, m_services);
         window->resize(1200, 800);
         auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
         connect(settings, &QShortcut::activated, this, &VokApp::openSettings);

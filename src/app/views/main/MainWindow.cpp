@@ -1,0 +1,247 @@
+#include "app/views/main/MainWindow.h"
+
+#include "app/model/AppModel.h"
+#include "app/views/components/Ink.h"
+#include "app/views/components/Palette.h"
+#include "app/views/components/Styles.h"
+#include "app/views/components/Symbols.h"
+#include "app/views/main/Screen.h"
+#include "app/views/main/Screens.h"
+#include "app/views/main/Sections.h"
+#include "app/views/main/SidebarFooter.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace vok {
+
+namespace {
+
+constexpr int sectionRole = Qt::UserRole;
+constexpr int headerRole = Qt::UserRole + 1;
+
+// Sidebar rows: a symbol and a title on a rounded highlight; group headers in small grey
+// capitals.
+class SidebarDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        if (index.data(headerRole).toBool())
+            return {100, index.data(Qt::DisplayRole).toString().isEmpty() ? 8 : 30};
+        return {100, 30};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect rect = option.rect.adjusted(8, 1, -8, -1);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (index.data(headerRole).toBool()) {
+            painter->setFont(uiFont(11, QFont::DemiBold));
+            painter->setPen(Palette::tertiary());
+            painter->drawText(rect.adjusted(8, 0, 0, -3), Qt::AlignLeft | Qt::AlignBottom, text);
+            painter->restore();
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool hovered = option.state & QStyle::State_MouseOver;
+        if (selected || hovered) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(selected ? Palette::faded(Palette::action(), 0.22)
+                                       : Palette::faded(Palette::primary(), 0.06));
+            painter->drawRoundedRect(rect, 6, 6);
+        }
+        const auto section = MainWindowSection(index.data(sectionRole).toInt());
+        const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = 16;
+        painter->drawPixmap(
+            QRect(rect.left() + 10, rect.center().y() - side / 2 + 1, side, side),
+            Symbols::pixmap(Sections::symbol(section), side, Palette::action(), dpr));
+        painter->setFont(uiFont(13, selected ? QFont::Medium : QFont::Normal));
+        painter->setPen(Palette::primary());
+        painter->drawText(rect.adjusted(10 + side + 9, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          text);
+        painter->restore();
+    }
+};
+
+// The sidebar's column: a quiet background a shade off the window's.
+class SidebarColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor window = palette().color(QPalette::Window);
+        painter.fillRect(rect(), Palette::isDark() ? window.lighter(112) : window.darker(104));
+        painter.setPen(Palette::separator());
+        painter.drawLine(rect().topRight(), rect().bottomRight());
+    }
+};
+
+} // namespace
+
+MainWindow::MainWindow(AppModel& model, SystemServices* services, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_services(services) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setMinimumSize(900, 600);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    outer->addWidget(m_splitter);
+
+    auto* sidebarColumn = new SidebarColumn;
+    sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
+    sidebarColumn->setMinimumWidth(210);
+    sidebarColumn->setMaximumWidth(320);
+    auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 10, 0, 0);
+    sidebarLayout->setSpacing(0);
+    m_sidebar = new QListWidget;
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setItemDelegate(new SidebarDelegate(m_sidebar));
+    m_sidebar->setMouseTracking(true);
+    m_sidebar->viewport()->setAutoFillBackground(false);
+    m_sidebar->setAutoFillBackground(false);
+    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto addHeader = [this](const QString& text) {
+        auto* item = new QListWidgetItem(text, m_sidebar);
+        item->setData(headerRole, true);
+        item->setFlags(Qt::NoItemFlags);
+    };
+    const auto addRows = [this](const auto& group) {
+        for (const MainWindowSection section : group) {
+            auto* item = new QListWidgetItem(Sections::title(section), m_sidebar);
+            item->setData(sectionRole, int(section));
+            item->setData(Qt::AccessibleTextRole, Sections::title(section));
+        }
+    };
+    addRows(Sections::hours);
+    addHeader(QStringLiteral("Lists"));
+    addRows(Sections::lists);
+    addHeader(QStringLiteral("Setup"));
+    addRows(Sections::setup);
+    sidebarLayout->addWidget(m_sidebar, 1);
+    m_footer = new SidebarFooter(model);
+    sidebarLayout->addWidget(m_footer);
+    m_splitter->addWidget(sidebarColumn);
+
+    auto* detail = new QWidget;
+    detail->setObjectName(QStringLiteral("detail"));
+    m_pane = new QVBoxLayout(detail);
+    m_pane->setContentsMargins(0, 0, 0, 0);
+    m_pane->setSpacing(0);
+    m_toolbarStrip = new QWidget;
+    m_toolbarStrip->setObjectName(QStringLiteral("toolbarStrip"));
+    auto* strip = new QHBoxLayout(m_toolbarStrip);
+    strip->setContentsMargins(16, 10, 16, 0);
+    m_pane->addWidget(m_toolbarStrip);
+    auto* heading = new QWidget;
+    auto* headingLayout = new QVBoxLayout(heading);
+    headingLayout->setContentsMargins(24, 14, 24, 6);
+    headingLayout->setSpacing(2);
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("windowTitle"));
+    m_title->setFont(uiFont(22, QFont::Bold));
+    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
+    headingLayout->addWidget(m_title);
+    m_subtitle = new QLabel;
+    m_subtitle->setObjectName(QStringLiteral("windowSubtitle"));
+    m_subtitle->setFont(uiFont(13));
+    setInk(m_subtitle, Tint(Palette::secondary));
+    headingLayout->addWidget(m_subtitle);
+    m_pane->addWidget(heading);
+    m_splitter->addWidget(detail);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({235, 965});
+
+    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (!item || item->data(headerRole).toBool())
+            return;
+        const auto section = MainWindowSection(item->data(sectionRole).toInt());
+        if (m_model.windowSection() != section)
+            m_model.setWindowSection(section);
+    });
+    connect(&model, &AppModel::windowSectionChanged, this, &MainWindow::showSection);
+    m_shown = model.windowSection();
+    showSection();
+}
+
+MainWindow::~MainWindow() {
+    // The screen watches the model; it goes before anything it might reach.
+    delete m_screen.data();
+}
+
+void MainWindow::showSection() {
+    const MainWindowSection section = m_model.windowSection();
+    selectRow();
+    if (m_screen && section == m_shown)
+        return;
+    m_shown = section;
+    if (m_screen) {
+        // A screen may be what asked for the change: it goes once its handler returned.
+        Screen* old = m_screen;
+        old->hide();
+        if (QWidget* toolbar = old->toolbar())
+            toolbar->hide();
+        m_pane->removeWidget(old);
+        disconnect(old, nullptr, this, nullptr);
+        old->deleteLater();
+    }
+    m_screen = makeScreen(section, m_model, m_services);
+    m_screen->setObjectName(Sections::id(section) + QStringLiteral("Screen"));
+    m_pane->addWidget(m_screen, 1);
+    auto* strip = static_cast<QHBoxLayout*>(m_toolbarStrip->layout());
+    if (QWidget* toolbar = m_screen->toolbar()) {
+        strip->addWidget(toolbar);
+        toolbar->show();
+        m_toolbarStrip->show();
+    } else {
+        m_toolbarStrip->hide();
+    }
+    connect(m_screen, &Screen::headingChanged, this, &MainWindow::refreshHeading);
+    refreshHeading();
+}
+
+void MainWindow::selectRow() {
+    const MainWindowSection section = m_model.windowSection();
+    const QSignalBlocker blocker(m_sidebar);
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem* item = m_sidebar->item(row);
+        if (!item->data(headerRole).toBool() &&
+            MainWindowSection(item->data(sectionRole).toInt()) == section) {
+            m_sidebar->setCurrentItem(item);
+            return;
+        }
+    }
+    // Help has no row: nothing is highlighted while it is open.
+    m_sidebar->setCurrentItem(nullptr);
+    m_sidebar->clearSelection();
+}
+
+void MainWindow::refreshHeading() {
+    if (!m_screen)
+        return;
+    setWindowTitle(m_screen->title());
+    m_title->setText(m_screen->title());
+    m_subtitle->setText(m_screen->subtitle());
+    m_subtitle->setVisible(!m_screen->subtitle().isEmpty());
+}
+
+} // namespace vok

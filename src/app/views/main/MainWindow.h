@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/model/ModelTypes.h"
+#include "app/views/main/Screen.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QSplitter;
+class QVBoxLayout;
+
+namespace vok {
+
+class AppModel;
+class SidebarFooter;
+class SystemServices;
+
+// The window "main": the sidebar of sections and, beside it, the screen of the open section
+// under its toolbar, title and subtitle. The open section is the model's; the sidebar and the
+// pane follow it both ways.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppModel& model, SystemServices* services = nullptr,
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Screen* screen() const { return m_screen; }
+    // The desktop services once they run; screens made from now on see them.
+    void setServices(SystemServices* services) { m_services = services; }
+    QListWidget* sidebar() const { return m_sidebar; }
+    SidebarFooter* footer() const { return m_footer; }
+    QSplitter* splitter() const { return m_splitter; }
+
+private:
+    void showSection();
+    void selectRow();
+    void refreshHeading();
+
+    AppModel& m_model;
+    SystemServices* m_services;
+    QSplitter* m_splitter;
+    QListWidget* m_sidebar;
+    SidebarFooter* m_footer;
+    QWidget* m_toolbarStrip;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QVBoxLayout* m_pane;
+    QPointer<Screen> m_screen;
+    MainWindowSection m_shown = MainWindowSection::history;
+};
+
+} // namespace vok

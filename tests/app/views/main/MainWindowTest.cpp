@@ -1,0 +1,200 @@
+#include "app/views/main/MainWindow.h"
+#include "app/views/main/Screen.h"
+#include "app/views/main/Sections.h"
+#include "app/views/main/SidebarFooter.h"
+
+#include "AdministrationRegistry.h"
+#include "model/ModelHarness.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+#include <gmock/gmock.h>
+
+#include <set>
+
+namespace vok {
+namespace {
+
+using namespace vok::testing;
+
+const Project facade{.serial = QStringLiteral("P26014"),
+                     .name = QStringLiteral("Facade renovation"),
+                     .clientName = QStringLiteral("Harbour Lofts"),
+                     .updatedAt = kWednesdayMorning,
+                     .createdAt = kWednesdayMorning};
+
+TEST(SectionsTest, IdsTitlesAndGroups) {
+    const std::pair<QString, std::optional<MainWindowSection>> ids[] = {
+        {QStringLiteral("reports"), MainWindowSection::reports},
+        {QStringLiteral("administrations"), MainWindowSection::administrations},
+        {QStringLiteral("help"), MainWindowSection::help},
+        {QStringLiteral("Analytics"), std::nullopt},
+        {QStringLiteral("History"), std::nullopt},
+        {QStringLiteral("Reports"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& [id, section] : ids)
+        EXPECT_EQ(Sections::fromId(id), section) << id.toStdString();
+    for (const MainWindowSection section : allMainWindowSections)
+        EXPECT_EQ(Sections::fromId(Sections::id(section)), section);
+    EXPECT_EQ(Sections::title(MainWindowSection::reports), QStringLiteral("Analytics"));
+
+    std::set<MainWindowSection> grouped;
+    for (const auto section : Sections::hours)
+        grouped.insert(section);
+    for (const auto section : Sections::lists)
+        grouped.insert(section);
+    for (const auto section : Sections::setup)
+        grouped.insert(section);
+    EXPECT_EQ(grouped.size(), 10u);
+    EXPECT_FALSE(grouped.contains(MainWindowSection::help));
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model = computer.makeModel();
+        run(model->bootstrap());
+    }
+
+    QString selectedTitle() const {
+        const auto items = window().sidebar()->selectedItems();
+        return items.isEmpty() ? QString() : items.first()->text();
+    }
+    MainWindow& window() const {
+        if (!m_window)
+            m_window = std::make_unique<MainWindow>(*model);
+        return *m_window;
+    }
+    QString line(const QString& name) const {
+        return window().findChild<QWidget*>(name)->property("text").toString();
+    }
+
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model;
+    mutable std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(MainWindowTest, SidebarAndPaneFollowTheModelBothWays) {
+    window().resize(1200, 800);
+    window().show();
+    EXPECT_EQ(selectedTitle(), QStringLiteral("History"));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("History"));
+
+    // Rows in group order, with the two headers between the groups.
+    QStringList rows;
+    for (int row = 0; row < window().sidebar()->count(); ++row)
+        rows << window().sidebar()->item(row)->text();
+    EXPECT_EQ(rows,
+              QStringList({"History", "Search", "Analytics", "Deleted", "Lists", "Projects",
+                           "Tasks", "Setup", "Personal", "Studio", "Administrations", "General"}));
+
+    model->setWindowSection(MainWindowSection::studio);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Studio"));
+    EXPECT_EQ(window().screen()->objectName(), QStringLiteral("studioScreen"));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Studio"));
+
+    // Help has no row: nothing is highlighted while it shows.
+    model->setWindowSection(MainWindowSection::help);
+    EXPECT_EQ(selectedTitle(), QString());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Help"));
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("windowTitle"))->text(),
+              QStringLiteral("Help"));
+
+    // Choosing a row opens its section; a header cannot be chosen.
+    QListWidget* sidebar = window().sidebar();
+    const QRect search = sidebar->visualItemRect(sidebar->item(1));
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, search.center());
+    EXPECT_EQ(model->windowSection(), MainWindowSection::search);
+    const QRect lists = sidebar->visualItemRect(sidebar->item(4));
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, lists.center());
+    EXPECT_EQ(model->windowSection(), MainWindowSection::search);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Search"));
+}
+
+TEST_F(MainWindowTest, SizesStopAtTheirLimits) {
+    EXPECT_EQ(window().minimumSize(), QSize(900, 600));
+    QWidget* sidebar = window().splitter()->widget(0);
+    EXPECT_EQ(sidebar->minimumWidth(), 210);
+    EXPECT_EQ(sidebar->maximumWidth(), 320);
+}
+
+TEST_F(MainWindowTest, AScreenThatOpensAnotherSectionOutlivesItsHandler) {
+    window().show();
+    // The footer's buttons stand for any control inside a screen that changes the section.
+    auto* help = window().findChild<QToolButton*>(QStringLiteral("helpButton"));
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(model->windowSection(), MainWindowSection::help);
+    EXPECT_TRUE(help->property("accented").toBool());
+    QTest::mouseClick(window().footer()->findChild<QWidget*>(QStringLiteral("connectionBadge")),
+                      Qt::LeftButton);
+    EXPECT_EQ(model->windowSection(), MainWindowSection::studio);
+    EXPECT_FALSE(help->property("accented").toBool());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window().findChildren<Screen*>().size(), 1);
+}
+
+TEST_F(MainWindowTest, FooterShowsTodayOrTheRunningClock) {
+    addProjects(*model, {facade});
+    EXPECT_EQ(line(QStringLiteral("trackerLine")), QStringLiteral("0m today"));
+    EXPECT_EQ(line(QStringLiteral("trackerDetail")), QStringLiteral("Not tracking"));
+    auto* symbol = window().findChild<QWidget*>(QStringLiteral("trackerSymbol"));
+
+    run(model->start(facade));
+    time->advance(59 * 60 + 59);
+    model->tracker()->reload();
+    EXPECT_EQ(line(QStringLiteral("trackerLine")), QStringLiteral("59:59"));
+    EXPECT_EQ(line(QStringLiteral("trackerDetail")), facade.name);
+    EXPECT_EQ(symbol->property("symbol").toString(), QStringLiteral("record.circle"));
+    time->advance(1);
+    model->tracker()->reload();
+    EXPECT_EQ(line(QStringLiteral("trackerLine")), QStringLiteral("1:00:00"));
+
+    model->tracker()->pause(time->now());
+    time->advance(30);
+    model->tracker()->reload();
+    EXPECT_EQ(symbol->property("symbol").toString(), QStringLiteral("pause.circle.fill"));
+    EXPECT_EQ(line(QStringLiteral("trackerLine")), QStringLiteral("1:00:00"));
+}
+
+TEST(SidebarFooterTest, ConnectionTips) {
+    EXPECT_EQ(SidebarFooter::connectionTip(Connection::reachable(2)),
+              QStringLiteral("Projects are in step with the studio."));
+    EXPECT_EQ(SidebarFooter::connectionTip(Connection::unreachable(QStringLiteral("Gone."))),
+              QStringLiteral("Gone. Time is still being tracked and saved on this computer."));
+    EXPECT_EQ(
+        SidebarFooter::connectionTip(Connection::localOnly()),
+        QStringLiteral("Everything is saved here. Set up a studio folder to share projects."));
+}
+
+TEST_F(MainWindowTest, SwitcherShowsOnlyWithTwoAdministrations) {
+    auto* switcher = window().findChild<QWidget*>(QStringLiteral("administrationSwitcher"));
+    window().show();
+    EXPECT_FALSE(switcher->isVisible());
+
+    model->addAdministration(
+        Administration{.id = QStringLiteral("second"), .name = QStringLiteral("Second books")});
+    ASSERT_EQ(model->administrations().size(), 2);
+    EXPECT_TRUE(switcher->isVisible());
+    const QList<QAction*> items = window().footer()->administrationMenu()->actions();
+    ASSERT_EQ(items.size(), 4); // two books, a separator, Manage
+    const bool firstOpen = model->administrations()[0].id == model->administration().id;
+    EXPECT_EQ(!items[0]->icon().isNull(), firstOpen);
+    EXPECT_EQ(!items[1]->icon().isNull(), !firstOpen);
+    items[3]->trigger();
+    EXPECT_EQ(model->windowSection(), MainWindowSection::administrations);
+
+    // Choosing the other books switches every screen to them.
+    items[firstOpen ? 1 : 0]->trigger();
+    EXPECT_TRUE(settle([&] { return model->administration().id == QStringLiteral("second"); }));
+    auto* button = window().findChild<QWidget*>(QStringLiteral("administrationMenu"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Administration: Second books"));
+}
+
+} // namespace
+} // namespace vok
