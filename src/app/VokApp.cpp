@@ -10,6 +10,8 @@
 #include "app/views/components/Symbols.h"
 #include "app/views/components/WindowFront.h"
 #include "app/views/main/MainWindow.h"
+#include "app/views/main/VokFile.h"
+#include "app/views/main/Welcome.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/TrackerPopover.h"
@@ -25,20 +27,6 @@
 namespace vok {
 
 namespace {
-
-// Until their screens exist, the windows say what they will hold.
-QWidget* placeholderWindow(const QString& title, const QString& text) {
-    auto* window = new QWidget;
-    window->setWindowTitle(title);
-    auto* column = new QVBoxLayout(window);
-    column->setContentsMargins(40, 40, 40, 40);
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(uiFont(15));
-    column->addWidget(label);
-    return window;
-}
 
 // Tray hosts draw the picture as it is, on light and dark bars alike: a white symbol on an
 // accent-coloured tile reads on both.
@@ -165,11 +153,15 @@ QWidget* VokApp::makeWindow(const QString& id) {
         auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
         connect(settings, &QShortcut::activated, this, &VokApp::openSettings);
     } else if (id == QLatin1String("welcome")) {
-        window =
-            placeholderWindow(QStringLiteral("Welcome to Vok"), QStringLiteral("Welcome to Vok."));
+        auto* welcome = new Welcome(*m_model);
+        connect(welcome, &Welcome::dismissRequested, welcome, &QWidget::close);
+        connect(welcome, &Welcome::mainWindowRequested, this,
+                [this] { openWindow(QStringLiteral("main")); });
+        window = welcome;
     } else if (id == QLatin1String("file")) {
-        window = placeholderWindow(QStringLiteral("Vok file"),
-                                   QStringLiteral("The opened file is read."));
+        auto* file = new VokFile(*m_model);
+        connect(file, &VokFile::dismissRequested, file, &QWidget::hide);
+        window = file;
     } else {
         return nullptr;
     }

@@ -422,6 +422,9 @@ public:
     // The administration here that already uses the invited studio folder, mounted here
     // under its own path or not. Looks for the folder on its queue.
     QCoro::Task<std::optional<Administration>> administration(StudioInvite invite);
+    // Where the invited studio folder is on this computer now; absent while it is not found.
+    // Looks on the folder's queue, as administration() does.
+    QCoro::Task<std::optional<QString>> folderHere(StudioInvite invite);
     // Asks the desktop to mount the invitation's network drive; other addresses are ignored.
     void connectDrive(const StudioInvite& invite);
     // Shows the built-in administration's database file in the file manager, once it exists.

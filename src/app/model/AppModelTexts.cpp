@@ -57,6 +57,13 @@ QCoro::Task<std::optional<Administration>> AppModel::administration(StudioInvite
                                                           *m_defaults);
 }
 
+QCoro::Task<std::optional<QString>> AppModel::folderHere(StudioInvite invite) {
+    const std::function<Volumes()> volumes = m_volumes;
+    auto work = [volumes, invite] { return invite.folderHere(volumes()); };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(invite.folderPath);
+    co_return co_await queue->run(work);
+}
+
 void AppModel::connectDrive(const StudioInvite& invite) {
     if (!invite.volumeAddress)
         return;

@@ -80,6 +80,7 @@ const QHash<QString, Drawing>& table() {
         {QStringLiteral("list.bullet.rectangle"), {"list"}},
         {QStringLiteral("magnifyingglass"), {"search"}},
         {QStringLiteral("number"), {"hash"}},
+        {QStringLiteral("command"), {"keyboard"}},
         {QStringLiteral("number.circle"), {"hash"}},
         {QStringLiteral("person"), {"user"}},
         {QStringLiteral("person.2"), {"users"}},

@@ -1,0 +1,359 @@
+#include "app/views/main/Welcome.h"
+
+#include "AdministrationRegistry.h"
+#include "app/model/AppModel.h"
+#include "app/views/components/HelpLink.h"
+#include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
+#include "app/views/components/Symbols.h"
+#include "app/views/main/FileParts.h"
+#include "app/views/main/FileTexts.h"
+#include "model/HotKey.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace vok {
+
+namespace {
+
+// The column with the step's picture: white in light and dark alike, a hairline at its edge.
+class ArtColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(Palette::separator());
+        painter.drawLine(rect().topRight(), rect().bottomRight());
+    }
+};
+
+// The step dots; the current one in the accent colour.
+class StepDots : public QWidget {
+public:
+    explicit StepDots(const int& step)
+        : m_step(step) {
+        setFixedSize(4 * 6 + 3 * 6, 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int dot = 0; dot < FileTexts::welcomeSteps; ++dot) {
+            painter.setBrush(dot == FileTexts::welcomePanel(m_step) ? Palette::action()
+                                                                    : Palette::quaternary());
+            painter.drawEllipse(QRectF(dot * 12, 0, 6, 6));
+        }
+    }
+
+private:
+    const int& m_step;
+};
+
+// The bar at the foot: a faint fill over the window colour.
+class FooterBar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::faded(Palette::quaternary(), 0.25));
+    }
+};
+
+QWidget* bullet(const QString& text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new SymbolView(QStringLiteral("checkmark"), 12, Tint(Palette::action)), 0,
+                      Qt::AlignTop);
+    layout->addWidget(wrappingLabel(text, uiFont(14)), 1);
+    return row;
+}
+
+QWidget* infoRow(const QString& symbol, const QString& title, const QString& detail) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(11);
+    layout->addWidget(new SymbolView(symbol, 17, Tint(Palette::action), 24), 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(wrappingLabel(title, uiFont(15, QFont::Medium)));
+    lines->addWidget(wrappingLabel(detail, uiFont(13), Tint(Palette::secondary)));
+    layout->addLayout(lines, 1);
+    return row;
+}
+
+// A step: its title and lede above its content.
+QWidget* panel(const QString& title, const QString& lede, const QList<QWidget*>& content) {
+    auto* page = new QWidget;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(34, 28, 34, 28);
+    outer->addStretch();
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(6);
+    auto* titleLabel = wrappingLabel(title, uiFont(24, QFont::DemiBold));
+    titleLabel->setObjectName(QStringLiteral("stepTitle"));
+    heading->addWidget(titleLabel);
+    heading->addWidget(wrappingLabel(lede, uiFont(15), Tint(Palette::secondary)));
+    outer->addLayout(heading);
+    outer->addSpacing(18);
+    auto* items = new QVBoxLayout;
+    items->setSpacing(11);
+    for (QWidget* item : content)
+        items->addWidget(item);
+    outer->addLayout(items);
+    outer->addStretch();
+    return page;
+}
+
+// Trimmed of blanks and tabs only, as the warning reads the name.
+bool isBlank(const QString& text) {
+    for (const QChar c : text)
+        if (c != u' ' && c != u'\t')
+            return false;
+    return true;
+}
+
+} // namespace
+
+Welcome::Welcome(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    setObjectName(QStringLiteral("welcome"));
+    setWindowTitle(QStringLiteral("Welcome to Vok"));
+    setFixedWidth(660);
+    setMinimumHeight(436);
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+
+    auto* art = new ArtColumn;
+    art->setFixedWidth(196);
+    auto* artLayout = new QVBoxLayout(art);
+    m_picture = new QLabel;
+    m_picture->setObjectName(QStringLiteral("picture"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    artLayout->addWidget(m_picture);
+    columns->addWidget(art);
+
+    auto* main = new QVBoxLayout;
+    main->setSpacing(0);
+    m_steps = new QStackedLayout;
+    for (int step = 0; step < FileTexts::welcomeSteps; ++step)
+        m_steps->addWidget(makeStep(step));
+    main->addLayout(m_steps, 1);
+
+    auto* footer = new FooterBar;
+    auto* bar = new QHBoxLayout(footer);
+    bar->setContentsMargins(26, 14, 26, 14);
+    m_back = new QPushButton(QStringLiteral("Back"));
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setFlat(true);
+    m_back->setFont(uiFont(14));
+    setInk(m_back, Tint(Palette::secondary));
+    connect(m_back, &QPushButton::clicked, this, [this] { setStep(m_step - 1); });
+    bar->addWidget(m_back);
+    bar->addStretch();
+    m_dots = new StepDots(m_step);
+    m_dots->setObjectName(QStringLiteral("stepDots"));
+    bar->addWidget(m_dots);
+    bar->addStretch();
+    m_skip = new QPushButton(QStringLiteral("Skip"));
+    m_skip->setObjectName(QStringLiteral("skipButton"));
+    m_skip->setFlat(true);
+    m_skip->setFont(uiFont(14));
+    setInk(m_skip, Tint(Palette::secondary));
+    connect(m_skip, &QPushButton::clicked, this, &Welcome::finish);
+    bar->addWidget(m_skip);
+    bar->addSpacing(6);
+    m_continue = new GlassButton(QString(), true);
+    m_continue->setObjectName(QStringLiteral("continueButton"));
+    m_continue->setFont(uiFont(15, QFont::Medium));
+    m_continue->setMinimumHeight(32);
+    connect(m_continue, &QPushButton::clicked, this, [this] {
+        if (FileTexts::welcomePanel(m_step) == 3)
+            finish();
+        else
+            setStep(m_step + 1);
+    });
+    bar->addWidget(m_continue);
+    main->addWidget(footer);
+    columns->addLayout(main, 1);
+
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, m_continue, &QPushButton::click);
+    }
+    connect(&model, &AppModel::settingsChanged, this, &Welcome::refreshName);
+    setStep(0);
+}
+
+QWidget* Welcome::makeStep(int step) {
+    switch (step) {
+    case 0:
+        return panel(
+            QStringLiteral("Welcome to Vok"),
+            QStringLiteral("Your hours, kept by the clock in the tray."),
+            {bullet(QStringLiteral("Click the clock in the tray, pick a project, and the timer "
+                                   "runs.")),
+             bullet(QStringLiteral("Everything is written to this computer the moment a timer "
+                                   "starts, so nothing waits on a network being up.")),
+             bullet(QStringLiteral("Vok reaches no server of its own. The only time it talks to "
+                                   "the internet is when you press Check now, looking for a new "
+                                   "version."))});
+    case 1:
+        return nameStep();
+    case 2: {
+        auto* setUp = new GlassButton(QStringLiteral("Set up a studio…"));
+        setUp->setFont(uiFont(13));
+        setUp->setObjectName(QStringLiteral("setUpStudioButton"));
+        connect(setUp, &QPushButton::clicked, this, &Welcome::setUpStudio);
+        auto* holder = new QWidget;
+        auto* holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 4, 0, 0);
+        holderLayout->addWidget(setUp);
+        holderLayout->addStretch();
+        return panel(QStringLiteral("Your hours stay on this computer"),
+                     QStringLiteral("You are in a set of books called Local, and Local never "
+                                    "touches a shared drive."),
+                     {bullet(QStringLiteral("Nothing is uploaded. Nobody else can see it. There "
+                                            "is no account.")),
+                      bullet(QStringLiteral("To hand hours in to a studio, add a second set of "
+                                            "books and point that one at the shared folder. "
+                                            "Local stays yours either way.")),
+                      holder,
+                      wrappingLabel(QStringLiteral("Or skip it. Most people track for a while "
+                                                   "first."),
+                                    uiFont(13), Tint(Palette::secondary))});
+    }
+    default:
+        return panel(QStringLiteral("That is everything"),
+                     QStringLiteral("Two ways to start a timer, and one place for the rest."),
+                     {infoRow(QStringLiteral("menubar.arrow.up.rectangle"),
+                              QStringLiteral("The clock in the tray"),
+                              QStringLiteral("Click it, pick a project, press Start.")),
+                      infoRow(QStringLiteral("command"), kHotKeyText.toString(),
+                              QStringLiteral("Opens the same panel from anywhere, without "
+                                             "reaching for the mouse.")),
+                      infoRow(QStringLiteral("gearshape"), QStringLiteral("Ctrl+,"),
+                              QStringLiteral("Settings, history, projects and Analytics, all in "
+                                             "one window."))});
+    }
+}
+
+QWidget* Welcome::nameStep() {
+    // White ground and black text in light and dark alike.
+    auto* fieldFrame = new TintedCard(Tint(Qt::white), 1.0);
+    fieldFrame->setObjectName(QStringLiteral("nameFrame"));
+    fieldFrame->setFixedHeight(48);
+    fieldFrame->setMaximumWidth(360);
+    fieldFrame->setStyleSheet(
+        QStringLiteral("#nameFrame { border: 1px solid rgba(0,0,0,56); border-radius: 10px; }"));
+    auto* fieldLayout = new QHBoxLayout(fieldFrame);
+    fieldLayout->setContentsMargins(14, 0, 14, 0);
+    m_nameField = new QLineEdit;
+    m_nameField->setObjectName(QStringLiteral("nameField"));
+    m_nameField->setPlaceholderText(QStringLiteral("Your name"));
+    m_nameField->setFrame(false);
+    m_nameField->setFont(uiFont(19));
+    m_nameField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; color: black; }"));
+    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.settings()->setMachineName(text);
+        refreshName();
+    });
+    fieldLayout->addWidget(m_nameField);
+
+    m_suggestions = new QWidget;
+    m_suggestions->setObjectName(QStringLiteral("suggestions"));
+    auto* suggestions = new QHBoxLayout(m_suggestions);
+    suggestions->setContentsMargins(0, 0, 0, 0);
+    suggestions->setSpacing(8);
+    QStringList seen;
+    for (const QString& suggestion : AppSettings::suggestedMachineNames()) {
+        if (seen.contains(suggestion))
+            continue;
+        seen << suggestion;
+        auto* link = new LinkButton(suggestion, 13);
+        connect(link, &QAbstractButton::clicked, this, [this, suggestion] {
+            m_model.settings()->setMachineName(suggestion);
+            refreshName();
+        });
+        suggestions->addWidget(link);
+    }
+    suggestions->addStretch();
+    m_suggestions->setVisible(!seen.isEmpty());
+
+    m_nameWarning = symbolLine(QStringLiteral("exclamationmark.triangle"),
+                               QStringLiteral("Without one, your timesheets are filed under "
+                                              "“Onbekend”."),
+                               uiFont(13), Tint(Palette::waiting), QStringLiteral("nameWarning"));
+    m_nameNote = wrappingLabel(QStringLiteral("You can change this later, and it moves your "
+                                              "existing timesheets with it."),
+                               uiFont(13), Tint(Palette::secondary));
+    m_nameNote->setObjectName(QStringLiteral("nameNote"));
+    QWidget* page = panel(QStringLiteral("What should the studio call you?"),
+                          QStringLiteral("Recorded on every session you track, and the name your "
+                                         "timesheets are filed under."),
+                          {fieldFrame, m_suggestions, m_nameWarning, m_nameNote});
+    refreshName();
+    return page;
+}
+
+void Welcome::refreshName() {
+    if (!m_nameField)
+        return;
+    const QString name = m_model.settings()->machineName();
+    if (m_nameField->text() != name)
+        m_nameField->setText(name);
+    const bool blank = isBlank(name);
+    m_nameWarning->setVisible(blank);
+    m_nameNote->setVisible(!blank);
+}
+
+void Welcome::setStep(int step) {
+    m_step = qBound(0, step, FileTexts::welcomeSteps - 1);
+    const int panelIndex = FileTexts::welcomePanel(m_step);
+    m_steps->setCurrentIndex(panelIndex);
+    const QString picture = FileTexts::welcomePicture(m_step);
+    m_picture->setProperty("picture", picture);
+    m_picture->setPixmap(Symbols::pixmap(picture, 112, Palette::action(), devicePixelRatioF()));
+    m_back->setVisible(m_step >= 1);
+    m_skip->setVisible(panelIndex < 3);
+    m_continue->setText(panelIndex < 3 ? QStringLiteral("Continue")
+                                       : QStringLiteral("Start tracking"));
+    m_dots->update();
+    if (panelIndex == 1)
+        m_nameField->setFocus();
+}
+
+void Welcome::finish() {
+    AdministrationRegistry::completeSetup(*m_model.defaults());
+    // The tracker takes up the name and the loops restart under their own conditions.
+    m_model.applySettingsChange();
+    Q_EMIT dismissRequested();
+}
+
+void Welcome::setUpStudio() {
+    if (m_model.windowSection() != MainWindowSection::administrations)
+        m_model.setWindowSection(MainWindowSection::administrations);
+    finish();
+    Q_EMIT mainWindowRequested();
+}
+
+} // namespace vok

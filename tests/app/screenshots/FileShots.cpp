@@ -1,0 +1,145 @@
+#include "Shots.h"
+
+#include "app/views/main/VokFile.h"
+#include "app/views/main/Welcome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace vok::shots {
+namespace {
+
+using testing::run;
+using testing::settle;
+
+const Project facade{.serial = QStringLiteral("P26014"),
+                     .name = QStringLiteral("Facade renovation, phase two"),
+                     .clientName = QStringLiteral("Harbour Lofts"),
+                     .updatedAt = testing::kWednesdayMorning,
+                     .createdAt = testing::kWednesdayMorning};
+const Project library{.serial = QStringLiteral("P26021"),
+                      .name = QStringLiteral("Reading room lighting"),
+                      .clientName = QStringLiteral("City Library"),
+                      .updatedAt = testing::kWednesdayMorning,
+                      .createdAt = testing::kWednesdayMorning};
+
+TimeEntry session(const Project& on, Instant start, double seconds) {
+    return TimeEntry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                     .machineName = QStringLiteral("Studio laptop"),
+                     .startedAt = start,
+                     .endedAt = start + seconds,
+                     .projectSerial = on.serial,
+                     .projectName = on.name,
+                     .clientName = on.clientName,
+                     .createdAt = start,
+                     .updatedAt = start};
+}
+
+void openFile(Shot& shot, const QString& path) {
+    AppModel& model = shot.model();
+    model.receiveInvite(path);
+    settle([&] {
+        return model.inviteError() || model.pendingInvite() ||
+               (model.pendingArchive() && !model.isPlanningImport());
+    });
+    testing::VirtualTime::drain();
+}
+
+void openArchive(Shot& shot, bool clashes) {
+    static QTemporaryDir folder;
+    const Instant now = shot.time().now();
+    QList<TimeEntry> entries{session(facade, now - 3 * 86400, 3 * 3600),
+                             session(library, now - 2 * 86400, 5400),
+                             session(facade, now - 86400, 7200)};
+    Project renamed = library;
+    if (clashes) {
+        AppModel& model = shot.model();
+        model.store()->addManualProject(facade);
+        Project here = library;
+        here.name = QStringLiteral("Reading room");
+        model.store()->addManualProject(here);
+        for (int day = 1; day <= 4; ++day)
+            model.store()->save(session(facade, now - day * 86400 - 1800, 3600));
+        for (int day = 1; day <= 4; ++day)
+            entries << session(library, now - day * 86400 - 600, 1200);
+    }
+    const QString path = folder.filePath(QStringLiteral("hours.vok"));
+    QFile out(path);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(HoursArchive(QStringLiteral("Studio"), QStringLiteral("Studio laptop"),
+                           {facade, renamed}, entries, TaskList{}, now - 3600)
+                  .encoded());
+    out.close();
+    openFile(shot, path);
+}
+
+void openInvite(Shot& shot, bool found) {
+    static QTemporaryDir folder;
+    StudioInvite invite;
+    invite.name = QStringLiteral("Tamwick Architects");
+    invite.folderPath = folder.filePath(found ? QStringLiteral("found") : QStringLiteral("gone"));
+    if (found)
+        QDir().mkpath(invite.folderPath);
+    invite.volumeAddress = QStringLiteral("smb://nas.local/studio");
+    invite.invitedBy = QStringLiteral("Anna de Vries");
+    invite.createdAt = shot.time().now();
+    const QString path = folder.filePath(QStringLiteral("invite.vok"));
+    QFile out(path);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(invite.encoded());
+    out.close();
+    openFile(shot, path);
+}
+
+void takeFile(Shot& shot) {
+    VokFile window(shot.model());
+    testing::VirtualTime::drain();
+    SerialQueue::waitForAll();
+    testing::VirtualTime::drain();
+    window.adjustSize();
+    shot.take(window);
+}
+
+const Registration review("file-import", [](Shot& shot) {
+    openArchive(shot, false);
+    takeFile(shot);
+});
+
+const Registration clashes("file-import-clashes", [](Shot& shot) {
+    openArchive(shot, true);
+    takeFile(shot);
+});
+
+const Registration join("file-join", [](Shot& shot) {
+    openInvite(shot, false);
+    takeFile(shot);
+});
+
+const Registration joinFound("file-join-found", [](Shot& shot) {
+    openInvite(shot, true);
+    takeFile(shot);
+});
+
+const Registration problem("file-problem", [](Shot& shot) {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Notes.vok"));
+    QFile out(path);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write("plain text, not a Vok file");
+    out.close();
+    openFile(shot, path);
+    takeFile(shot);
+});
+
+const Registration welcome("welcome", [](Shot& shot) {
+    for (int step = 0; step < 4; ++step) {
+        Welcome window(shot.model());
+        window.setStep(step);
+        shot.take(window, QString::number(step + 1), QSize(660, 436));
+    }
+});
+
+} // namespace
+} // namespace vok::shots
