@@ -1,10 +1,12 @@
 #include "app/VokApp.h"
+#include "app/views/main/MainWindow.h"
 
 #include "AdministrationRegistry.h"
 #include "app/views/ViewJobs.h"
 #include "app/views/panel/TrackerPopover.h"
 #include "model/ModelHarness.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QWidget>
 #include <gmock/gmock.h>
@@ -82,6 +84,27 @@ TEST_F(VokAppTest, SettingsOpensTheMainWindowOnGeneral) {
     EXPECT_TRUE(testing::settle([&] { return main->isVisible(); }));
     EXPECT_EQ(main->size(), QSize(1200, 800));
     EXPECT_EQ(main->minimumSize(), QSize(900, 600));
+}
+
+TEST_F(VokAppTest, ThePanelsButtonsOpenTheMainWindowOnTheirScreens) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    const std::pair<const char*, const char*> cases[] = {{"settingsButton", "generalScreen"},
+                                                         {"historyButton", "historyScreen"}};
+    for (const auto& [button, screen] : cases) {
+        // The footer's buttons, not the connection explanation's link of the same name.
+        QAbstractButton* control = nullptr;
+        for (auto* candidate : app->panel().findChildren<QAbstractButton*>(QLatin1String(button)))
+            if (!candidate->accessibleName().isEmpty())
+                control = candidate;
+        ASSERT_NE(control, nullptr) << button;
+        control->click();
+        auto* main = qobject_cast<MainWindow*>(app->window(QStringLiteral("main")));
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(testing::settle([&] { return main->isVisible(); }));
+        EXPECT_EQ(main->screen()->objectName(), QLatin1String(screen));
+    }
 }
 
 } // namespace
