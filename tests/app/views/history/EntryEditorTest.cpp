@@ -376,9 +376,7 @@ TEST_F(EntryEditorTest, TheHandInNoticeFollowsTheMove) {
 
     entry.uploadedAt = localTime(2026, 3, 4, 10, 30);
     Sheet sheet(*model, entry);
-    const auto notice = [&] {
-        return sheet.text("uploadNoticeText");
-    };
+    const auto notice = [&] { return sheet.text("uploadNoticeText"); };
     EXPECT_THAT(notice().toStdString(), ::testing::StartsWith("Already uploaded."));
     sheet.editor.header()->setSearchInId(kStudio.id);
     sheet.editor.choose(kFacade);
