@@ -183,7 +183,6 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
     m_edit->setAutoDefault(false);
     m_edit->setCursor(Qt::PointingHandCursor);
     m_edit->setFont(uiFont(13));
-    m_edit->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 0; }"));
 
     auto* projectRow = new QHBoxLayout;
     projectRow->setSpacing(10);
@@ -347,12 +346,8 @@ bool EditorHeader::canChangeBooks() const {
 }
 
 void EditorHeader::choose(const Project& project) {
-    // The search closes first: the editor's reply redraws the header once.
-    m_choosing = false;
-    m_query.clear();
-    m_field->clear();
+    // The editor puts the project on the draft and closes the search.
     Q_EMIT projectChosen(project);
-    refresh();
 }
 
 QCoro::Task<> EditorHeader::loadOtherProjects() {
@@ -415,7 +410,7 @@ void EditorHeader::refreshResults() {
     m_clear->setVisible(!m_query.isEmpty());
     if (!m_choosing) {
         m_rows->setProjects({}, {});
-        Q_EMIT layoutChanged();
+        remeasure();
         return;
     }
     const QList<Project> matches = matchingProjects();
@@ -432,7 +427,14 @@ void EditorHeader::refreshResults() {
         m_empty->setText(
             EditorProjectChoice::emptyText(m_query, (in ? *in : m_model.administration()).name));
     }
-    Q_EMIT layoutChanged();
+    remeasure();
+}
+
+void EditorHeader::remeasure() {
+    // The sheet sizes itself at once: sizes cached before a show or hide must go now, not
+    // when the layout events come round.
+    m_search->updateGeometry();
+    updateGeometry();
 }
 
 bool EditorHeader::eventFilter(QObject* watched, QEvent* event) {
@@ -458,7 +460,9 @@ void EditorHeader::changeEvent(QEvent* event) {
 void EditorHeader::applyColours() {
     const qreal ratio = devicePixelRatioF();
     setTextColour(m_subtitle, Palette::secondary());
-    setTextColour(m_edit, Palette::action());
+    // A style sheet's colour wins over the palette for a flat button: set it anew each time.
+    m_edit->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 0; color: %1; }")
+                              .arg(Palette::action().name()));
     setTextColour(m_movesText, Palette::action());
     setTextColour(m_empty, Palette::secondary());
     m_movesSymbol->setPixmap(

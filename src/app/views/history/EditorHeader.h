@@ -81,8 +81,6 @@ public:
 
 Q_SIGNALS:
     void projectChosen(const Project& project);
-    // The header's height may have changed.
-    void layoutChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +91,7 @@ private:
     void refresh();
     void refreshResults();
     void refreshBooks();
+    void remeasure();
     void applyColours();
     QCoro::Task<> loadOtherProjects();
 

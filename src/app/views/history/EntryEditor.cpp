@@ -63,7 +63,7 @@ protected:
             if (!row || row->isHidden())
                 continue;
             if (!first)
-                painter.fillRect(QRect(12, row->y(), width() - 12, 1), Palette::separator());
+                painter.fillRect(QRect(12, row->y(), width() - 13, 1), Palette::separator());
             first = false;
         }
     }
@@ -180,7 +180,6 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     m_removePause->setAutoDefault(false);
     m_removePause->setCursor(Qt::PointingHandCursor);
     m_removePause->setFont(uiFont(13));
-    m_removePause->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     auto* pausedValue = new QWidget;
     auto* pausedLine = new QHBoxLayout(pausedValue);
     pausedLine->setContentsMargins(0, 0, 0, 0);
@@ -244,15 +243,13 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     // Task.
     m_task->setObjectName(QStringLiteral("taskPicker"));
     m_task->setAccessibleName(QStringLiteral("Task"));
-    auto* taskBox = new FormBox;
-    taskBox->rows()->setContentsMargins(8, 6, 8, 6);
-    taskBox->rows()->addWidget(m_task);
+    m_task->setMinimumHeight(30);
     auto* taskColumn = new QVBoxLayout(m_taskSection);
     m_taskSection->setObjectName(QStringLiteral("taskSection"));
     taskColumn->setContentsMargins(0, 0, 0, 0);
     taskColumn->setSpacing(2);
     taskColumn->addWidget(sectionTitle(QStringLiteral("Task")));
-    taskColumn->addWidget(taskBox);
+    taskColumn->addWidget(m_task);
 
     // Hand-in notice.
     m_notice = symbolLine(m_noticeSymbol, m_noticeText, "uploadNotice");
@@ -289,9 +286,14 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_header);
-    column->addLayout(m_form);
-    column->addWidget(footer);
+    // The sheet is as tall as its content, which is as wide as the sheet.
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto* form = new QWidget;
+    form->setLayout(m_form);
+    for (QWidget* block : {static_cast<QWidget*>(m_header), form, footer}) {
+        block->setFixedWidth(sheetWidth);
+        column->addWidget(block);
+    }
 
     connect(m_date, &QDateEdit::dateChanged, this, &EntryEditor::setDay);
     connect(m_from, &QTimeEdit::timeChanged, this, &EntryEditor::setStartTime);
@@ -307,7 +309,6 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &EntryEditor::save);
     connect(m_header, &EditorHeader::projectChosen, this, &EntryEditor::choose);
-    connect(m_header, &EditorHeader::layoutChanged, this, &EntryEditor::fitHeight);
     connect(&m_model, &AppModel::taskListChanged, this, &EntryEditor::refresh);
     connect(&m_model, &AppModel::administrationChanged, this, &EntryEditor::refresh);
 
@@ -352,6 +353,7 @@ void EntryEditor::setTask(const QString& task) {
 void EntryEditor::choose(const Project& project) {
     const EditorProjectChoice::Choice choice = EditorProjectChoice::choose(
         m_draft, project, m_header->searchIn(), m_model.administration(), Clock::now());
+    m_header->setChoosingProject(false);
     setDraft(choice.draft);
     setMovingTo(choice.movingTo);
 }
@@ -434,6 +436,8 @@ void EntryEditor::refresh() {
     m_toRow->setVisible(m_draft.endedAt.has_value());
     m_duration->setText(EditorDraft::durationText(m_draft, valid, Clock::now()));
     setTextColour(m_duration, valid ? Palette::primary() : Palette::wrong());
+    // The lone dot of an invalid draft must still catch the eye.
+    m_duration->setFont(digitsFont(13, valid ? QFont::Normal : QFont::Black));
     m_pausedRow->setVisible(m_draft.pausedSeconds > 0);
     m_paused->setText(coarseString(m_draft.pausedSeconds));
     m_checkNote->setVisible(m_checkFailed);
@@ -449,7 +453,23 @@ void EntryEditor::refresh() {
     m_problemText->setText(problem.value_or(QString()));
     m_saveButton->setEnabled(valid);
     fitNote();
-    fitHeight();
+    fitFooter();
+    // The sheet sizes itself at once: sizes cached before a show or hide must go now.
+    for (QWidget* block : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        block->updateGeometry();
+    for (QWidget* section :
+         m_form->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        section->updateGeometry();
+}
+
+void EntryEditor::fitFooter() {
+    // A reason that wraps beside the buttons: the row takes the height of its lines.
+    if (!m_problem->isVisibleTo(this))
+        return;
+    const int width = sheetWidth - 2 * 20 - 2 * 8 - m_cancel->sizeHint().width() -
+                      m_saveButton->sizeHint().width() - 6 - m_problemSymbol->sizeHint().width();
+    m_problemText->setMinimumHeight(m_problemText->heightForWidth(qMax(width, 80)));
+    m_problem->updateGeometry();
 }
 
 void EntryEditor::refreshConflicts() {
@@ -482,6 +502,7 @@ void EntryEditor::refreshConflicts() {
         line->addWidget(range);
         line->addWidget(project, 1);
         lines->addWidget(row);
+        row->show();
     }
 }
 
@@ -518,20 +539,8 @@ void EntryEditor::fitNote() {
     const int lines =
         qBound(2, (textHeight + metrics.lineSpacing() - 1) / metrics.lineSpacing(), 6);
     const int height = lines * metrics.lineSpacing() + 2 * margin + 2 * m_note->frameWidth();
-    if (m_note->height() != height || m_note->minimumHeight() != height) {
+    if (m_note->height() != height || m_note->minimumHeight() != height)
         m_note->setFixedHeight(height);
-        fitHeight();
-    }
-}
-
-void EntryEditor::fitHeight() {
-    QLayout* column = layout();
-    if (!column)
-        return;
-    column->activate();
-    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(sheetWidth)
-                                                   : column->totalSizeHint().height();
-    setFixedSize(sheetWidth, height);
 }
 
 void EntryEditor::changeEvent(QEvent* event) {
@@ -544,7 +553,10 @@ void EntryEditor::applyColours() {
     const qreal ratio = devicePixelRatioF();
     for (QLabel* title : findChildren<QLabel*>(QStringLiteral("sectionTitle")))
         setTextColour(title, Palette::secondary());
-    setTextColour(m_removePause, Palette::action());
+    // A style sheet's colour wins over the palette for a flat button: set it anew each time.
+    m_removePause->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+            .arg(Palette::action().name()));
     setTextColour(m_checkNote, Palette::waiting());
     setTextColour(m_overlapCaption, Palette::secondary());
     setTextColour(m_noticeText, Palette::waiting());

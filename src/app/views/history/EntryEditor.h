@@ -72,7 +72,7 @@ private:
     void refreshConflicts();
     void refreshTasks();
     void fitNote();
-    void fitHeight();
+    void fitFooter();
     void applyColours();
 
     AppModel& m_model;
