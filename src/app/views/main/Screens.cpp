@@ -3,6 +3,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
+#include "app/views/settings/GeneralSettings.h"
 
 #include <QVBoxLayout>
 
@@ -40,6 +41,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::studio:
         break;
     case MainWindowSection::general:
+        screen = new GeneralSettings(model, services);
         break;
     case MainWindowSection::administrations:
         break;
