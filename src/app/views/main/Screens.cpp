@@ -4,6 +4,7 @@
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
 #include "app/views/settings/GeneralSettings.h"
+#include "app/views/settings/PersonalSettings.h"
 
 #include <QVBoxLayout>
 
@@ -33,6 +34,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::reports:
         break;
     case MainWindowSection::personal:
+        screen = new PersonalSettings(model);
         break;
     case MainWindowSection::projects:
         break;
