@@ -23,7 +23,7 @@ const QUrl& AppInfo::site() {
 
 QString ColophonSection::footerText(Instant now) {
     const int year = Calendar::current().date(now).year();
-    return QStringLiteral("© %1 %2, made in the Netherlands. ").arg(year).arg(kMaker) +
+    return QStringLiteral("© %1 %2. ").arg(year).arg(kMaker) +
            QStringLiteral("Your hours are yours: nothing in Vok is sent anywhere, here least of "
                           "all.");
 }
@@ -52,8 +52,8 @@ ColophonSection::ColophonSection(const QString& version, QWidget* parent)
     about->setAccessibleName(name->text() + QStringLiteral(". ") + tagline->text());
     addRow(about);
 
-    addRow(new SettingsFact(QStringLiteral("Designed and built by"), kMaker,
-                            QStringLiteral("hammer")));
+    addRow(new SettingsFact(QStringLiteral("Designed and built in"),
+                            QStringLiteral("the Netherlands"), QStringLiteral("hammer")));
 
     auto* siteRow = new QWidget;
     auto* row = new QHBoxLayout(siteRow);

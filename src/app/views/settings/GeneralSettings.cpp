@@ -17,6 +17,11 @@ namespace {
 
 const QString kHotKey = kHotKeyText.toString();
 
+// The row a control sits in: disabled as a whole, so its label greys with it.
+QWidget* rowOf(QWidget* control) {
+    return control->parentWidget();
+}
+
 QList<ValuePicker::Choice> minutes(std::initializer_list<qint64> values) {
     QList<ValuePicker::Choice> choices;
     for (const qint64 value : values)
@@ -323,8 +328,8 @@ void GeneralSettings::refresh() {
     m_reminders->setChecked(settings.remindersEnabled());
     m_firstReminder->setValue(settings.firstReminderMinutes());
     m_repeatReminder->setValue(settings.repeatReminderMinutes());
-    m_firstReminder->setEnabled(settings.remindersEnabled());
-    m_repeatReminder->setEnabled(settings.remindersEnabled());
+    rowOf(m_firstReminder)->setEnabled(settings.remindersEnabled());
+    rowOf(m_repeatReminder)->setEnabled(settings.remindersEnabled());
     m_longTimer->setValue(settings.longRunningWarningHours());
 
     m_menuBarStyle->setValue(qint64(settings.menuBarStyle()));
@@ -337,13 +342,13 @@ void GeneralSettings::refresh() {
     m_idle->setChecked(settings.idleDetectionEnabled());
     const bool watching = canWatch && settings.idleDetectionEnabled();
     m_awayAfter->setValue(settings.idleMinutes());
-    m_awayAfter->setEnabled(watching);
+    rowOf(m_awayAfter)->setEnabled(watching);
     m_idlePauses->setChecked(settings.idlePauses());
     m_pauseRow->setEnabled(watching);
     if (m_pauseDetail)
         m_pauseDetail->setText(pauseDetail(settings.idlePauses()));
     m_stopAfter->setValue(settings.idleStopMinutes());
-    m_stopAfter->setEnabled(watching);
+    rowOf(m_stopAfter)->setEnabled(watching);
 
     const bool hasKey = hotKeyAvailable();
     m_hotKeyRow->setVisible(hasKey);
