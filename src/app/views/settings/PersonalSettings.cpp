@@ -56,6 +56,7 @@ PersonalSettings::PersonalSettings(AppModel& model, QWidget* parent)
     , m_model(&model)
     , m_suggestions([] { return AppSettings::suggestedMachineNames(); }) {
     setObjectName(QStringLiteral("personalSettings"));
+    m_namePause.setParent(this);
     m_namePause.setObjectName(QStringLiteral("namePause"));
     m_namePause.setSingleShot(true);
     m_namePause.setInterval(namePauseMs);
