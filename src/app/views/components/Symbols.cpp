@@ -30,6 +30,8 @@ const QHash<QString, Drawing>& table() {
         {QStringLiteral("pause.circle.fill"), {"circle-pause", true}},
         {QStringLiteral("play.fill"), {"play", true}},
         {QStringLiteral("pause.fill"), {"pause", true}},
+        {QStringLiteral("pause"), {"pause"}},
+        {QStringLiteral("stop"), {"square"}},
         {QStringLiteral("stop.fill"), {"square", true}},
         {QStringLiteral("record.circle"), {"circle-dot"}},
         {QStringLiteral("largecircle.fill.circle"), {"circle-dot", true}},

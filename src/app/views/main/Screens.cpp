@@ -3,6 +3,8 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
+#include "app/views/settings/GeneralSettings.h"
+#include "app/views/settings/PersonalSettings.h"
 
 #include <QVBoxLayout>
 
@@ -32,6 +34,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::reports:
         break;
     case MainWindowSection::personal:
+        screen = new PersonalSettings(model);
         break;
     case MainWindowSection::projects:
         break;
@@ -40,6 +43,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::studio:
         break;
     case MainWindowSection::general:
+        screen = new GeneralSettings(model, services);
         break;
     case MainWindowSection::administrations:
         break;
