@@ -3,6 +3,8 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
+#include "app/views/settings/AdministrationSettings.h"
+#include "app/views/settings/StudioSettings.h"
 
 #include <QVBoxLayout>
 
@@ -38,10 +40,12 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::tasks:
         break;
     case MainWindowSection::studio:
+        screen = new StudioSettings(model);
         break;
     case MainWindowSection::general:
         break;
     case MainWindowSection::administrations:
+        screen = new AdministrationSettings(model);
         break;
     case MainWindowSection::deleted:
         break;
