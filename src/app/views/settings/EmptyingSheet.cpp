@@ -81,8 +81,8 @@ ClearAdministrationSheet::ClearAdministrationSheet(const Administration& adminis
     top->addLayout(heading, 1);
 
     auto* studio = new QHBoxLayout;
-    studio->setSpacing(8);
-    auto* drive = new SymbolView(QStringLiteral("externaldrive.badge.checkmark"), 13,
+    studio->setSpacing(12); // the note lines up with the title
+    auto* drive = new SymbolView(QStringLiteral("externaldrive.badge.checkmark"), 15,
                                  &Palette::secondary, 24);
     studio->addWidget(drive, 0, Qt::AlignTop);
     auto* studioNote = label(QStringLiteral("Timesheets already uploaded stay on the studio "
@@ -148,9 +148,13 @@ void ClearAdministrationSheet::changeEvent(QEvent* event) {
 
 void ClearAdministrationSheet::applyDestructiveInk() {
     QPalette palette = m_emptyButton->palette();
-    if (palette.color(QPalette::ButtonText) == Palette::wrong())
+    if (palette.color(QPalette::Active, QPalette::ButtonText) == Palette::wrong())
         return;
-    palette.setColor(QPalette::ButtonText, Palette::wrong());
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText, Palette::wrong());
+    // Faded while the name is not typed, so it does not look pressable.
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     Palette::faded(Palette::wrong(), 0.4));
     m_emptyButton->setPalette(palette);
 }
 
