@@ -70,6 +70,7 @@ public:
         m_detail->setText(detail);
         m_status->setText(status);
         setInk(m_status, healthy ? Tint(&Palette::secondary) : Tint(&Palette::wrong));
+        holdWrappedHeights();
         if (!healthy)
             m_symbol->setInk(&Palette::wrong);
         else if (m_kind == Kind::network)
@@ -78,7 +79,22 @@ public:
             m_symbol->setInk(&Palette::done);
     }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        holdWrappedHeights();
+    }
+
 private:
+    // A text set after the page is laid out may need more lines than the layouts' cached
+    // heights allow; a minimum height the layouts cannot miss keeps it whole.
+    void holdWrappedHeights() {
+        for (QLabel* label : {m_detail, m_status}) {
+            if (label->width() > 0)
+                label->setMinimumHeight(label->heightForWidth(label->width()));
+        }
+    }
+
     Kind m_kind;
     SymbolView* m_symbol;
     QLabel* m_detail;

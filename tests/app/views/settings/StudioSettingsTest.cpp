@@ -480,3 +480,26 @@ TEST_F(StudioSettingsTest, DisconnectingAsksFirstAndThenForgetsTheFolder) {
 
 } // namespace
 } // namespace vok
+
+namespace vok {
+namespace {
+
+using namespace vok::testing;
+
+TEST_F(StudioSettingsTest, ALongSyncErrorWrapsInTheStudioFolderRowRatherThanBeingCut) {
+    openStudio(studioFolder.path(), true);
+    auto page = showPage();
+    ASSERT_TRUE(settle([&] { return model->shareSummary().has_value() && !model->isSharing(); }));
+    const QString error = QStringLiteral(
+        "Cannot reach the shared folder at /media/iris/Marrowby Architects/Projects. Is the NAS "
+        "mounted, and may this account write to it? Mount it in the file manager and try again.");
+    model->setShareError(error);
+    VirtualTime::drain();
+    auto* status = child<QLabel>(*child(*page, "networkStorage"), "status");
+    EXPECT_EQ(status->text(), error);
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    EXPECT_GT(status->height(), 2 * status->fontMetrics().height());
+}
+
+} // namespace
+} // namespace vok
