@@ -121,7 +121,6 @@ QWidget* StudioSettings::projectListCard() {
     seenColumn->setSpacing(6);
     auto* disclosure = new QToolButton;
     disclosure->setObjectName(QStringLiteral("computersSeenToggle"));
-    disclosure->setCheckable(true);
     disclosure->setAutoRaise(true);
     disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure->setFont(uiFont(14.5));
@@ -135,7 +134,9 @@ QWidget* StudioSettings::projectListCard() {
     seenColumn->addWidget(disclosure, 0, Qt::AlignLeft);
     seenColumn->addWidget(names);
     QWidget* seenRow = card->addRow(seen);
-    connect(disclosure, &QToolButton::toggled, names, [disclosure, names](bool open) {
+    // Not a checkable button: a pressed look would make the label read as a control's state.
+    connect(disclosure, &QToolButton::clicked, names, [disclosure, names] {
+        const bool open = names->isHidden();
         disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         names->setVisible(open);
     });
