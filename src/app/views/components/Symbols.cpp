@@ -64,6 +64,7 @@ const QHash<QString, Drawing>& table() {
         {QStringLiteral("envelope.badge.person.crop"), {"mail-plus"}},
         {QStringLiteral("exclamationmark.triangle"), {"triangle-alert"}},
         {QStringLiteral("exclamationmark.triangle.fill"), {"triangle-alert", true}},
+        {QStringLiteral("externaldrive"), {"hard-drive"}},
         {QStringLiteral("externaldrive.badge.checkmark"), {"hard-drive", false, true}},
         {QStringLiteral("externaldrive.badge.questionmark"), {"hard-drive"}},
         {QStringLiteral("externaldrive.badge.exclamationmark"), {"hard-drive", false, true}},

@@ -1,0 +1,302 @@
+#include "app/views/settings/AdministrationEditor.h"
+
+#include "app/views/components/Ink.h"
+#include "app/views/components/Palette.h"
+#include "app/views/components/ProjectEditor.h"
+#include "app/views/components/SettingsBlocks.h"
+#include "app/views/components/Styles.h"
+#include "app/views/settings/StudioCard.h"
+#include "support/Instant.h"
+
+#include <QButtonGroup>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vok {
+
+namespace {
+
+QFont monospaced(double pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(qRound(pixels));
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* label(const QString& text, const QFont& font, const char* objectName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QLatin1String(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+// A title, the control and a hint under it.
+QWidget* field(const QString& title, const QString& hint, QWidget* control) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(label(title, uiFont(14.5, QFont::Medium), "fieldTitle"));
+    column->addWidget(control);
+    auto* note = label(hint, uiFont(12.5), "fieldHint");
+    note->setWordWrap(true);
+    setInk(note, &Palette::secondary);
+    column->addWidget(note);
+    return box;
+}
+
+// The preview's box: a faint rounded fill behind its lines.
+class PreviewBox final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(shape, Palette::faded(Palette::quaternary(), 0.35));
+    }
+};
+
+QString automaticDetail(bool isAutomatic) {
+    return isAutomatic
+               ? QStringLiteral("The form opens with the next free number already in it.")
+               : QStringLiteral("The number field starts empty and you type whatever the number "
+                                "is.");
+}
+
+} // namespace
+
+QString AdministrationEditor::title(const Administration& administration) {
+    return administration.name.isEmpty() ? QStringLiteral("New administration")
+                                         : QStringLiteral("Edit administration");
+}
+
+AdministrationEditor::AdministrationEditor(const Administration& administration, Save save,
+                                           QWidget* parent)
+    : QDialog(parent)
+    , m_administration(administration)
+    , m_save(std::move(save))
+    , m_digits(5)
+    , m_name(new QLineEdit(administration.name))
+    , m_keepsLocal(new setup::SwitchBox)
+    , m_automatic(new setup::SwitchBox)
+    , m_automaticRow(nullptr)
+    , m_numbering(new QWidget)
+    , m_prefix(new QLineEdit)
+    , m_includesYear(new setup::SwitchBox)
+    , m_digitButtons(new QButtonGroup(this))
+    , m_preview(label({}, monospaced(17, QFont::DemiBold), "preview"))
+    , m_saveButton(new QPushButton(QStringLiteral("Save"))) {
+    setObjectName(QStringLiteral("administrationEditor"));
+    setWindowTitle(title(administration));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(480);
+    setFont(uiFont(14.5));
+
+    // Open numbering starts the scheme controls where a new administration starts them.
+    bool includesYear = true;
+    QString prefix;
+    if (const auto& scheme = administration.numbering.scheme()) {
+        prefix = scheme->prefix;
+        includesYear = scheme->includesYear;
+        m_digits = static_cast<int>(std::clamp<qint64>(scheme->digits, -1000000, 1000000));
+    }
+
+    auto* heading = label(title(administration), uiFont(17, QFont::DemiBold), "title");
+    heading->setContentsMargins(20, 18, 20, 14);
+    // Takes the focus when no field should have it, so Return still reaches Save.
+    heading->setFocusPolicy(Qt::ClickFocus);
+
+    m_name->setObjectName(QStringLiteral("nameField"));
+    m_name->setPlaceholderText(QStringLiteral("Marrowby"));
+    m_keepsLocal->setObjectName(QStringLiteral("keepsLocalToggle"));
+    m_keepsLocal->setChecked(administration.isLocalOnly());
+    m_keepsLocal->setEnabled(!administration.isDefault());
+    m_automatic->setObjectName(QStringLiteral("automaticToggle"));
+    m_automatic->setChecked(administration.numbering.scheme().has_value());
+    m_prefix->setObjectName(QStringLiteral("prefixField"));
+    m_prefix->setPlaceholderText(QStringLiteral("MW.R."));
+    m_prefix->setFont(monospaced(14.5));
+    m_prefix->setText(prefix);
+    m_includesYear->setObjectName(QStringLiteral("yearToggle"));
+    m_includesYear->setChecked(includesYear);
+
+    // The scheme's controls.
+    m_numbering->setObjectName(QStringLiteral("numbering"));
+    auto* numbering = new QVBoxLayout(m_numbering);
+    numbering->setContentsMargins(0, 0, 0, 0);
+    numbering->setSpacing(14);
+    numbering->addWidget(field(QStringLiteral("Prefix"),
+                               QStringLiteral("The unchanging front of every number here. Type it "
+                                              "exactly as it should appear, trailing dot and all."),
+                               m_prefix));
+    numbering->addWidget(
+        new SettingsRow(QStringLiteral("Include the year"), m_includesYear,
+                        QStringLiteral("Two digits, so the count starts again each January.")));
+    auto* digitsRow = new QHBoxLayout;
+    digitsRow->setSpacing(12);
+    digitsRow->addWidget(label(QStringLiteral("Digits"), uiFont(14.5), "digitsLabel"));
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    m_digitButtons->setExclusive(true);
+    for (int digits : kDigitChoices) {
+        auto* button = new QPushButton(QString::number(digits));
+        button->setObjectName(QStringLiteral("digits%1").arg(digits));
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setChecked(digits == m_digits);
+        button->setFixedWidth(38);
+        button->setAccessibleName(QStringLiteral("%1 digits").arg(digits));
+        m_digitButtons->addButton(button, digits);
+        segments->addWidget(button);
+    }
+    digitsRow->addLayout(segments);
+    digitsRow->addStretch(1);
+    numbering->addLayout(digitsRow);
+
+    auto* preview = new PreviewBox;
+    preview->setObjectName(QStringLiteral("previewBox"));
+    auto* previewLines = new QVBoxLayout(preview);
+    previewLines->setContentsMargins(12, 12, 12, 12);
+    previewLines->setSpacing(3);
+    auto* previewTitle =
+        label(QStringLiteral("The next number would be"), uiFont(12.5), "previewTitle");
+    setInk(previewTitle, &Palette::secondary);
+    previewLines->addWidget(previewTitle);
+    m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setInk(m_preview, &Palette::action);
+    previewLines->addWidget(m_preview);
+    numbering->addWidget(preview);
+    numbering->addWidget(
+        new Hint(QStringLiteral("The count carries on from the highest number already in use "
+                                "here, so a number is never handed out twice and a gap left by "
+                                "an archived project stays a gap. It is always a suggestion: "
+                                "type over it whenever a project's number comes from somewhere "
+                                "else.")));
+
+    // The scrolling middle.
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("body"));
+    auto* fields = new QVBoxLayout(body);
+    fields->setContentsMargins(20, 16, 20, 18);
+    fields->setSpacing(18);
+    fields->addWidget(field(QStringLiteral("Name"),
+                            QStringLiteral("What you call this set of books. Marrowby, Tamwick, "
+                                           "and so on."),
+                            m_name));
+    fields->addWidget(new Divider);
+    fields->addWidget(new SettingsRow(
+        QStringLiteral("Keep on this computer only"), m_keepsLocal,
+        administration.isDefault()
+            ? QStringLiteral("The first administration is always this. It shares no project "
+                             "list, hands in no timesheets, and appears in nobody else’s "
+                             "Analytics.")
+            : QStringLiteral("No studio folder, no sharing, no timesheets handed in. Export is how "
+                             "anything leaves.")));
+    fields->addWidget(new Divider);
+    m_automaticRow = new SettingsRow(QStringLiteral("Fill in the next project number"), m_automatic,
+                                     automaticDetail(m_automatic->isChecked()));
+    m_automaticRow->setObjectName(QStringLiteral("automaticRow"));
+    fields->addWidget(m_automaticRow);
+    fields->addWidget(m_numbering);
+    fields->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setMaximumHeight(420);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll->setWidget(body);
+
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_saveButton->setDefault(true);
+    for (QPushButton* button : {cancel, m_saveButton})
+        button->setMinimumHeight(30);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 20, 20, 20);
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_saveButton);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(heading);
+    column->addWidget(new Divider);
+    column->addWidget(scroll);
+    column->addWidget(new Divider);
+    column->addLayout(buttons);
+
+    // Escape reaches reject() through QDialog; Return reaches the default button.
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] {
+        if (!m_saveButton->isEnabled())
+            return;
+        const Administration result = edited();
+        if (m_save)
+            m_save(result);
+        accept();
+    });
+    connect(m_digitButtons, &QButtonGroup::idClicked, this, [this](int digits) {
+        m_digits = digits;
+        refresh();
+    });
+    for (QLineEdit* text : {m_name, m_prefix})
+        connect(text, &QLineEdit::textChanged, this, &AdministrationEditor::refresh);
+    for (QCheckBox* toggle : {m_automatic, m_includesYear})
+        connect(toggle, &QCheckBox::toggled, this, &AdministrationEditor::refresh);
+    refresh();
+}
+
+Administration::Scheme AdministrationEditor::scheme() const {
+    return {.prefix = m_prefix->text(),
+            .includesYear = m_includesYear->isChecked(),
+            .digits = std::clamp(m_digits, 1, 9)};
+}
+
+Administration AdministrationEditor::edited() const {
+    Administration result = m_administration;
+    result.name = m_name->text().trimmed();
+    result.numbering = m_automatic->isChecked() ? Administration::Numbering::automatic(scheme())
+                                                : Administration::Numbering::open();
+    result.keepsLocal = m_administration.isDefault() || m_keepsLocal->isChecked();
+    return result;
+}
+
+void AdministrationEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    refresh(); // the preview follows the date
+    if (m_administration.name.isEmpty())
+        m_name->setFocus(Qt::OtherFocusReason);
+    else
+        findChild<QLabel*>(QStringLiteral("title"))->setFocus(Qt::OtherFocusReason);
+}
+
+void AdministrationEditor::refresh() {
+    m_saveButton->setEnabled(isFilledField(m_name->text()));
+    const bool automatic = m_automatic->isChecked();
+    m_numbering->setVisible(automatic);
+    if (auto* detail = m_automaticRow->findChild<QLabel*>(QStringLiteral("detail")))
+        detail->setText(automaticDetail(automatic));
+    m_preview->setText(scheme().example(Clock::now()));
+}
+
+} // namespace vok
