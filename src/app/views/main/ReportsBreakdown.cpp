@@ -64,6 +64,12 @@ void BreakdownList::setRows(QList<reports::TotalRow> rows) {
         y += rowHeight(row);
     }
     m_tops.append(y);
+    // A year of a big studio runs past four digits of hours: the column widens, never clips.
+    m_durationWidth = kDurationWidth;
+    const QFontMetrics duration(digitsFont(14.5, QFont::Medium));
+    for (const reports::TotalRow& row : m_rows)
+        m_durationWidth =
+            qMax(m_durationWidth, duration.horizontalAdvance(coarseString(row.total.seconds)) + 2);
     updateGeometry();
     update();
 }
@@ -119,6 +125,7 @@ void BreakdownList::paintEvent(QPaintEvent* event) {
     const QColor secondary = Palette::secondary();
     const QColor bar = Palette::faded(Palette::action(), 0.75);
     const QColor divider = Palette::separator();
+    const int durationWidth = m_durationWidth;
 
     // Only the rows in sight are drawn.
     const int top = event->rect().top();
@@ -130,7 +137,7 @@ void BreakdownList::paintEvent(QPaintEvent* event) {
         const QRect box = rowRect(i).adjusted(kPadX, kPadY, -kPadX, -kPadY);
         int right = box.right() + 1;
 
-        const QRect duration(right - kDurationWidth, box.top(), kDurationWidth, box.height());
+        const QRect duration(right - durationWidth, box.top(), durationWidth, box.height());
         right = duration.left() - kGap;
         const QRect percent(right - kPercentWidth, box.top(), kPercentWidth, box.height());
         right = percent.left() - kGap;

@@ -29,6 +29,8 @@ public:
     QString percentText(qsizetype index) const;
     QFont titleFont(qsizetype index) const;
     bool hasDivider(qsizetype index) const;
+    // The width of the duration column, which holds the longest duration.
+    int durationWidth() const { return m_durationWidth; }
 
     static constexpr double shareAreaWidth = 160;
 
@@ -43,6 +45,7 @@ private:
     int rowHeight(const reports::TotalRow& row) const;
     QList<reports::TotalRow> m_rows;
     QList<int> m_tops; // each row's top, and the end after the last
+    int m_durationWidth = 0;
 };
 
 // The lower half of the report: the breakdown, the people who handed nothing in and the files

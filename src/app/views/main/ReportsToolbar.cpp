@@ -235,7 +235,8 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
     m_grouping->setAccessibleName(QStringLiteral("Group by"));
     m_grouping->setToolTip(QStringLiteral("What to total by"));
     row->addWidget(m_grouping);
-    row->addStretch(1);
+    // The search field takes the room first, up to its widest.
+    row->addStretch(0);
 
     const QString readHelp = QStringLiteral("Read the studio folder again");
     m_readAgain->setToolTip(readHelp);
@@ -261,7 +262,7 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
     m_search->setMinimumWidth(150);
     m_search->setMaximumWidth(260);
     m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row->addWidget(m_search, 2);
+    row->addWidget(m_search, 1);
 
     connect(m_previous, &QAbstractButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { step(1); });

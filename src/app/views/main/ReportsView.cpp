@@ -11,6 +11,7 @@
 #include "app/views/main/ReportsParts.h"
 #include "app/views/main/ReportsToolbar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -29,10 +30,17 @@ QWidget* centredPage(const char* name) {
     return page;
 }
 
+// The note at a readable width in the middle of a row; its lines wrap rather than clip.
 QWidget* noteWidget(const reports::Note& note) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* widget = new EmptyNote(note.symbol, note.title, note.detail, note.art);
     widget->setMaximumWidth(460);
-    return widget;
+    layout->addStretch(1);
+    layout->addWidget(widget, 4);
+    layout->addStretch(1);
+    return row;
 }
 
 } // namespace
@@ -84,7 +92,7 @@ ReportsView::ReportsView(AppModel& model, QWidget* parent)
 
     auto* nothing = static_cast<QVBoxLayout*>(m_nothingPage->layout());
     nothing->addStretch(1);
-    nothing->addWidget(noteWidget(reports::nothingUploadedNote()), 0, Qt::AlignHCenter);
+    nothing->addWidget(noteWidget(reports::nothingUploadedNote()));
     nothing->addStretch(1);
 
     for (QWidget* page :
@@ -162,7 +170,7 @@ void ReportsView::updateState() {
             }
             m_failedNote = noteWidget(note);
             layout->addStretch(1);
-            layout->addWidget(m_failedNote, 0, Qt::AlignHCenter);
+            layout->addWidget(m_failedNote);
             layout->addStretch(1);
             m_failedShown = note;
         }
@@ -206,9 +214,11 @@ void ReportsView::presentBreakdown() {
     const std::optional<StudioHours::Snapshot>& snapshot = m_model.studio();
     if (!snapshot)
         return;
-    const TimesheetPeriod period = m_model.reportPeriod();
-    m_breakdown->present(m_rows, m_grouping, m_model.studioQuery(),
-                         snapshot->peopleWithNothing(period), snapshot->unreadable);
+    const QString& query = m_model.studioQuery();
+    // The missing are not shown during a search: a keystroke need not look for them.
+    const QStringList missing =
+        query.isEmpty() ? snapshot->peopleWithNothing(m_model.reportPeriod()) : QStringList();
+    m_breakdown->present(m_rows, m_grouping, query, missing, snapshot->unreadable);
 }
 
 } // namespace vok

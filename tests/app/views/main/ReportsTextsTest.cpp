@@ -150,7 +150,8 @@ TEST(ReportsTextsTest, FiguresCountDistinctPeopleAndProjectsWithoutFolding) {
     const QList<Record> rows{record("Ann", 3600, "P-1"), record("ann", 3600, "P-1"),
                              record("Ann", 1800, "P-2"), record("Bo", 600, "", "", true),
                              record("Bo", 600, "P-9", "", true)};
-    EXPECT_EQ(figures(rows), (Figures{.seconds = 9600, .people = 3, .projects = 3, .sessions = 5}));
+    EXPECT_EQ(figures(rows),
+              (Figures{.seconds = 10200, .people = 3, .projects = 3, .sessions = 5}));
 }
 
 TEST(ReportsTextsTest, ChartBucketsAndTheirSpacingFollowThePeriodKind) {

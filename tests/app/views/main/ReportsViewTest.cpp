@@ -5,6 +5,7 @@
 
 #include "AdministrationRegistry.h"
 #include "app/views/components/Ink.h"
+#include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/main/DayChart.h"
 #include "app/views/main/ReportsBreakdown.h"
@@ -536,6 +537,11 @@ TEST_F(ReportsViewTest, BreakdownRowsDrawTheirShareAndTheLastHasNoDivider) {
     EXPECT_TRUE(list.hasDivider(1));
     EXPECT_FALSE(list.hasDivider(2));
     EXPECT_FALSE(QFontInfo(list.titleFont(0)).fixedPitch());
+
+    // Four digits of hours are not cut short.
+    list.setRows(reports::breakdown({record("Eva", 1093.5 * 3600)}, reports::Grouping::person));
+    EXPECT_GE(list.durationWidth(),
+              QFontMetrics(digitsFont(14.5, QFont::Medium)).horizontalAdvance("1093h 30m"));
 
     list.setRows(
         reports::breakdown({record("P-1", 60), record("", 60, true)}, reports::Grouping::project));
