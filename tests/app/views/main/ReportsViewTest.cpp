@@ -267,6 +267,34 @@ TEST_F(ReportsViewTest, WithoutHoursToReadTheScreenSaysWhyAndHowToGetThem) {
     }
 }
 
+// A folder that nobody handed anything in to is read fine: an empty report, not a failure.
+TEST_F(ReportsViewTest, AnEmptyFolderGivesAnEmptyReportAndNothingHeldSaysNothingUploaded) {
+    model = member(hereComputer, "Cem");
+    open();
+    EXPECT_EQ(currentPage(), "reportPage");
+    EXPECT_EQ(view->subtitle(), "Read from 0 people’s uploaded timesheets just now.");
+    EXPECT_EQ(figures(), (QStringList{"0m tracked", "0 people", "0 projects", "0 sessions"}));
+    EXPECT_FALSE(shows("dayChart"));
+    EXPECT_FALSE(shows("breakdownBox"));
+    EXPECT_EQ(text("breakdownEmpty"), "Nothing in this period.");
+    EXPECT_FALSE(shows("missingPeople"));
+    EXPECT_FALSE(shows("unreadableFiles"));
+
+    // A later read under way keeps the held report on screen.
+    model->setIsReadingStudio(true);
+    EXPECT_EQ(currentPage(), "reportPage");
+    model->setIsReadingStudio(false);
+
+    model->setStudio(std::nullopt);
+    EXPECT_EQ(currentPage(), "nothingPage");
+    auto* note = part("nothingPage")->findChild<EmptyNote*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->findChild<QLabel*>(QStringLiteral("title"))->text(), "Nothing uploaded yet");
+    EXPECT_EQ(view->subtitle(),
+              "Everyone’s uploaded timesheets, read straight off the studio folder.");
+    EXPECT_FALSE(part<QAbstractButton>("exportButton")->isEnabled());
+}
+
 TEST_F(ReportsViewTest, ReadsOnOpeningAndShowsTheStudiosHoursOfTheMonth) {
     handInTheStudiosHours();
     model = member(hereComputer, "Cem");
