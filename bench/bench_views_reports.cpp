@@ -29,27 +29,35 @@ StudioHours::Snapshot studioYear(const TimesheetPeriod& year, Instant readAt) {
     StudioHours::Snapshot snapshot;
     for (int p = 0; p < 50; ++p)
         snapshot.people << QStringLiteral("Person %1").arg(p + 1, 2, 10, QLatin1Char('0'));
+    // Repeated values share their storage, as the reader's interning leaves them.
     const QStringList tasks{"Design", "Drawings", "Site visit", "Meetings", "Admin", ""};
+    QStringList numbers, clients, names, notes;
+    for (int p = 0; p < 200; ++p) {
+        numbers << QStringLiteral("2025-%1").arg(p, 3, 10, QLatin1Char('0'));
+        clients << QStringLiteral("Client %1").arg(p % 40);
+        names << QStringLiteral("Project %1").arg(p);
+    }
+    for (int n = 0; n < 97; ++n)
+        notes << QStringLiteral("note %1").arg(n);
+    const QString computer = QStringLiteral("Studio");
     const qsizetype count = 100'000;
     snapshot.records.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const int person = int(i % 50);
         const int project = int((i * 7 + person) % 200);
         const bool internal = project % 25 == 0;
-        snapshot.records.append(StudioHours::Record{
-            .id = QStringLiteral("s%1").arg(i),
-            .person = snapshot.people[person],
-            .day = workdays[(i / 50) % workdays.size()],
-            .seconds = double(900 * (1 + (i % 12))),
-            .projectNumber = internal
-                                 ? QString()
-                                 : QStringLiteral("2025-%1").arg(project, 3, 10, QLatin1Char('0')),
-            .clientName = internal ? QString() : QStringLiteral("Client %1").arg(project % 40),
-            .projectName = internal ? QString() : QStringLiteral("Project %1").arg(project),
-            .isInternal = internal,
-            .note = QStringLiteral("note %1").arg(i % 97),
-            .computer = QStringLiteral("Studio"),
-            .task = tasks[int(i % tasks.size())]});
+        snapshot.records.append(
+            StudioHours::Record{.id = QStringLiteral("s%1").arg(i),
+                                .person = snapshot.people[person],
+                                .day = workdays[(i / 50) % workdays.size()],
+                                .seconds = double(900 * (1 + (i % 12))),
+                                .projectNumber = internal ? QString() : numbers[project],
+                                .clientName = internal ? QString() : clients[project],
+                                .projectName = internal ? QString() : names[project],
+                                .isInternal = internal,
+                                .note = notes[int(i % 97)],
+                                .computer = computer,
+                                .task = tasks[int(i % tasks.size())]});
     }
     snapshot.readAt = readAt;
     return snapshot;
