@@ -33,6 +33,9 @@ bool isWeekend(QDate date, const QLocale& locale) {
 DayChart::DayChart(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("dayChart"));
+    m_labelFont = labelFont();
+    m_labelBold = labelFont(QFont::Bold);
+    m_labelMedium = labelFont(QFont::Medium);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -40,6 +43,19 @@ DayChart::DayChart(QWidget* parent)
 void DayChart::setBuckets(const QList<StudioHours::Bucket>& buckets, TimesheetPeriod::Kind kind) {
     m_buckets = buckets;
     m_kind = kind;
+    const QLocale locale;
+    const Calendar calendar = TimesheetPeriod::calendar();
+    const bool year = kind == TimesheetPeriod::Kind::year;
+    m_labels.clear();
+    m_labels.reserve(buckets.size());
+    for (const StudioHours::Bucket& bucket : buckets) {
+        const QDate date = calendar.date(bucket.day);
+        // A year's bars stand for months: they carry the month's short name.
+        m_labels.append({locale.dayName(date.dayOfWeek(), QLocale::ShortFormat),
+                         year ? locale.standaloneMonthName(date.month(), QLocale::ShortFormat)
+                              : QString::number(date.day()),
+                         !year && isWeekend(date, locale)});
+    }
     m_peak = reports::peak(buckets);
     m_hoveredIndex = -1;
     if (m_hoveredDay) {
@@ -79,7 +95,7 @@ QRectF DayChart::barsRow() const {
 }
 
 double DayChart::labelsHeight() const {
-    const double line = QFontMetricsF(labelFont()).height();
+    const double line = QFontMetricsF(m_labelFont).height();
     const bool weekdays =
         m_kind != TimesheetPeriod::Kind::year && reports::showsWeekdays(m_buckets.size());
     return kLabelGap + line + (weekdays ? kLabelGap + line : 0);
@@ -177,8 +193,6 @@ bool DayChart::event(QEvent* event) {
 void DayChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QLocale locale;
-    const Calendar calendar = TimesheetPeriod::calendar();
 
     // Header: the heading at the left, the readout or the hint at the right, on one baseline.
     const QFont headingFont = SectionLabel::headingFont();
@@ -198,9 +212,14 @@ void DayChart::paintEvent(QPaintEvent*) {
 
     const bool year = m_kind == TimesheetPeriod::Kind::year;
     const bool weekdays = !year && reports::showsWeekdays(m_buckets.size());
-    const QFontMetricsF line(labelFont());
+    const double line = QFontMetricsF(m_labelFont).height();
+    const QColor primary = Palette::primary();
+    const QColor secondary = Palette::secondary();
+    const QColor quaternary = Palette::quaternary();
+    const QColor action = Palette::action();
     for (qsizetype i = 0; i < m_buckets.size(); ++i) {
         const StudioHours::Bucket& bucket = m_buckets[i];
+        const Labels& labels = m_labels[i];
         const bool hovered = i == m_hoveredIndex;
         painter.setOpacity(barOpacity(i));
         const QRectF bar = barRect(i);
@@ -208,31 +227,25 @@ void DayChart::paintEvent(QPaintEvent*) {
             QPainterPath path;
             const double radius = std::min({3.0, bar.height() / 2, bar.width() / 2});
             path.addRoundedRect(bar, radius, radius);
-            painter.fillPath(path, bucket.seconds > 0
-                                       ? Palette::faded(Palette::action(), hovered ? 1 : 0.85)
-                                       : Palette::quaternary());
+            painter.fillPath(path, bucket.seconds > 0 ? Palette::faded(action, hovered ? 1 : 0.85)
+                                                      : quaternary);
         }
         const QRectF area = barArea(i);
-        const QDate date = calendar.date(bucket.day);
         double y = area.bottom() + kLabelGap;
         if (weekdays) {
-            painter.setFont(labelFont());
-            painter.setPen(Palette::secondary());
-            painter.drawText(QRectF(area.left() - 4, y, area.width() + 8, line.height()),
-                             Qt::AlignCenter,
-                             locale.dayName(date.dayOfWeek(), QLocale::ShortFormat));
-            y += line.height() + kLabelGap;
+            painter.setFont(m_labelFont);
+            painter.setPen(secondary);
+            painter.drawText(QRectF(area.left() - 4, y, area.width() + 8, line), Qt::AlignCenter,
+                             labels.weekday);
+            y += line + kLabelGap;
         }
-        // A year's bars stand for months: they carry the month's short name.
-        const QString number = year ? locale.standaloneMonthName(date.month(), QLocale::ShortFormat)
-                                    : QString::number(date.day());
-        QColor ink = hovered ? Palette::primary() : Palette::secondary();
-        if (!year && isWeekend(date, locale))
+        QColor ink = hovered ? primary : secondary;
+        if (labels.isWeekend)
             ink = Palette::faded(ink, 0.55);
-        painter.setFont(labelFont(hovered ? QFont::Bold : QFont::Medium));
+        painter.setFont(hovered ? m_labelBold : m_labelMedium);
         painter.setPen(ink);
-        painter.drawText(QRectF(area.left() - 4, y, area.width() + 8, line.height()),
-                         Qt::AlignCenter, number);
+        painter.drawText(QRectF(area.left() - 4, y, area.width() + 8, line), Qt::AlignCenter,
+                         labels.number);
     }
     painter.setOpacity(1);
 }

@@ -4,6 +4,7 @@
 #include "support/Instant.h"
 #include "sync/TimesheetPeriod.h"
 
+#include <QFont>
 #include <QList>
 #include <QWidget>
 
@@ -54,6 +55,16 @@ private:
     qsizetype barAt(QPointF point) const;
     void setHoveredDay(std::optional<Instant> day);
 
+    // Worked out once per set of buckets, so a move of the pointer only paints.
+    struct Labels {
+        QString weekday;
+        QString number;
+        bool isWeekend = false;
+    };
+    QList<Labels> m_labels;
+    QFont m_labelFont;
+    QFont m_labelBold;
+    QFont m_labelMedium;
     QList<StudioHours::Bucket> m_buckets;
     TimesheetPeriod::Kind m_kind = TimesheetPeriod::Kind::month;
     double m_peak = 0;
