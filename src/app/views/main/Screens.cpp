@@ -1,6 +1,7 @@
 #include "app/views/main/Screens.h"
 
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/main/ReportsView.h"
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
 #include "app/views/settings/GeneralSettings.h"
@@ -32,6 +33,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::search:
         break;
     case MainWindowSection::reports:
+        screen = new ReportsView(model);
         break;
     case MainWindowSection::personal:
         screen = new PersonalSettings(model);

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/views/main/ReportsTexts.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QLineEdit;
+class QMenu;
+class QAbstractButton;
+
+namespace vok {
+
+class AppModel;
+class GlassButton;
+
+// A row of exclusive choices, the selected one raised.
+class SegmentedPicker : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int currentIndex READ currentIndex)
+public:
+    explicit SegmentedPicker(const QStringList& titles, QWidget* parent = nullptr);
+    int currentIndex() const { return m_current; }
+    // Selects without telling: the model or the screen said so.
+    void setCurrentIndex(int index);
+    QStringList titles() const { return m_titles; }
+    QRect segmentRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    // The person chose a segment.
+    void activated(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void choose(int index);
+    QStringList m_titles;
+    int m_current = 0;
+};
+
+// The magnifying glass, the text and, while there is text, a button that empties it.
+class ReportsSearchField : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportsSearchField(const QString& prompt, QWidget* parent = nullptr);
+    QLineEdit* lineEdit() const { return m_edit; }
+    QAbstractButton* clearButton() const { return m_clear; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyInk();
+    QLineEdit* m_edit;
+    QAbstractButton* m_clear;
+};
+
+// The Analytics toolbar: period steps, period kind, grouping, reading again, exports and the
+// search field. Acts on the model, except the grouping, which is the screen's.
+class ReportsToolbar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportsToolbar(AppModel& model, QWidget* parent = nullptr);
+
+    void setGrouping(reports::Grouping grouping);
+    // Reads the model again: kind, tooltips, enabled states, the search text.
+    void refresh();
+
+    QMenu* exportMenu() const { return m_exportMenu; }
+
+Q_SIGNALS:
+    void groupingChosen(reports::Grouping grouping);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void step(int direction);
+    void applyIcons();
+
+    AppModel& m_model;
+    GlassButton* m_previous;
+    GlassButton* m_next;
+    SegmentedPicker* m_period;
+    SegmentedPicker* m_grouping;
+    GlassButton* m_readAgain;
+    GlassButton* m_export;
+    QMenu* m_exportMenu;
+    ReportsSearchField* m_search;
+};
+
+} // namespace vok
