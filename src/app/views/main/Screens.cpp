@@ -4,8 +4,10 @@
 #include "app/views/main/ReportsView.h"
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
+#include "app/views/settings/AdministrationSettings.h"
 #include "app/views/settings/GeneralSettings.h"
 #include "app/views/settings/PersonalSettings.h"
+#include "app/views/settings/StudioSettings.h"
 
 #include <QVBoxLayout>
 
@@ -43,11 +45,13 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::tasks:
         break;
     case MainWindowSection::studio:
+        screen = new StudioSettings(model);
         break;
     case MainWindowSection::general:
         screen = new GeneralSettings(model, services);
         break;
     case MainWindowSection::administrations:
+        screen = new AdministrationSettings(model);
         break;
     case MainWindowSection::deleted:
         break;
