@@ -40,10 +40,6 @@ QList<AppModel::CalendarDay> daysOf(int first, int count, int month = 3) {
     return days;
 }
 
-QList<CalendarColumn> oneDay(QList<TimeEntry> entries) {
-    return {{march(3), std::move(entries)}};
-}
-
 // --- Sessions by day ---
 
 TEST(CalendarDays, AWeekWithSessionsOnTuesdayOnlyHasSevenDaysMondayFirst) {
