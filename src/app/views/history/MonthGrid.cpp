@@ -143,6 +143,8 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
             continue;
         const AppModel::CalendarDay& day = m_days[i];
         const bool isToday = calendar.isSameDay(day.day, today);
+        // The card's edge is drawn with the painter's brush: none, not the last bar's.
+        painter.setBrush(Qt::NoBrush);
         paintGlassSurface(painter, cell, 10);
         if (i == m_hover || i == m_pressed) {
             painter.setPen(Qt::NoPen);

@@ -28,6 +28,9 @@ constexpr double gutterWidth = 22;
 constexpr double gutterSpacing = 4;
 constexpr double columnPadding = 2;
 constexpr double padding = 16;
+// Between a column's header and its grid.
+constexpr double headerSpacing = 4;
+constexpr double gridTop = headerHeight + headerSpacing;
 
 QFont labelFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -132,7 +135,7 @@ public:
             const double x = left + i * each + columnPadding;
             const double w = std::max(each - 2 * columnPadding, 1.0);
             column.header = QRectF(x, 0, w, headerHeight);
-            column.grid = QRectF(x, headerHeight, w, hourHeight * m_week.m_range.count());
+            column.grid = QRectF(x, gridTop, w, hourHeight * m_week.m_range.count());
             column.isToday = calendar.isSameDay(day.day, today);
             const QDate date = calendar.date(day.day);
             column.weekday = locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
@@ -186,7 +189,7 @@ protected:
         painter.setFont(digitsFont(10));
         painter.setPen(Palette::tertiary());
         for (int i = 0; i < range.count(); ++i) {
-            const QRectF box(0, headerHeight + i * hourHeight - 5, gutterWidth, hourHeight);
+            const QRectF box(0, gridTop + i * hourHeight - 5, gutterWidth, hourHeight);
             painter.drawText(box, Qt::AlignRight | Qt::AlignTop, QString::number(range.first + i));
         }
 
@@ -196,6 +199,7 @@ protected:
         const QColor secondary = Palette::secondary();
         const QColor tertiary = Palette::tertiary();
         const QColor internal = Palette::internalWork();
+        const QColor window = palette().color(QPalette::Window);
         const QFont weekdayFont = uiFont(11, QFont::Medium);
         const QFont dayFont = digitsFont(13);
         const QFont todayFont = digitsFont(13, QFont::Bold);
@@ -223,11 +227,11 @@ protected:
                              Qt::AlignHCenter | Qt::AlignBottom, column.weekday);
             painter.setFont(column.isToday ? todayFont : dayFont);
             painter.setPen(primary);
-            painter.drawText(QRectF(header.left(), header.top() + 12, header.width(), 13),
+            painter.drawText(QRectF(header.left(), header.top() + 12, header.width(), 15),
                              Qt::AlignHCenter | Qt::AlignVCenter, column.dayNumber);
             painter.setFont(totalFont);
             painter.setPen(tertiary);
-            painter.drawText(QRectF(header.left(), header.top() + 24, header.width(), 10),
+            painter.drawText(QRectF(header.left(), header.top() + 26, header.width(), 11),
                              Qt::AlignHCenter | Qt::AlignVCenter, column.total);
 
             // Grid
@@ -256,6 +260,11 @@ protected:
                 if (hovered || inspected)
                     opacity += 0.12;
                 const QColor colour = sessionColour(entry);
+                // On the window's colour first, so that a block in a later lane hides the
+                // text of the one it overlaps; the edge keeps overlapping blocks apart.
+                painter.setPen(block.lane > 0 ? QPen(window, 1.5) : QPen(Qt::NoPen));
+                painter.setBrush(window);
+                painter.drawRoundedRect(rect, 5, 5);
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(Palette::faded(colour, opacity));
                 painter.drawRoundedRect(rect, 5, 5);
@@ -413,11 +422,11 @@ void WeekColumns::resizeEvent(QResizeEvent* event) {
 
 void WeekColumns::relayout() {
     m_range = CalendarLayout::hourRange(m_days, m_now, Calendar::current());
-    // The height left for the grid once the bottom padding is taken.
-    m_fit = CalendarLayout::fitHours(height() - padding, m_range);
+    // The height left for the headers and the grid once the paddings are taken.
+    m_fit = CalendarLayout::fitHours(height() - padding - headerSpacing, m_range);
     m_scroll->setVerticalScrollBarPolicy(m_fit.scrolls ? Qt::ScrollBarAsNeeded
                                                        : Qt::ScrollBarAlwaysOff);
-    const int rowHeight = int(std::ceil(m_fit.rowHeight));
+    const int rowHeight = int(std::ceil(m_fit.rowHeight + headerSpacing));
     if (m_canvas->minimumHeight() != rowHeight)
         m_canvas->setFixedHeight(rowHeight);
     m_canvas->relayout();
