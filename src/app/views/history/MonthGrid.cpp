@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QToolTip>
 
 namespace vok {
@@ -136,6 +137,16 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
     const QFont totalFont = digitsFont(12, QFont::Medium);
     const QFont dotFont = uiFont(12);
     const double totalLine = QFontMetricsF(totalFont).height();
+    // Every cell stands on the same card: drawn once, then copied.
+    const QSizeF cellSize = cellRect(0).size();
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QPixmap card((cellSize * ratio).toSize());
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::transparent);
+    if (!card.isNull()) {
+        QPainter cardPainter(&card);
+        paintGlassSurface(cardPainter, QRectF(QPointF(0, 0), cellSize), 10);
+    }
 
     for (qsizetype i = 0; i < m_days.size(); ++i) {
         const QRectF cell = cellRect(i);
@@ -143,9 +154,7 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
             continue;
         const AppModel::CalendarDay& day = m_days[i];
         const bool isToday = calendar.isSameDay(day.day, today);
-        // The card's edge is drawn with the painter's brush: none, not the last bar's.
-        painter.setBrush(Qt::NoBrush);
-        paintGlassSurface(painter, cell, 10);
+        painter.drawPixmap(cell.topLeft(), card);
         if (i == m_hover || i == m_pressed) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::faded(primary, i == m_pressed ? 0.08 : 0.04));

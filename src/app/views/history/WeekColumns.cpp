@@ -38,6 +38,21 @@ QFont labelFont() {
     return font;
 }
 
+QFont detailFont() {
+    return digitsFont(9);
+}
+
+// Texts of a block keep this far from its sides.
+constexpr double blockInset = 3;
+
+// `colour` at `opacity` laid over `base`, as one opaque colour: one fill instead of two.
+QColor over(const QColor& base, const QColor& colour, double opacity) {
+    const double a = colour.alphaF() * opacity;
+    return QColor::fromRgbF(float(base.redF() * (1 - a) + colour.redF() * a),
+                            float(base.greenF() * (1 - a) + colour.greenF() * a),
+                            float(base.blueF() * (1 - a) + colour.blueF() * a));
+}
+
 // The details of one session beside its block; closes at a click outside it.
 class DetailsPopover : public QFrame {
 public:
@@ -108,6 +123,9 @@ public:
         QString dayNumber;
         QString total;
         QList<Placed> blocks;
+        // Per block, fitted to its width: the top line and, on tall blocks, the bottom one.
+        QStringList labels;
+        QStringList details;
     };
 
     // Where an item is, topmost first.
@@ -126,6 +144,8 @@ public:
         const double hourHeight = m_week.m_fit.hourHeight;
         const double left = gutterWidth + gutterSpacing;
         const double each = days.isEmpty() ? 0 : (width() - left) / days.size();
+        const QFontMetricsF labelMetrics(labelFont());
+        const QFontMetricsF detailMetrics(detailFont());
         m_columns.clear();
         m_columns.reserve(days.size());
         for (qsizetype i = 0; i < days.size(); ++i) {
@@ -143,6 +163,16 @@ public:
             column.total = totalText(total(day.entries, m_week.m_now));
             column.blocks =
                 laidOut(day.entries, hourHeight, m_week.m_range.first, m_week.m_now, calendar);
+            const double textWidth = std::max(w - 2 * blockInset, 0.0);
+            for (const Placed& block : std::as_const(column.blocks)) {
+                column.labels.append(
+                    labelMetrics.elidedText(blockLabel(block.entry), Qt::ElideRight, textWidth));
+                column.details.append(
+                    block.height > bottomTextHeight
+                        ? detailMetrics.elidedText(blockDetail(block.entry, m_week.m_now),
+                                                   Qt::ElideRight, textWidth)
+                        : QString());
+            }
             m_columns.append(std::move(column));
         }
         if (!(hitAt(m_pointer) == m_hover))
@@ -205,22 +235,40 @@ protected:
         const QFont todayFont = digitsFont(13, QFont::Bold);
         const QFont totalFont = digitsFont(10);
         const QFont label = labelFont();
-        const QFont detail = digitsFont(9);
+        const QFont detail = detailFont();
         const QFontMetricsF labelMetrics(label);
         const QFontMetricsF detailMetrics(detail);
 
+        // Backgrounds and hour lines of every column first: a block in a later lane reaches
+        // into the next column and must lie over its lines.
+        QList<QLineF> lines;
+        lines.reserve(m_columns.size() * range.count());
+        for (const Column& column : m_columns) {
+            if (column.isToday) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Palette::faded(accent, 0.05));
+                painter.drawRoundedRect(column.grid, 6, 6);
+            }
+            for (int i = 0; i < range.count(); ++i) {
+                const double y = std::round(column.grid.top() + i * hourHeight) + 0.5;
+                lines.append(QLineF(column.grid.left(), y, column.grid.right(), y));
+            }
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(line, 1));
+        painter.drawLines(lines);
+        painter.setRenderHint(QPainter::Antialiasing);
+
         for (qsizetype c = 0; c < m_columns.size(); ++c) {
             const Column& column = m_columns[c];
-            if (column.header.right() + 20 < dirty.left() || column.header.left() > dirty.right())
+            const QRectF header = column.header;
+            if (!header.intersects(dirty))
                 continue;
-            // Header
-            const bool headerHovered = m_hover.kind == Hit::Kind::header && m_hover.column == c;
-            if (headerHovered) {
+            if (m_hover.kind == Hit::Kind::header && m_hover.column == c) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(Palette::faded(primary, 0.06));
-                painter.drawRoundedRect(column.header.adjusted(0, 0, 0, -2), 6, 6);
+                painter.drawRoundedRect(header.adjusted(0, 0, 0, -2), 6, 6);
             }
-            const QRectF header = column.header;
             painter.setFont(weekdayFont);
             painter.setPen(column.isToday ? accent : secondary);
             painter.drawText(QRectF(header.left(), header.top(), header.width(), 13),
@@ -233,20 +281,13 @@ protected:
             painter.setPen(tertiary);
             painter.drawText(QRectF(header.left(), header.top() + 26, header.width(), 11),
                              Qt::AlignHCenter | Qt::AlignVCenter, column.total);
+        }
 
-            // Grid
-            if (column.isToday) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(Palette::faded(accent, 0.05));
-                painter.drawRoundedRect(column.grid, 6, 6);
-            }
-            painter.setPen(QPen(line, 1));
-            for (int i = 0; i < range.count(); ++i) {
-                const double y = std::round(column.grid.top() + i * hourHeight) + 0.5;
-                painter.drawLine(QPointF(column.grid.left(), y), QPointF(column.grid.right(), y));
-            }
-
-            // Blocks, later ones over earlier ones
+        // Blocks, later ones over earlier ones.
+        const double labelAscent = labelMetrics.ascent();
+        const double detailDescent = detailMetrics.descent();
+        for (qsizetype c = 0; c < m_columns.size(); ++c) {
+            const Column& column = m_columns[c];
             for (qsizetype b = 0; b < column.blocks.size(); ++b) {
                 const Placed& block = column.blocks[b];
                 const QRectF rect = blockRect(column, block);
@@ -260,13 +301,12 @@ protected:
                 if (hovered || inspected)
                     opacity += 0.12;
                 const QColor colour = sessionColour(entry);
-                // On the window's colour first, so that a block in a later lane hides the
-                // text of the one it overlaps; the edge keeps overlapping blocks apart.
-                painter.setPen(block.lane > 0 ? QPen(window, 1.5) : QPen(Qt::NoPen));
-                painter.setBrush(window);
-                painter.drawRoundedRect(rect, 5, 5);
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(Palette::faded(colour, opacity));
+                // Opaque, so that a block in a later lane hides the text of the one it
+                // overlaps; an edge of the window's colour keeps the two apart.
+                if (block.lane > 0)
+                    painter.fillRect(rect.adjusted(-1, -1, 1, 1), window);
+                painter.setBrush(over(window, colour, opacity));
                 painter.drawRoundedRect(rect, 5, 5);
                 if (inspected) {
                     painter.setPen(QPen(Palette::faded(colour, 0.9), 1.5));
@@ -274,24 +314,16 @@ protected:
                     painter.drawRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), 4.5, 4.5);
                 }
 
-                const double textWidth = rect.width() - 6;
-                if (textWidth <= 0)
-                    continue;
                 painter.setFont(label);
                 painter.setPen(entry.isInternal ? internal : primary);
-                painter.drawText(
-                    QRectF(rect.left() + 3, rect.top() + 2, textWidth, labelMetrics.height()),
-                    Qt::AlignLeft | Qt::AlignTop,
-                    labelMetrics.elidedText(blockLabel(entry), Qt::ElideRight, textWidth));
-                if (block.height > bottomTextHeight) {
+                painter.drawText(QPointF(rect.left() + blockInset, rect.top() + 2 + labelAscent),
+                                 column.labels[b]);
+                if (!column.details[b].isEmpty()) {
                     painter.setFont(detail);
                     painter.setPen(secondary);
-                    painter.drawText(QRectF(rect.left() + 3,
-                                            rect.bottom() - 2 - detailMetrics.height(), textWidth,
-                                            detailMetrics.height()),
-                                     Qt::AlignLeft | Qt::AlignBottom,
-                                     detailMetrics.elidedText(blockDetail(entry, m_week.m_now),
-                                                              Qt::ElideRight, textWidth));
+                    painter.drawText(
+                        QPointF(rect.left() + blockInset, rect.bottom() - 2 - detailDescent),
+                        column.details[b]);
                 }
             }
         }
