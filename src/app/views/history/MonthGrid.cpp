@@ -1,0 +1,248 @@
+#include "app/views/history/MonthGrid.h"
+
+#include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
+#include "app/views/history/CalendarLayout.h"
+#include "model/DurationText.h"
+#include "support/Calendar.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolTip>
+
+namespace vok {
+
+namespace {
+
+constexpr double padding = 16;
+constexpr double headerHeight = 14;
+constexpr double headerSpacing = 8;
+constexpr double cellPadding = 8;
+constexpr double barHeight = 4;
+
+} // namespace
+
+MonthGrid::MonthGrid(QWidget* parent)
+    : QWidget(parent)
+    , m_weekdays(CalendarLayout::weekdayNames(QLocale())) {
+    setObjectName(QStringLiteral("monthGrid"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MonthGrid::setDays(QList<AppModel::CalendarDay> days,
+                        QHash<Instant, QList<TimeEntry>> entriesByDay, Instant now) {
+    const int oldRows = rows();
+    m_days = std::move(days);
+    m_entriesByDay = std::move(entriesByDay);
+    m_now = now;
+    m_blanks = CalendarLayout::leadingBlanks(m_days, Calendar::iso8601());
+    m_busiest = CalendarLayout::busiest(m_days);
+    refreshBars();
+    if (rows() != oldRows)
+        updateGeometry();
+    update();
+}
+
+void MonthGrid::setNow(Instant now) {
+    if (m_now == now)
+        return;
+    m_now = now;
+    refreshBars();
+    update();
+}
+
+void MonthGrid::refreshBars() {
+    m_barSessions.clear();
+    m_barSessions.reserve(m_days.size());
+    for (const AppModel::CalendarDay& day : std::as_const(m_days)) {
+        const auto found = m_entriesByDay.constFind(day.day);
+        const TimeEntry* longest =
+            found == m_entriesByDay.constEnd() ? nullptr : CalendarLayout::longest(*found, m_now);
+        m_barSessions.append(longest ? longest - found->constData() : -1);
+    }
+}
+
+const TimeEntry* MonthGrid::barSession(qsizetype index) const {
+    if (index < 0 || index >= m_days.size() || m_barSessions[index] < 0)
+        return nullptr;
+    const auto found = m_entriesByDay.constFind(m_days[index].day);
+    return found == m_entriesByDay.constEnd() ? nullptr : &found->at(m_barSessions[index]);
+}
+
+int MonthGrid::rows() const {
+    const qsizetype cells = m_blanks + m_days.size();
+    return int((cells + 6) / 7);
+}
+
+double MonthGrid::gridTop() const {
+    return headerHeight + headerSpacing;
+}
+
+QSize MonthGrid::sizeHint() const {
+    const int count = rows();
+    const double grid = count > 0 ? count * cellHeight + (count - 1) * spacing : 0;
+    return QSize(7 * 60 + 2 * int(padding), int(std::ceil(gridTop() + grid + padding)));
+}
+
+QSize MonthGrid::minimumSizeHint() const {
+    return QSize(7 * 20 + 2 * int(padding), sizeHint().height());
+}
+
+QRectF MonthGrid::cellRect(qsizetype index) const {
+    if (index < 0 || index >= m_days.size())
+        return {};
+    const qsizetype position = m_blanks + index;
+    const double columnWidth = std::max((width() - 2 * padding - 6 * spacing) / 7, 10.0);
+    const double x = padding + double(position % 7) * (columnWidth + spacing);
+    const double y = gridTop() + double(position / 7) * (cellHeight + spacing);
+    return QRectF(x, y, columnWidth, cellHeight);
+}
+
+qsizetype MonthGrid::dayAt(QPointF point) const {
+    if (point.y() < gridTop())
+        return -1;
+    for (qsizetype i = 0; i < m_days.size(); ++i) {
+        if (cellRect(i).contains(point))
+            return i;
+    }
+    return -1;
+}
+
+void MonthGrid::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF dirty = event->rect();
+
+    const double columnWidth = std::max((width() - 2 * padding - 6 * spacing) / 7, 10.0);
+    painter.setFont(uiFont(11, QFont::Medium));
+    painter.setPen(Palette::secondary());
+    for (int i = 0; i < 7; ++i) {
+        const QRectF box(padding + i * (columnWidth + spacing), 0, columnWidth, headerHeight);
+        painter.drawText(box, Qt::AlignCenter, m_weekdays.value(i));
+    }
+
+    const Calendar calendar = Calendar::iso8601();
+    const QLocale locale;
+    const Instant today = Clock::now();
+    const QColor accent = Palette::action();
+    const QColor primary = Palette::primary();
+    const QColor quaternary = Palette::quaternary();
+    const QFont dayFont = digitsFont(13);
+    const QFont todayFont = digitsFont(13, QFont::Bold);
+    const QFont totalFont = digitsFont(12, QFont::Medium);
+    const QFont dotFont = uiFont(12);
+    const double totalLine = QFontMetricsF(totalFont).height();
+    // Every cell stands on the same card: drawn once, then copied.
+    const QSizeF cellSize = cellRect(0).size();
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QPixmap card((cellSize * ratio).toSize());
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::transparent);
+    if (!card.isNull()) {
+        QPainter cardPainter(&card);
+        paintGlassSurface(cardPainter, QRectF(QPointF(0, 0), cellSize), 10);
+    }
+
+    for (qsizetype i = 0; i < m_days.size(); ++i) {
+        const QRectF cell = cellRect(i);
+        if (!cell.intersects(dirty))
+            continue;
+        const AppModel::CalendarDay& day = m_days[i];
+        const bool isToday = calendar.isSameDay(day.day, today);
+        painter.drawPixmap(cell.topLeft(), card);
+        if (i == m_hover || i == m_pressed) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Palette::faded(primary, i == m_pressed ? 0.08 : 0.04));
+            painter.drawRoundedRect(cell, 10, 10);
+        }
+        if (isToday) {
+            painter.setPen(QPen(Palette::faded(accent, 0.6), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(cell.adjusted(0.75, 0.75, -0.75, -0.75), 9.25, 9.25);
+        }
+
+        const QRectF content = cell.adjusted(cellPadding, cellPadding, -cellPadding, -cellPadding);
+        painter.setFont(isToday ? todayFont : dayFont);
+        painter.setPen(isToday ? accent : primary);
+        painter.drawText(content, Qt::AlignLeft | Qt::AlignTop,
+                         locale.toString(calendar.date(day.day).day()));
+
+        if (day.total > 0) {
+            const double barTop = content.bottom() - barHeight;
+            painter.setFont(totalFont);
+            painter.setPen(primary);
+            painter.drawText(
+                QRectF(content.left(), barTop - 4 - totalLine, content.width(), totalLine),
+                Qt::AlignLeft | Qt::AlignBottom, coarseString(day.total));
+            const CalendarLayout::Bar bar =
+                CalendarLayout::bar(day.total, m_busiest, content.width());
+            const TimeEntry* session = barSession(i);
+            const QColor colour = session ? CalendarLayout::sessionColour(*session) : accent;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Palette::faded(colour, bar.opacity));
+            painter.drawRoundedRect(QRectF(content.left(), barTop, bar.width, barHeight),
+                                    barHeight / 2, barHeight / 2);
+        } else {
+            painter.setFont(dotFont);
+            painter.setPen(quaternary);
+            painter.drawText(content, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("·"));
+        }
+    }
+}
+
+void MonthGrid::mouseMoveEvent(QMouseEvent* event) {
+    const qsizetype hover = dayAt(event->position());
+    if (hover != m_hover) {
+        m_hover = hover;
+        setCursor(hover >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void MonthGrid::leaveEvent(QEvent* event) {
+    if (m_hover >= 0) {
+        m_hover = -1;
+        update();
+    }
+    QWidget::leaveEvent(event);
+}
+
+void MonthGrid::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton ? dayAt(event->position()) : -1;
+    update();
+    event->accept();
+}
+
+void MonthGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const qsizetype pressed = std::exchange(m_pressed, -1);
+    update();
+    if (event->button() != Qt::LeftButton || pressed < 0 || dayAt(event->position()) != pressed)
+        return;
+    if (m_onSelectDay)
+        m_onSelectDay(m_days[pressed].day);
+}
+
+bool MonthGrid::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const qsizetype index = dayAt(help->pos());
+        if (index >= 0) {
+            const QDate date = Calendar::current().date(m_days[index].day);
+            QToolTip::showText(help->globalPos(), QLocale().toString(date, QLocale::LongFormat),
+                               this, cellRect(index).toAlignedRect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace vok
