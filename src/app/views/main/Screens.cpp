@@ -3,6 +3,9 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
+#include "app/views/settings/DeletedSettings.h"
+#include "app/views/settings/ProjectSettings.h"
+#include "app/views/settings/TaskSettings.h"
 
 #include <QVBoxLayout>
 
@@ -34,8 +37,10 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::personal:
         break;
     case MainWindowSection::projects:
+        screen = new ProjectSettings(model);
         break;
     case MainWindowSection::tasks:
+        screen = new TaskSettings(model);
         break;
     case MainWindowSection::studio:
         break;
@@ -44,6 +49,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::administrations:
         break;
     case MainWindowSection::deleted:
+        screen = new DeletedSettings(model);
         break;
     case MainWindowSection::help:
         break;
