@@ -51,7 +51,8 @@ QLabel* label(const QString& text, double size, const QColor& colour,
 }
 
 // One deleted session: its badge, title and details, how long it ran, and "Restore".
-QWidget* deletedRow(const TimeEntry& entry, Instant now, std::function<void()> restore) {
+QWidget* deletedRow(const TimeEntry& entry, Instant now, int badgeWidth,
+                    std::function<void()> restore) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("deletedRow"));
     row->setProperty("entryId", entry.id);
@@ -92,7 +93,13 @@ QWidget* deletedRow(const TimeEntry& entry, Instant now, std::function<void()> r
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(12);
-    line->addWidget(badge, 0, Qt::AlignVCenter);
+    // One width for every badge, so the titles line up.
+    auto* badgeColumn = new QWidget;
+    badgeColumn->setFixedWidth(badgeWidth);
+    auto* badgeBox = new QHBoxLayout(badgeColumn);
+    badgeBox->setContentsMargins(0, 0, 0, 0);
+    badgeBox->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    line->addWidget(badgeColumn, 0, Qt::AlignVCenter);
     line->addLayout(names, 1);
     line->addSpacing(0);
     line->addWidget(duration, 0, Qt::AlignVCenter);
@@ -277,11 +284,20 @@ void DeletedSettings::rebuild() {
     connect(clear, &QAbstractButton::clicked, this, &DeletedSettings::confirmPurge);
     m_contentColumn->addWidget(summary);
 
+    int badgeWidth = 0;
+    for (const TimeEntry& entry : std::as_const(m_bin.listed))
+        badgeWidth = std::max(
+            badgeWidth,
+            ProjectBadge::idealSize(
+                ProjectBadge::textOf(Project{.serial = entry.projectSerial}, entry.isInternal),
+                ProjectBadge::Size::compact)
+                .width());
     for (const Group& group : groups(m_bin.listed, now, Calendar::current())) {
         GlassCard* day = card(group.title);
         day->setObjectName(QStringLiteral("dayCard"));
         for (const TimeEntry& entry : group.entries)
-            day->layout()->addWidget(deletedRow(entry, now, [this, entry] { restore(entry); }));
+            day->layout()->addWidget(
+                deletedRow(entry, now, badgeWidth, [this, entry] { restore(entry); }));
         m_contentColumn->addWidget(day);
     }
 }

@@ -61,7 +61,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setPlaceholderText(QStringLiteral("Search number, client or project name"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(260);
+    m_search->setMinimumWidth(300);
     m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     row->addWidget(m_search);
     row->addStretch(1);
@@ -247,7 +247,11 @@ void ProjectSettings::showEmptyNote() {
     }
     auto* note = new EmptyNote(empty.symbol, empty.title, empty.detail, empty.art);
     note->setObjectName(QStringLiteral("emptyNote"));
+    note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A little above the middle, where the eye looks first.
+    m_emptyColumn->addStretch(2);
     m_emptyColumn->addWidget(note);
+    m_emptyColumn->addStretch(3);
     note->show();
 }
 

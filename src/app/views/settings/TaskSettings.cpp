@@ -267,7 +267,9 @@ QWidget* TaskSettings::row(const QString& task, bool isFixed, const TaskList& li
         auto* button = new QToolButton;
         button->setObjectName(QLatin1String(spec.name));
         button->setAutoRaise(true);
-        button->setIcon(Symbols::icon(spec.symbol, spec.tint));
+        // A disabled button's symbol fades, the remove button's red included.
+        button->setIcon(
+            Symbols::icon(spec.symbol, spec.enabled ? spec.tint : Palette::faded(spec.tint, 0.35)));
         button->setIconSize(QSize(16, 16));
         button->setToolTip(spec.help);
         button->setAccessibleName(spec.help);
