@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 
@@ -62,7 +64,8 @@ QString ProjectListing::label(Sort sort) {
 
 void ProjectListing::setProjects(QList<Project> projects) {
     m_projects = std::move(projects);
-    m_keys = ProjectIndex(m_projects).keys();
+    // Folded at the first search: opening the screen does not wait for it.
+    m_keys.clear();
     m_ranks = {};
     m_order.reset();
 }
@@ -99,18 +102,24 @@ const std::vector<int>& ProjectListing::ranks(int which) const {
         texts.append(which == 0   ? project.name
                      : which == 1 ? project.clientName
                                   : project.displaySerial());
-    std::vector<int> order(std::size_t(texts.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return localizedStandardCompare(texts[a], texts[b]) < 0; });
-    // The standard order is total: only identical texts share a rank.
-    std::vector<int> rank(order.size());
-    int current = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && texts[order[i]] != texts[order[i - 1]])
-            current = int(i);
-        rank[std::size_t(order[i])] = current;
+    // Only the distinct texts are put in order: many projects share a client.
+    QHash<QString, int> distinct;
+    QStringList unique;
+    for (const QString& text : std::as_const(texts)) {
+        if (!distinct.contains(text)) {
+            distinct.insert(text, 0);
+            unique.append(text);
+        }
     }
+    const StandardOrder order;
+    std::sort(unique.begin(), unique.end(),
+              [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+    // The standard order is total: only identical texts share a rank.
+    for (qsizetype i = 0; i < unique.size(); ++i)
+        distinct[unique[i]] = int(i);
+    std::vector<int> rank(std::size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        rank[std::size_t(i)] = distinct.value(texts[i]);
     cached = std::move(rank);
     return *cached;
 }
@@ -177,6 +186,8 @@ QList<Project> ProjectListing::shown(Filter filter, Sort sort, const QString& se
     const QString query = trimmedOfBlanks(search);
     const Search::Needle needle(query);
     const bool searching = !query.isEmpty();
+    if (searching && m_keys.size() != m_projects.size())
+        m_keys = ProjectIndex(m_projects).keys();
     QList<Project> result;
     for (int index : m_order->second) {
         const Project& project = m_projects[index];

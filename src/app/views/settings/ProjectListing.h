@@ -70,8 +70,8 @@ private:
 
     QList<Project> m_projects;
     QHash<QString, ProjectUsage> m_usage;
-    // Folded "number, client, name" per project, for the search.
-    QStringList m_keys;
+    // Folded "number, client, name" per project, for the search; made at the first search.
+    mutable QStringList m_keys;
     // 0: name, 1: client, 2: shown number.
     mutable std::array<std::optional<std::vector<int>>, 3> m_ranks;
     mutable std::optional<std::pair<Sort, std::vector<int>>> m_order;
