@@ -415,6 +415,9 @@ public:
     QCoro::Task<> restore(QList<TimeEntry> entries);
     // Removes every deleted session for good.
     QCoro::Task<> purgeDeleted();
+    // The `limit` most recently deleted sessions, with the count of all of them and the time
+    // tracked by the rest; an empty bin when there is no store or it cannot be read.
+    QCoro::Task<DeletedBin> deletedBin(int limit);
 
     // The live sessions of the open books (the newest 100,000 at most).
     QCoro::Task<PersonalSummary> personalSummary();

@@ -135,4 +135,29 @@ QCoro::Task<> AppModel::purgeDeleted() {
     setStatus(StatusMessage::info(QStringLiteral("Cleared deleted sessions.")));
 }
 
+QCoro::Task<DeletedBin> AppModel::deletedBin(int limit) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return DeletedBin{};
+    // Every deleted session is read to count them: a bin may hold thousands.
+    auto work = [store, limit] {
+        DeletedBin bin;
+        QList<TimeEntry> all;
+        try {
+            all = store->deletedEntries(std::numeric_limits<int>::max());
+        } catch (const std::exception&) {
+            return bin;
+        }
+        bin.count = all.size();
+        const qsizetype listed = std::min<qsizetype>(std::max(limit, 0), all.size());
+        const Instant now = Clock::now();
+        for (qsizetype i = listed; i < all.size(); ++i)
+            bin.unlistedTotal += all[i].duration(now);
+        all.resize(listed);
+        bin.listed = std::move(all);
+        return bin;
+    };
+    co_return co_await onWorker(work);
+}
+
 } // namespace vok

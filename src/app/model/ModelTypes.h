@@ -61,6 +61,15 @@ struct PersonalSummary {
     bool operator==(const PersonalSummary&) const = default;
 };
 
+// The bin of deleted sessions: the most recently deleted ones as a page lists them, and how
+// many there are in all with the time the others tracked, since clearing removes every one.
+struct DeletedBin {
+    QList<TimeEntry> listed;  // most recently deleted first
+    qint64 count = 0;         // every deleted session, listed or not
+    double unlistedTotal = 0; // seconds tracked by the ones not listed
+    bool operator==(const DeletedBin&) const = default;
+};
+
 struct ProjectUsage {
     qint64 sessions = 0;
     double total = 0;

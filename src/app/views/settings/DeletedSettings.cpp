@@ -1,0 +1,353 @@
+#include "app/views/settings/DeletedSettings.h"
+
+#include "app/model/AppModel.h"
+#include "app/views/ViewJobs.h"
+#include "app/views/components/Palette.h"
+#include "app/views/components/ProjectBadge.h"
+#include "app/views/components/SettingsBlocks.h"
+#include "app/views/components/Styles.h"
+#include "app/views/components/Surfaces.h"
+#include "model/DurationText.h"
+#include "support/DateText.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vok {
+
+namespace {
+
+Instant deletionOrStart(const TimeEntry& entry) {
+    return entry.deletedAt.value_or(entry.startedAt);
+}
+
+GlassCard* card(const QString& title) {
+    auto* card = new GlassCard(12);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 14);
+    column->setSpacing(10);
+    if (!title.isEmpty())
+        column->addWidget(new CardTitle(title));
+    return card;
+}
+
+QLabel* label(const QString& text, double size, const QColor& colour,
+              QFont::Weight weight = QFont::Normal) {
+    auto* label = new QLabel(text);
+    label->setFont(uiFont(size, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// One deleted session: its badge, title and details, how long it ran, and "Restore".
+QWidget* deletedRow(const TimeEntry& entry, Instant now, int badgeWidth,
+                    std::function<void()> restore) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("deletedRow"));
+    row->setProperty("entryId", entry.id);
+    const Project project{.serial = entry.projectSerial,
+                          .name = entry.projectName,
+                          .clientName = entry.clientName,
+                          .isActive = true,
+                          .updatedAt = now,
+                          .createdAt = now};
+    auto* badge = new ProjectBadge(project, ProjectBadge::Size::compact, entry.isInternal);
+
+    auto* title = label(entry.clientName.isEmpty() ? entry.projectName : entry.clientName, 14.5,
+                        Palette::primary());
+    title->setObjectName(QStringLiteral("rowTitle"));
+    auto* subtitle =
+        label(DeletedSettings::subtitle(entry, Calendar::current()), 12.5, Palette::secondary());
+    subtitle->setObjectName(QStringLiteral("rowSubtitle"));
+    for (QLabel* line : {title, subtitle}) {
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->setTextFormat(Qt::PlainText);
+    }
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    names->addWidget(title);
+    names->addWidget(subtitle);
+
+    auto* duration = new QLabel(coarseString(entry.duration(now)));
+    duration->setObjectName(QStringLiteral("rowDuration"));
+    duration->setFont(digitsFont(14.5));
+    QPalette secondary = duration->palette();
+    secondary.setColor(QPalette::WindowText, Palette::secondary());
+    duration->setPalette(secondary);
+
+    auto* button = new GlassButton(QStringLiteral("Restore"));
+    button->setObjectName(QStringLiteral("restoreButton"));
+    QObject::connect(button, &QAbstractButton::clicked, row, std::move(restore));
+
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->setSpacing(12);
+    // One width for every badge, so the titles line up.
+    auto* badgeColumn = new QWidget;
+    badgeColumn->setFixedWidth(badgeWidth);
+    auto* badgeBox = new QHBoxLayout(badgeColumn);
+    badgeBox->setContentsMargins(0, 0, 0, 0);
+    badgeBox->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    line->addWidget(badgeColumn, 0, Qt::AlignVCenter);
+    line->addLayout(names, 1);
+    line->addSpacing(0);
+    line->addWidget(duration, 0, Qt::AlignVCenter);
+    line->addWidget(button, 0, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace
+
+DeletedSettings::DeletedSettings(AppModel& model, QWidget* parent)
+    : Screen(parent)
+    , m_model(model)
+    , m_content(new QWidget) {
+    setObjectName(QStringLiteral("deletedSettings"));
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("deletedPage"));
+    settingsScreen(page);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 20, 28, 28);
+    column->setSpacing(16);
+    column->addWidget(new SettingsHeader(
+        QStringLiteral("Deleted"), QStringLiteral("Sessions you deleted are hidden, not destroyed. "
+                                                  "Nothing here is uploaded or counted.")));
+    m_contentColumn = new QVBoxLayout(m_content);
+    m_contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_contentColumn->setSpacing(16);
+    column->addWidget(m_content);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("deletedScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    connect(&m_model, &AppModel::administrationChanged, this, [this] {
+        if (m_model.administration().id == m_administrationId)
+            return;
+        m_administrationId = m_model.administration().id;
+        startJob(load());
+    });
+    m_administrationId = m_model.administration().id;
+    rebuild();
+    startJob(load());
+}
+
+QList<DeletedSettings::Group> DeletedSettings::groups(const QList<TimeEntry>& deleted, Instant now,
+                                                      const Calendar& calendar) {
+    struct Day {
+        Instant key;
+        QList<TimeEntry> entries;
+    };
+    QList<Day> days;
+    for (const TimeEntry& entry : deleted) {
+        const Instant key = calendar.startOfDay(deletionOrStart(entry));
+        auto found =
+            std::find_if(days.begin(), days.end(), [&](const Day& day) { return day.key == key; });
+        if (found == days.end())
+            days.append({key, {entry}});
+        else
+            found->entries.append(entry);
+    }
+    std::stable_sort(days.begin(), days.end(),
+                     [](const Day& a, const Day& b) { return a.key > b.key; });
+    QList<Group> result;
+    result.reserve(days.size());
+    for (Day& day : days) {
+        std::stable_sort(day.entries.begin(), day.entries.end(),
+                         [](const TimeEntry& a, const TimeEntry& b) {
+                             return deletionOrStart(a) > deletionOrStart(b);
+                         });
+        result.append({QStringLiteral("Deleted ") + relative(day.key, now, calendar),
+                       std::move(day.entries)});
+    }
+    return result;
+}
+
+QString DeletedSettings::relative(Instant day, Instant now, const Calendar& calendar) {
+    if (calendar.isSameDay(day, now))
+        return QStringLiteral("today");
+    if (calendar.isSameDay(day, calendar.addingDays(calendar.startOfDay(now), -1)))
+        return QStringLiteral("yesterday");
+    return QStringLiteral("on ") + dateFromSkeleton(day, u"yMMMMd", QLocale(), calendar.timeZone);
+}
+
+QString DeletedSettings::countPhrase(qint64 count) {
+    return count == 1 ? QStringLiteral("1 session") : QStringLiteral("%1 sessions").arg(count);
+}
+
+QString DeletedSettings::subtitle(const TimeEntry& entry, const Calendar& calendar) {
+    QStringList parts;
+    if (!entry.clientName.isEmpty())
+        parts.append(entry.projectName);
+    parts.append(mediumDateShortTime(entry.startedAt, QLocale(), calendar.timeZone));
+    if (!entry.note.isEmpty())
+        parts.append(QStringLiteral("“%1”").arg(entry.note));
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString DeletedSettings::purgeTitle(qint64 count) {
+    return QStringLiteral("Clear %1 deleted %2?")
+        .arg(QString::number(count),
+             count == 1 ? QStringLiteral("session") : QStringLiteral("sessions"));
+}
+
+QString DeletedSettings::purgeMessage(double total) {
+    return QStringLiteral("%1 of tracked time is thrown away for good. This is the only place "
+                          "these sessions still exist.")
+        .arg(coarseString(total));
+}
+
+void DeletedSettings::changeEvent(QEvent* event) {
+    // The rows take their colours when they are made.
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+    Screen::changeEvent(event);
+}
+
+double DeletedSettings::totalOfAll(Instant now) const {
+    double total = m_bin.unlistedTotal;
+    for (const TimeEntry& entry : m_bin.listed)
+        total += entry.duration(now);
+    return total;
+}
+
+void DeletedSettings::rebuild() {
+    // A button of the old content may be the one whose click led here.
+    while (QLayoutItem* item = m_contentColumn->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const Instant now = Clock::now();
+    if (m_bin.listed.isEmpty()) {
+        GlassCard* empty = card({});
+        empty->setObjectName(QStringLiteral("emptyCard"));
+        auto* note = new EmptyNote(
+            QStringLiteral("checkmark.circle"), QStringLiteral("Nothing deleted"),
+            QStringLiteral(
+                "Deleted sessions land here so a mis-click is never the end of an afternoon."),
+            QStringLiteral("status-nice"));
+        note->setObjectName(QStringLiteral("emptyNote"));
+        empty->layout()->addWidget(note);
+        m_contentColumn->addWidget(empty);
+        return;
+    }
+
+    double listedTotal = 0;
+    for (const TimeEntry& entry : std::as_const(m_bin.listed))
+        listedTotal += entry.duration(now);
+    GlassCard* summary = card(QStringLiteral("In the bin"));
+    summary->setObjectName(QStringLiteral("summaryCard"));
+    auto* fact = new SettingsFact(countPhrase(m_bin.listed.size()), coarseString(listedTotal),
+                                  QStringLiteral("trash"));
+    fact->setObjectName(QStringLiteral("binFact"));
+    summary->layout()->addWidget(fact);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto* restoreAll = new GlassButton(QStringLiteral("Restore everything"));
+    restoreAll->setObjectName(QStringLiteral("restoreEverythingButton"));
+    auto* clear = new GlassButton(QStringLiteral("Clear permanently…"));
+    clear->setObjectName(QStringLiteral("clearButton"));
+    clear->setForeground(Palette::wrong());
+    buttons->addWidget(restoreAll);
+    buttons->addStretch(1);
+    buttons->addWidget(clear);
+    static_cast<QVBoxLayout*>(summary->layout())->addLayout(buttons);
+    summary->layout()->addWidget(
+        new Hint(QStringLiteral("Restoring puts a session back exactly where it was, on its own "
+                                "day and project. Clearing is the one thing here that cannot be "
+                                "undone.")));
+    connect(restoreAll, &QAbstractButton::clicked, this, &DeletedSettings::restoreEverything);
+    connect(clear, &QAbstractButton::clicked, this, &DeletedSettings::confirmPurge);
+    m_contentColumn->addWidget(summary);
+
+    int badgeWidth = 0;
+    for (const TimeEntry& entry : std::as_const(m_bin.listed))
+        badgeWidth = std::max(
+            badgeWidth,
+            ProjectBadge::idealSize(
+                ProjectBadge::textOf(Project{.serial = entry.projectSerial}, entry.isInternal),
+                ProjectBadge::Size::compact)
+                .width());
+    for (const Group& group : groups(m_bin.listed, now, Calendar::current())) {
+        GlassCard* day = card(group.title);
+        day->setObjectName(QStringLiteral("dayCard"));
+        for (const TimeEntry& entry : group.entries)
+            day->layout()->addWidget(
+                deletedRow(entry, now, badgeWidth, [this, entry] { restore(entry); }));
+        m_contentColumn->addWidget(day);
+    }
+}
+
+QCoro::Task<> DeletedSettings::load() {
+    QPointer<DeletedSettings> self(this);
+    AppModel* model = &m_model;
+    const qint64 take = ++m_loads;
+    DeletedBin bin = co_await model->deletedBin(listLimit);
+    // A later load (another administration, another button) owns the page.
+    if (!self || m_loads != take)
+        co_return;
+    m_bin = std::move(bin);
+    rebuild();
+}
+
+QCoro::Task<> DeletedSettings::loadAfter(QCoro::Task<> change) {
+    QPointer<DeletedSettings> self(this);
+    co_await std::move(change);
+    if (self)
+        co_await self->load();
+}
+
+void DeletedSettings::restoreEverything() {
+    startJob(loadAfter(m_model.restore(m_bin.listed)));
+}
+
+void DeletedSettings::restore(const TimeEntry& entry) {
+    startJob(loadAfter(m_model.restore(entry)));
+}
+
+void DeletedSettings::confirmPurge() {
+    // Clearing removes every deleted session, so the question counts them all.
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("purgeConfirmation"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(purgeTitle(m_bin.count));
+    box->setInformativeText(purgeMessage(totalOfAll(Clock::now())));
+    QPushButton* clear =
+        box->addButton(QStringLiteral("Clear permanently"), QMessageBox::DestructiveRole);
+    clear->setObjectName(QStringLiteral("confirmClearButton"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(clear, &QPushButton::clicked, this,
+            [this] { startJob(loadAfter(m_model.purgeDeleted())); });
+    box->open();
+}
+
+} // namespace vok

@@ -1,0 +1,353 @@
+#include "app/views/settings/ProjectSettings.h"
+
+#include "Tracker.h"
+#include "app/model/AppModel.h"
+#include "app/views/ViewJobs.h"
+#include "app/views/components/Palette.h"
+#include "app/views/components/ProjectEditor.h"
+#include "app/views/components/SettingsBlocks.h"
+#include "app/views/components/Surfaces.h"
+#include "app/views/components/Symbols.h"
+#include "app/views/settings/NewProjectSheet.h"
+#include "app/views/settings/ProjectRow.h"
+
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vok {
+
+namespace {
+
+// The added project is not needed: the reload lists it.
+QCoro::Task<> quickAdd(AppModel* model, QString number, QString name, QString client) {
+    co_await model->quickAddProject(number, name, client);
+}
+
+} // namespace
+
+ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
+    : Screen(parent)
+    , m_model(model)
+    , m_search(new QLineEdit)
+    , m_filters(new QButtonGroup(this))
+    , m_sortButton(new QToolButton)
+    , m_list(new QListView)
+    , m_rows(new ProjectRowModel(
+          [this](const Project& project) { return m_listing.usageOf(project); }, this))
+    , m_delegate(new ProjectRow(this))
+    , m_stack(new QStackedLayout)
+    , m_emptyPage(new QWidget)
+    , m_emptyColumn(new QVBoxLayout(m_emptyPage)) {
+    setObjectName(QStringLiteral("projectSettings"));
+
+    // The toolbar: search, the filter, the sort menu and the add button.
+    auto* toolbar = new QWidget;
+    toolbar->setObjectName(QStringLiteral("projectsToolbar"));
+    auto* row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search number, client or project name"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(300);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    row->addWidget(m_search);
+    row->addStretch(1);
+
+    auto* segments = new QWidget;
+    segments->setObjectName(QStringLiteral("filterPicker"));
+    segments->setToolTip(QStringLiteral("Which projects to show"));
+    segments->setAccessibleName(QStringLiteral("Show"));
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    for (Filter filter : ProjectListing::filters) {
+        auto* segment = new QToolButton;
+        segment->setObjectName(QStringLiteral("filter-%1").arg(int(filter)));
+        segment->setCheckable(true);
+        segment->setChecked(filter == m_filter);
+        segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        segment->setToolTip(segments->toolTip());
+        m_filters->addButton(segment, int(filter));
+        segmentRow->addWidget(segment);
+    }
+    row->addWidget(segments);
+
+    m_sortButton->setObjectName(QStringLiteral("sortMenu"));
+    m_sortButton->setToolTip(QStringLiteral("Sort the list"));
+    m_sortButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sortButton->setPopupMode(QToolButton::InstantPopup);
+    auto* sortMenu = new QMenu(m_sortButton);
+    sortMenu->setObjectName(QStringLiteral("sortChoices"));
+    sortMenu->setTitle(QStringLiteral("Sort by"));
+    auto* sortGroup = new QActionGroup(sortMenu);
+    for (Sort sort : ProjectListing::sorts) {
+        QAction* choice = sortMenu->addAction(ProjectListing::label(sort));
+        choice->setCheckable(true);
+        choice->setChecked(sort == m_sort);
+        choice->setData(int(sort));
+        sortGroup->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, sort] { setSort(sort); });
+    }
+    m_sortButton->setMenu(sortMenu);
+    row->addWidget(m_sortButton);
+    row->addStretch(1);
+
+    auto* add = new GlassButton(QStringLiteral("New project"), true);
+    add->setObjectName(QStringLiteral("newProjectButton"));
+    add->setToolTip(QStringLiteral("Add a project"));
+    add->setIcon(Symbols::icon(QStringLiteral("plus"), QColor(Qt::white)));
+    row->addWidget(add);
+    setToolbar(toolbar);
+
+    // The list, or what stands in for it.
+    m_list->setObjectName(QStringLiteral("projectList"));
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setAttribute(Qt::WA_Hover);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    QPalette transparent = m_list->palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(transparent);
+    m_emptyPage->setObjectName(QStringLiteral("emptyPage"));
+    m_emptyColumn->setContentsMargins(24, 24, 24, 24);
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_emptyPage);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_stack);
+
+    connect(m_search, &QLineEdit::textChanged, this, &ProjectSettings::refresh);
+    connect(m_filters, &QButtonGroup::idClicked, this, [this](int id) { setFilter(Filter(id)); });
+    connect(add, &QAbstractButton::clicked, this, &ProjectSettings::addProject);
+    connect(m_delegate, &ProjectRow::actionsClicked, this,
+            [this](const QModelIndex& index, const QPoint& at) {
+                const Project project = index.data(ProjectRowModel::ProjectRole).value<Project>();
+                actionsMenu(project, true)->popup(at);
+            });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_list->indexAt(at);
+        if (!index.isValid())
+            return;
+        const Project project = index.data(ProjectRowModel::ProjectRole).value<Project>();
+        actionsMenu(project, false)->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        edit(index.data(ProjectRowModel::ProjectRole).value<Project>());
+    });
+
+    // The list follows the model; the figures are loaded again when the books or the tracker's
+    // projects change.
+    connect(&m_model, &AppModel::allProjectsChanged, this, &ProjectSettings::projectsChanged);
+    connect(&m_model, &AppModel::administrationChanged, this, [this] {
+        if (m_model.administration().id == m_administrationId)
+            return;
+        m_administrationId = m_model.administration().id;
+        startJob(load());
+    });
+    auto followTracker = [this] {
+        if (const std::shared_ptr<Tracker>& tracker = m_model.tracker())
+            connect(tracker.get(), &Tracker::projectsChanged, this, [this] { startJob(load()); });
+    };
+    followTracker();
+    connect(&m_model, &AppModel::trackerChanged, this, followTracker);
+
+    m_administrationId = m_model.administration().id;
+    applyColours();
+    m_listing.setProjects(m_model.allProjects());
+    refresh();
+    startJob(load());
+}
+
+void ProjectSettings::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+    Screen::changeEvent(event);
+}
+
+void ProjectSettings::applyColours() {
+    if (!m_searchIcon)
+        return;
+    m_searchIcon->setIcon(Symbols::icon(QStringLiteral("magnifyingglass"), Palette::secondary()));
+    m_sortButton->setIcon(
+        Symbols::icon(QStringLiteral("arrow.up.arrow.down"), Palette::secondary()));
+}
+
+void ProjectSettings::setFilter(Filter filter) {
+    if (QAbstractButton* segment = m_filters->button(int(filter)))
+        segment->setChecked(true);
+    if (m_filter == filter)
+        return;
+    m_filter = filter;
+    refresh();
+}
+
+void ProjectSettings::setSort(Sort sort) {
+    for (QAction* choice : m_sortButton->menu()->actions())
+        choice->setChecked(choice->data().toInt() == int(sort));
+    if (m_sort == sort)
+        return;
+    m_sort = sort;
+    refresh();
+}
+
+QList<Project> ProjectSettings::shown() const {
+    return m_rows->projects();
+}
+
+void ProjectSettings::projectsChanged() {
+    m_listing.setProjects(m_model.allProjects());
+    refresh();
+}
+
+void ProjectSettings::refresh() {
+    const QList<Project> shown = m_listing.shown(m_filter, m_sort, m_search->text());
+    m_delegate->setWidestNumber(ProjectListing::widestNumber(shown));
+    m_rows->setProjects(shown);
+    for (Filter filter : ProjectListing::filters)
+        m_filters->button(int(filter))->setText(m_listing.segmentTitle(filter));
+    m_sortButton->setText(ProjectListing::label(m_sort));
+    setSubtitle(m_listing.summary());
+    if (shown.isEmpty()) {
+        showEmptyNote();
+        m_stack->setCurrentWidget(m_emptyPage);
+    } else {
+        m_stack->setCurrentWidget(m_list);
+    }
+}
+
+void ProjectSettings::showEmptyNote() {
+    const ProjectListing::Empty empty = ProjectListing::emptyState(m_filter, m_search->text());
+    if (m_shownEmpty == empty)
+        return;
+    m_shownEmpty = empty;
+    while (QLayoutItem* item = m_emptyColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* note = new EmptyNote(empty.symbol, empty.title, empty.detail, empty.art);
+    note->setObjectName(QStringLiteral("emptyNote"));
+    note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A little above the middle, where the eye looks first.
+    m_emptyColumn->addStretch(2);
+    m_emptyColumn->addWidget(note);
+    m_emptyColumn->addStretch(3);
+    note->show();
+}
+
+QMenu* ProjectSettings::actionsMenu(const Project& project, bool dividers) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowActions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("Actions for %1").arg(project.name));
+    menu->addAction(QStringLiteral("Edit…"), this, [this, project] { edit(project); });
+    if (dividers)
+        menu->addSeparator();
+    if (project.isActive)
+        menu->addAction(QStringLiteral("Archive"), this,
+                        [this, project] { archive(project, false); });
+    else
+        menu->addAction(QStringLiteral("Put back in the picker"), this,
+                        [this, project] { archive(project, true); });
+    if (dividers)
+        menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Delete…"), this,
+                                      [this, project] { confirmDelete(project); });
+    remove->setIcon(Symbols::icon(QStringLiteral("trash"), Palette::wrong()));
+    return menu;
+}
+
+QCoro::Task<> ProjectSettings::load() {
+    QPointer<ProjectSettings> self(this);
+    AppModel* model = &m_model;
+    const qint64 take = ++m_loads;
+    co_await model->reloadAllProjects();
+    if (!self || m_loads != take)
+        co_return;
+    QHash<QString, ProjectUsage> usage = co_await model->projectUsage();
+    // A newer load, started for other books or another project list, owns the figures.
+    if (!self || m_loads != take)
+        co_return;
+    m_listing.setUsage(std::move(usage));
+    refresh();
+}
+
+QCoro::Task<> ProjectSettings::reloadAfter(QCoro::Task<> change) {
+    QPointer<ProjectSettings> self(this);
+    AppModel* model = &m_model;
+    co_await std::move(change);
+    co_await model->reloadAllProjects();
+    QHash<QString, ProjectUsage> usage = co_await model->projectUsage();
+    if (!self)
+        co_return;
+    m_listing.setUsage(std::move(usage));
+    refresh();
+}
+
+void ProjectSettings::edit(const Project& project) {
+    auto* editor = new ProjectEditor(
+        project,
+        [this, project](const QString& name, const QString& client, const QString& number) {
+            startJob(reloadAfter(m_model.updateProject(project, name, client, number)));
+        },
+        this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->open();
+}
+
+void ProjectSettings::archive(const Project& project, bool isActive) {
+    startJob(reloadAfter(m_model.setProjectActive(project, isActive)));
+}
+
+void ProjectSettings::confirmDelete(const Project& project) {
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(QStringLiteral("Delete %1?").arg(project.name));
+    box->setInformativeText(m_listing.deleteMessage(project));
+    QPushButton* remove =
+        box->addButton(QStringLiteral("Delete from my picker"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(remove, &QPushButton::clicked, this,
+            [this, project] { startJob(reloadAfter(m_model.deleteProject(project))); });
+    box->open();
+}
+
+void ProjectSettings::addProject() {
+    auto* sheet = new NewProjectSheet(
+        m_model,
+        [this](const QString& number, const QString& client, const QString& name) {
+            startJob(reloadAfter(quickAdd(&m_model, number, name, client)));
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+} // namespace vok

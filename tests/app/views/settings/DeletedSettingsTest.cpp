@@ -1,0 +1,195 @@
+#include "../picker/PickerHarness.h"
+
+#include "app/views/components/SettingsBlocks.h"
+#include "app/views/settings/DeletedSettings.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vok;
+using namespace vok::testing;
+
+namespace {
+
+TimeEntry deleted(const QString& name, Instant start, std::optional<Instant> deletedAt,
+                  double seconds = 600) {
+    TimeEntry entry = sessionAt(start, start + seconds, name);
+    entry.deletedAt = deletedAt;
+    return entry;
+}
+
+struct GroupText {
+    QString title;
+    QStringList names;
+    bool operator==(const GroupText&) const = default;
+};
+
+std::vector<GroupText> texts(const QList<DeletedSettings::Group>& groups) {
+    std::vector<GroupText> result;
+    for (const DeletedSettings::Group& group : groups) {
+        QStringList names;
+        for (const TimeEntry& entry : group.entries)
+            names.append(entry.projectName);
+        result.push_back({group.title, names});
+    }
+    return result;
+}
+
+TEST(DeletedGroups, SessionsGoUnderTheLocalDayTheyWereDeleted) {
+    const Calendar calendar = Calendar::current();
+    const Instant now = localTime(2026, 3, 4, 15);
+    // In the store's order: most recently deleted first.
+    const QList<TimeEntry> bin{
+        deleted("just after midnight", localTime(2026, 3, 3, 22), localTime(2026, 3, 4, 0, 10)),
+        deleted("started days ago", localTime(2026, 2, 27, 9), localTime(2026, 3, 3, 23, 59)),
+        deleted("started yesterday", localTime(2026, 3, 3, 9), localTime(2026, 3, 3, 10)),
+        deleted("long ago", localTime(2026, 2, 1, 9), localTime(2026, 2, 2, 8)),
+        // Not from the store's query, yet placed by its start.
+        deleted("no deletion time", localTime(2026, 3, 4, 9), std::nullopt),
+    };
+    const auto groups = texts(DeletedSettings::groups(bin, now, calendar));
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0], (GroupText{"Deleted today", {"no deletion time", "just after midnight"}}));
+    EXPECT_EQ(groups[1],
+              (GroupText{"Deleted yesterday", {"started days ago", "started yesterday"}}));
+    EXPECT_TRUE(groups[2].title.startsWith(QStringLiteral("Deleted on ")));
+    EXPECT_TRUE(groups[2].title.contains(QStringLiteral("2026")));
+    EXPECT_EQ(groups[2].names, QStringList({"long ago"}));
+}
+
+TEST(DeletedGroups, TextsOfTheRowsAndTheQuestion) {
+    const Calendar calendar = Calendar::current();
+    TimeEntry plain = deleted("Roof", kWednesdayMorning, kWednesdayMorning);
+    TimeEntry full = plain;
+    full.clientName = QStringLiteral("Acme");
+    full.note = QStringLiteral(" sketches ");
+    const QString start = DeletedSettings::subtitle(plain, calendar);
+    EXPECT_FALSE(start.contains(QStringLiteral("Roof")));
+    EXPECT_FALSE(start.contains(QStringLiteral("·")));
+    EXPECT_EQ(DeletedSettings::subtitle(full, calendar),
+              QStringLiteral("Roof · %1 · “ sketches ”").arg(start));
+
+    EXPECT_EQ(DeletedSettings::countPhrase(1), QStringLiteral("1 session"));
+    EXPECT_EQ(DeletedSettings::countPhrase(150), QStringLiteral("150 sessions"));
+    EXPECT_EQ(DeletedSettings::purgeTitle(1), QStringLiteral("Clear 1 deleted session?"));
+    EXPECT_EQ(DeletedSettings::purgeTitle(2), QStringLiteral("Clear 2 deleted sessions?"));
+    EXPECT_EQ(DeletedSettings::purgeMessage(30),
+              QStringLiteral("0m of tracked time is thrown away for good. This is the only place "
+                             "these sessions still exist."));
+}
+
+class DeletedSettingsTest : public PickerFixture {
+protected:
+    std::unique_ptr<DeletedSettings> showScreen() {
+        auto screen = std::make_unique<DeletedSettings>(*model);
+        screen->resize(965, 760);
+        screen->show();
+        settleScreen();
+        return screen;
+    }
+    static void settleScreen() {
+        for (int i = 0; i < 5; ++i) {
+            SerialQueue::waitForAll();
+            VirtualTime::drain();
+        }
+    }
+    // Sessions of 10 minutes, deleted one second apart, the last one deleted most recently.
+    QList<TimeEntry> deleteSessions(int count) {
+        const Project roof = project("P1", "Roof");
+        QList<TimeEntry> entries;
+        for (int i = 0; i < count; ++i) {
+            entries.append(saveSession(*model, roof, kWednesdayMorning - 86400 + i * 600, 600));
+            model->store()->deleteEntry(entries.last().id);
+            time->advance(1);
+        }
+        return entries;
+    }
+    static QList<QWidget*> rows(const DeletedSettings& screen) {
+        return screen.findChildren<QWidget*>(QStringLiteral("deletedRow"));
+    }
+    static QString factLabel(const DeletedSettings& screen) {
+        auto* fact = child<SettingsFact>(screen, "binFact");
+        for (QLabel* label : fact->findChildren<QLabel*>())
+            if (label->text().endsWith(QStringLiteral("session")) ||
+                label->text().endsWith(QStringLiteral("sessions")))
+                return label->text();
+        return {};
+    }
+};
+
+TEST_F(DeletedSettingsTest, AnEmptyBinShowsOnlyTheNote) {
+    saveSession(*model, project("P1", "Roof"), kWednesdayMorning - 3600, 600);
+    auto screen = showScreen();
+    EXPECT_TRUE(child<EmptyNote>(*screen, "emptyNote")->isVisible());
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("summaryCard")), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("dayCard")), nullptr);
+    EXPECT_TRUE(rows(*screen).isEmpty());
+}
+
+TEST_F(DeletedSettingsTest, OneDeletedSessionIsCountedInTheSingular) {
+    deleteSessions(1);
+    auto screen = showScreen();
+    EXPECT_EQ(factLabel(*screen), QStringLiteral("1 session"));
+    EXPECT_EQ(child<SettingsFact>(*screen, "binFact")->value(), QStringLiteral("10m"));
+    EXPECT_EQ(rows(*screen).size(), 1);
+    child<QAbstractButton>(*screen, "clearButton")->click();
+    auto* box = screen->findChild<QMessageBox*>(QStringLiteral("purgeConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Clear 1 deleted session?"));
+    // Cancel keeps it.
+    child<QPushButton>(*box, "cancelButton")->click();
+    settleScreen();
+    EXPECT_EQ(model->store()->deletedEntries(10).size(), 1);
+    EXPECT_EQ(rows(*screen).size(), 1);
+}
+
+// Clearing removes every deleted session, also those past the listed hundred: the question
+// must count them all.
+TEST_F(DeletedSettingsTest, ClearingCountsAndRemovesEveryDeletedSession) {
+    deleteSessions(150);
+    const TimeEntry live =
+        saveSession(*model, project("P2", "Door"), kWednesdayMorning - 7200, 600);
+    auto screen = showScreen();
+    EXPECT_EQ(rows(*screen).size(), 100);
+    EXPECT_EQ(factLabel(*screen), QStringLiteral("100 sessions"));
+    EXPECT_EQ(child<SettingsFact>(*screen, "binFact")->value(), QStringLiteral("16h 40m"));
+
+    child<QAbstractButton>(*screen, "clearButton")->click();
+    auto* box = screen->findChild<QMessageBox*>(QStringLiteral("purgeConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Clear 150 deleted sessions?"));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("25h of tracked time is thrown away for good. This is the only "
+                             "place these sessions still exist."));
+    child<QPushButton>(*box, "confirmClearButton")->click();
+    settleScreen();
+    EXPECT_TRUE(model->store()->deletedEntries(1000).isEmpty());
+    EXPECT_TRUE(model->store()->entry(live.id).has_value());
+    EXPECT_TRUE(rows(*screen).isEmpty());
+    EXPECT_TRUE(child<EmptyNote>(*screen, "emptyNote")->isVisible());
+}
+
+TEST_F(DeletedSettingsTest, RestoringBringsSessionsBackAndReloads) {
+    const QList<TimeEntry> entries = deleteSessions(103);
+    auto screen = showScreen();
+    ASSERT_EQ(rows(*screen).size(), 100);
+    // The most recently deleted first.
+    EXPECT_EQ(rows(*screen).first()->property("entryId").toString(), entries.last().id);
+
+    child<QAbstractButton>(*rows(*screen).first(), "restoreButton")->click();
+    settleScreen();
+    EXPECT_TRUE(model->store()->entry(entries.last().id).has_value());
+    EXPECT_EQ(rows(*screen).size(), 100); // the next one moved up
+    EXPECT_EQ(screen->bin().count, 102);
+
+    child<QAbstractButton>(*screen, "restoreEverythingButton")->click();
+    settleScreen();
+    // The listed hundred came back; the two oldest deletions are listed now.
+    EXPECT_EQ(rows(*screen).size(), 2);
+    EXPECT_EQ(model->store()->deletedEntries(1000).size(), 2);
+    EXPECT_EQ(factLabel(*screen), QStringLiteral("2 sessions"));
+}
+
+} // namespace
