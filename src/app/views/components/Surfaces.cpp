@@ -27,6 +27,8 @@ void paintGlassSurface(QPainter& painter, const QRectF& rect, double cornerRadiu
     const QPainterPath path = roundedPath(inside, cornerRadius);
     painter.fillPath(path, Palette::material());
     painter.setPen(QPen(Palette::separator(), 1));
+    // Only the edge: whatever brush the caller left set must not fill the card.
+    painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
     painter.restore();
 }

@@ -5,9 +5,12 @@
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
 #include "app/views/settings/AdministrationSettings.h"
+#include "app/views/settings/DeletedSettings.h"
 #include "app/views/settings/GeneralSettings.h"
 #include "app/views/settings/PersonalSettings.h"
+#include "app/views/settings/ProjectSettings.h"
 #include "app/views/settings/StudioSettings.h"
+#include "app/views/settings/TaskSettings.h"
 
 #include <QVBoxLayout>
 
@@ -41,8 +44,10 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
         screen = new PersonalSettings(model);
         break;
     case MainWindowSection::projects:
+        screen = new ProjectSettings(model);
         break;
     case MainWindowSection::tasks:
+        screen = new TaskSettings(model);
         break;
     case MainWindowSection::studio:
         screen = new StudioSettings(model);
@@ -54,6 +59,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
         screen = new AdministrationSettings(model);
         break;
     case MainWindowSection::deleted:
+        screen = new DeletedSettings(model);
         break;
     case MainWindowSection::help:
         break;
