@@ -1,6 +1,7 @@
 #include "app/views/main/Screens.h"
 
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/history/HistoryView.h"
 #include "app/views/main/Screen.h"
 #include "app/views/main/Sections.h"
 
@@ -26,6 +27,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     Screen* screen = nullptr;
     switch (section) {
     case MainWindowSection::history:
+        screen = new HistoryView(model);
         break;
     case MainWindowSection::search:
         break;
