@@ -139,7 +139,7 @@ void ProjectGroupRow::paintEvent(QPaintEvent*) {
     const int top = padding;
     const int middle = top + summaryHeight / 2;
     int x = padding;
-    const int chevron = 11;
+    const int chevron = 12;
     painter.drawPixmap(QPoint(x + (chevronWidth - chevron) / 2, middle - chevron / 2),
                        Symbols::pixmap(m_expanded ? QStringLiteral("chevron.down")
                                                   : QStringLiteral("chevron.right"),

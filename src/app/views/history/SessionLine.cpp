@@ -40,6 +40,8 @@ SessionLine::SessionLine(QWidget* parent)
     m_duration = new ToneText(&Palette::primary, digitsFont(13, QFont::Medium));
     m_duration->setObjectName(QStringLiteral("sessionDuration"));
     m_duration->setTrailing(56);
+    for (ToneText* text : {m_range, m_paused, m_duration})
+        text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     QPointer<SessionLine> self(this);
     m_menu = new RowMenu([self](QMenu& menu, bool withSymbols) {
@@ -70,7 +72,9 @@ SessionLine::SessionLine(QWidget* parent)
     line->addWidget(m_range);
     line->addWidget(m_paused);
     line->addWidget(m_task);
-    line->addWidget(m_note, 1);
+    // The note takes what room there is; without one the spacer keeps the rest to the left.
+    line->addWidget(m_note, 100);
+    line->addStretch(1);
     line->addSpacing(4);
     line->addWidget(m_duration);
     line->addWidget(m_menu);
