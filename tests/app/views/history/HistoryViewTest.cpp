@@ -11,10 +11,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -482,6 +485,62 @@ TEST_F(HistoryViewTest, DeletingACardsSessionsAsksFirst) {
     settleView();
     EXPECT_THAT(headlines(), ElementsAre("Kiosk"));
     EXPECT_EQ(model->status()->text, QStringLiteral("Deleted 2 sessions."));
+}
+
+TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
+    // Twelve projects on Wednesday and on Monday: far more than the screen holds.
+    QList<Project> projects;
+    for (int i = 0; i < 12; ++i)
+        projects.append({.serial = QStringLiteral("P%1").arg(100 + i),
+                         .name = QStringLiteral("Project %1").arg(i)});
+    addProjects(*model, projects);
+    for (int i = 0; i < 12; ++i) {
+        saveSession(*model, projects[i], at(3, 4, 8) + i * 300, 240);
+        saveSession(*model, projects[i], at(3, 2, 8) + i * 300, 240);
+    }
+    open();
+    showScope(HistoryScope::week);
+    HistoryDayList* list = view->dayList();
+    const QList<DayHeader*> headers = list->headers();
+    ASSERT_EQ(headers.size(), 2);
+    const QList<ProjectGroupRow*> all = cards();
+    ASSERT_EQ(all.size(), 24);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // Inside Wednesday's section its header sits at the top of the visible part.
+    bar->setValue(all[3]->y());
+    EXPECT_EQ(headers[0]->y(), bar->value());
+    EXPECT_GT(headers[1]->y(), all[11]->geometry().bottom());
+
+    // Near Wednesday's end it is pushed up by the end of its day, never over Monday.
+    bar->setValue(all[11]->geometry().bottom() - 5);
+    EXPECT_EQ(headers[0]->geometry().bottom(), all[11]->geometry().bottom());
+
+    // Back at the top everything is where the list puts it.
+    bar->setValue(0);
+    EXPECT_LT(headers[0]->y(), all[0]->y());
+}
+
+TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
+    saveSession(*model, kLibrary, at(3, 4, 8), 3600);
+    open();
+    std::unique_ptr<QMenu> made(cards().value(0)->rowMenu()->makeMenu(nullptr, true));
+    itemNamed(*made, QStringLiteral("Edit project…"))->trigger();
+    auto* editor = view->findChild<QDialog*>(QStringLiteral("projectEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>(QStringLiteral("nameField"))
+        ->setText(QStringLiteral("Reading room lamps"));
+    editor->findChild<QLineEdit*>(QStringLiteral("clientField"))
+        ->setText(QStringLiteral("City Archive"));
+    editor->findChild<QAbstractButton*>(QStringLiteral("saveButton"))->click();
+    ASSERT_TRUE(settle([&] {
+        const std::optional<Project> project = model->project(kLibrary.serial);
+        return project && project->name == QStringLiteral("Reading room lamps");
+    }));
+    settleView();
+    EXPECT_EQ(model->project(kLibrary.serial)->clientName, QStringLiteral("City Archive"));
+    EXPECT_THAT(headlines(), ElementsAre("City Archive"));
 }
 
 TEST_F(HistoryViewTest, LayoutPickerSwitchesAWeekToTheCalendarAndBack) {
