@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace vok::shots {
@@ -174,6 +175,18 @@ const Registration handIn("history-handin", [](Shot& shot) {
     auto* view = new HistoryView(model);
     Pane pane(view);
     take(shot, view, pane);
+});
+
+// The Export menu once the week's timesheet is in the studio folder.
+const Registration exportMenu("history-export-menu", [](Shot& shot) {
+    AppModel& model = shot.model();
+    weekOfWork(model);
+    model.setUploadedAt(at(4, 9));
+    HistoryView view(model);
+    view.refresh();
+    QMenu* menu = view.exportMenu();
+    menu->adjustSize();
+    shot.take(*menu);
 });
 
 } // namespace
