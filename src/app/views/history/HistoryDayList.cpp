@@ -15,6 +15,8 @@ constexpr int sideInset = 16;
 constexpr int topInset = 4;
 constexpr int itemSpacing = 10;
 constexpr int headerSpace = 4;
+// Cards and headers kept hidden for reuse.
+constexpr qsizetype spareLimit = 1000;
 
 QCoro::Task<> showDayOnItsOwn(AppModel& model, Instant day) {
     model.setHistoryDay(day);
@@ -107,6 +109,11 @@ std::optional<Project> HistoryDayList::listedProject(const QString& serial) {
 ProjectGroupRow* HistoryDayList::cardFor(const QString& id,
                                          QHash<QString, ProjectGroupRow*>& kept) {
     ProjectGroupRow* card = m_cards.take(id);
+    if (!card && !m_spareCards.isEmpty()) {
+        card = m_spareCards.takeLast();
+        card->setProperty("groupId", id);
+        card->show();
+    }
     if (!card) {
         card = new ProjectGroupRow(m_canvas);
         connect(card, &ProjectGroupRow::toggleRequested, this,
@@ -130,6 +137,10 @@ ProjectGroupRow* HistoryDayList::cardFor(const QString& id,
 
 DayHeader* HistoryDayList::headerFor(Instant day, QHash<Instant, DayHeader*>& kept) {
     DayHeader* header = m_headers.take(day);
+    if (!header && !m_spareHeaders.isEmpty()) {
+        header = m_spareHeaders.takeLast();
+        header->show();
+    }
     if (!header) {
         header = new DayHeader(m_canvas);
         connect(header, &DayHeader::foldRequested, this, &HistoryDayList::fold);
@@ -182,14 +193,22 @@ void HistoryDayList::rebuild() {
         }
     }
 
-    // What is no longer shown goes once the events that led here are done with it.
+    // What is no longer shown waits hidden for the next build, so that going from a day to a
+    // month and back does not make hundreds of cards anew; past a limit it goes, once the
+    // events that led here are done with it.
     for (ProjectGroupRow* card : std::as_const(m_cards)) {
         card->hide();
-        card->deleteLater();
+        if (m_spareCards.size() < spareLimit)
+            m_spareCards.append(card);
+        else
+            card->deleteLater();
     }
     for (DayHeader* header : std::as_const(m_headers)) {
         header->hide();
-        header->deleteLater();
+        if (m_spareHeaders.size() < spareLimit)
+            m_spareHeaders.append(header);
+        else
+            header->deleteLater();
     }
     m_cards = std::move(keptCards);
     m_headers = std::move(keptHeaders);

@@ -69,6 +69,8 @@ private:
     QList<QPair<int, int>> m_sections; // first and last item of each day section
     QHash<QString, ProjectGroupRow*> m_cards;
     QHash<Instant, DayHeader*> m_headers;
+    QList<ProjectGroupRow*> m_spareCards;
+    QList<DayHeader*> m_spareHeaders;
     QSet<QString> m_expanded;
     QSet<Instant> m_collapsedDays;
     QHash<QString, Project> m_projects;

@@ -10,6 +10,7 @@
 #include "model/DurationText.h"
 
 #include <QContextMenuEvent>
+#include <QHideEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -206,6 +207,15 @@ void ProjectGroupRow::mouseReleaseEvent(QMouseEvent* event) {
         Q_EMIT toggleRequested();
     else
         QWidget::mouseReleaseEvent(event);
+}
+
+void ProjectGroupRow::hideEvent(QHideEvent* event) {
+    // A hidden card may come back for another group: nothing of this one's may stay open.
+    m_hovering = false;
+    m_menu->setRevealed(false);
+    if (m_confirmation && !event->spontaneous())
+        m_confirmation->reject();
+    QWidget::hideEvent(event);
 }
 
 void ProjectGroupRow::enterEvent(QEnterEvent* event) {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -541,6 +542,26 @@ TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
     settleView();
     EXPECT_EQ(model->project(kLibrary.serial)->clientName, QStringLiteral("City Archive"));
     EXPECT_THAT(headlines(), ElementsAre("City Archive"));
+}
+
+TEST_F(HistoryViewTest, AConfirmationLeftOpenNeverDeletesTheNextDaysSessions) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kKiosk, at(3, 3, 9), 1800);
+    open();
+    std::unique_ptr<QMenu> made(cards().value(0)->rowMenu()->makeMenu(nullptr, true));
+    itemNamed(*made, QStringLiteral("Delete 1 session"))->trigger();
+    QPointer<QMessageBox> box = view->findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"));
+    ASSERT_FALSE(box.isNull());
+
+    // Yesterday's card may be the same widget, now showing Kiosk.
+    part<QAbstractButton>("previousButton")->click();
+    settleView();
+    ASSERT_THAT(headlines(), ElementsAre("Kiosk"));
+    EXPECT_TRUE(box.isNull() || !box->isVisible());
+    if (box)
+        box->findChild<QAbstractButton*>(QStringLiteral("confirmDeleteButton"))->click();
+    settleView();
+    EXPECT_EQ(model->historyEntries().size(), 1);
 }
 
 TEST_F(HistoryViewTest, LayoutPickerSwitchesAWeekToTheCalendarAndBack) {
