@@ -1,0 +1,458 @@
+#include "app/views/history/HistoryView.h"
+
+#include "app/model/AppModel.h"
+#include "app/views/ViewJobs.h"
+#include "app/views/components/ConnectionBadge.h"
+#include "app/views/components/Palette.h"
+#include "app/views/components/ProjectEditor.h"
+#include "app/views/components/SettingsBlocks.h"
+#include "app/views/components/Surfaces.h"
+#include "app/views/components/Symbols.h"
+#include "app/views/history/EntryEditor.h"
+#include "app/views/history/HandInButton.h"
+#include "app/views/history/HistoryCalendar.h"
+#include "app/views/history/HistoryDayList.h"
+#include "app/views/history/HistoryTexts.h"
+#include "app/views/history/Segments.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vok {
+
+namespace {
+
+QCoro::Task<> showDay(AppModel& model, Instant day) {
+    model.setHistoryDay(day);
+    co_await model.refreshHistory();
+}
+
+// The shown period's timesheet, when this person's folder is in the studio folder; looked up
+// on the studio folder's queue, since a hung share must not hold up the screen.
+QCoro::Task<std::optional<QString>> personalTimesheet(AppModel& model) {
+    const std::optional<QString> file = co_await model.timesheetFile();
+    const std::optional<QString> folder =
+        model.settings() ? model.settings()->sharedFolder() : std::nullopt;
+    if (!file || !folder)
+        co_return std::nullopt;
+    auto lookUp = [path = *file] { return QFileInfo(QFileInfo(path).path()).isDir(); };
+    const bool hasPersonFolder = co_await model.studioQueue(*folder)->run(lookUp);
+    if (!hasPersonFolder)
+        co_return std::nullopt;
+    co_return file;
+}
+
+QCoro::Task<> loadTimesheetFile(QPointer<HistoryView> view, AppModel& model,
+                                std::function<void(std::optional<QString>)> found) {
+    std::optional<QString> file;
+    try {
+        file = co_await personalTimesheet(model);
+    } catch (const std::exception&) {
+        // A folder that cannot be read is no folder.
+    }
+    if (view)
+        found(std::move(file));
+}
+
+GlassButton* symbolButton(const QString& objectName) {
+    auto* button = new GlassButton;
+    button->setObjectName(objectName);
+    button->setFixedSize(32, 28);
+    button->setIconSize(QSize(15, 15));
+    return button;
+}
+
+} // namespace
+
+HistoryView::HistoryView(AppModel& model, QWidget* parent)
+    : Screen(parent)
+    , m_model(model) {
+    setObjectName(QStringLiteral("historyView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 0);
+    column->setSpacing(0);
+    m_content = new QStackedWidget;
+    m_content->setObjectName(QStringLiteral("historyContent"));
+    column->addWidget(m_content);
+
+    m_emptyPage = new QWidget;
+    m_emptyPage->setObjectName(QStringLiteral("emptyPage"));
+    m_emptyColumn = new QVBoxLayout(m_emptyPage);
+    m_dayList = new HistoryDayList(model);
+    m_content->addWidget(m_emptyPage);
+    m_content->addWidget(m_dayList);
+    connect(m_dayList, &HistoryDayList::editEntryRequested, this, &HistoryView::editEntry);
+    connect(m_dayList, &HistoryDayList::editProjectRequested, this, &HistoryView::editProject);
+
+    buildToolbar();
+
+    auto* back = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
+    connect(back, &QShortcut::activated, this, [this] { step(-1); });
+    auto* forward = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), this);
+    connect(forward, &QShortcut::activated, this, [this] {
+        if (canStepForward())
+            step(1);
+    });
+
+    for (auto signal :
+         {&AppModel::historyScopeChanged, &AppModel::historyLayoutChanged,
+          &AppModel::historyDayChanged, &AppModel::historyDaysChanged,
+          &AppModel::historyEntriesChanged, &AppModel::periodEntriesChanged,
+          &AppModel::periodChanged, &AppModel::uploadedAtChanged, &AppModel::isUploadingChanged})
+        connect(&m_model, signal, this, &HistoryView::schedule);
+    // Whether hand-in is possible and where its file goes follow the studio settings.
+    watchConnection(m_model, this, [this] {
+        schedule();
+        refreshTimesheetFile();
+    });
+    for (auto signal : {&AppModel::periodChanged, &AppModel::uploadedAtChanged})
+        connect(&m_model, signal, this, &HistoryView::refreshTimesheetFile);
+    connect(&m_model, &AppModel::administrationChanged, this, &HistoryView::followAdministration);
+
+    // A subtitle whose sessions include the running one counts up with the clock.
+    QPointer<HistoryView> self(this);
+    auto followClock = [self] {
+        if (!self)
+            return;
+        if (Tracker* tracker = self->m_model.tracker().get())
+            connect(tracker, &Tracker::nowChanged, self, [self] {
+                if (self && self->m_tracksOpenSession)
+                    self->schedule();
+            });
+    };
+    connect(&m_model, &AppModel::trackerChanged, this, followClock);
+    followClock();
+
+    refresh();
+    refreshTimesheetFile();
+}
+
+HistoryView::~HistoryView() = default;
+
+void HistoryView::buildToolbar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("historyToolbar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    m_previous = symbolButton(QStringLiteral("previousButton"));
+    m_next = symbolButton(QStringLiteral("nextButton"));
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { step(-1); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { step(1); });
+    auto* steps = new QHBoxLayout;
+    steps->setSpacing(4);
+    steps->addWidget(m_previous);
+    steps->addWidget(m_next);
+    row->addLayout(steps);
+
+    m_connection = new ConnectionBadge(m_model);
+    m_connection->setObjectName(QStringLiteral("connectionBadge"));
+    m_connection->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_connection, &QAbstractButton::clicked, this,
+            [this] { m_model.setWindowSection(MainWindowSection::studio); });
+    row->addWidget(m_connection);
+    row->addStretch(1);
+
+    m_scopePicker = new Segments({{QStringLiteral("Day"), {}, {}},
+                                  {QStringLiteral("Week"), {}, {}},
+                                  {QStringLiteral("Month"), {}, {}}},
+                                 220);
+    m_scopePicker->setObjectName(QStringLiteral("scopePicker"));
+    connect(m_scopePicker, &Segments::chosen, this,
+            [this](int index) { startJob(m_model.showScope(HistoryScope(index))); });
+    row->addWidget(m_scopePicker);
+    row->addStretch(1);
+
+    m_layoutPicker = new Segments({{{}, QStringLiteral("list.bullet"), QStringLiteral("List")},
+                                   {{}, QStringLiteral("calendar"), QStringLiteral("Calendar")}},
+                                  84);
+    m_layoutPicker->setObjectName(QStringLiteral("layoutPicker"));
+    connect(m_layoutPicker, &Segments::chosen, this,
+            [this](int index) { m_model.setHistoryLayout(HistoryLayout(index)); });
+    row->addWidget(m_layoutPicker);
+
+    m_presentButton = new GlassButton;
+    m_presentButton->setObjectName(QStringLiteral("presentButton"));
+    m_presentButton->setToolTip(QStringLiteral("Jump back to the present"));
+    connect(m_presentButton, &QAbstractButton::clicked, this, &HistoryView::goToNow);
+    row->addWidget(m_presentButton);
+
+    m_handIn = new HandInButton;
+    m_handIn->setIconSize(QSize(14, 14));
+    connect(m_handIn, &QAbstractButton::clicked, this,
+            [this] { startJob(m_model.uploadTimesheet()); });
+    row->addWidget(m_handIn);
+
+    m_exportButton = new GlassButton(QStringLiteral("Export"));
+    m_exportButton->setObjectName(QStringLiteral("exportButton"));
+    m_exportButton->setIconSize(QSize(14, 14));
+    m_exportButton->setToolTip(QStringLiteral("Save tracked time to a file on this computer"));
+    m_exportMenu = new QMenu(m_exportButton);
+    m_exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    m_exportButton->setMenu(m_exportMenu);
+    row->addWidget(m_exportButton);
+
+    for (QWidget* item : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next),
+                          static_cast<QWidget*>(m_presentButton), static_cast<QWidget*>(m_handIn),
+                          static_cast<QWidget*>(m_exportButton)})
+        item->setFont(uiFont(13));
+    refreshSymbols();
+    setToolbar(bar);
+}
+
+void HistoryView::rebuildExportMenu() {
+    const bool showsUploadedFile = m_model.uploadedAt().has_value();
+    if (m_menuShowsUploadedFile == showsUploadedFile)
+        return;
+    m_menuShowsUploadedFile = showsUploadedFile;
+    m_exportMenu->clear();
+    if (showsUploadedFile) {
+        QAction* reveal =
+            m_exportMenu->addAction(Symbols::icon(QStringLiteral("folder"), Palette::primary()),
+                                    QStringLiteral("Show uploaded file"));
+        reveal->setObjectName(QStringLiteral("showUploadedFile"));
+        connect(reveal, &QAction::triggered, this, [this] { startJob(m_model.revealTimesheet()); });
+        m_exportMenu->addSeparator();
+    }
+    const auto item = [this](const QString& title, auto act) {
+        QAction* action = m_exportMenu->addAction(title);
+        connect(action, &QAction::triggered, this, act);
+    };
+    using Format = EntryExporter::Format;
+    m_exportMenu->addSection(QStringLiteral("This day"));
+    item(QStringLiteral("Export as CSV…"),
+         [this] { startJob(m_model.exportSessions(ExportScope::day, Format::csv)); });
+    item(QStringLiteral("Export as JSON…"),
+         [this] { startJob(m_model.exportSessions(ExportScope::day, Format::json)); });
+    m_exportMenu->addSection(QStringLiteral("Everything"));
+    item(QStringLiteral("Export all as CSV…"),
+         [this] { startJob(m_model.exportSessions(ExportScope::everything, Format::csv)); });
+    item(QStringLiteral("Export all as JSON…"),
+         [this] { startJob(m_model.exportSessions(ExportScope::everything, Format::json)); });
+    m_exportMenu->addSection(QStringLiteral("Another computer"));
+    item(QStringLiteral("Export as a Vok file…"), [this] { startJob(m_model.exportHours()); });
+    item(QStringLiteral("Import a Vok file…"), [this] { m_model.chooseFileToOpen(); });
+}
+
+void HistoryView::refreshSymbols() {
+    const QColor ink = Palette::primary();
+    m_previous->setIcon(Symbols::icon(QStringLiteral("chevron.left"), ink));
+    m_next->setIcon(Symbols::icon(QStringLiteral("chevron.right"), ink));
+    m_exportButton->setIcon(Symbols::icon(QStringLiteral("square.and.arrow.down"), ink));
+    m_handIn->setIcon(Symbols::icon(HistoryTexts::handInSymbol(m_model.uploadState()), ink));
+}
+
+void HistoryView::changeEvent(QEvent* event) {
+    Screen::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_previous) {
+        refreshSymbols();
+        // The menu's symbols are tinted when made.
+        m_menuShowsUploadedFile.reset();
+        rebuildExportMenu();
+    }
+}
+
+void HistoryView::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    followAdministration();
+}
+
+// The refresh that belongs to the screen: once when it shows, and again after each switch of
+// administration.
+void HistoryView::followAdministration() {
+    const QString id = m_model.administration().id;
+    if (!isVisible() || id == m_refreshedAdministration)
+        return;
+    m_refreshedAdministration = id;
+    startJob(m_model.refreshHistory());
+    refreshTimesheetFile();
+}
+
+void HistoryView::refreshTimesheetFile() {
+    const qint64 generation = ++m_timesheetGeneration;
+    QPointer<HistoryView> self(this);
+    startJob(loadTimesheetFile(self, m_model, [self, generation](std::optional<QString> file) {
+        if (self)
+            self->setTimesheetFile(std::move(file), generation);
+    }));
+}
+
+void HistoryView::setTimesheetFile(std::optional<QString> file, qint64 generation) {
+    // Only the latest look-up counts; an older one may come back last.
+    if (generation != m_timesheetGeneration)
+        return;
+    m_timesheetFile = std::move(file);
+    schedule();
+}
+
+QString HistoryView::uploadHelp() const {
+    return HistoryTexts::uploadHelp(m_timesheetFile, m_model.uploadState(),
+                                    m_model.periodIsUploadedAutomatically(),
+                                    m_model.periodHasRunningEntry());
+}
+
+void HistoryView::schedule() {
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_pending)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+bool HistoryView::canStepForward() const {
+    return HistoryTexts::canStepForward(m_model.historyScope(), m_model.nextDay(), m_model.period(),
+                                        Clock::now(), TimesheetPeriod::calendar());
+}
+
+bool HistoryView::isShowingNow() const {
+    return HistoryTexts::isShowingNow(m_model.historyScope(), m_model.historyDay(),
+                                      m_model.period(), Clock::now(), Calendar::current(),
+                                      TimesheetPeriod::calendar());
+}
+
+void HistoryView::step(int direction) {
+    if (m_model.historyScope() != HistoryScope::day) {
+        startJob(m_model.showPeriod(m_model.period().offset(direction)));
+        return;
+    }
+    const Calendar calendar = Calendar::current();
+    const std::optional<Instant> target =
+        direction < 0 ? std::optional<Instant>(calendar.addingDays(m_model.historyDay(), -1))
+                      : m_model.nextDay();
+    if (target)
+        startJob(showDay(m_model, calendar.startOfDay(*target)));
+}
+
+void HistoryView::goToNow() {
+    const Instant now = Clock::now();
+    if (m_model.historyScope() == HistoryScope::day) {
+        startJob(showDay(m_model, Calendar::current().startOfDay(now)));
+        return;
+    }
+    startJob(m_model.showPeriod(
+        TimesheetPeriod(m_model.period().kind, now, TimesheetPeriod::calendar())));
+}
+
+QWidget* HistoryView::content() const {
+    return m_content->currentWidget();
+}
+
+HistoryCalendar* HistoryView::calendarView() {
+    if (!m_calendar) {
+        m_calendar = new HistoryCalendar(m_model);
+        m_calendar->setObjectName(QStringLiteral("historyCalendar"));
+        connect(m_calendar, &HistoryCalendar::editRequested, this, &HistoryView::editEntry);
+        m_content->addWidget(m_calendar);
+    }
+    return m_calendar;
+}
+
+void HistoryView::showEmptyNote(bool anyTrackedDays) {
+    if (m_emptyShowsDays != anyTrackedDays) {
+        m_emptyShowsDays = anyTrackedDays;
+        while (QLayoutItem* item = m_emptyColumn->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const HistoryTexts::EmptyTexts texts = HistoryTexts::emptyTexts(anyTrackedDays);
+        auto* note = new EmptyNote(QStringLiteral("clock"), texts.title, texts.detail,
+                                   QStringLiteral("status-none"));
+        note->setObjectName(QStringLiteral("emptyNote"));
+        m_emptyColumn->addWidget(note, 0, Qt::AlignCenter);
+    }
+    m_content->setCurrentWidget(m_emptyPage);
+}
+
+void HistoryView::refresh() {
+    m_pending = false;
+    const Calendar calendar = Calendar::current();
+    const QLocale locale;
+    const Instant now = Clock::now();
+    const Instant clock = m_model.tracker() ? m_model.tracker()->now() : now;
+    const HistoryScope scope = m_model.historyScope();
+    const bool dayScope = scope == HistoryScope::day;
+
+    const QList<TimeEntry>& shown = dayScope ? m_model.historyEntries() : m_model.periodEntries();
+    double total = 0;
+    bool open = false;
+    for (const TimeEntry& entry : shown) {
+        total += entry.duration(clock);
+        open = open || entry.isOpen();
+    }
+    m_tracksOpenSession = open;
+
+    const bool canUpload = m_model.canUpload();
+    if (dayScope) {
+        setTitle(HistoryTexts::dayTitle(m_model.historyDay(), now, calendar, locale));
+        setSubtitle(HistoryTexts::daySubtitle(m_model.historyDay(), total, calendar, locale));
+    } else {
+        setTitle(m_model.period().title());
+        setSubtitle(HistoryTexts::periodSubtitle(
+            total, canUpload,
+            canUpload ? m_model.uploadState().caption(m_model.periodIsUploadedAutomatically())
+                      : QString()));
+    }
+
+    // The toolbar.
+    m_previous->setToolTip(HistoryTexts::stepHelp(scope, false));
+    m_previous->setAccessibleName(HistoryTexts::stepLabel(scope, false));
+    m_next->setToolTip(HistoryTexts::stepHelp(scope, true));
+    m_next->setAccessibleName(HistoryTexts::stepLabel(scope, true));
+    m_next->setEnabled(canStepForward());
+    m_scopePicker->setCurrent(int(scope));
+    m_layoutPicker->setVisible(!dayScope);
+    m_layoutPicker->setCurrent(int(m_model.historyLayout()));
+    m_presentButton->setText(HistoryTexts::presentTitle(scope));
+    m_presentButton->setEnabled(!isShowingNow());
+
+    m_handIn->setVisible(!dayScope && canUpload);
+    if (!dayScope && canUpload) {
+        const UploadState state = m_model.uploadState();
+        const bool automatic = m_model.periodIsUploadedAutomatically();
+        m_handIn->setUploading(m_model.isUploading());
+        m_handIn->setText(state.buttonTitle(m_model.period(), automatic));
+        m_handIn->setIcon(Symbols::icon(HistoryTexts::handInSymbol(state), Palette::primary()));
+        m_handIn->setEnabled(HistoryTexts::handInEnabled(state, m_model.isUploading()));
+        m_handIn->setToolTip(uploadHelp());
+    }
+    rebuildExportMenu();
+
+    // The content.
+    if (shown.isEmpty())
+        showEmptyNote(!m_model.historyDays().isEmpty());
+    else if (!dayScope && m_model.historyLayout() == HistoryLayout::calendar)
+        m_content->setCurrentWidget(calendarView());
+    else
+        m_content->setCurrentWidget(m_dayList);
+}
+
+void HistoryView::editEntry(const TimeEntry& entry) {
+    openEntryEditor(m_model, entry, this);
+}
+
+void HistoryView::editProject(const Project& project) {
+    auto* editor = new ProjectEditor(
+        project,
+        [this, project](const QString& name, const QString& clientName, const QString& number) {
+            startJob(m_model.updateProject(project, name, clientName, number));
+        },
+        this);
+    editor->setObjectName(QStringLiteral("projectEditor"));
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->open();
+}
+
+} // namespace vok

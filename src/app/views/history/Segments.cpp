@@ -1,0 +1,134 @@
+#include "app/views/history/Segments.h"
+
+#include "app/views/components/Palette.h"
+#include "app/views/components/Symbols.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace vok {
+
+namespace {
+
+constexpr int barHeight = 28;
+constexpr int inset = 2;
+
+} // namespace
+
+Segments::Segments(QList<Segment> segments, int width, QWidget* parent)
+    : QWidget(parent)
+    , m_segments(std::move(segments))
+    , m_width(width) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFont(uiFont(13, QFont::Medium));
+}
+
+void Segments::setCurrent(int index) {
+    if (m_current == index)
+        return;
+    m_current = index;
+    if (index >= 0 && index < count())
+        setAccessibleName(m_segments[index].title.isEmpty() ? m_segments[index].help
+                                                            : m_segments[index].title);
+    update();
+}
+
+QSize Segments::sizeHint() const {
+    return {m_width, barHeight};
+}
+
+QRect Segments::segmentRect(int index) const {
+    const int n = qMax(1, count());
+    const double w = double(width() - 2 * inset) / n;
+    const int left = inset + int(std::round(index * w));
+    const int right = inset + int(std::round((index + 1) * w));
+    return {left, inset, right - left, this->height() - 2 * inset};
+}
+
+int Segments::segmentAt(QPoint point) const {
+    for (int i = 0; i < count(); ++i)
+        if (segmentRect(i).contains(point))
+            return i;
+    return -1;
+}
+
+void Segments::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(track, 8, 8);
+    painter.fillPath(trackPath, Palette::material());
+    painter.fillPath(trackPath, Palette::faded(Palette::primary(), 0.06));
+    painter.setPen(QPen(Palette::separator(), 1));
+    painter.drawPath(trackPath);
+
+    for (int i = 0; i < count(); ++i) {
+        const QRect box = segmentRect(i);
+        const bool selected = i == m_current;
+        if (selected) {
+            QPainterPath chip;
+            chip.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+            painter.fillPath(chip, Palette::isDark() ? Palette::faded(Palette::primary(), 0.22)
+                                                     : QColor(Qt::white));
+            painter.setPen(QPen(Palette::faded(Palette::separator(), 0.8), 1));
+            painter.drawPath(chip);
+        } else if (i > 0 && i - 1 != m_current) {
+            painter.setPen(QPen(Palette::separator(), 1));
+            painter.drawLine(QPointF(box.left() + 0.5, box.top() + 5),
+                             QPointF(box.left() + 0.5, box.bottom() - 4));
+        }
+        const QColor ink = isEnabled() ? (selected ? Palette::primary() : Palette::secondary())
+                                       : Palette::tertiary();
+        const Segment& segment = m_segments[i];
+        if (!segment.symbol.isEmpty()) {
+            const int side = 15;
+            painter.drawPixmap(
+                QPoint(box.center().x() - side / 2 + 1, box.center().y() - side / 2 + 1),
+                Symbols::pixmap(segment.symbol, side, ink, devicePixelRatioF()));
+        } else {
+            painter.setPen(ink);
+            painter.drawText(box, Qt::AlignCenter, segment.title);
+        }
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+void Segments::mousePressEvent(QMouseEvent* event) {
+    const int index = segmentAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index >= 0 && index != m_current)
+        Q_EMIT chosen(index);
+}
+
+void Segments::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Left && m_current > 0)
+        Q_EMIT chosen(m_current - 1);
+    else if (event->key() == Qt::Key_Right && m_current + 1 < count())
+        Q_EMIT chosen(m_current + 1);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool Segments::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int index = segmentAt(help->pos());
+        if (index >= 0 && !m_segments[index].help.isEmpty())
+            QToolTip::showText(help->globalPos(), m_segments[index].help, this, segmentRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace vok

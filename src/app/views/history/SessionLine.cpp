@@ -1,0 +1,132 @@
+#include "app/views/history/SessionLine.h"
+
+#include "app/views/components/Palette.h"
+#include "app/views/components/Styles.h"
+#include "app/views/components/Symbols.h"
+#include "app/views/history/HistoryTexts.h"
+#include "app/views/history/RowMenu.h"
+#include "app/views/history/SyncBadge.h"
+#include "app/views/history/ToneText.h"
+#include "model/DurationText.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimeZone>
+
+namespace vok {
+
+SessionLine::SessionLine(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("sessionLine"));
+    setFixedHeight(rowHeight);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(6, 0, 0, 0);
+    line->setSpacing(8);
+
+    m_badge = new SyncBadge;
+    m_range = new ToneText(&Palette::secondary, digitsFont(13));
+    m_range->setObjectName(QStringLiteral("timeRange"));
+    m_paused = new ToneText(&Palette::tertiary, uiFont(12));
+    m_paused->setObjectName(QStringLiteral("pausedTime"));
+    m_task = new TaskLabel({}, 12);
+    // The note as NoteText quotes it, cut with an ellipsis to one line.
+    m_note = new ToneText(&Palette::secondary, uiFont(13, QFont::Normal, true));
+    m_note->setObjectName(QStringLiteral("sessionNote"));
+    m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_duration = new ToneText(&Palette::primary, digitsFont(13, QFont::Medium));
+    m_duration->setObjectName(QStringLiteral("sessionDuration"));
+    m_duration->setTrailing(56);
+    for (ToneText* text : {m_range, m_paused, m_duration})
+        text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    QPointer<SessionLine> self(this);
+    m_menu = new RowMenu([self](QMenu& menu, bool withSymbols) {
+        if (!self)
+            return;
+        const TimeEntry entry = self->m_entry;
+        QAction* edit = menu.addAction(QStringLiteral("Edit session…"));
+        QAction* remove = nullptr;
+        if (withSymbols) {
+            edit->setIcon(Symbols::icon(QStringLiteral("square.and.pencil"), Palette::primary()));
+            menu.addSeparator();
+            remove = menu.addAction(Symbols::icon(QStringLiteral("trash"), Palette::wrong()),
+                                    QStringLiteral("Delete session"));
+        } else {
+            remove = menu.addAction(QStringLiteral("Delete session"));
+        }
+        QObject::connect(edit, &QAction::triggered, self, [self, entry] {
+            if (self)
+                Q_EMIT self->editRequested(entry);
+        });
+        QObject::connect(remove, &QAction::triggered, self, [self, entry] {
+            if (self)
+                Q_EMIT self->deleteRequested(entry);
+        });
+    });
+
+    line->addWidget(m_badge);
+    line->addWidget(m_range);
+    line->addWidget(m_paused);
+    line->addWidget(m_task);
+    // The note takes what room there is; without one the spacer keeps the rest to the left.
+    line->addWidget(m_note, 100);
+    line->addStretch(1);
+    line->addSpacing(4);
+    line->addWidget(m_duration);
+    line->addWidget(m_menu);
+}
+
+void SessionLine::setEntry(const TimeEntry& entry, Instant now) {
+    m_entry = entry;
+    m_badge->setEntry(entry);
+    m_range->setText(HistoryTexts::timeRange(entry, QTimeZone::systemTimeZone(), QLocale()));
+    const QString paused = HistoryTexts::pausedText(entry, now);
+    m_paused->setText(paused);
+    m_paused->setVisible(!paused.isEmpty());
+    m_task->setTask(entry.task);
+    m_task->setVisible(!entry.task.isEmpty());
+    // One line, however many the note holds.
+    QString note = entry.note;
+    note.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_note->setText(noteText(note));
+    m_note->setVisible(!entry.note.isEmpty());
+    m_duration->setText(coarseString(entry.duration(now)));
+}
+
+void SessionLine::setHovering(bool hovering) {
+    if (m_hovering == hovering)
+        return;
+    m_hovering = hovering;
+    m_menu->setRevealed(hovering);
+    update();
+}
+
+void SessionLine::paintEvent(QPaintEvent*) {
+    if (!m_hovering)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(path, Palette::faded(Palette::primary(), 0.06));
+}
+
+void SessionLine::enterEvent(QEnterEvent* event) {
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void SessionLine::leaveEvent(QEvent* event) {
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void SessionLine::contextMenuEvent(QContextMenuEvent* event) {
+    m_menu->popUpContextMenu(this, event->globalPos());
+}
+
+} // namespace vok

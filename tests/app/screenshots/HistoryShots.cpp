@@ -1,0 +1,193 @@
+#include "Shots.h"
+
+#include "app/views/components/Palette.h"
+#include "app/views/history/HistoryDayList.h"
+#include "app/views/history/HistoryView.h"
+#include "app/views/history/ProjectGroupRow.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace vok::shots {
+namespace {
+
+using testing::addProjects;
+using testing::localTime;
+using testing::run;
+using testing::saveSession;
+
+const Project facade{.serial = QStringLiteral("P26014"),
+                     .name = QStringLiteral("Facade renovation, phase two"),
+                     .clientName = QStringLiteral("Harbour Lofts")};
+const Project library{.serial = QStringLiteral("P26021"),
+                      .name = QStringLiteral("Reading room lighting"),
+                      .clientName = QStringLiteral("City Library")};
+const Project kiosk{.serial = QStringLiteral("P26030"),
+                    .name = QStringLiteral("Station kiosk"),
+                    .clientName = QStringLiteral("Rail Estates")};
+const Project sketch{.serial = QStringLiteral("LOCAL:7F3A"), .name = QStringLiteral("Garden room")};
+
+Instant at(int day, int hour, int minute = 0) {
+    return localTime(2026, 3, day, hour, minute);
+}
+
+void internalWork(AppModel& model, const QString& description, Instant start, double seconds) {
+    TimeEntry entry = saveSession(model, {}, start, seconds);
+    entry.isInternal = true;
+    entry.projectSerial.clear();
+    entry.projectName = description;
+    model.store()->save(entry);
+}
+
+// A few days of work in the week of 4 March 2026.
+void weekOfWork(AppModel& model) {
+    addProjects(model, {facade, library, kiosk, sketch});
+    TimeEntry first = saveSession(model, facade, at(4, 7, 30), 65 * 60);
+    first.note = QStringLiteral("Window details for the north side");
+    first.task = QStringLiteral("Design");
+    first.uploadedAt = at(4, 9);
+    model.store()->save(first);
+    TimeEntry second = saveSession(model, facade, at(4, 9, 40), 50 * 60);
+    second.pausedSeconds = 8 * 60;
+    model.store()->save(second);
+    saveSession(model, library, at(4, 8, 40), 55 * 60);
+    internalWork(model, QStringLiteral("Team meeting"), at(4, 10, 35), 20 * 60);
+    saveSession(model, sketch, at(4, 6, 50), 35 * 60);
+    saveSession(model, kiosk, at(3, 9), 3 * 3600);
+    saveSession(model, facade, at(3, 13), 2 * 3600 + 15 * 60);
+    saveSession(model, library, at(2, 10), 90 * 60);
+    internalWork(model, QStringLiteral("Invoices"), at(2, 14), 45 * 60);
+    model.tracker()->reload();
+}
+
+// The screen in its pane as the main window shows it: title and subtitle, the toolbar strip,
+// then the screen.
+class Pane : public QWidget {
+public:
+    explicit Pane(Screen* screen) {
+        setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 12, 0, 0);
+        column->setSpacing(6);
+        auto* head = new QHBoxLayout;
+        head->setContentsMargins(16, 0, 16, 0);
+        auto* titles = new QVBoxLayout;
+        titles->setSpacing(0);
+        m_title = new QLabel;
+        m_title->setFont(uiFont(17, QFont::Bold));
+        m_subtitle = new QLabel;
+        m_subtitle->setFont(uiFont(12));
+        QPalette faint = m_subtitle->palette();
+        faint.setColor(QPalette::WindowText, Palette::secondary());
+        m_subtitle->setPalette(faint);
+        titles->addWidget(m_title);
+        titles->addWidget(m_subtitle);
+        head->addLayout(titles);
+        column->addLayout(head);
+        if (QWidget* bar = screen->toolbar()) {
+            auto* strip = new QHBoxLayout;
+            strip->setContentsMargins(16, 4, 16, 0);
+            strip->addWidget(bar);
+            column->addLayout(strip);
+        }
+        column->addWidget(screen, 1);
+        const auto heading = [this, screen] {
+            m_title->setText(screen->title());
+            m_subtitle->setText(screen->subtitle());
+        };
+        connect(screen, &Screen::headingChanged, this, heading);
+        heading();
+    }
+
+private:
+    QLabel* m_title;
+    QLabel* m_subtitle;
+};
+
+// Shows the screen at the pane's size with every refresh done, then takes it.
+void take(Shot& shot, HistoryView* view, Pane& pane) {
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+    pane.resize(965, 760);
+    pane.show();
+    testing::VirtualTime::drain();
+    view->refresh();
+    view->dayList()->rebuild();
+    testing::VirtualTime::drain();
+    shot.take(pane, {}, QSize(965, 760));
+}
+
+const Registration day("history-day", [](Shot& shot) {
+    AppModel& model = shot.model();
+    weekOfWork(model);
+    run(model.refreshHistory());
+    auto* view = new HistoryView(model);
+    Pane pane(view);
+    pane.resize(965, 760);
+    view->dayList()->rebuild();
+    for (ProjectGroupRow* card : view->dayList()->cards())
+        if (card->group().project.serial == facade.serial)
+            Q_EMIT card->toggleRequested();
+    take(shot, view, pane);
+});
+
+const Registration weekList("history-week-list", [](Shot& shot) {
+    AppModel& model = shot.model();
+    weekOfWork(model);
+    run(model.showScope(HistoryScope::week));
+    auto* view = new HistoryView(model);
+    Pane pane(view);
+    take(shot, view, pane);
+});
+
+const Registration emptyNew("history-empty-new", [](Shot& shot) {
+    auto* view = new HistoryView(shot.model());
+    Pane pane(view);
+    take(shot, view, pane);
+});
+
+const Registration emptyDay("history-empty-day", [](Shot& shot) {
+    AppModel& model = shot.model();
+    weekOfWork(model);
+    model.setHistoryDay(at(1, 0));
+    run(model.refreshHistory());
+    auto* view = new HistoryView(model);
+    Pane pane(view);
+    take(shot, view, pane);
+});
+
+const Registration handIn("history-handin", [](Shot& shot) {
+    AppModel& model = shot.model();
+    const Administration studio{.id = QStringLiteral("studio"),
+                                .name = QStringLiteral("Studio Vos")};
+    model.addAdministration(studio);
+    run(model.switchTo(studio));
+    const QString folder = shot.computer().root.filePath(QStringLiteral("share"));
+    QDir().mkpath(folder);
+    model.settings()->setSharedFolderPath(folder);
+    model.settings()->setSharedSyncEnabled(true);
+    model.settings()->setAutoUploadEnabled(false);
+    model.setStatus(std::nullopt);
+    weekOfWork(model);
+    run(model.showScope(HistoryScope::week));
+    testing::settle([&] { return !model.isUploading(); });
+    auto* view = new HistoryView(model);
+    Pane pane(view);
+    take(shot, view, pane);
+});
+
+// The Export menu once the week's timesheet is in the studio folder.
+const Registration exportMenu("history-export-menu", [](Shot& shot) {
+    AppModel& model = shot.model();
+    weekOfWork(model);
+    model.setUploadedAt(at(4, 9));
+    HistoryView view(model);
+    view.refresh();
+    QMenu* menu = view.exportMenu();
+    menu->adjustSize();
+    shot.take(*menu);
+});
+
+} // namespace
+} // namespace vok::shots

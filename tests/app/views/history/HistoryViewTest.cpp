@@ -1,0 +1,582 @@
+#include "model/ModelHarness.h"
+
+#include "app/views/history/DayHeader.h"
+#include "app/views/history/HistoryDayList.h"
+#include "app/views/history/HistoryView.h"
+#include "app/views/history/ProjectGroupRow.h"
+#include "app/views/history/RowMenu.h"
+#include "app/views/history/Segments.h"
+#include "app/views/history/SessionLine.h"
+#include "app/views/history/ToneText.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace vok::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+const Project kFacade{.serial = QStringLiteral("P26014"),
+                      .name = QStringLiteral("Facade"),
+                      .clientName = QStringLiteral("Harbour Lofts")};
+const Project kLibrary{.serial = QStringLiteral("P26021"),
+                       .name = QStringLiteral("Reading room"),
+                       .clientName = QStringLiteral("City Library")};
+const Project kKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
+
+// A wall-clock moment of 2026 in the tests' zone; the clock stands at 4 March, 11:00.
+Instant at(int month, int day, int hour, int minute = 0) {
+    return localTime(2026, month, day, hour, minute);
+}
+
+// The texts of a menu's items in order: "-" for a divider, "[title]" for a section header,
+// and " (off)" after a disabled item.
+QStringList itemsOf(const QMenu& menu) {
+    QStringList items;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            items.append(action->text().isEmpty()
+                             ? QStringLiteral("-")
+                             : QLatin1Char('[') + action->text() + QLatin1Char(']'));
+        else
+            items.append(action->text() +
+                         (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+    }
+    return items;
+}
+
+QAction* itemNamed(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+class HistoryViewTest : public ::testing::Test {
+public:
+    HistoryViewTest() {
+        run(model->bootstrap());
+        addProjects(*model, {kFacade, kLibrary, kKiosk});
+    }
+    ~HistoryViewTest() override {
+        view.reset();
+        model.reset();
+    }
+
+    // A new computer with new books, for a case of a table.
+    void restart() {
+        view.reset();
+        model.reset();
+        computer = std::make_unique<Computer>(time);
+        model = computer->makeModel();
+        run(model->bootstrap());
+        addProjects(*model, {kFacade, kLibrary, kKiosk});
+    }
+
+    // The screen on its own, shown so its refresh job runs, and up to date.
+    void open() {
+        view = std::make_unique<HistoryView>(*model);
+        view->resize(965, 760);
+        view->show();
+        settleView();
+    }
+    void settleView() const {
+        VirtualTime::drain();
+        if (view) {
+            view->refresh();
+            view->dayList()->rebuild();
+        }
+    }
+    void refreshModel() const {
+        run(model->refreshHistory());
+        settleView();
+    }
+    void showScope(HistoryScope scope) const {
+        run(model->showScope(scope));
+        settleView();
+    }
+
+    template <typename T = QWidget>
+    T* part(const char* name) const {
+        return view->findChild<T*>(QLatin1String(name));
+    }
+    bool inToolbar(const char* name) const {
+        QWidget* widget = part(name);
+        return widget && widget->isVisibleTo(view->toolbar());
+    }
+    QStringList contentTexts() const {
+        QStringList texts;
+        for (const QLabel* label : view->content()->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts.append(label->text());
+        return texts;
+    }
+    QList<ProjectGroupRow*> cards() const { return view->dayList()->cards(); }
+    QStringList headlines() const {
+        QStringList result;
+        for (const ProjectGroupRow* card : cards())
+            result.append(card->group().headline());
+        return result;
+    }
+
+    // Books of a studio whose folder is set, sharing on, automatic hand-in as asked.
+    void joinStudio(bool automatic) {
+        const Administration studio{.id = QStringLiteral("studio"),
+                                    .name = QStringLiteral("Studio Vos")};
+        model->addAdministration(studio);
+        run(model->switchTo(studio));
+        const QString folder = computer->root.filePath(QStringLiteral("share"));
+        QDir().mkpath(folder);
+        model->settings()->setSharedFolderPath(folder);
+        model->settings()->setSharedSyncEnabled(true);
+        model->settings()->setAutoUploadEnabled(automatic);
+        addProjects(*model, {kFacade, kLibrary, kKiosk});
+    }
+
+    EarlierJobsEnded earlier;
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    std::unique_ptr<Computer> computer = std::make_unique<Computer>(time);
+    std::unique_ptr<AppModel> model = computer->makeModel();
+    std::unique_ptr<HistoryView> view;
+};
+
+TEST_F(HistoryViewTest, EmptyNoteTellsNeverTrackedFromNothingShownHere) {
+    const struct {
+        const char* what;
+        bool trackedBefore;
+        HistoryScope scope;
+        HistoryLayout layout;
+        const char* title;
+    } cases[] = {
+        {"nothing ever, day", false, HistoryScope::day, HistoryLayout::list, "Nothing tracked yet"},
+        {"nothing ever, month", false, HistoryScope::month, HistoryLayout::calendar,
+         "Nothing tracked yet"},
+        {"an older month only, day", true, HistoryScope::day, HistoryLayout::list,
+         "Nothing tracked here"},
+        {"an older month only, week", true, HistoryScope::week, HistoryLayout::list,
+         "Nothing tracked here"},
+        {"an older month only, month calendar", true, HistoryScope::month, HistoryLayout::calendar,
+         "Nothing tracked here"},
+    };
+    open();
+    for (const auto& c : cases) {
+        if (c.trackedBefore && model->historyDays().isEmpty())
+            saveSession(*model, kFacade, at(2, 10, 9), 3600);
+        model->setHistoryLayout(c.layout);
+        showScope(c.scope);
+        EXPECT_EQ(view->content()->objectName(), QStringLiteral("emptyPage")) << c.what;
+        EXPECT_TRUE(contentTexts().contains(QLatin1String(c.title)))
+            << c.what << ": " << contentTexts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(HistoryViewTest, DayShowsOneCardPerProjectLargestFirst) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kLibrary, at(3, 4, 8), 2 * 3600);
+    saveSession(*model, kFacade, at(3, 4, 10), 1800);
+    saveSession(*model, kKiosk, at(3, 3, 9), 3600); // yesterday: not shown
+    open();
+
+    EXPECT_EQ(view->content(), view->dayList());
+    EXPECT_EQ(view->title(), QStringLiteral("Today"));
+    EXPECT_EQ(view->subtitle(), QStringLiteral("March 4, 2026 · 3h 30m"));
+    ASSERT_THAT(headlines(), ElementsAre("City Library", "Harbour Lofts"));
+    EXPECT_EQ(cards()[0]->detailText(), QStringLiteral("Reading room · 1 session"));
+    EXPECT_EQ(cards()[0]->totalText(), QStringLiteral("2h"));
+    EXPECT_EQ(cards()[1]->detailText(), QStringLiteral("Facade · 2 sessions"));
+    EXPECT_EQ(cards()[1]->totalText(), QStringLiteral("1h 30m"));
+    EXPECT_TRUE(view->dayList()->headers().isEmpty());
+
+    // The day scope's toolbar: no layout picker and no hand-in; Next stops at today.
+    EXPECT_FALSE(inToolbar("layoutPicker"));
+    EXPECT_FALSE(inToolbar("handInButton"));
+    EXPECT_TRUE(inToolbar("exportButton"));
+    EXPECT_FALSE(part<QAbstractButton>("nextButton")->isEnabled());
+    EXPECT_TRUE(part<QAbstractButton>("previousButton")->isEnabled());
+    EXPECT_EQ(part<QAbstractButton>("presentButton")->text(), QStringLiteral("Today"));
+    EXPECT_FALSE(part<QAbstractButton>("presentButton")->isEnabled());
+}
+
+TEST_F(HistoryViewTest, ClickingACardUnfoldsItsSessionsOldestFirst) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kFacade, at(3, 4, 10), 1800);
+    open();
+    ProjectGroupRow* card = cards().value(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->sessionLines().isEmpty());
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->expandButtonRect().center());
+    settleView();
+    card = cards().value(0);
+    ASSERT_TRUE(card->isExpanded());
+    QStringList ranges;
+    for (SessionLine* line : card->sessionLines())
+        ranges.append(line->findChild<ToneText*>(QStringLiteral("timeRange"))->text());
+    EXPECT_THAT(ranges, ElementsAre(QStringLiteral("7:00\u202FAM – 8:00\u202FAM"),
+                                    QStringLiteral("10:00\u202FAM – 10:30\u202FAM")));
+
+    // A refresh keeps it open; a second click folds it.
+    refreshModel();
+    EXPECT_TRUE(cards().value(0)->isExpanded());
+    QTest::mouseClick(cards().value(0), Qt::LeftButton, {},
+                      cards().value(0)->expandButtonRect().center());
+    settleView();
+    EXPECT_FALSE(cards().value(0)->isExpanded());
+    EXPECT_TRUE(cards().value(0)->sessionLines().isEmpty());
+}
+
+TEST_F(HistoryViewTest, WeekListFoldsDaysAndKeepsThemFoldedInTheMonth) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kLibrary, at(3, 4, 8), 3600);
+    saveSession(*model, kKiosk, at(3, 2, 9), 1800);
+    open();
+    showScope(HistoryScope::week);
+    ASSERT_EQ(view->content(), view->dayList());
+    QList<DayHeader*> headers = view->dayList()->headers();
+    ASSERT_EQ(headers.size(), 2); // days without sessions have no section
+    EXPECT_EQ(headers[0]->foldButton()->date(), QStringLiteral("Wednesday, March 4"));
+    EXPECT_EQ(headers[0]->totalText(), QStringLiteral("2h"));
+    EXPECT_EQ(headers[1]->foldButton()->date(), QStringLiteral("Monday, March 2"));
+    EXPECT_EQ(cards().size(), 3);
+    EXPECT_EQ(headers[0]->foldButton()->toolTip(), QStringLiteral("Hide this day"));
+
+    headers[0]->foldButton()->click();
+    settleView();
+    headers = view->dayList()->headers();
+    EXPECT_TRUE(headers[0]->foldButton()->isFolded());
+    EXPECT_EQ(headers[0]->foldButton()->chevronSymbol(), QStringLiteral("chevron.right"));
+    EXPECT_EQ(headers[0]->foldButton()->toolTip(), QStringLiteral("Show this day"));
+    EXPECT_EQ(headers[0]->foldButton()->summary(), QStringLiteral("2 projects"));
+    EXPECT_THAT(headlines(), ElementsAre("Kiosk"));
+
+    showScope(HistoryScope::month);
+    headers = view->dayList()->headers();
+    ASSERT_FALSE(headers.isEmpty());
+    EXPECT_TRUE(headers[0]->foldButton()->isFolded());
+    EXPECT_THAT(headlines(), ElementsAre("Kiosk"));
+}
+
+TEST_F(HistoryViewTest, OpenThisDayMakesItTheHistoryDayWithoutChangingTheList) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kKiosk, at(3, 2, 9), 1800);
+    open();
+    showScope(HistoryScope::week);
+    view->dayList()->headers().value(1)->openDayButton()->click();
+    settleView();
+    EXPECT_EQ(model->historyDay(), at(3, 2, 0));
+    EXPECT_EQ(model->historyScope(), HistoryScope::week);
+    EXPECT_EQ(view->dayList()->headers().size(), 2);
+    showScope(HistoryScope::day);
+    EXPECT_EQ(view->title(), QStringLiteral("Monday"));
+    EXPECT_THAT(headlines(), ElementsAre("Kiosk"));
+}
+
+TEST_F(HistoryViewTest, HandInButtonShowsOnlyForAPeriodThatCanBeHandedIn) {
+    const struct {
+        const char* what;
+        bool studio;
+        bool automatic;
+        bool tracked;
+        HistoryScope scope;
+        bool shown;
+        bool enabled;
+        const char* title;
+    } cases[] = {
+        {"no studio folder", false, false, true, HistoryScope::week, false, false, ""},
+        {"studio, day scope", true, false, true, HistoryScope::day, false, false, ""},
+        {"studio, week, nothing tracked", true, false, false, HistoryScope::week, true, false,
+         "Upload week"},
+        {"studio, week by hand", true, false, true, HistoryScope::week, true, true, "Upload week"},
+        {"studio, week automatic", true, true, true, HistoryScope::week, true, true, "Send now"},
+        {"studio, month (never automatic)", true, true, true, HistoryScope::month, true, true,
+         "Upload month"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        if (c.studio)
+            joinStudio(c.automatic);
+        if (c.tracked)
+            saveSession(*model, kFacade, at(3, 4, 7), 3600);
+        open();
+        showScope(c.scope);
+        ASSERT_TRUE(settle([&] { return !model->isUploading(); }));
+        settleView();
+        EXPECT_EQ(inToolbar("handInButton"), c.shown);
+        if (!c.shown)
+            continue;
+        auto* button = part<QAbstractButton>("handInButton");
+        EXPECT_EQ(button->isEnabled(), c.enabled);
+        EXPECT_EQ(button->text(), QLatin1String(c.title));
+        EXPECT_TRUE(inToolbar("layoutPicker"));
+        EXPECT_TRUE(view->subtitle().contains(QStringLiteral(" · ")))
+            << view->subtitle().toStdString();
+    }
+}
+
+TEST_F(HistoryViewTest, ExportMenuOffersTheUploadedFileOnlyOnceThereIsOne) {
+    open();
+    const QStringList always = {
+        "[This day]",         "Export as CSV…",        "Export as JSON…",
+        "[Everything]",       "Export all as CSV…",    "Export all as JSON…",
+        "[Another computer]", "Export as a Vok file…", "Import a Vok file…"};
+    EXPECT_EQ(itemsOf(*view->exportMenu()), always);
+    model->setUploadedAt(at(3, 4, 9));
+    settleView();
+    EXPECT_EQ(itemsOf(*view->exportMenu()), QStringList({"Show uploaded file", "-"}) + always);
+}
+
+TEST_F(HistoryViewTest, ControlArrowsStepThroughDaysButNotPastToday) {
+    saveSession(*model, kFacade, at(3, 3, 9), 3600);
+    model->setHistoryDay(at(3, 3, 0));
+    open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_EQ(view->title(), QStringLiteral("Yesterday"));
+    EXPECT_TRUE(part<QAbstractButton>("nextButton")->isEnabled());
+
+    QTest::keyClick(view.get(), Qt::Key_Right, Qt::ControlModifier);
+    settleView();
+    EXPECT_EQ(model->historyDay(), at(3, 4, 0));
+    EXPECT_EQ(view->title(), QStringLiteral("Today"));
+    EXPECT_FALSE(part<QAbstractButton>("nextButton")->isEnabled());
+
+    QTest::keyClick(view.get(), Qt::Key_Right, Qt::ControlModifier);
+    settleView();
+    EXPECT_EQ(model->historyDay(), at(3, 4, 0));
+
+    QTest::keyClick(view.get(), Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_Left, Qt::ControlModifier);
+    settleView();
+    EXPECT_EQ(model->historyDay(), at(3, 2, 0));
+    EXPECT_EQ(view->title(), QStringLiteral("Monday"));
+    EXPECT_TRUE(contentTexts().contains(QStringLiteral("Nothing tracked here")));
+}
+
+TEST_F(HistoryViewTest, PeriodsStepAndComeBackToThePresent) {
+    open();
+    showScope(HistoryScope::month);
+    EXPECT_EQ(part<QAbstractButton>("presentButton")->text(), QStringLiteral("This month"));
+    EXPECT_FALSE(part<QAbstractButton>("presentButton")->isEnabled());
+    EXPECT_FALSE(part<QAbstractButton>("nextButton")->isEnabled());
+    const TimesheetPeriod march = model->period();
+
+    part<QAbstractButton>("previousButton")->click();
+    settleView();
+    EXPECT_EQ(model->period(), march.offset(-1));
+    EXPECT_TRUE(part<QAbstractButton>("nextButton")->isEnabled());
+    EXPECT_TRUE(part<QAbstractButton>("presentButton")->isEnabled());
+    EXPECT_EQ(view->title(), march.offset(-1).title());
+
+    part<QAbstractButton>("presentButton")->click();
+    settleView();
+    EXPECT_EQ(model->period(), march);
+    EXPECT_EQ(model->historyDay(), at(3, 4, 0));
+}
+
+TEST_F(HistoryViewTest, CardMenusFollowTheGroup) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kFacade, at(3, 4, 9), 600);
+    TimeEntry admin = sessionAt(at(3, 4, 8), at(3, 4, 8, 30));
+    admin.isInternal = true;
+    admin.projectSerial.clear();
+    admin.projectName = QStringLiteral("Admin");
+    model->store()->save(admin);
+    saveSession(*model, kKiosk, at(3, 3, 9), 3600);
+    open();
+    ASSERT_THAT(headlines(), ElementsAre("Harbour Lofts", "Admin"));
+    const auto menu = [this](ProjectGroupRow* card, bool withSymbols) {
+        std::unique_ptr<QMenu> made(card->rowMenu()->makeMenu(nullptr, withSymbols));
+        return itemsOf(*made);
+    };
+    EXPECT_THAT(menu(cards()[0], true),
+                ElementsAre("Resume", "Edit project…", "-", "Delete 2 sessions"));
+    EXPECT_THAT(menu(cards()[1], true), ElementsAre("Resume", "Edit…", "-", "Delete 1 session"));
+    // The context menu holds the same items.
+    EXPECT_EQ(menu(cards()[0], false), menu(cards()[0], true));
+
+    // An earlier day offers Resume but cannot resume.
+    part<QAbstractButton>("previousButton")->click();
+    settleView();
+    ASSERT_THAT(headlines(), ElementsAre("Kiosk"));
+    EXPECT_THAT(menu(cards()[0], true),
+                ElementsAre("Resume (off)", "Edit project…", "-", "Delete 1 session"));
+}
+
+TEST_F(HistoryViewTest, ARunningGroupCannotBeResumedAndCountsUp) {
+    run(model->start(kFacade));
+    time->advance(600);
+    model->tracker()->reload();
+    open();
+    ProjectGroupRow* card = cards().value(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->totalText(), QStringLiteral("10m"));
+    std::unique_ptr<QMenu> made(card->rowMenu()->makeMenu(nullptr, true));
+    EXPECT_FALSE(itemNamed(*made, QStringLiteral("Resume"))->isEnabled());
+
+    time->advance(300);
+    model->tracker()->reload();
+    settleView();
+    EXPECT_EQ(cards().value(0)->totalText(), QStringLiteral("15m"));
+    EXPECT_EQ(view->subtitle(), QStringLiteral("March 4, 2026 · 15m"));
+}
+
+TEST_F(HistoryViewTest, DeletingOneSessionAsksNothingAndOffersUndo) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    const TimeEntry second = saveSession(*model, kFacade, at(3, 4, 10), 1800);
+    open();
+    ProjectGroupRow* card = cards().value(0);
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->expandButtonRect().center());
+    settleView();
+    SessionLine* line = cards().value(0)->sessionLines().value(1);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->entry().id, second.id);
+
+    std::unique_ptr<QMenu> made(line->rowMenu()->makeMenu(nullptr, true));
+    EXPECT_THAT(itemsOf(*made), ElementsAre("Edit session…", "-", "Delete session"));
+    itemNamed(*made, QStringLiteral("Delete session"))->trigger();
+    ASSERT_TRUE(settle([&] { return model->historyEntries().size() == 1; }));
+    settleView();
+    EXPECT_EQ(view->findChild<QMessageBox*>(), nullptr);
+    ASSERT_TRUE(model->status().has_value());
+    EXPECT_EQ(model->status()->text, QStringLiteral("Deleted 1 session."));
+    EXPECT_THAT(model->status()->undoableDeletions, ElementsAre(second.id));
+    EXPECT_EQ(cards().value(0)->detailText(), QStringLiteral("Facade · 1 session"));
+}
+
+TEST_F(HistoryViewTest, DeletingACardsSessionsAsksFirst) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kFacade, at(3, 4, 10), 1800);
+    saveSession(*model, kKiosk, at(3, 4, 8), 600);
+    open();
+    ProjectGroupRow* card = cards().value(0);
+    ASSERT_EQ(card->group().project.serial, kFacade.serial);
+
+    const auto ask = [&] {
+        std::unique_ptr<QMenu> made(cards().value(0)->rowMenu()->makeMenu(nullptr, true));
+        itemNamed(*made, QStringLiteral("Delete 2 sessions"))->trigger();
+        auto* box = view->findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"));
+        EXPECT_NE(box, nullptr);
+        return box;
+    };
+    QMessageBox* box = ask();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Delete 2 sessions on P26014?"));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("1h 30m will be removed from this day. This cannot be undone."));
+    box->findChild<QAbstractButton*>(QStringLiteral("keepButton"))->click();
+    settleView();
+    EXPECT_EQ(model->historyEntries().size(), 3);
+
+    box = ask();
+    ASSERT_NE(box, nullptr);
+    box->findChild<QAbstractButton*>(QStringLiteral("confirmDeleteButton"))->click();
+    ASSERT_TRUE(settle([&] { return model->historyEntries().size() == 1; }));
+    settleView();
+    EXPECT_THAT(headlines(), ElementsAre("Kiosk"));
+    EXPECT_EQ(model->status()->text, QStringLiteral("Deleted 2 sessions."));
+}
+
+TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
+    // Twelve projects on Wednesday and on Monday: far more than the screen holds.
+    QList<Project> projects;
+    for (int i = 0; i < 12; ++i)
+        projects.append({.serial = QStringLiteral("P%1").arg(100 + i),
+                         .name = QStringLiteral("Project %1").arg(i)});
+    addProjects(*model, projects);
+    for (int i = 0; i < 12; ++i) {
+        saveSession(*model, projects[i], at(3, 4, 8) + i * 300, 240);
+        saveSession(*model, projects[i], at(3, 2, 8) + i * 300, 240);
+    }
+    open();
+    showScope(HistoryScope::week);
+    HistoryDayList* list = view->dayList();
+    const QList<DayHeader*> headers = list->headers();
+    ASSERT_EQ(headers.size(), 2);
+    const QList<ProjectGroupRow*> all = cards();
+    ASSERT_EQ(all.size(), 24);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // Inside Wednesday's section its header sits at the top of the visible part.
+    bar->setValue(all[3]->y());
+    EXPECT_EQ(headers[0]->y(), bar->value());
+    EXPECT_GT(headers[1]->y(), all[11]->geometry().bottom());
+
+    // Near Wednesday's end it is pushed up by the end of its day, never over Monday.
+    bar->setValue(all[11]->geometry().bottom() - 5);
+    EXPECT_EQ(headers[0]->geometry().bottom(), all[11]->geometry().bottom());
+
+    // Back at the top everything is where the list puts it.
+    bar->setValue(0);
+    EXPECT_LT(headers[0]->y(), all[0]->y());
+}
+
+TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
+    saveSession(*model, kLibrary, at(3, 4, 8), 3600);
+    open();
+    std::unique_ptr<QMenu> made(cards().value(0)->rowMenu()->makeMenu(nullptr, true));
+    itemNamed(*made, QStringLiteral("Edit project…"))->trigger();
+    auto* editor = view->findChild<QDialog*>(QStringLiteral("projectEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>(QStringLiteral("nameField"))
+        ->setText(QStringLiteral("Reading room lamps"));
+    editor->findChild<QLineEdit*>(QStringLiteral("clientField"))
+        ->setText(QStringLiteral("City Archive"));
+    editor->findChild<QAbstractButton*>(QStringLiteral("saveButton"))->click();
+    ASSERT_TRUE(settle([&] {
+        const std::optional<Project> project = model->project(kLibrary.serial);
+        return project && project->name == QStringLiteral("Reading room lamps");
+    }));
+    settleView();
+    EXPECT_EQ(model->project(kLibrary.serial)->clientName, QStringLiteral("City Archive"));
+    EXPECT_THAT(headlines(), ElementsAre("City Archive"));
+}
+
+TEST_F(HistoryViewTest, AConfirmationLeftOpenNeverDeletesTheNextDaysSessions) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kKiosk, at(3, 3, 9), 1800);
+    open();
+    std::unique_ptr<QMenu> made(cards().value(0)->rowMenu()->makeMenu(nullptr, true));
+    itemNamed(*made, QStringLiteral("Delete 1 session"))->trigger();
+    QPointer<QMessageBox> box = view->findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"));
+    ASSERT_FALSE(box.isNull());
+
+    // Yesterday's card may be the same widget, now showing Kiosk.
+    part<QAbstractButton>("previousButton")->click();
+    settleView();
+    ASSERT_THAT(headlines(), ElementsAre("Kiosk"));
+    EXPECT_TRUE(box.isNull() || !box->isVisible());
+    if (box)
+        box->findChild<QAbstractButton*>(QStringLiteral("confirmDeleteButton"))->click();
+    settleView();
+    EXPECT_EQ(model->historyEntries().size(), 1);
+}
+
+TEST_F(HistoryViewTest, LayoutPickerSwitchesAWeekToTheCalendarAndBack) {
+    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    open();
+    showScope(HistoryScope::week);
+    auto* picker = part<Segments>("layoutPicker");
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(1).center());
+    settleView();
+    EXPECT_EQ(model->historyLayout(), HistoryLayout::calendar);
+    EXPECT_EQ(view->content()->objectName(), QStringLiteral("historyCalendar"));
+    // The day scope ignores the layout.
+    showScope(HistoryScope::day);
+    EXPECT_EQ(view->content(), view->dayList());
+}
+
+} // namespace
+} // namespace vok::testing
