@@ -1,7 +1,9 @@
 #include "app/views/main/Screens.h"
 
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/main/HelpView.h"
 #include "app/views/main/Screen.h"
+#include "app/views/main/SearchView.h"
 #include "app/views/main/Sections.h"
 
 #include <QVBoxLayout>
@@ -28,6 +30,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::history:
         break;
     case MainWindowSection::search:
+        screen = new SearchView(model);
         break;
     case MainWindowSection::reports:
         break;
@@ -46,6 +49,7 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
     case MainWindowSection::deleted:
         break;
     case MainWindowSection::help:
+        screen = new HelpView(model);
         break;
     }
     if (!screen)
