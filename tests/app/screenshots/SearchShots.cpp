@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -121,7 +121,13 @@ const Registration searchResults("search-results", [](Shot& shot) {
     testing::VirtualTime::drain();
     // The largest card open, as after a click on its header.
     SearchResultsList* list = screen.results();
-    QTest::mouseClick(list, Qt::LeftButton, {}, list->headerRect(0).center());
+    const QPointF at = list->headerRect(0).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &press);
+    QCoreApplication::sendEvent(list, &release);
     screen.hide();
     takeScreen(shot, screen);
 });

@@ -19,7 +19,6 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -184,10 +183,12 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
     m_content->setObjectName(QStringLiteral("helpContent"));
     auto* centring = new QHBoxLayout(m_content);
     centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(0);
-    centring->addWidget(column, 1);
-    centring->addStretch(0);
-    centring->setAlignment(column, Qt::AlignHCenter);
+    centring->setSpacing(0);
+    // The column takes the width up to its maximum, the margins what is left, evenly.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centring->addStretch(1);
+    centring->addWidget(column, 1000);
+    centring->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("helpScroll"));
     m_scroll->setWidget(m_content);
@@ -206,6 +207,14 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
+
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, &HelpView::followScrollTarget);
+    connect(bar, &QScrollBar::sliderPressed, this, [this] {
+        stopFollowing();
+        m_scrollAnimation->stop();
+    });
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_field, &QLineEdit::textEdited, this, &HelpView::setQuery);
     connect(m_clear, &QAbstractButton::clicked, this, [this] { setQuery(QString()); });
@@ -263,6 +272,7 @@ void HelpView::setQuery(const QString& query) {
     if (query == m_query)
         return;
     m_query = query;
+    stopFollowing();
     if (m_field->text() != query)
         m_field->setText(query);
     // As typed: blanks alone still offer to clear.
@@ -326,6 +336,7 @@ void HelpView::rebuild() {
 }
 
 void HelpView::toggle(const QString& topicId) {
+    stopFollowing();
     if (m_open.contains(topicId))
         m_open.remove(topicId);
     else
@@ -358,26 +369,45 @@ void HelpView::serveRequest(bool whileShown) {
 }
 
 void HelpView::scrollTo(const QString& topicId, bool animated) {
-    // The new list lays out first; the scroll waits for that when it cannot be had at once.
-    const auto apply = [this, topicId, animated] {
-        m_content->layout()->activate();
-        const int top = cardTop(topicId);
-        if (top < 0)
-            return;
-        QScrollBar* bar = m_scroll->verticalScrollBar();
-        const int target = std::clamp(top, bar->minimum(), bar->maximum());
-        if (!animated) {
-            m_scrollAnimation->stop();
-            bar->setValue(target);
-            return;
-        }
-        m_scrollAnimation->stop();
+    // The list was just rebuilt and lays itself out over the next turns of the event loop: the
+    // scroll follows each new range until the person scrolls or the list changes otherwise.
+    m_scrollTarget = topicId;
+    m_scrollAnimated = animated;
+    m_scrollAnimation->stop();
+    followScrollTarget();
+}
+
+void HelpView::followScrollTarget() {
+    if (m_scrollTarget.isEmpty())
+        return;
+    m_content->layout()->activate();
+    const int top = cardTop(m_scrollTarget);
+    if (top < 0)
+        return;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int target = std::clamp(top, bar->minimum(), bar->maximum());
+    if (!m_scrollAnimated) {
+        bar->setValue(target);
+    } else if (m_scrollAnimation->state() == QAbstractAnimation::Running) {
+        m_scrollAnimation->setEndValue(target);
+    } else if (bar->value() != target) {
         m_scrollAnimation->setStartValue(bar->value());
         m_scrollAnimation->setEndValue(target);
         m_scrollAnimation->start();
-    };
-    apply();
-    QTimer::singleShot(0, this, apply);
+    }
+}
+
+void HelpView::stopFollowing() {
+    m_scrollTarget.clear();
+}
+
+bool HelpView::eventFilter(QObject* watched, QEvent* event) {
+    // A person scrolling takes over from a requested topic.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        stopFollowing();
+        m_scrollAnimation->stop();
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void HelpView::changeEvent(QEvent* event) {

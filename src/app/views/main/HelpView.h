@@ -53,6 +53,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setQuery(const QString& query);
@@ -60,6 +61,8 @@ private:
     void toggle(const QString& topicId);
     void serveRequest(bool animated);
     void scrollTo(const QString& topicId, bool animated);
+    void followScrollTarget();
+    void stopFollowing();
     void applyColours();
 
     AppModel& m_model;
@@ -73,6 +76,9 @@ private:
     QLabel* m_closing;
     std::vector<HelpCard*> m_cards;
     QPropertyAnimation* m_scrollAnimation;
+    // The topic whose card is kept at the top while the list settles, and how it got there.
+    QString m_scrollTarget;
+    bool m_scrollAnimated = false;
 };
 
 // One topic: its question as a row that opens and closes it, and its answer while open.

@@ -122,7 +122,9 @@ protected:
         QScrollBar* bar = part<QScrollArea>("helpScroll")->verticalScrollBar();
         return std::min(shown().cardTop(id), bar->maximum());
     }
+    // Lets the list settle, then ends the scroll's animation.
     void finishScrolling() {
+        VirtualTime::drain();
         auto* animation = shown().findChild<QPropertyAnimation*>(QStringLiteral("scrollAnimation"));
         if (animation->state() == QAbstractAnimation::Running)
             animation->setCurrentTime(animation->duration());
