@@ -32,25 +32,26 @@ Project project(const char* serial, const char* name, const char* client) {
             .createdAt = testing::kWednesdayMorning};
 }
 
-// A screen as the window shows it: the toolbar strip above it, the pane's size.
-void takeScreen(Shot& shot, Screen& screen) {
+// A screen as the window shows it: the toolbar strip, the title and subtitle, the pane's size.
+void takeScreen(Shot& shot, Screen& screen, const QString& title) {
+    screen.setTitle(title);
     QWidget pane;
     auto* column = new QVBoxLayout(&pane);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* heading = new QWidget;
-    auto* headingColumn = new QVBoxLayout(heading);
+    auto* headings = new QWidget;
+    auto* headingColumn = new QVBoxLayout(headings);
     headingColumn->setContentsMargins(20, 12, 20, 4);
     headingColumn->setSpacing(2);
-    auto* title = new QLabel(screen.title().isEmpty() ? QStringLiteral("Screen") : screen.title());
-    QFont font = title->font();
+    auto* heading = new QLabel(screen.title());
+    QFont font = heading->font();
     font.setPixelSize(17);
     font.setWeight(QFont::DemiBold);
-    title->setFont(font);
+    heading->setFont(font);
     auto* subtitle = new QLabel(screen.subtitle());
     QObject::connect(&screen, &Screen::headingChanged, subtitle,
                      [&screen, subtitle] { subtitle->setText(screen.subtitle()); });
-    headingColumn->addWidget(title);
+    headingColumn->addWidget(heading);
     headingColumn->addWidget(subtitle);
     if (QWidget* toolbar = screen.toolbar()) {
         auto* strip = new QWidget;
@@ -59,8 +60,9 @@ void takeScreen(Shot& shot, Screen& screen) {
         row->addWidget(toolbar);
         column->addWidget(strip);
     }
-    column->addWidget(heading);
+    column->addWidget(headings);
     column->addWidget(&screen, 1);
+    screen.show();
     shot.take(pane, {}, QSize(965, 760));
     screen.setParent(nullptr);
 }
@@ -107,7 +109,7 @@ void settleSearch(Shot& shot) {
 const Registration searchEmpty("search-empty", [](Shot& shot) {
     searchableWork(shot);
     SearchView screen(shot.model());
-    takeScreen(shot, screen);
+    takeScreen(shot, screen, QStringLiteral("Search"));
 });
 
 const Registration searchResults("search-results", [](Shot& shot) {
@@ -129,7 +131,7 @@ const Registration searchResults("search-results", [](Shot& shot) {
     QCoreApplication::sendEvent(list, &press);
     QCoreApplication::sendEvent(list, &release);
     screen.hide();
-    takeScreen(shot, screen);
+    takeScreen(shot, screen, QStringLiteral("Search"));
 });
 
 const Registration searchNothing("search-nothing", [](Shot& shot) {
@@ -137,12 +139,12 @@ const Registration searchNothing("search-nothing", [](Shot& shot) {
     shot.model().setSearchQuery(QStringLiteral("greenhouse"));
     settleSearch(shot);
     SearchView screen(shot.model());
-    takeScreen(shot, screen);
+    takeScreen(shot, screen, QStringLiteral("Search"));
 });
 
 const Registration help("help", [](Shot& shot) {
     HelpView screen(shot.model());
-    takeScreen(shot, screen);
+    takeScreen(shot, screen, QStringLiteral("Help"));
 });
 
 const Registration helpSearch("help-search", [](Shot& shot) {
@@ -150,13 +152,13 @@ const Registration helpSearch("help-search", [](Shot& shot) {
     auto* field = screen.findChild<QLineEdit*>(QStringLiteral("searchField"));
     field->setText(QStringLiteral("offline"));
     Q_EMIT field->textEdited(field->text());
-    takeScreen(shot, screen);
+    takeScreen(shot, screen, QStringLiteral("Help"));
 });
 
 const Registration helpTopic("help-topic", [](Shot& shot) {
     shot.model().openHelp(HelpBook::topics(HelpTopic::Group::studio).front().id);
     HelpView screen(shot.model());
-    takeScreen(shot, screen);
+    takeScreen(shot, screen, QStringLiteral("Help"));
 });
 
 } // namespace

@@ -83,7 +83,7 @@ HelpCard::HelpCard(AppModel& model, const HelpTopic& topic, bool expanded, QWidg
     , m_model(model)
     , m_topic(topic)
     , m_row(new RowButton)
-    , m_chevron(new SymbolView(QStringLiteral("chevron.right"), 11, &Palette::secondary)) {
+    , m_chevron(new SymbolView(QStringLiteral("chevron.right"), 13, &Palette::secondary)) {
     setObjectName(QStringLiteral("helpCard"));
     setProperty("topicId", topic.id);
     auto* column = new QVBoxLayout(this);
@@ -103,7 +103,7 @@ HelpCard::HelpCard(AppModel& model, const HelpTopic& topic, bool expanded, QWidg
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     // On the first line of the question, as a baseline-aligned row puts it.
     row->addWidget(m_chevron, 0, Qt::AlignTop);
-    m_chevron->setContentsMargins(0, 3, 0, 0);
+    m_chevron->setContentsMargins(0, 4, 0, 0);
     column->addWidget(m_row);
     connect(m_row, &QAbstractButton::clicked, this, &HelpCard::toggled);
     setExpanded(expanded);
@@ -196,7 +196,6 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->verticalScrollBar()->setSingleStep(24);
     m_scrollAnimation->setObjectName(QStringLiteral("scrollAnimation"));
     m_scrollAnimation->setTargetObject(m_scroll->verticalScrollBar());

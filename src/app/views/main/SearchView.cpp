@@ -155,10 +155,13 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
     m_emptyPage->setObjectName(QStringLiteral("emptyState"));
     auto* emptyColumn = new QVBoxLayout(m_emptyPage);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new EmptyNote(
+    auto* emptyNote = new EmptyNote(
         QStringLiteral("magnifyingglass"), QStringLiteral("Search everything you have tracked"),
         QStringLiteral("A client, a project number, part of a name, or something you wrote in a "
-                       "note. Matching sessions are added up for you.")));
+                       "note. Matching sessions are added up for you."));
+    // A placeholder reads best as a short block, not one line across the pane.
+    emptyNote->setMaximumWidth(420);
+    emptyColumn->addWidget(emptyNote, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(2);
     m_nothingPage->setObjectName(QStringLiteral("nothingFound"));
 
@@ -178,7 +181,6 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->verticalScrollBar()->setSingleStep(24);
 
     m_content->addWidget(m_emptyPage);
