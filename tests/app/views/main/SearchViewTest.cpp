@@ -144,7 +144,6 @@ TEST_F(SearchScreenTest, TheContentFollowsTheQueryAndTheResults) {
         {"zzz", "nothingFound", true, ""}, {"harbour", "resultsScroll", true, "Mar 3, 2026"},
         {"", "emptyState", false, ""},
     };
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         type(QString::fromUtf8(c.query));
@@ -153,7 +152,6 @@ TEST_F(SearchScreenTest, TheContentFollowsTheQueryAndTheResults) {
         EXPECT_FALSE(shows("searchProgress"));
         EXPECT_EQ(view->subtitle(), QString::fromUtf8(c.subtitle));
     }
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(SearchScreenTest, NothingFoundNamesTheQueryAsTyped) {
@@ -324,7 +322,6 @@ TEST_F(SearchScreenTest, ARunningSessionsCardGrowsWithTheTrackersClock) {
 }
 
 TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheScreenLives) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     TimeEntry older = work(kFacade, 3, 1);
     older.task = QStringLiteral("Design");
     older.note = QStringLiteral("North elevation");
@@ -357,7 +354,6 @@ TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheS
 
     clickHeader(1);
     EXPECT_FALSE(list().isOpen(1));
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(SearchScreenTest, TwoInternalCardsOpenAndCloseOnTheirOwn) {
