@@ -65,6 +65,17 @@ private:
     int m_angle = 0;
 };
 
+// A placeholder reads best as a short block in the middle, not one line across the pane.
+QHBoxLayout* centred(QWidget* note) {
+    auto* row = new QHBoxLayout;
+    note->setMaximumWidth(420);
+    note->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addStretch(1);
+    row->addWidget(note, 1000);
+    row->addStretch(1);
+    return row;
+}
+
 bool anyRunning(const QList<TimeEntry>& entries) {
     return std::any_of(entries.cbegin(), entries.cend(),
                        [](const TimeEntry& entry) { return !entry.endedAt; });
@@ -159,11 +170,11 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
         QStringLiteral("magnifyingglass"), QStringLiteral("Search everything you have tracked"),
         QStringLiteral("A client, a project number, part of a name, or something you wrote in a "
                        "note. Matching sessions are added up for you."));
-    // A placeholder reads best as a short block, not one line across the pane.
-    emptyNote->setMaximumWidth(420);
-    emptyColumn->addWidget(emptyNote, 0, Qt::AlignHCenter);
+    emptyColumn->addLayout(centred(emptyNote));
     emptyColumn->addStretch(2);
     m_nothingPage->setObjectName(QStringLiteral("nothingFound"));
+    m_nothingColumn->addStretch(1);
+    m_nothingColumn->addStretch(2);
 
     auto* region = new QWidget;
     region->setObjectName(QStringLiteral("resultsRegion"));
@@ -270,17 +281,18 @@ void SearchView::showContent() {
     if (SearchTexts::isBlankQuery(query)) {
         m_content->setCurrentWidget(m_emptyPage);
     } else if (m_model.searchResults().isEmpty()) {
-        if (m_nothingQuery != query || m_nothingColumn->isEmpty()) {
+        if (!m_nothingNote || m_nothingQuery != query) {
             m_nothingQuery = query;
-            while (QLayoutItem* item = m_nothingColumn->takeAt(0)) {
-                delete item->widget();
-                delete item;
+            delete m_nothingNote;
+            if (m_nothingRow) {
+                m_nothingColumn->removeItem(m_nothingRow);
+                delete m_nothingRow;
             }
-            m_nothingColumn->addStretch(1);
-            m_nothingColumn->addWidget(new EmptyNote(
+            m_nothingNote = new EmptyNote(
                 QStringLiteral("magnifyingglass"), QStringLiteral("No Results for “%1”").arg(query),
-                QStringLiteral("Check the spelling or try a new search.")));
-            m_nothingColumn->addStretch(2);
+                QStringLiteral("Check the spelling or try a new search."));
+            m_nothingRow = centred(m_nothingNote);
+            m_nothingColumn->insertLayout(1, m_nothingRow);
         }
         m_content->setCurrentWidget(m_nothingPage);
     } else {

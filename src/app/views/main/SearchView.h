@@ -8,6 +8,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
@@ -59,6 +60,8 @@ private:
     QWidget* m_nothingPage;
     QVBoxLayout* m_nothingColumn;
     QString m_nothingQuery;
+    QPointer<QWidget> m_nothingNote;
+    QHBoxLayout* m_nothingRow = nullptr;
     QScrollArea* m_scroll;
     SearchSummaryCard* m_summary;
     SearchResultsList* m_results;
