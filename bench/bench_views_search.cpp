@@ -163,6 +163,26 @@ void BM_SearchScreenOneClient(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchScreenOneClient)->Unit(benchmark::kMillisecond);
 
+// The screen's share alone: the model's results replaced (5,000 sessions, then 4,999), the
+// totals worked out, the cards laid out and painted.
+void BM_SearchScreenShowResultsAlone(benchmark::State& state) {
+    Screen screen;
+    screen.model->setSearchRange(SearchRange::all);
+    screen.search(QStringLiteral("facade"));
+    const QList<TimeEntry> all = screen.model->searchResults();
+    const QList<TimeEntry> fewer = all.mid(1);
+    bool flip = false;
+    for (auto _ : state) {
+        screen.model->setSearchResults(flip ? all : fewer);
+        flip = !flip;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        screen.image.fill(Qt::transparent);
+        screen.view->render(&screen.image);
+    }
+    state.counters["cards"] = double(screen.view->results()->cardCount());
+}
+BENCHMARK(BM_SearchScreenShowResultsAlone)->Unit(benchmark::kMillisecond);
+
 // One project's card opened and closed in turn: every session of ten years on one project.
 void BM_SearchScreenOpenLargeCard(benchmark::State& state) {
     Screen screen;

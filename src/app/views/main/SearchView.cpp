@@ -218,12 +218,20 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
     connect(m_results, &SearchResultsList::entryChosen, this, &SearchView::edit);
 
     connect(&m_model, &AppModel::searchQueryChanged, this, [this] {
+        m_awaitingResults = !SearchTexts::isBlankQuery(m_model.searchQuery());
         showQuery();
         showContent();
         askOlderWhenKeyChanges();
     });
-    connect(&m_model, &AppModel::isSearchingChanged, this, &SearchView::showQuery);
+    connect(&m_model, &AppModel::isSearchingChanged, this, [this] {
+        showQuery();
+        if (!m_model.isSearching()) {
+            m_awaitingResults = false;
+            askOlderWhenKeyChanges();
+        }
+    });
     connect(&m_model, &AppModel::searchRangeChanged, this, [this] {
+        m_awaitingResults = !SearchTexts::isBlankQuery(m_model.searchQuery());
         m_range->setRange(m_model.searchRange());
         showOlder();
         askOlderWhenKeyChanges();
@@ -328,6 +336,13 @@ void SearchView::askOlderWhenKeyChanges() {
     const QString key = SearchTexts::olderCheckKey(m_model.searchQuery(), m_model.searchRange(),
                                                    m_model.searchResults().size());
     if (m_asked && key == m_olderKey)
+        return;
+    // The check is a search of its own, queued behind the model's: asked while a rerun is on
+    // its way it would hold the results up, and its key changes again when they land. Without
+    // a query or a bound the answer needs no search and comes at once.
+    const bool needsStore = m_model.searchRange() != SearchRange::all &&
+                            !SearchTexts::isBlankQuery(m_model.searchQuery());
+    if (needsStore && m_awaitingResults && m_asked)
         return;
     m_asked = true;
     m_olderKey = key;

@@ -68,6 +68,8 @@ private:
     bool m_hasOlder = false;
     QString m_olderKey;
     bool m_asked = false;
+    // A new query or range was set and its results have not landed yet.
+    bool m_awaitingResults = false;
     QPointer<EntryEditor> m_editor;
     QMetaObject::Connection m_trackerNow;
     QMetaObject::Connection m_trackerProjects;
