@@ -1,8 +1,10 @@
 #include "app/views/main/Screens.h"
 
-#include "app/views/components/SettingsBlocks.h"
+#include "app/views/history/HistoryView.h"
+#include "app/views/main/HelpView.h"
 #include "app/views/main/ReportsView.h"
 #include "app/views/main/Screen.h"
+#include "app/views/main/SearchView.h"
 #include "app/views/main/Sections.h"
 #include "app/views/settings/AdministrationSettings.h"
 #include "app/views/settings/DeletedSettings.h"
@@ -12,30 +14,16 @@
 #include "app/views/settings/StudioSettings.h"
 #include "app/views/settings/TaskSettings.h"
 
-#include <QVBoxLayout>
-
 namespace vok {
 
-namespace {
-
-// A section whose screen is not in this build.
-Screen* emptyScreen(MainWindowSection section) {
-    auto* screen = new Screen;
-    auto* column = new QVBoxLayout(screen);
-    column->addWidget(new EmptyNote(Sections::symbol(section), Sections::title(section)));
-    return screen;
-}
-
-} // namespace
-
 Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* services) {
-    Q_UNUSED(model);
-    Q_UNUSED(services);
     Screen* screen = nullptr;
     switch (section) {
     case MainWindowSection::history:
+        screen = new HistoryView(model);
         break;
     case MainWindowSection::search:
+        screen = new SearchView(model);
         break;
     case MainWindowSection::reports:
         screen = new ReportsView(model);
@@ -62,10 +50,9 @@ Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* s
         screen = new DeletedSettings(model);
         break;
     case MainWindowSection::help:
+        screen = new HelpView(model);
         break;
     }
-    if (!screen)
-        screen = emptyScreen(section);
     if (screen->title().isEmpty())
         screen->setTitle(Sections::title(section));
     return screen;
