@@ -76,8 +76,8 @@ done
 echo "not a vok file" >"$home/opened.vok"
 timeout 60 "$vok" "$home/opened.vok" || fail "the second launch did not hand over and exit"
 for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Vok file$' >/dev/null 2>&1 && break
+    xdotool search --onlyvisible --name '^Join a studio$' >/dev/null 2>&1 && break
     sleep 0.1
 done
-xdotool search --onlyvisible --name '^Vok file$' >/dev/null || fail "the first program opened no file window"
+xdotool search --onlyvisible --name '^Join a studio$' >/dev/null || fail "the first program opened no file window"
 echo "passed"

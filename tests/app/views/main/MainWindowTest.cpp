@@ -84,7 +84,8 @@ TEST_F(MainWindowTest, SidebarAndPaneFollowTheModelBothWays) {
     window().resize(1200, 800);
     window().show();
     EXPECT_EQ(selectedTitle(), QStringLiteral("History"));
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("History"));
+    // History names the day it shows.
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Today"));
 
     // Rows in group order, with the two headers between the groups.
     QStringList rows;
