@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/main/Screen.h"
@@ -151,8 +152,9 @@ MainWindow::MainWindow(AppModel& model, SystemServices* services, QWidget* paren
     auto* strip = new QHBoxLayout(m_toolbarStrip);
     strip->setContentsMargins(16, 10, 16, 0);
     m_pane->addWidget(m_toolbarStrip);
-    auto* heading = new QWidget;
-    auto* headingLayout = new QVBoxLayout(heading);
+    m_heading = new QWidget;
+    m_heading->setObjectName(QStringLiteral("heading"));
+    auto* headingLayout = new QVBoxLayout(m_heading);
     headingLayout->setContentsMargins(24, 14, 24, 6);
     headingLayout->setSpacing(2);
     m_title = new QLabel;
@@ -165,7 +167,7 @@ MainWindow::MainWindow(AppModel& model, SystemServices* services, QWidget* paren
     m_subtitle->setFont(uiFont(13));
     setInk(m_subtitle, Tint(Palette::secondary));
     headingLayout->addWidget(m_subtitle);
-    m_pane->addWidget(heading);
+    m_pane->addWidget(m_heading);
     m_splitter->addWidget(detail);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -215,6 +217,8 @@ void MainWindow::showSection() {
     } else {
         m_toolbarStrip->hide();
     }
+    // A settings page opens with its own title and lede; a second title above it would repeat.
+    m_heading->setVisible(!m_screen->findChild<SettingsHeader*>());
     connect(m_screen, &Screen::headingChanged, this, &MainWindow::refreshHeading);
     refreshHeading();
 }

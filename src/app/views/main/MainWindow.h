@@ -45,6 +45,7 @@ private:
     QListWidget* m_sidebar;
     SidebarFooter* m_footer;
     QWidget* m_toolbarStrip;
+    QWidget* m_heading;
     QLabel* m_title;
     QLabel* m_subtitle;
     QVBoxLayout* m_pane;

@@ -99,11 +99,14 @@ TEST_F(MainWindowTest, SidebarAndPaneFollowTheModelBothWays) {
     EXPECT_EQ(selectedTitle(), QStringLiteral("Studio"));
     EXPECT_EQ(window().screen()->objectName(), QStringLiteral("studioScreen"));
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Studio"));
+    // The page brings its own title; the pane does not repeat it.
+    EXPECT_FALSE(window().findChild<QWidget*>(QStringLiteral("heading"))->isVisible());
 
     // Help has no row: nothing is highlighted while it shows.
     model->setWindowSection(MainWindowSection::help);
     EXPECT_EQ(selectedTitle(), QString());
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Help"));
+    EXPECT_TRUE(window().findChild<QWidget*>(QStringLiteral("heading"))->isVisible());
     EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("windowTitle"))->text(),
               QStringLiteral("Help"));
 
