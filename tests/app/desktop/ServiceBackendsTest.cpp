@@ -193,8 +193,12 @@ TEST(NotificationServerTest, RemindersShowWithButtonsThatPauseAndStopTheSession)
     EXPECT_EQ(model->tracker()->current()->id, session);
 
     time->advance(60);
+    // Pressed on the newest of our notifications: a loaded machine may have shown another.
     ASSERT_TRUE(until([&] { return !model->tracker()->current(); },
-                      [&] { Q_EMIT server.ActionInvoked(41, QStringLiteral("STOP")); }));
+                      [&] {
+                          Q_EMIT server.ActionInvoked(40 + uint(server.calls.size()),
+                                                      QStringLiteral("STOP"));
+                      }));
     ASSERT_TRUE(model->status());
     EXPECT_EQ(model->status()->text, QStringLiteral("Logged 1h to Design."));
 }
