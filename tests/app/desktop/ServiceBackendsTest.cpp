@@ -1,5 +1,6 @@
 // The system services' D-Bus back-ends against fake desktop services on a private bus, and
 // the autostart entry on disk.
+#include "BusWait.h"
 #include "app/desktop/AutostartFile.h"
 #include "app/desktop/DBusIdleTime.h"
 #include "app/desktop/FreedesktopNotifications.h"
@@ -124,34 +125,6 @@ public Q_SLOTS:
     }
 };
 
-// Runs the event loop until `done` holds, repeating `step` (signals from another connection
-// reach a new listener on the bus's own time).
-bool until(
-    const std::function<bool()>& done, const std::function<void()>& step = [] {}) {
-    return settle([&] {
-        step();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return done();
-    });
-}
-
-// Lets whatever is on its way over the bus arrive: until `count` has stood still for 300 ms
-// (a loaded machine may take far longer than that to deliver a burst).
-void quiet(const int& count) {
-    QElapsedTimer still;
-    QElapsedTimer overall;
-    still.start();
-    overall.start();
-    int seen = count;
-    while (still.elapsed() < 300 && overall.elapsed() < 30'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (count != seen) {
-            seen = count;
-            still.restart();
-        }
-    }
-}
-
 TEST(NotificationServerTest, RemindersShowWithButtonsThatPauseAndStopTheSession) {
     DesktopSide desktop;
     FakeNotificationServer server;
@@ -198,7 +171,9 @@ TEST(NotificationServerTest, RemindersShowWithButtonsThatPauseAndStopTheSession)
                       [&] {
                           Q_EMIT server.ActionInvoked(40 + uint(server.calls.size()),
                                                       QStringLiteral("STOP"));
-                      }));
+                      }))
+        << "notifications: " << server.calls.size() << ", status: "
+        << (model->status() ? model->status()->text.toStdString() : std::string("none"));
     ASSERT_TRUE(model->status());
     EXPECT_EQ(model->status()->text, QStringLiteral("Logged 1h to Design."));
 }

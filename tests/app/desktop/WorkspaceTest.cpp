@@ -1,3 +1,4 @@
+#include "BusWait.h"
 #include "app/desktop/LinuxWorkspace.h"
 
 #include <QCoreApplication>
@@ -131,20 +132,9 @@ TEST_F(WorkspaceTest, AWakeIsTheEndOfASleep) {
         signal << starting;
         return logind.send(signal);
     };
-    // The bus learns of the workspace's interest on its own time: repeat until heard.
-    ASSERT_TRUE(settle([&] {
-        send(false);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return wakes > 0;
-    }));
+    ASSERT_TRUE(vok::testing::until([&] { return wakes > 0; }, [&] { send(false); }));
     // Let the repeats still on their way arrive before counting.
-    for (int last = -1; last != wakes;) {
-        last = wakes;
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    vok::testing::quiet(wakes);
     // Going to sleep is no wake; the bus keeps one sender's signals in order.
     const int heard = wakes;
     ASSERT_TRUE(send(true));
