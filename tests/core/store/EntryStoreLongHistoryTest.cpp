@@ -66,6 +66,42 @@ TEST(EntryStoreLongHistory, ARangeListsNewestFirstAndEqualStartsInTheOrderSaved)
     EXPECT_THAT(nums(store->entries(0.0, 10000.0)), ElementsAre("2", "8", "1", "3", "7", "6", "4"));
 }
 
+TEST(EntryStoreLongHistory, ARangeReadAsAnotherConnectionCommitsListsWhatTheReadFound) {
+    // The range is counted before it is read; another program may commit in between.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, Instant>> added; // session, start
+        QList<int> deleted;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"sessions added", {{5, 3500}, {6, 600}, {7, 3700}}, {}, {"7", "5", "3", "2", "1", "6"}},
+        {"sessions deleted", {}, {1, 3}, {"2"}},
+        {"added and deleted", {{5, 2500}}, {2, 3}, {"5", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+        EntryStore store(path);
+        for (int n = 1; n <= 4; ++n) // the fourth starts at the end of the range
+            store.save(session(n, 1000.0 * n, 1000.0 * n + 600));
+        bool committed = false;
+        store.setStatementHook([&](const QString& sql) {
+            if (committed || !sql.startsWith(QLatin1String("SELECT id,")))
+                return;
+            committed = true;
+            EntryStore other(path);
+            for (const auto& [n, start] : c.added)
+                other.save(session(n, start, start + 60));
+            for (const int n : c.deleted)
+                other.deleteEntry(uuid(n));
+        });
+        EXPECT_THAT(nums(store.entries(500.0, 4000.0)), testing::ElementsAreArray(c.expected));
+        EXPECT_TRUE(committed);
+    }
+}
+
 TEST(EntryStoreLongHistory, TheProjectsOfAYearStaySharedInWhateverOrderTheyCome) {
     // Two thousand projects in random order over ten thousand rows: few repeat early on, yet
     // most rows repeat one. Each repeat must share the text first read, byte for byte.
