@@ -172,6 +172,30 @@ TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWithoutFillingThePageCach
     EXPECT_LT(sqlite3_memory_used() - before, 1'000'000);
 }
 
+TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWhateverItsRowid) {
+    // Rowids set by hand, far apart or below zero, say nothing of how many rows there are.
+    for (const std::int64_t rowid : {std::int64_t(1) << 62, std::int64_t(-5), std::int64_t(7)}) {
+        SCOPED_TRACE(rowid);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+        EntryStore store(path);
+        store.save(session(1, 1000, 1600));
+        {
+            SQLiteDatabase db(path);
+            db.run(QStringLiteral("INSERT INTO entries (rowid, id, machine_name, started_at, "
+                                  "ended_at, project_serial, project_name, created_at, "
+                                  "updated_at) VALUES (?1, 'by hand', 'Studio Mac', 2000, 2600, "
+                                  "'P-1', 'Harbour', 2000, 2000);"),
+                   {rowid});
+        }
+        const QList<TimeEntry> found =
+            store.search(QStringLiteral("harbour"), SearchRange::all, kNow, 10);
+        ASSERT_EQ(found.size(), 2);
+        EXPECT_EQ(found[0].id, QStringLiteral("by hand"));
+        EXPECT_EQ(found[1].id, uuid(1));
+    }
+}
+
 TEST(SQLiteDatabaseSmallPageCache, GivesTheCacheItsSizeBackAfterTheReadEvenWhenItFails) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.sqlite3"));
