@@ -72,7 +72,7 @@ public:
             ++m_found;
             return m_slots[m_last].id;
         }
-        hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
+        hash = textHash(utf8);
         if (m_slots.empty())
             return kNoText;
         const std::size_t mask = m_slots.size() - 1;
