@@ -264,7 +264,7 @@ SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row,
     static const QByteArray local = Project::localPrefix.toLatin1();
     const bool numbered = !internal && !serial.empty() &&
                           !serial.starts_with(std::string_view(local.data(), local.size()));
-    session.texts[0] = numbered ? addText(row.utf8(3), interners) : kNoText;
+    session.texts[0] = numbered ? addText(serial, interners) : kNoText;
     for (std::size_t i = 1; i < 5; ++i)
         session.texts[i] =
             addText(row.utf8(3 + static_cast<int>(i)), interners ? &interners[i] : nullptr);
