@@ -54,9 +54,12 @@ QString selectProjects(const char* tail) {
 }
 
 // The texts of the rows of one read, one table per column: a text repeated from row to row
-// is decoded once and shared. The id is each row's own.
+// is decoded once and shared. The id is each row's own. Notes are free text: a short trial
+// tells whether they repeat, where holding thousands of unique ones costs more than it saves.
 struct EntryTexts {
-    TextInterner machine, serial, projectName, client, note, task;
+    TextInterner machine, serial, projectName, client;
+    TextInterner note{256};
+    TextInterner task;
 };
 
 // Fills a session in place, so that a list made ready beforehand takes it without a copy.

@@ -7,7 +7,7 @@
 namespace vok {
 
 bool TextInterner::keepsNewTexts() const {
-    return m_texts.size() < kTrialSize || 4 * m_found >= m_asked;
+    return m_texts.size() < m_trialSize || 4 * m_found >= m_asked;
 }
 
 bool TextInterner::holds(std::uint32_t text, std::string_view utf8) const {

@@ -42,13 +42,16 @@ inline std::uint32_t textHash(std::string_view utf8) {
 // QString, so a text that repeats from row to row (a computer, a project, a client) is decoded
 // and allocated once. Every text is exactly what QString::fromUtf8 makes of its bytes; texts
 // are told apart by their bytes, never merged by any equivalence.
-// A column whose texts rarely repeat (notes) soon stops being held: past kTrialSize distinct
-// texts (room for a person's projects and clients), while fewer than one in four texts asked
-// for was already held, new texts are decoded without being kept. Meant for one read: it
-// holds its texts until it goes away.
+// A column whose texts rarely repeat (notes) soon stops being held: past the trial size of
+// distinct texts (by default room for a person's projects and clients), while fewer than one
+// in four texts asked for was already held, new texts are decoded without being kept. Meant
+// for one read: it holds its texts until it goes away.
 class TextInterner {
 public:
     static constexpr std::size_t kTrialSize = 4096;
+
+    explicit TextInterner(std::size_t trialSize = kTrialSize)
+        : m_trialSize(trialSize) {}
 
     QString text(std::string_view utf8);
 
@@ -73,6 +76,7 @@ private:
     bool holds(std::uint32_t text, std::string_view utf8) const;
     void grow();
 
+    std::size_t m_trialSize;
     std::vector<Slot> m_slots;    // open addressing; the size is zero or a power of two
     std::vector<QString> m_texts; // every held text, in the order first read
     std::vector<Bytes> m_held;    // the bytes of each held text
