@@ -54,16 +54,19 @@ QString selectProjects(const char* tail) {
 }
 
 // The texts of the rows of one read, one table per column: a text repeated from row to row
-// is decoded once and shared. The id is each row's own.
+// is decoded once and shared. The id is each row's own. Notes are free text: a short trial
+// tells whether they repeat, where holding thousands of unique ones costs more than it saves.
 struct EntryTexts {
-    TextInterner machine, serial, projectName, client, note, task;
+    TextInterner machine, serial, projectName, client;
+    TextInterner note{256};
+    TextInterner task;
 };
 
-TimeEntry decode(const Row& row, EntryTexts* texts) {
+// Fills a session in place, so that a list made ready beforehand takes it without a copy.
+void decodeInto(const Row& row, EntryTexts* texts, TimeEntry& e) {
     const auto text = [&](TextInterner EntryTexts::*table, int column) {
         return texts ? (texts->*table).text(row.utf8(column)) : row.text(column);
     };
-    TimeEntry e;
     e.id = row.text(0);
     e.machineName = text(&EntryTexts::machine, 1);
     e.startedAt = row.real(2);
@@ -80,6 +83,11 @@ TimeEntry decode(const Row& row, EntryTexts* texts) {
     e.updatedAt = row.real(13);
     e.deletedAt = row.optionalReal(14);
     e.task = text(&EntryTexts::task, 15);
+}
+
+TimeEntry decode(const Row& row, EntryTexts* texts) {
+    TimeEntry e;
+    decodeInto(row, texts, e);
     return e;
 }
 
@@ -94,13 +102,10 @@ Project decodeProject(const Row& row) {
     return p;
 }
 
-// `expected` rows are made room for at once: a long list grown row by row is copied again
-// and again into fresh memory, which costs more than reading the rows.
 QList<TimeEntry> queryEntries(SQLiteDatabase& db, const QString& sql,
-                              const QList<Value>& values = {}, qsizetype expected = 0) {
+                              const QList<Value>& values = {}) {
     EntryTexts texts;
     QList<TimeEntry> entries;
-    entries.reserve(expected);
     db.forEachRow(sql, values, [&](const Row& row) {
         entries.append(decode(row, &texts));
         return true;
@@ -108,16 +113,16 @@ QList<TimeEntry> queryEntries(SQLiteDatabase& db, const QString& sql,
     return entries;
 }
 
-// The sessions, deleted ones included, that started in [from, to): counted on the start index
-// alone, without reading a row.
-qsizetype startsBetween(SQLiteDatabase& db, Instant from, Instant to) {
+// The live sessions that started in [from, to), counted on the index of live starts alone:
+// the read that follows walks the same index pages, by then in the cache.
+qsizetype liveStartsBetween(SQLiteDatabase& db, Instant from, Instant to) {
     qsizetype count = 0;
-    db.forEachRow(
-        QStringLiteral("SELECT count(*) FROM entries WHERE started_at >= ?1 AND started_at < ?2;"),
-        {from, to}, [&](const Row& row) {
-            count = static_cast<qsizetype>(row.integer(0));
-            return false;
-        });
+    db.forEachRow(QStringLiteral("SELECT count(*) FROM entries WHERE started_at >= ?1 AND "
+                                 "started_at < ?2 AND deleted_at IS NULL;"),
+                  {from, to}, [&](const Row& row) {
+                      count = static_cast<qsizetype>(row.integer(0));
+                      return false;
+                  });
     return count;
 }
 
@@ -591,14 +596,24 @@ QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
 QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
     std::lock_guard lock(m_mutex);
     // Walked oldest first, rows stored in start order follow one another in the table, which
-    // SQLite then reaches by a step instead of a search from the root. Turned round here,
-    // equal starts come in the order the start index gives them, as before.
-    QList<TimeEntry> found =
-        queryEntries(m_database,
-                     selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
-                                   "AND deleted_at IS NULL ORDER BY started_at ASC;"),
-                     {from, to}, startsBetween(m_database, from, to));
-    std::reverse(found.begin(), found.end());
+    // SQLite then reaches by a step instead of a search from the root. Each row takes its place
+    // from the back of a list made ready for the count: the list comes out newest first
+    // without being turned round, and equal starts in the order the start index gives them.
+    const qsizetype counted = liveStartsBetween(m_database, from, to);
+    QList<TimeEntry> found(counted);
+    qsizetype next = counted;
+    EntryTexts texts;
+    m_database.forEachRow(selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
+                                        "AND deleted_at IS NULL ORDER BY started_at ASC;"),
+                          {from, to}, [&](const Row& row) {
+                              // Another connection may commit between the count and the read.
+                              if (next > 0)
+                                  decodeInto(row, &texts, found[--next]);
+                              else
+                                  found.prepend(decode(row, &texts));
+                              return true;
+                          });
+    found.remove(0, next);
     return found;
 }
 

@@ -25,6 +25,9 @@ const QString kColumns = QStringLiteral("SELECT rowid, started_at, is_internal, 
                                         "client_name, project_name, note, machine_name "
                                         "FROM entries WHERE deleted_at IS NULL");
 
+// Room made at once for at most this many sessions (some 40 MB).
+constexpr std::int64_t kMostReserved = 1 << 20;
+
 // ASCII folds to itself with letters in lower case: appends that and returns true, or leaves
 // `to` as it was when the text is not all ASCII. One pass, no branches per byte.
 bool appendAsciiFolded(std::string& to, std::string_view utf8) {
@@ -69,7 +72,7 @@ public:
             ++m_found;
             return m_slots[m_last].id;
         }
-        hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
+        hash = textHash(utf8);
         if (m_slots.empty())
             return kNoText;
         const std::size_t mask = m_slots.size() - 1;
@@ -193,10 +196,15 @@ void SessionTextCache::rebuild() {
     // Every page is read once: kept in the page cache, they would only push out others.
     m_database.withSmallPageCache([&] {
         // Room for every row at once: grown row by row, the list would be copied again and
-        // again into fresh memory, which costs more than counting the rows on an index.
-        m_database.forEachRow(QStringLiteral("SELECT count(*) FROM entries;"), {},
+        // again into fresh memory. Rows get rowids counting up from one, so the largest is at
+        // least the number of rows; it is found at the end of the table, where counting the
+        // rows would read every page of an index. A rowid set by hand may be anything: past
+        // a bound the list grows as it goes.
+        m_database.forEachRow(QStringLiteral("SELECT max(rowid) FROM entries;"), {},
                               [&](const SQLiteDatabase::Row& row) {
-                                  m_sessions.reserve(static_cast<std::size_t>(row.integer(0)));
+                                  const std::int64_t largest = row.integer(0);
+                                  if (largest > 0 && largest <= kMostReserved)
+                                      m_sessions.reserve(static_cast<std::size_t>(largest));
                                   return false;
                               });
         // A plain scan sorted here beats walking the start index and fetching every row.
@@ -256,7 +264,7 @@ SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row,
     static const QByteArray local = Project::localPrefix.toLatin1();
     const bool numbered = !internal && !serial.empty() &&
                           !serial.starts_with(std::string_view(local.data(), local.size()));
-    session.texts[0] = numbered ? addText(row.utf8(3), interners) : kNoText;
+    session.texts[0] = numbered ? addText(serial, interners) : kNoText;
     for (std::size_t i = 1; i < 5; ++i)
         session.texts[i] =
             addText(row.utf8(3 + static_cast<int>(i)), interners ? &interners[i] : nullptr);

@@ -1,16 +1,13 @@
 #include "store/TextInterner.h"
 
-#include <QHashFunctions>
-
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <utility>
 
 namespace vok {
 
 bool TextInterner::keepsNewTexts() const {
-    return m_texts.size() < kTrialSize || 4 * m_found >= m_asked;
+    return m_texts.size() < m_trialSize || 4 * m_found >= m_asked;
 }
 
 bool TextInterner::holds(std::uint32_t text, std::string_view utf8) const {
@@ -36,7 +33,7 @@ QString TextInterner::text(std::string_view utf8) {
     }
     if (2 * (m_texts.size() + 1) > m_slots.size())
         grow();
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
+    const auto hash = textHash(utf8);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = m_slots[i];

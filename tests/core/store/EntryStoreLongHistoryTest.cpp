@@ -66,6 +66,42 @@ TEST(EntryStoreLongHistory, ARangeListsNewestFirstAndEqualStartsInTheOrderSaved)
     EXPECT_THAT(nums(store->entries(0.0, 10000.0)), ElementsAre("2", "8", "1", "3", "7", "6", "4"));
 }
 
+TEST(EntryStoreLongHistory, ARangeReadAsAnotherConnectionCommitsListsWhatTheReadFound) {
+    // The range is counted before it is read; another program may commit in between.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, Instant>> added; // session, start
+        QList<int> deleted;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"sessions added", {{5, 3500}, {6, 600}, {7, 3700}}, {}, {"7", "5", "3", "2", "1", "6"}},
+        {"sessions deleted", {}, {1, 3}, {"2"}},
+        {"added and deleted", {{5, 2500}}, {2, 3}, {"5", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+        EntryStore store(path);
+        for (int n = 1; n <= 4; ++n) // the fourth starts at the end of the range
+            store.save(session(n, 1000.0 * n, 1000.0 * n + 600));
+        bool committed = false;
+        store.setStatementHook([&](const QString& sql) {
+            if (committed || !sql.startsWith(QLatin1String("SELECT id,")))
+                return;
+            committed = true;
+            EntryStore other(path);
+            for (const auto& [n, start] : c.added)
+                other.save(session(n, start, start + 60));
+            for (const int n : c.deleted)
+                other.deleteEntry(uuid(n));
+        });
+        EXPECT_THAT(nums(store.entries(500.0, 4000.0)), testing::ElementsAreArray(c.expected));
+        EXPECT_TRUE(committed);
+    }
+}
+
 TEST(EntryStoreLongHistory, TheProjectsOfAYearStaySharedInWhateverOrderTheyCome) {
     // Two thousand projects in random order over ten thousand rows: few repeat early on, yet
     // most rows repeat one. Each repeat must share the text first read, byte for byte.
@@ -134,6 +170,30 @@ TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWithoutFillingThePageCach
     EXPECT_EQ(store.search(QStringLiteral("acme"), SearchRange::all, kNow, 100).size(), 1);
     // Read through the page cache, the 5 MB of rows would stay in memory afterwards.
     EXPECT_LT(sqlite3_memory_used() - before, 1'000'000);
+}
+
+TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWhateverItsRowid) {
+    // Rowids set by hand, far apart or below zero, say nothing of how many rows there are.
+    for (const std::int64_t rowid : {std::int64_t(1) << 62, std::int64_t(-5), std::int64_t(7)}) {
+        SCOPED_TRACE(rowid);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+        EntryStore store(path);
+        store.save(session(1, 1000, 1600));
+        {
+            SQLiteDatabase db(path);
+            db.run(QStringLiteral("INSERT INTO entries (rowid, id, machine_name, started_at, "
+                                  "ended_at, project_serial, project_name, created_at, "
+                                  "updated_at) VALUES (?1, 'by hand', 'Studio Mac', 2000, 2600, "
+                                  "'P-1', 'Harbour', 2000, 2000);"),
+                   {rowid});
+        }
+        const QList<TimeEntry> found =
+            store.search(QStringLiteral("harbour"), SearchRange::all, kNow, 10);
+        ASSERT_EQ(found.size(), 2);
+        EXPECT_EQ(found[0].id, QStringLiteral("by hand"));
+        EXPECT_EQ(found[1].id, uuid(1));
+    }
 }
 
 TEST(SQLiteDatabaseSmallPageCache, GivesTheCacheItsSizeBackAfterTheReadEvenWhenItFails) {

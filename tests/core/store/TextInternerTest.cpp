@@ -80,3 +80,26 @@ TEST(TextInterner, AColumnOfUniqueTextsSoonStopsBeingHeldButReadsRight) {
     // What it held before it stopped is still shared.
     EXPECT_EQ(texts.text(bytes(repeated)).constData(), held.constData());
 }
+
+TEST(TextInterner, TheTrialSizeBoundsUniqueTextsButNotAColumnThatRepeats) {
+    for (const std::size_t trial : {std::size_t(16), std::size_t(256), TextInterner::kTrialSize}) {
+        SCOPED_TRACE(trial);
+        TextInterner unique(trial);
+        TextInterner repeating(trial);
+        QString firstRead;
+        for (int i = 0; i < 6000; ++i) {
+            const std::string note = "note " + std::to_string(i);
+            expectDecodedAlone(unique.text(bytes(note)), bytes(note));
+            // Each text three times over, two in three already held: past any trial.
+            const std::string project = "Project " + std::to_string(i / 3);
+            const QString text = repeating.text(bytes(project));
+            expectDecodedAlone(text, bytes(project));
+            if (i % 3 == 0)
+                firstRead = text;
+            else
+                EXPECT_EQ(text.constData(), firstRead.constData()) << project;
+        }
+        EXPECT_LE(unique.size(), trial + 1);
+        EXPECT_EQ(repeating.size(), 2000u);
+    }
+}
