@@ -163,6 +163,25 @@ void BM_ProjectsSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectsSearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// The first key typed after opening: the search keys are made then.
+void BM_ProjectsFirstKeystroke(benchmark::State& state) {
+    Books books;
+    books.addProjects();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = openProjects(books);
+        finishLoads();
+        auto* field = screen->findChild<QLineEdit*>(QStringLiteral("searchField"));
+        state.ResumeTiming();
+        field->setText(QStringLiteral("u"));
+        books.paint(*screen);
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProjectsFirstKeystroke)->Unit(benchmark::kMillisecond);
+
 void BM_DeletedOpen(benchmark::State& state) {
     Books books;
     books.addDeleted();

@@ -62,17 +62,23 @@ QString ProjectListing::label(Sort sort) {
     return QStringLiteral("Project name");
 }
 
-void ProjectListing::setProjects(QList<Project> projects) {
+void ProjectListing::setProjects(QList<Project> projects, ProjectIndex folded) {
     m_projects = std::move(projects);
+    m_folded = std::move(folded);
     // Folded at the first search: opening the screen does not wait for it.
     m_keys.clear();
+    m_numberLengths.clear();
     m_ranks = {};
     m_order.reset();
+    m_counts.reset();
+    m_answers.clear();
 }
 
 void ProjectListing::setUsage(QHash<QString, ProjectUsage> usage) {
     m_usage = std::move(usage);
     m_order.reset();
+    m_counts.reset();
+    m_answers.clear();
 }
 
 ProjectUsage ProjectListing::usageOf(const Project& project) const {
@@ -90,6 +96,60 @@ bool ProjectListing::holds(Filter filter, const Project& project) const {
     }
     const auto found = m_usage.constFind(project.serial);
     return found == m_usage.cend() || found->sessions == 0;
+}
+
+const QStringList& ProjectListing::keys() const {
+    if (m_keys.size() == m_projects.size())
+        return m_keys;
+    QHash<QString, qsizetype> known;
+    known.reserve(m_folded.count());
+    for (qsizetype i = 0; i < m_folded.count(); ++i)
+        known.insert(m_folded.projects()[i].serial, i);
+    // Folding is the costly part: only the projects the index lacks, or holds with other
+    // texts, are folded here.
+    QStringList keys(m_projects.size());
+    QList<Project> unknown;
+    std::vector<qsizetype> where;
+    for (qsizetype i = 0; i < m_projects.size(); ++i) {
+        const Project& project = m_projects[i];
+        const auto found = known.constFind(project.serial);
+        if (found != known.cend()) {
+            const Project& held = m_folded.projects()[*found];
+            if (held.name == project.name && held.clientName == project.clientName) {
+                keys[i] = m_folded.keys()[*found];
+                continue;
+            }
+        }
+        unknown.append(project);
+        where.push_back(i);
+    }
+    const ProjectIndex folded(std::move(unknown));
+    for (std::size_t k = 0; k < where.size(); ++k)
+        keys[where[k]] = folded.keys()[qsizetype(k)];
+    m_keys = std::move(keys);
+    return m_keys;
+}
+
+const ProjectListing::Counts& ProjectListing::counts() const {
+    if (m_counts)
+        return *m_counts;
+    Counts counts;
+    counts.isNever.resize(std::size_t(m_projects.size()));
+    for (qsizetype i = 0; i < m_projects.size(); ++i) {
+        const Project& project = m_projects[i];
+        const bool never = holds(Filter::unused, project);
+        counts.isNever[std::size_t(i)] = never;
+        counts.active += project.isActive;
+        counts.never += never;
+    }
+    m_counts = std::move(counts);
+    return *m_counts;
+}
+
+bool ProjectListing::holdsAt(Filter filter, int index) const {
+    if (filter == Filter::unused)
+        return counts().isNever[std::size_t(index)];
+    return holds(filter, m_projects[index]);
 }
 
 const std::vector<int>& ProjectListing::ranks(int which) const {
@@ -181,41 +241,59 @@ std::vector<int> ProjectListing::sortedIndices(Sort sort) const {
 }
 
 QList<Project> ProjectListing::shown(Filter filter, Sort sort, const QString& search) const {
-    if (!m_order || m_order->first != sort)
-        m_order.emplace(sort, sortedIndices(sort));
-    const QString query = trimmedOfBlanks(search);
-    const Search::Needle needle(query);
-    const bool searching = !query.isEmpty();
-    if (searching && m_keys.size() != m_projects.size())
-        m_keys = ProjectIndex(m_projects).keys();
     QList<Project> result;
-    for (int index : m_order->second) {
-        const Project& project = m_projects[index];
-        if (!holds(filter, project))
-            continue;
-        if (searching && !needle.matchesFolded(m_keys[index]))
-            continue;
-        result.append(project);
-    }
+    for (int index : shownRows(filter, sort, search))
+        result.append(m_projects[index]);
     return result;
 }
 
+const std::vector<int>& ProjectListing::shownRows(Filter filter, Sort sort,
+                                                  const QString& search) const {
+    if (!m_order || m_order->first != sort) {
+        m_order.emplace(sort, sortedIndices(sort));
+        m_answers.clear();
+    }
+    if (m_answered != filter) {
+        m_answered = filter;
+        m_answers.clear();
+    }
+    const QString query = trimmedOfBlanks(search);
+    const Search::Needle needle(query);
+    const bool searching = !query.isEmpty();
+    // Every key holding a query holds each part of it: an answer to a query that this one
+    // contains holds this one's answer.
+    while (!m_answers.empty() && !needle.folded.contains(m_answers.back().folded))
+        m_answers.pop_back();
+    if (!m_answers.empty() && m_answers.back().folded == needle.folded)
+        return m_answers.back().rows;
+    const bool narrows = !m_answers.empty();
+    const std::vector<int>& candidates = narrows ? m_answers.back().rows : m_order->second;
+    const QStringList& folded = searching ? keys() : m_keys;
+    std::vector<int> rows;
+    for (int index : candidates) {
+        if (!narrows && !holdsAt(filter, index))
+            continue;
+        if (searching && !needle.matchesFolded(folded[index]))
+            continue;
+        rows.push_back(index);
+    }
+    m_answers.push_back({needle.folded, std::move(rows)});
+    return m_answers.back().rows;
+}
+
 QString ProjectListing::segmentTitle(Filter filter) const {
-    const auto count =
-        std::count_if(m_projects.cbegin(), m_projects.cend(),
-                      [&](const Project& project) { return holds(filter, project); });
+    const Counts& all = counts();
+    const qsizetype count = filter == Filter::active     ? all.active
+                            : filter == Filter::archived ? m_projects.size() - all.active
+                                                         : all.never;
     if (count == 0)
         return label(filter);
     return QStringLiteral("%1  %2").arg(label(filter)).arg(count);
 }
 
 QString ProjectListing::summary() const {
-    qsizetype active = 0;
-    qsizetype never = 0;
-    for (const Project& project : m_projects) {
-        active += project.isActive;
-        never += holds(Filter::unused, project);
-    }
+    const qsizetype active = counts().active;
+    const qsizetype never = counts().never;
     const qsizetype archived = m_projects.size() - active;
     QStringList parts{active == 1 ? QStringLiteral("1 active project")
                                   : QStringLiteral("%1 active projects").arg(active)};
@@ -263,6 +341,24 @@ std::optional<Project> ProjectListing::widestNumber(const QList<Project>& shown)
         }
     }
     return widest;
+}
+
+std::optional<Project> ProjectListing::widestNumberOf(const std::vector<int>& rows) const {
+    if (m_numberLengths.size() != std::size_t(m_projects.size())) {
+        m_numberLengths.resize(std::size_t(m_projects.size()));
+        for (qsizetype i = 0; i < m_projects.size(); ++i)
+            m_numberLengths[std::size_t(i)] =
+                int(ProjectBadge::textOf(m_projects[i], false).size());
+    }
+    int widest = -1;
+    for (int index : rows) {
+        if (widest < 0 ||
+            m_numberLengths[std::size_t(index)] > m_numberLengths[std::size_t(widest)])
+            widest = index;
+    }
+    if (widest < 0)
+        return std::nullopt;
+    return m_projects[widest];
 }
 
 QString ProjectListing::deleteMessage(const Project& project) const {

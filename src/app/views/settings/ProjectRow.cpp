@@ -55,25 +55,36 @@ ProjectRowModel::ProjectRowModel(Usage usage, QObject* parent)
     : QAbstractListModel(parent)
     , m_usage(std::move(usage)) {}
 
-void ProjectRowModel::setProjects(QList<Project> projects) {
+void ProjectRowModel::setRows(QList<Project> all, std::vector<int> rows) {
+    if (rows == m_rows && all.constData() == m_all.constData())
+        return;
     beginResetModel();
-    m_projects = std::move(projects);
+    m_all = std::move(all);
+    m_rows = std::move(rows);
     endResetModel();
 }
 
+QList<Project> ProjectRowModel::projects() const {
+    QList<Project> shown;
+    shown.reserve(qsizetype(m_rows.size()));
+    for (int index : m_rows)
+        shown.append(m_all[index]);
+    return shown;
+}
+
 void ProjectRowModel::usageChanged() {
-    if (!m_projects.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_projects.size()) - 1));
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 
 int ProjectRowModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_projects.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant ProjectRowModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_projects.size())
+    if (!index.isValid() || std::size_t(index.row()) >= m_rows.size())
         return {};
-    const Project& project = m_projects[index.row()];
+    const Project& project = m_all[m_rows[std::size_t(index.row())]];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

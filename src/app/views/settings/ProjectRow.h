@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vok {
 
@@ -20,8 +21,9 @@ public:
     using Usage = std::function<ProjectUsage(const Project&)>;
     explicit ProjectRowModel(Usage usage, QObject* parent = nullptr);
 
-    void setProjects(QList<Project> projects);
-    const QList<Project>& projects() const { return m_projects; }
+    // Shows the rows of `all` at the indices `rows`, in that order.
+    void setRows(QList<Project> all, std::vector<int> rows);
+    QList<Project> projects() const;
     // Repaints every row: the usage figures changed.
     void usageChanged();
 
@@ -30,7 +32,9 @@ public:
 
 private:
     Usage m_usage;
-    QList<Project> m_projects;
+    // Shared with the listing: a new search copies indices, never projects.
+    QList<Project> m_all;
+    std::vector<int> m_rows;
 };
 
 // Paints one project row: the number badge in a column as wide as the widest number shown,

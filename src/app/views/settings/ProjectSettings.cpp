@@ -174,7 +174,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
 
     m_administrationId = m_model.administration().id;
     applyColours();
-    m_listing.setProjects(m_model.allProjects());
+    setProjects();
     refresh();
     startJob(load());
 }
@@ -215,20 +215,26 @@ QList<Project> ProjectSettings::shown() const {
     return m_rows->projects();
 }
 
+void ProjectSettings::setProjects() {
+    const std::shared_ptr<Tracker>& tracker = m_model.tracker();
+    m_listing.setProjects(m_model.allProjects(),
+                          tracker ? tracker->projectIndex() : ProjectIndex());
+}
+
 void ProjectSettings::projectsChanged() {
-    m_listing.setProjects(m_model.allProjects());
+    setProjects();
     refresh();
 }
 
 void ProjectSettings::refresh() {
-    const QList<Project> shown = m_listing.shown(m_filter, m_sort, m_search->text());
-    m_delegate->setWidestNumber(ProjectListing::widestNumber(shown));
-    m_rows->setProjects(shown);
+    const std::vector<int>& shown = m_listing.shownRows(m_filter, m_sort, m_search->text());
+    m_delegate->setWidestNumber(m_listing.widestNumberOf(shown));
+    m_rows->setRows(m_listing.projects(), shown);
     for (Filter filter : ProjectListing::filters)
         m_filters->button(int(filter))->setText(m_listing.segmentTitle(filter));
     m_sortButton->setText(ProjectListing::label(m_sort));
     setSubtitle(m_listing.summary());
-    if (shown.isEmpty()) {
+    if (shown.empty()) {
         showEmptyNote();
         m_stack->setCurrentWidget(m_emptyPage);
     } else {
@@ -290,6 +296,8 @@ QCoro::Task<> ProjectSettings::load() {
         co_return;
     m_listing.setUsage(std::move(usage));
     refresh();
+    // The rows may be the same ones, with new figures.
+    m_rows->usageChanged();
 }
 
 QCoro::Task<> ProjectSettings::reloadAfter(QCoro::Task<> change) {
@@ -302,6 +310,8 @@ QCoro::Task<> ProjectSettings::reloadAfter(QCoro::Task<> change) {
         co_return;
     m_listing.setUsage(std::move(usage));
     refresh();
+    // The rows may be the same ones, with new figures.
+    m_rows->usageChanged();
 }
 
 void ProjectSettings::edit(const Project& project) {

@@ -59,6 +59,7 @@ private:
     void applyColours();
     QCoro::Task<> load();
     QCoro::Task<> reloadAfter(QCoro::Task<> change);
+    void setProjects();
     void projectsChanged();
     void refresh();
     void showEmptyNote();

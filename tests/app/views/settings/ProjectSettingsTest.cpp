@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -113,6 +115,67 @@ TEST(ProjectListing, FiltersAndSearchNarrowTheListWhileTheCountsStay) {
         EXPECT_EQ(serials(listing.shown(c.filter, Sort::number, c.search)), c.shown)
             << int(c.filter) << " " << c.search.toStdString();
     EXPECT_EQ(listing.segmentTitle(Filter::active), QStringLiteral("Active  2"));
+}
+
+// One listing through a session of typing on, erasing, switching filter and sort, and new
+// figures and projects arriving: every answer and count is the one of that moment, also when
+// the picker's index it was handed is stale or partial.
+TEST(ProjectListing, AnswersFollowEachKeystrokeAndChangeInASession) {
+    QList<Project> projects{projectOf("P1", "Roof", "Acme"), projectOf("P2", "Roofing", "Bolt"),
+                            projectOf("P3", "Old roof", "Acme", false),
+                            projectOf("P4", "Door", "Roofs Ltd")};
+    QHash<QString, ProjectUsage> usage{{"P2", used(1, 60, kWednesdayMorning)}};
+    enum class Change { none, roofTracked, doorMovesToAcme };
+    struct Step {
+        Change change;
+        Filter filter;
+        Sort sort;
+        QString search;
+        QStringList shown;
+        QString neverTitle;
+    };
+    const Step steps[] = {
+        {Change::none, Filter::active, Sort::number, "r", {"P1", "P2", "P4"}, "Never used  3"},
+        {Change::none, Filter::active, Sort::number, "ro", {"P1", "P2", "P4"}, "Never used  3"},
+        {Change::none, Filter::active, Sort::number, "roofi", {"P2"}, "Never used  3"},
+        {Change::none, Filter::active, Sort::number, "oor", {"P4"}, "Never used  3"},
+        {Change::none, Filter::active, Sort::number, "roo", {"P1", "P2", "P4"}, "Never used  3"},
+        {Change::none, Filter::unused, Sort::number, "roo", {"P1", "P3", "P4"}, "Never used  3"},
+        {Change::none, Filter::unused, Sort::number, "roof\t", {"P1", "P3", "P4"}, "Never used  3"},
+        {Change::roofTracked, Filter::unused, Sort::number, "roof", {"P3", "P4"}, "Never used  2"},
+        {Change::none, Filter::unused, Sort::name, "roof", {"P4", "P3"}, "Never used  2"},
+        {Change::doorMovesToAcme, Filter::unused, Sort::name, "roof", {"P3"}, "Never used  2"},
+        {Change::none, Filter::active, Sort::name, "", {"P4", "P1", "P2"}, "Never used  2"},
+    };
+    const QList<Project> stale{projectOf("P1", "Quay", "Acme"),
+                               projectOf("P4", "Door", "Roofs Ltd"),
+                               projectOf("P2", "Roofing", "Bolt")};
+    const QList<QList<Project>> indexed{{}, projects, stale, projects.mid(2)};
+    for (const QList<Project>& folded : indexed) {
+        QList<Project> now = projects;
+        ProjectListing listing;
+        listing.setProjects(now, ProjectIndex(folded));
+        listing.setUsage(usage);
+        for (const Step& step : steps) {
+            if (step.change == Change::roofTracked) {
+                QHash<QString, ProjectUsage> more = usage;
+                more.insert("P1", used(1, 60, kWednesdayMorning));
+                listing.setUsage(more);
+            } else if (step.change == Change::doorMovesToAcme) {
+                now[3].clientName = QStringLiteral("Acme");
+                listing.setProjects(now, ProjectIndex(folded));
+            }
+            const std::string what =
+                QStringLiteral("%1 indexed, %2").arg(folded.size()).arg(step.search).toStdString();
+            EXPECT_EQ(serials(listing.shown(step.filter, step.sort, step.search)), step.shown)
+                << what;
+            EXPECT_EQ(listing.segmentTitle(Filter::unused), step.neverTitle) << what;
+            EXPECT_EQ(
+                listing.widestNumberOf(listing.shownRows(step.filter, step.sort, step.search)),
+                ProjectListing::widestNumber(listing.shown(step.filter, step.sort, step.search)))
+                << what;
+        }
+    }
 }
 
 TEST(ProjectListing, EachSortOrdersAsItsRuleSays) {
@@ -318,6 +381,24 @@ TEST_F(ProjectSettingsTest, ListsTheModelsProjectsWithTheirFiguresAndTitles) {
     child<QToolButton>(*screen, "filter-1")->click();
     EXPECT_EQ(screen->filter(), Filter::archived);
     EXPECT_EQ(serials(screen->shown()), QStringList({"P3"}));
+}
+
+// The list is rebuilt only when the rows change: where the reader has scrolled to stays.
+TEST_F(ProjectSettingsTest, AKeystrokeThatKeepsTheRowsLeavesTheListAsItIs) {
+    addProjects(*model, numbered(40, QStringLiteral("Roof")));
+    auto screen = showScreen();
+    auto* list = child<QListView>(*screen, "projectList");
+    list->verticalScrollBar()->setValue(300);
+    QSignalSpy rebuilt(list->model(), &QAbstractItemModel::modelReset);
+
+    QTest::keyClicks(child(*screen, "searchField"), QStringLiteral("roo"));
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 300);
+
+    QTest::keyClicks(child(*screen, "searchField"), QStringLiteral("f 01"));
+    EXPECT_EQ(serials(screen->shown()), QStringList({"P010", "P011", "P012", "P013", "P014", "P015",
+                                                     "P016", "P017", "P018", "P019"}));
+    EXPECT_EQ(rebuilt.count(), 1);
 }
 
 TEST_F(ProjectSettingsTest, ArchivingAndPuttingBackGoThroughTheModelAndReload) {
