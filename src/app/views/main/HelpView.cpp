@@ -6,6 +6,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/TextLines.h"
 #include "model/HelpBook.h"
 #include "support/TextFolding.h"
 
@@ -27,18 +28,6 @@
 namespace vok {
 
 namespace {
-
-QLabel* textLabel(const QString& text, const QFont& font, Tint ink, const char* name,
-                  bool wraps = true) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wraps);
-    if (ink.isSet())
-        setInk(label, ink);
-    return label;
-}
 
 // The question row: clickable across its whole rectangle, drawn by its children.
 class RowButton : public QAbstractButton {
@@ -71,7 +60,7 @@ protected:
 QLabel* sectionTitle(const QString& title) {
     QFont font = uiFont(12, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    return textLabel(title.toUpper(), font, &Palette::secondary, "sectionTitle", false);
+    return plainLabel(title.toUpper(), font, &Palette::secondary, QStringLiteral("sectionTitle"));
 }
 
 } // namespace
@@ -95,7 +84,8 @@ HelpCard::HelpCard(AppModel& model, const HelpTopic& topic, bool expanded, QWidg
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    QLabel* question = textLabel(topic.question, uiFont(14, QFont::Medium), {}, "question");
+    QLabel* question =
+        wrappingLabel(topic.question, uiFont(14, QFont::Medium), {}, QStringLiteral("question"));
     question->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(question, 1);
     row->addSpacing(8);
@@ -132,8 +122,8 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
     , m_scroll(new QScrollArea)
     , m_content(new QWidget)
     , m_list(new QVBoxLayout)
-    , m_closing(
-          textLabel(closingText(model.currentVersion()), uiFont(12), &Palette::tertiary, "closing"))
+    , m_closing(wrappingLabel(closingText(model.currentVersion()), uiFont(12), &Palette::tertiary,
+                              QStringLiteral("closing")))
     , m_scrollAnimation(new QPropertyAnimation(this)) {
     setObjectName(QStringLiteral("helpScreen"));
     setSubtitle(QStringLiteral("What people ask most"));
@@ -322,12 +312,12 @@ void HelpView::rebuild() {
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(6);
-        column->addWidget(
-            textLabel(nothingFoundText(m_query), uiFont(14, QFont::Medium), {}, "nothingTitle"));
-        column->addWidget(textLabel(
+        column->addWidget(wrappingLabel(nothingFoundText(m_query), uiFont(14, QFont::Medium), {},
+                                        QStringLiteral("nothingTitle")));
+        column->addWidget(wrappingLabel(
             QStringLiteral(
                 "Try another word, or write to the person who set Vok up for your studio."),
-            uiFont(13), &Palette::secondary, "nothingDetail"));
+            uiFont(13), &Palette::secondary, QStringLiteral("nothingDetail")));
         m_list->addWidget(card);
         break;
     }

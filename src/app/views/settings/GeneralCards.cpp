@@ -126,31 +126,4 @@ std::optional<qint64> ValuePicker::value() const {
     return currentData().toLongLong();
 }
 
-// --- NoteLine ---
-
-NoteLine::NoteLine(const QString& symbol, const QString& text, Tint tint, QWidget* parent)
-    : QWidget(parent)
-    , m_text(new QLabel(text)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* picture = new SymbolView(symbol, 13, tint, 16);
-    picture->setObjectName(QStringLiteral("symbol"));
-    row->addWidget(picture, 0, Qt::AlignTop);
-    m_text->setObjectName(QStringLiteral("text"));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(uiFont(12.5));
-    m_text->setWordWrap(true);
-    setInk(m_text, tint);
-    row->addWidget(m_text, 1);
-}
-
-QString NoteLine::text() const {
-    return m_text->text();
-}
-
-void NoteLine::setText(const QString& text) {
-    m_text->setText(text);
-}
-
 } // namespace vok

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/views/components/Ink.h"
 #include "app/views/components/Surfaces.h"
+#include "app/views/components/TextLines.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -11,7 +11,6 @@
 
 #include <optional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace vok {
@@ -20,7 +19,7 @@ class Hint;
 class Screen;
 
 // The pieces the General and Personal pages are laid out with: a scrolling column of cards,
-// switches, pop-up pickers of stored values and tinted notes.
+// switches and pop-up pickers of stored values.
 
 // Makes `screen` a settings page: a scrolling column, as wide as reads well, centred in the
 // pane. Returns the column the cards go in.
@@ -73,18 +72,6 @@ public:
 Q_SIGNALS:
     // The person chose a value (never sent for setValue).
     void picked(qint64 value);
-};
-
-// A symbol and a sentence in one tint: a warning or an error under a control.
-class NoteLine : public QWidget {
-    Q_OBJECT
-public:
-    NoteLine(const QString& symbol, const QString& text, Tint tint, QWidget* parent = nullptr);
-    QString text() const;
-    void setText(const QString& text);
-
-private:
-    QLabel* m_text;
 };
 
 } // namespace vok
