@@ -71,37 +71,6 @@ void SettingsCard::addDivider() {
     m_rows->addWidget(new Divider);
 }
 
-// --- SwitchToggle ---
-
-SwitchToggle::SwitchToggle(QWidget* parent)
-    : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void SwitchToggle::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(0.45);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath capsule;
-    capsule.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    painter.fillPath(capsule,
-                     isChecked() ? Palette::action() : Palette::faded(Palette::primary(), 0.16));
-    const double knob = track.height() - 4;
-    const double left = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setPen(QPen(Palette::faded(QColor(Qt::black), 0.15), 0.5));
-    painter.setBrush(QColor(Qt::white));
-    painter.drawEllipse(QRectF(left, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(capsule);
-    }
-}
-
 // --- ValuePicker ---
 
 ValuePicker::ValuePicker(const QList<Choice>& choices, QWidget* parent)

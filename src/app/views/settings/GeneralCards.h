@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/views/components/Surfaces.h"
+#include "app/views/components/SwitchBox.h"
 #include "app/views/components/TextLines.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QList>
 #include <QString>
@@ -18,8 +18,8 @@ namespace vok {
 class Hint;
 class Screen;
 
-// The pieces the General and Personal pages are laid out with: a scrolling column of cards,
-// switches and pop-up pickers of stored values.
+// The pieces the General and Personal pages are laid out with: a scrolling column of cards
+// and pop-up pickers of stored values.
 
 // Makes `screen` a settings page: a scrolling column, as wide as reads well, centred in the
 // pane. Returns the column the cards go in.
@@ -39,18 +39,6 @@ public:
 private:
     QVBoxLayout* m_rows;
     Hint* m_footer = nullptr;
-};
-
-// An on/off switch; the row beside it names it.
-class SwitchToggle : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit SwitchToggle(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {38, 22}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // A pop-up of texts, each standing for a stored number. A number that is none of the choices
