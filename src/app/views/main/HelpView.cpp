@@ -4,8 +4,7 @@
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
-#include "app/views/components/Styles.h"
-#include "app/views/components/Symbols.h"
+#include "app/views/components/SearchField.h"
 #include "app/views/components/TextLines.h"
 #include "model/HelpBook.h"
 #include "support/TextFolding.h"
@@ -117,8 +116,6 @@ void HelpCard::setExpanded(bool expanded) {
 HelpView::HelpView(AppModel& model, QWidget* parent)
     : Screen(parent)
     , m_model(model)
-    , m_field(new QLineEdit)
-    , m_clear(new QToolButton)
     , m_scroll(new QScrollArea)
     , m_content(new QWidget)
     , m_list(new QVBoxLayout)
@@ -129,31 +126,14 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
     setSubtitle(QStringLiteral("What people ask most"));
 
     // The search field.
-    auto* inside = new QWidget;
-    auto* fieldRow = new QHBoxLayout(inside);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(8);
-    fieldRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 15, &Palette::secondary));
-    m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setPlaceholderText(QStringLiteral("Search: offline, NAS, invite, idle, numbers…"));
-    m_field->setFrame(false);
-    m_field->setAccessibleName(QStringLiteral("Search the help"));
-    fieldRow->addWidget(m_field, 1);
-    auto* clear = static_cast<QToolButton*>(m_clear);
-    clear->setObjectName(QStringLiteral("clearSearchButton"));
-    clear->setAccessibleName(QStringLiteral("Clear the search"));
-    clear->setToolTip(QStringLiteral("Clear the search"));
-    clear->setAutoRaise(true);
-    clear->setFocusPolicy(Qt::NoFocus);
-    clear->setCursor(Qt::ArrowCursor);
-    clear->setIconSize(QSize(16, 16));
-    clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    clear->hide();
-    fieldRow->addWidget(m_clear);
-    auto* box = new RoundedField(38, false, inside);
+    auto* box = new SearchField(
+        {.placeholder = QStringLiteral("Search: offline, NAS, invite, idle, numbers…"),
+         .accessibleName = QStringLiteral("Search the help"),
+         .height = 38,
+         .spacing = 8});
     box->setObjectName(QStringLiteral("search"));
-    m_field->setFont(uiFont(14));
-    box->setFocusProxy(m_field);
+    m_field = box->field();
+    m_clear = box->clearButton();
 
     // One column, at most 760 wide, centred in the scroll area.
     auto* column = new QWidget;
@@ -212,7 +192,6 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
         if (isVisible())
             serveRequest(true);
     });
-    applyColours();
     rebuild();
 }
 
@@ -397,20 +376,6 @@ bool HelpView::eventFilter(QObject* watched, QEvent* event) {
         m_scrollAnimation->stop();
     }
     return Screen::eventFilter(watched, event);
-}
-
-void HelpView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyColours();
-    Screen::changeEvent(event);
-}
-
-void HelpView::applyColours() {
-    static_cast<QToolButton*>(m_clear)->setIcon(
-        Symbols::icon(QStringLiteral("xmark.circle.fill"), Palette::tertiary()));
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(palette);
 }
 
 } // namespace vok
