@@ -4,6 +4,7 @@
 #include "app/views/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
+#include "app/views/components/ProjectTitles.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
@@ -26,16 +27,6 @@
 namespace vok {
 
 namespace {
-
-QFont clientFont() {
-    return uiFont(14, QFont::Medium);
-}
-QFont nameUnderClientFont() {
-    return uiFont(12);
-}
-QFont nameAloneFont() {
-    return uiFont(14);
-}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -117,29 +108,7 @@ void ProjectChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int check = 12;
     const int right = isCurrent ? content.right() - check - 10 : content.right();
     const QRect titles(x, content.top(), qMax(0, right - x), content.height());
-    if (project.clientName.isEmpty()) {
-        painter->setFont(nameAloneFont());
-        painter->setPen(Palette::primary());
-        painter->drawText(
-            titles, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(nameAloneFont()).elidedText(project.name, Qt::ElideRight, titles.width()));
-    } else {
-        const QFontMetrics top(clientFont());
-        const QFontMetrics bottom(nameUnderClientFont());
-        const int height = top.height() + 1 + bottom.height();
-        const int y = middle - height / 2 + 1;
-        painter->setFont(clientFont());
-        painter->setPen(Palette::primary());
-        painter->drawText(QRect(titles.left(), y, titles.width(), top.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          top.elidedText(project.clientName, Qt::ElideRight, titles.width()));
-        painter->setFont(nameUnderClientFont());
-        painter->setPen(Palette::secondary());
-        painter->drawText(
-            QRect(titles.left(), y + top.height() + 1, titles.width(), bottom.height()),
-            Qt::AlignLeft | Qt::AlignVCenter,
-            bottom.elidedText(project.name, Qt::ElideRight, titles.width()));
-    }
+    paintProjectTitles(*painter, titles, middle, project);
     if (isCurrent)
         painter->drawPixmap(
             QPoint(content.right() - check, middle - check / 2 + 1),
