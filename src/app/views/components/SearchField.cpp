@@ -26,8 +26,8 @@ SearchField::SearchField(const Options& options, QWidget* parent)
         m_field->setAccessibleName(options.accessibleName);
     // The rounded box is the field's frame.
     m_field->setFrame(false);
-    // The box sets the 14-pixel face on its content; the field needs it itself.
-    m_field->setFont(uiFont(14));
+    // The box sets the 14-pixel face on its content; the field needs its own.
+    m_field->setFont(options.font);
     m_row->addWidget(m_field, 1);
     m_clear->setObjectName(options.clearName);
     m_clear->setAccessibleName(options.clearText);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 
+#include <QFont>
 #include <QString>
 
 class QHBoxLayout;
@@ -23,6 +25,7 @@ public:
         int spacing = 7;
         int glassPixels = 15;
         int clearPixels = 16;
+        QFont font = uiFont(14);
         QString fieldName = QStringLiteral("searchField");
         QString clearName = QStringLiteral("clearSearchButton");
         // The clear button's accessible name and tooltip.
