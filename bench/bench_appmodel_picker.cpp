@@ -1,14 +1,11 @@
 // One keystroke in the panel's picker over an administration of 10,000 projects with 200
 // recent sessions: the search text changes, the first match is armed and the picker reads its
 // list and both caption facts, as the panel redraws. Goal: under 1 ms per keystroke.
+#include "BenchLargeBooks.h"
 #include "app/model/AppModel.h"
-#include "model/Project.h"
-#include "model/TimeEntry.h"
-#include "support/Instant.h"
 #include "support/Uuid.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -17,27 +14,10 @@ using namespace vok;
 
 namespace {
 
-constexpr int kProjects = 10'000;
 constexpr int kRecent = 200;
 
-struct Books {
-    QTemporaryDir root;
-    std::unique_ptr<AppModel> model;
-
+struct Books : bench::ManyProjects {
     Books() {
-        auto defaults = std::make_shared<Defaults>(root.filePath(QStringLiteral("settings.json")));
-        model =
-            std::make_unique<AppModel>(defaults, Desktop{}, root.filePath(QStringLiteral("data")));
-        const Instant now = Clock::now();
-        QList<Project> projects;
-        for (int i = 0; i < kProjects; ++i)
-            projects.append(
-                Project{.serial = QStringLiteral("26.%1").arg(i, 5, 10, QLatin1Char('0')),
-                        .name = QStringLiteral("Project %1 Überarbeitung").arg(i),
-                        .clientName = QStringLiteral("Client %1").arg(i % 40),
-                        .updatedAt = now - 86400,
-                        .createdAt = now - 30 * 86400});
-        model->store()->mergeProjects(projects);
         // Recent sessions spread over 50 projects, the newest first in the tracker's list.
         QList<TimeEntry> sessions;
         for (int i = 0; i < kRecent; ++i) {
@@ -70,11 +50,7 @@ void keystroke(AppModel& model, const QString& text) {
 // Typing a query letter by letter, then erasing it: every prefix is one keystroke.
 void typing(benchmark::State& state, const QString& query) {
     Books books;
-    QStringList steps;
-    for (qsizetype n = 1; n <= query.size(); ++n)
-        steps.append(query.left(n));
-    for (qsizetype n = query.size() - 1; n >= 0; --n)
-        steps.append(query.left(n));
+    const QStringList steps = bench::keystrokes(query);
     qsizetype step = 0;
     for (auto _ : state) {
         keystroke(*books.model, steps[step]);

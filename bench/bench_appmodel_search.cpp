@@ -2,23 +2,17 @@
 // 2,000 projects, generated once per run into the model's data folder. Each run goes through
 // the model as the screens use it: a search from the query's assignment to its written
 // results plus both totals, and a day's export from the fetch to the file and the message.
+#include "BenchLargeBooks.h"
 #include "app/model/AppModel.h"
 #include "app/model/SavedFile.h"
-#include "app/model/Wake.h"
-#include "model/Project.h"
-#include "model/TimeEntry.h"
-#include "platform/Defaults.h"
-#include "store/EntryStore.h"
 #include "support/Calendar.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -26,22 +20,10 @@ using namespace vok;
 
 namespace {
 
-constexpr int kSessions = 100'000;
-constexpr int kProjects = 2'000;
-constexpr int kClients = 300;
-constexpr Instant kFirstDay = 1'420'070'400; // 2015-01-01 00:00 UTC
-constexpr int kDays = 3652;                  // ten years
-constexpr Instant kNow = kFirstDay + kDays * 86400.0;
+using bench::TenYears;
 
-// The pause is not what is measured: every sleep ends on the next turn of the event loop.
-class NoPause final : public Sleeper {
-public:
-    QCoro::Task<> sleep(double, Job) override {
-        Wake wake;
-        wake.finish();
-        co_await wake.finished();
-    }
-};
+constexpr Instant kFirstDay = TenYears::firstDay;
+constexpr Instant kNow = TenYears::now;
 
 class SaveTo final : public FileDialogs {
 public:
@@ -63,71 +45,15 @@ public:
 };
 
 struct Computer {
-    QTemporaryDir dir;
-    QString dataFolder = dir.filePath(QStringLiteral("data"));
-    std::shared_ptr<Defaults> defaults =
-        std::make_shared<Defaults>(dir.filePath(QStringLiteral("settings.json")));
-
-    Computer() {
-        std::mt19937_64 random(42);
-        QDir().mkpath(dataFolder);
-        EntryStore store(EntryStore::url(QStringLiteral("default"), dataFolder));
-        static const char* const words[] = {"meeting", "drawings", "site visit", "review",
-                                            "facade",  "budget",   "planning",   "details",
-                                            "call",    "revision", "model",      "permit"};
-        QList<Project> projects;
-        for (int i = 0; i < kProjects; ++i)
-            projects.append(Project{
-                .serial = QStringLiteral("P%1").arg(15000 + i),
-                .name = QStringLiteral("Project %1 %2").arg(i).arg(QLatin1String(words[i % 12])),
-                .clientName = QStringLiteral("Client %1").arg(i % kClients),
-                .isActive = i % 5 != 0,
-                .updatedAt = kFirstDay,
-                .createdAt = kFirstDay});
-        store.mergeProjects(projects);
-
-        QList<TimeEntry> sessions;
-        sessions.reserve(kSessions);
-        std::uniform_int_distribution<int> pick(0, kProjects - 1);
-        std::uniform_int_distribution<int> word(0, 11);
-        std::uniform_int_distribution<std::uint64_t> bits;
-        const double spacing = kDays * 86400.0 / kSessions;
-        for (int i = 0; i < kSessions; ++i) {
-            const Project& p = projects[pick(random)];
-            TimeEntry e;
-            e.id = QStringLiteral("%1-0000-4000-8000-%2")
-                       .arg(bits(random) >> 32, 8, 16, QLatin1Char('0'))
-                       .arg(i, 12, 10, QLatin1Char('0'))
-                       .toUpper();
-            e.machineName = QStringLiteral("Studio Mac");
-            e.startedAt = kFirstDay + i * spacing;
-            e.endedAt = e.startedAt + 0.9 * spacing;
-            e.projectSerial = p.serial;
-            e.projectName = p.name;
-            e.clientName = p.clientName;
-            e.isInternal = i % 50 == 0;
-            if (e.isInternal) {
-                e.projectSerial.clear();
-                e.clientName.clear();
-                e.projectName = QStringLiteral("Administration");
-            }
-            e.note = i % 3 == 0 ? QString()
-                                : QStringLiteral("%1 %2").arg(QLatin1String(words[word(random)]),
-                                                              QLatin1String(words[word(random)]));
-            e.task = QStringLiteral("Design");
-            e.createdAt = e.startedAt;
-            e.updatedAt = *e.endedAt;
-            sessions.append(std::move(e));
-        }
-        store.saveAll(sessions);
-    }
+    TenYears& books = TenYears::shared();
+    QTemporaryDir& dir = books.dir;
 
     std::unique_ptr<AppModel> makeModel() {
-        Desktop desktop{.sleeper = std::make_shared<NoPause>(),
+        Desktop desktop{.sleeper = std::make_shared<bench::NoPause>(),
                         .dialogs =
                             std::make_shared<SaveTo>(dir.filePath(QStringLiteral("day.csv"))),
                         .workspace = std::make_shared<NoFileManager>()};
-        auto model = std::make_unique<AppModel>(defaults, desktop, dataFolder);
+        auto model = std::make_unique<AppModel>(books.defaults, desktop, books.dataFolder);
         model->tracker()->reload();
         return model;
     }

@@ -1,16 +1,14 @@
 // One keystroke in the panel's picker over 10,000 projects: the search text changes, the first
 // match is armed, and the picker lays out and paints its list into an image. Goal: under 8 ms
 // per keystroke.
+#include "BenchLargeBooks.h"
 #include "app/model/AppModel.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/ProjectPicker.h"
-#include "model/Project.h"
-#include "support/Instant.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -20,30 +18,13 @@ using namespace vok;
 
 namespace {
 
-constexpr int kProjects = 10'000;
-
-struct Panel {
-    QTemporaryDir root;
-    std::unique_ptr<AppModel> model;
+struct Panel : bench::ManyProjects {
     PanelState state;
     std::unique_ptr<ProjectPicker> picker;
     QLineEdit* field = nullptr;
     QImage image;
 
     Panel() {
-        auto defaults = std::make_shared<Defaults>(root.filePath(QStringLiteral("settings.json")));
-        model =
-            std::make_unique<AppModel>(defaults, Desktop{}, root.filePath(QStringLiteral("data")));
-        const Instant now = Clock::now();
-        QList<Project> projects;
-        for (int i = 0; i < kProjects; ++i)
-            projects.append(
-                Project{.serial = QStringLiteral("26.%1").arg(i, 5, 10, QLatin1Char('0')),
-                        .name = QStringLiteral("Project %1 Überarbeitung").arg(i),
-                        .clientName = QStringLiteral("Client %1").arg(i % 40),
-                        .updatedAt = now - 86400,
-                        .createdAt = now - 30 * 86400});
-        model->store()->mergeProjects(projects);
         model->tracker()->reload();
         picker = std::make_unique<ProjectPicker>(*model, state);
         picker->setAttribute(Qt::WA_DontShowOnScreen);
@@ -67,11 +48,7 @@ struct Panel {
 
 void typing(benchmark::State& state, const QString& query) {
     Panel panel;
-    QStringList steps;
-    for (qsizetype n = 1; n <= query.size(); ++n)
-        steps.append(query.left(n));
-    for (qsizetype n = query.size() - 1; n >= 0; --n)
-        steps.append(query.left(n));
+    const QStringList steps = bench::keystrokes(query);
     qsizetype step = 0;
     for (auto _ : state) {
         panel.keystroke(steps[step]);

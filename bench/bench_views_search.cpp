@@ -2,107 +2,25 @@
 // projects. Each run is what the user waits for after the pause that follows the last
 // keystroke: the model's search and totals, then the screen showing the results (summary,
 // project cards) laid out and painted into an image. Goal: under 50 ms.
+#include "BenchLargeBooks.h"
 #include "app/model/AppModel.h"
-#include "app/model/Wake.h"
 #include "app/views/main/SearchResultsList.h"
 #include "app/views/main/SearchView.h"
-#include "model/Project.h"
-#include "model/TimeEntry.h"
-#include "platform/Defaults.h"
-#include "store/EntryStore.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
-#include <random>
 
 using namespace vok;
 
 namespace {
 
-constexpr int kSessions = 100'000;
-constexpr int kProjects = 2'000;
-constexpr int kClients = 300;
-constexpr Instant kFirstDay = 1'420'070'400; // 2015-01-01 00:00 UTC
-constexpr int kDays = 3652;                  // ten years
-constexpr Instant kNow = kFirstDay + kDays * 86400.0;
-
-// The pause is not what is measured: every sleep ends on the next turn of the event loop.
-class NoPause final : public Sleeper {
-public:
-    QCoro::Task<> sleep(double, Job) override {
-        Wake wake;
-        wake.finish();
-        co_await wake.finished();
-    }
-};
-
-struct Books {
-    QTemporaryDir dir;
-    QString dataFolder = dir.filePath(QStringLiteral("data"));
-    std::shared_ptr<Defaults> defaults =
-        std::make_shared<Defaults>(dir.filePath(QStringLiteral("settings.json")));
-
-    Books() {
-        std::mt19937_64 random(42);
-        QDir().mkpath(dataFolder);
-        EntryStore store(EntryStore::url(QStringLiteral("default"), dataFolder));
-        static const char* const words[] = {"meeting", "drawings", "site visit", "review",
-                                            "facade",  "budget",   "planning",   "details",
-                                            "call",    "revision", "model",      "permit"};
-        QList<Project> projects;
-        for (int i = 0; i < kProjects; ++i)
-            projects.append(Project{
-                .serial = QStringLiteral("P%1").arg(15000 + i),
-                .name = QStringLiteral("Project %1 %2").arg(i).arg(QLatin1String(words[i % 12])),
-                .clientName = QStringLiteral("Client %1").arg(i % kClients),
-                .updatedAt = kFirstDay,
-                .createdAt = kFirstDay});
-        store.mergeProjects(projects);
-        QList<TimeEntry> sessions;
-        sessions.reserve(kSessions);
-        std::uniform_int_distribution<int> pick(0, kProjects - 1);
-        std::uniform_int_distribution<int> word(0, 11);
-        const double spacing = kDays * 86400.0 / kSessions;
-        for (int i = 0; i < kSessions; ++i) {
-            const Project& p = projects[pick(random)];
-            TimeEntry e;
-            e.id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-            e.machineName = QStringLiteral("Desk");
-            e.startedAt = kFirstDay + i * spacing;
-            e.endedAt = e.startedAt + 0.9 * spacing;
-            e.projectSerial = p.serial;
-            e.projectName = p.name;
-            e.clientName = p.clientName;
-            e.isInternal = i % 50 == 0;
-            if (e.isInternal) {
-                e.projectSerial.clear();
-                e.clientName.clear();
-                e.projectName = QStringLiteral("Administration");
-            }
-            e.note = i % 3 == 0 ? QString()
-                                : QStringLiteral("%1 %2").arg(QLatin1String(words[word(random)]),
-                                                              QLatin1String(words[word(random)]));
-            e.task = QStringLiteral("Design");
-            e.createdAt = e.startedAt;
-            e.updatedAt = *e.endedAt;
-            sessions.append(std::move(e));
-        }
-        store.saveAll(sessions);
-    }
-};
-
-Books& books() {
-    static Books b;
-    return b;
-}
+using bench::TenYears;
 
 struct Screen {
     std::unique_ptr<AppModel> model;
@@ -110,8 +28,10 @@ struct Screen {
     QImage image{QSize(965, 760) * 2, QImage::Format_ARGB32_Premultiplied};
 
     Screen() {
-        model = std::make_unique<AppModel>(
-            books().defaults, Desktop{.sleeper = std::make_shared<NoPause>()}, books().dataFolder);
+        TenYears& books = TenYears::shared();
+        model = std::make_unique<AppModel>(books.defaults,
+                                           Desktop{.sleeper = std::make_shared<bench::NoPause>()},
+                                           books.dataFolder);
         model->tracker()->reload();
         view = std::make_unique<SearchView>(*model);
         view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -212,7 +132,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    ScopedClock clock(kNow);
+    ScopedClock clock(TenYears::now);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -4,6 +4,8 @@
 #include "app/views/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
+#include "app/views/components/ProjectTitles.h"
+#include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/history/EditorProjectChoice.h"
@@ -25,16 +27,6 @@
 namespace vok {
 
 namespace {
-
-QFont clientFont() {
-    return uiFont(14, QFont::Medium);
-}
-QFont nameUnderClientFont() {
-    return uiFont(12);
-}
-QFont nameAloneFont() {
-    return uiFont(14);
-}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -116,29 +108,7 @@ void ProjectChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int check = 12;
     const int right = isCurrent ? content.right() - check - 10 : content.right();
     const QRect titles(x, content.top(), qMax(0, right - x), content.height());
-    if (project.clientName.isEmpty()) {
-        painter->setFont(nameAloneFont());
-        painter->setPen(Palette::primary());
-        painter->drawText(
-            titles, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(nameAloneFont()).elidedText(project.name, Qt::ElideRight, titles.width()));
-    } else {
-        const QFontMetrics top(clientFont());
-        const QFontMetrics bottom(nameUnderClientFont());
-        const int height = top.height() + 1 + bottom.height();
-        const int y = middle - height / 2 + 1;
-        painter->setFont(clientFont());
-        painter->setPen(Palette::primary());
-        painter->drawText(QRect(titles.left(), y, titles.width(), top.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          top.elidedText(project.clientName, Qt::ElideRight, titles.width()));
-        painter->setFont(nameUnderClientFont());
-        painter->setPen(Palette::secondary());
-        painter->drawText(
-            QRect(titles.left(), y + top.height() + 1, titles.width(), bottom.height()),
-            Qt::AlignLeft | Qt::AlignVCenter,
-            bottom.elidedText(project.name, Qt::ElideRight, titles.width()));
-    }
+    paintProjectTitles(*painter, titles, middle, project);
     if (isCurrent)
         painter->drawPixmap(
             QPoint(content.right() - check, middle - check / 2 + 1),
@@ -157,9 +127,6 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
     , m_movesSymbol(new QLabel)
     , m_movesText(new QLabel)
     , m_search(new QWidget)
-    , m_magnifier(new QLabel)
-    , m_field(new QLineEdit)
-    , m_clear(new QToolButton)
     , m_books(new QComboBox)
     , m_rows(new ProjectChoiceModel(this))
     , m_results(new QListView)
@@ -202,26 +169,11 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
 
     // The search: field and administration picker, then the results.
     m_search->setObjectName(QStringLiteral("projectSearch"));
-    auto* inside = new QWidget;
-    auto* fieldRow = new QHBoxLayout(inside);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(7);
-    m_field->setObjectName(QStringLiteral("projectSearchField"));
-    m_field->setPlaceholderText(QStringLiteral("Search number, client or name"));
-    m_field->setFrame(false);
-    m_clear->setObjectName(QStringLiteral("clearSearchButton"));
-    m_clear->setAccessibleName(QStringLiteral("Clear the search"));
-    m_clear->setAutoRaise(true);
-    m_clear->setFocusPolicy(Qt::NoFocus);
-    m_clear->setCursor(Qt::ArrowCursor);
-    m_clear->setIconSize(QSize(16, 16));
-    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    fieldRow->addWidget(m_magnifier);
-    fieldRow->addWidget(m_field, 1);
-    fieldRow->addWidget(m_clear);
-    auto* box = new RoundedField(36, false, inside);
-    m_field->setFont(uiFont(14));
-    box->setFocusProxy(m_field);
+    auto* box = new SearchField({.placeholder = QStringLiteral("Search number, client or name"),
+                                 .glassPixels = 16,
+                                 .fieldName = QStringLiteral("projectSearchField")});
+    m_field = box->field();
+    m_clear = box->clearButton();
 
     m_books->setObjectName(QStringLiteral("booksPicker"));
     m_books->setAccessibleName(QStringLiteral("Administration"));
@@ -467,12 +419,6 @@ void EditorHeader::applyColours() {
     setTextColour(m_empty, Palette::secondary());
     m_movesSymbol->setPixmap(
         Symbols::pixmap(QStringLiteral("arrow.right.circle"), 13, Palette::action(), ratio));
-    m_magnifier->setPixmap(
-        Symbols::pixmap(QStringLiteral("magnifyingglass"), 16, Palette::secondary(), ratio));
-    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), Palette::tertiary()));
-    QPalette field = m_field->palette();
-    field.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(field);
 }
 
 } // namespace vok

@@ -112,7 +112,6 @@ private:
     QLabel* m_movesSymbol;
     QLabel* m_movesText;
     QWidget* m_search;
-    QLabel* m_magnifier;
     QLineEdit* m_field;
     QToolButton* m_clear;
     QComboBox* m_books;

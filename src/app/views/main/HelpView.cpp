@@ -4,8 +4,8 @@
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
-#include "app/views/components/Styles.h"
-#include "app/views/components/Symbols.h"
+#include "app/views/components/SearchField.h"
+#include "app/views/components/TextLines.h"
 #include "model/HelpBook.h"
 #include "support/TextFolding.h"
 
@@ -27,18 +27,6 @@
 namespace vok {
 
 namespace {
-
-QLabel* textLabel(const QString& text, const QFont& font, Tint ink, const char* name,
-                  bool wraps = true) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wraps);
-    if (ink.isSet())
-        setInk(label, ink);
-    return label;
-}
 
 // The question row: clickable across its whole rectangle, drawn by its children.
 class RowButton : public QAbstractButton {
@@ -71,7 +59,7 @@ protected:
 QLabel* sectionTitle(const QString& title) {
     QFont font = uiFont(12, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    return textLabel(title.toUpper(), font, &Palette::secondary, "sectionTitle", false);
+    return plainLabel(title.toUpper(), font, &Palette::secondary, QStringLiteral("sectionTitle"));
 }
 
 } // namespace
@@ -95,7 +83,8 @@ HelpCard::HelpCard(AppModel& model, const HelpTopic& topic, bool expanded, QWidg
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    QLabel* question = textLabel(topic.question, uiFont(14, QFont::Medium), {}, "question");
+    QLabel* question =
+        wrappingLabel(topic.question, uiFont(14, QFont::Medium), {}, QStringLiteral("question"));
     question->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(question, 1);
     row->addSpacing(8);
@@ -127,43 +116,24 @@ void HelpCard::setExpanded(bool expanded) {
 HelpView::HelpView(AppModel& model, QWidget* parent)
     : Screen(parent)
     , m_model(model)
-    , m_field(new QLineEdit)
-    , m_clear(new QToolButton)
     , m_scroll(new QScrollArea)
     , m_content(new QWidget)
     , m_list(new QVBoxLayout)
-    , m_closing(
-          textLabel(closingText(model.currentVersion()), uiFont(12), &Palette::tertiary, "closing"))
+    , m_closing(wrappingLabel(closingText(model.currentVersion()), uiFont(12), &Palette::tertiary,
+                              QStringLiteral("closing")))
     , m_scrollAnimation(new QPropertyAnimation(this)) {
     setObjectName(QStringLiteral("helpScreen"));
     setSubtitle(QStringLiteral("What people ask most"));
 
     // The search field.
-    auto* inside = new QWidget;
-    auto* fieldRow = new QHBoxLayout(inside);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(8);
-    fieldRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 15, &Palette::secondary));
-    m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setPlaceholderText(QStringLiteral("Search: offline, NAS, invite, idle, numbers…"));
-    m_field->setFrame(false);
-    m_field->setAccessibleName(QStringLiteral("Search the help"));
-    fieldRow->addWidget(m_field, 1);
-    auto* clear = static_cast<QToolButton*>(m_clear);
-    clear->setObjectName(QStringLiteral("clearSearchButton"));
-    clear->setAccessibleName(QStringLiteral("Clear the search"));
-    clear->setToolTip(QStringLiteral("Clear the search"));
-    clear->setAutoRaise(true);
-    clear->setFocusPolicy(Qt::NoFocus);
-    clear->setCursor(Qt::ArrowCursor);
-    clear->setIconSize(QSize(16, 16));
-    clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    clear->hide();
-    fieldRow->addWidget(m_clear);
-    auto* box = new RoundedField(38, false, inside);
+    auto* box = new SearchField(
+        {.placeholder = QStringLiteral("Search: offline, NAS, invite, idle, numbers…"),
+         .accessibleName = QStringLiteral("Search the help"),
+         .height = 38,
+         .spacing = 8});
     box->setObjectName(QStringLiteral("search"));
-    m_field->setFont(uiFont(14));
-    box->setFocusProxy(m_field);
+    m_field = box->field();
+    m_clear = box->clearButton();
 
     // One column, at most 760 wide, centred in the scroll area.
     auto* column = new QWidget;
@@ -222,7 +192,6 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
         if (isVisible())
             serveRequest(true);
     });
-    applyColours();
     rebuild();
 }
 
@@ -322,12 +291,12 @@ void HelpView::rebuild() {
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(6);
-        column->addWidget(
-            textLabel(nothingFoundText(m_query), uiFont(14, QFont::Medium), {}, "nothingTitle"));
-        column->addWidget(textLabel(
+        column->addWidget(wrappingLabel(nothingFoundText(m_query), uiFont(14, QFont::Medium), {},
+                                        QStringLiteral("nothingTitle")));
+        column->addWidget(wrappingLabel(
             QStringLiteral(
                 "Try another word, or write to the person who set Vok up for your studio."),
-            uiFont(13), &Palette::secondary, "nothingDetail"));
+            uiFont(13), &Palette::secondary, QStringLiteral("nothingDetail")));
         m_list->addWidget(card);
         break;
     }
@@ -407,20 +376,6 @@ bool HelpView::eventFilter(QObject* watched, QEvent* event) {
         m_scrollAnimation->stop();
     }
     return Screen::eventFilter(watched, event);
-}
-
-void HelpView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyColours();
-    Screen::changeEvent(event);
-}
-
-void HelpView::applyColours() {
-    static_cast<QToolButton*>(m_clear)->setIcon(
-        Symbols::icon(QStringLiteral("xmark.circle.fill"), Palette::tertiary()));
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(palette);
 }
 
 } // namespace vok

@@ -52,7 +52,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -63,7 +62,6 @@ private:
     void scrollTo(const QString& topicId, bool animated);
     void followScrollTarget();
     void stopFollowing();
-    void applyColours();
 
     AppModel& m_model;
     QString m_query;

@@ -5,7 +5,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
-#include "app/views/main/FileParts.h"
+#include "app/views/components/TextLines.h"
 #include "app/views/main/FileTexts.h"
 #include "model/TimeEntry.h"
 

@@ -35,41 +35,8 @@ QFont SectionLabel::headingFont() {
 // --- WarningLine ---
 
 WarningLine::WarningLine(QWidget* parent)
-    : QWidget(parent)
-    , m_text(new QLabel) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* symbol =
-        new SymbolView(QStringLiteral("exclamationmark.triangle"), 14, &Palette::waiting);
-    row->addWidget(symbol, 0, Qt::AlignTop);
-    m_text->setObjectName(QStringLiteral("text"));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setFont(uiFont(12.5));
-    row->addWidget(m_text, 1);
-    applyInk();
-}
-
-void WarningLine::setText(const QString& text) {
-    m_text->setText(text);
-}
-
-QString WarningLine::text() const {
-    return m_text->text();
-}
-
-void WarningLine::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyInk();
-    QWidget::changeEvent(event);
-}
-
-void WarningLine::applyInk() {
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, Palette::waiting());
-    m_text->setPalette(palette);
-}
+    : NoteLine(QStringLiteral("exclamationmark.triangle"), {}, &Palette::waiting,
+               {.symbolPixels = 14, .symbolFrame = 0}, parent) {}
 
 // --- ReportBox ---
 

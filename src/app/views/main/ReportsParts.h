@@ -2,6 +2,8 @@
 
 // Small pieces of the Analytics report, each drawn in the palette in force.
 
+#include "app/views/components/TextLines.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QString>
@@ -26,20 +28,10 @@ private:
 };
 
 // A warning inside the report: the triangle and a sentence in amber.
-class WarningLine : public QWidget {
+class WarningLine : public NoteLine {
     Q_OBJECT
-    Q_PROPERTY(QString text READ text)
 public:
     explicit WarningLine(QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const;
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyInk();
-    QLabel* m_text;
 };
 
 // A region on the report's faint rounded background.

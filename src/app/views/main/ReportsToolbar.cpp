@@ -4,10 +4,12 @@
 #include "app/views/ViewJobs.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -126,56 +128,6 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     }
 }
 
-// --- ReportsSearchField ---
-
-ReportsSearchField::ReportsSearchField(const QString& prompt, QWidget* parent)
-    : QWidget(parent)
-    , m_edit(new QLineEdit)
-    , m_clear(nullptr) {
-    auto* clear = new QToolButton;
-    clear->setAutoRaise(true);
-    m_clear = clear;
-    auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 14, &Palette::secondary));
-    m_edit->setObjectName(QStringLiteral("searchField"));
-    m_edit->setPlaceholderText(prompt);
-    m_edit->setAccessibleName(prompt);
-    m_edit->setFrame(false);
-    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_edit->setStyleSheet(QStringLiteral("background: transparent;"));
-    row->addWidget(m_edit, 1);
-    m_clear->setObjectName(QStringLiteral("clearSearchButton"));
-    m_clear->setAccessibleName(QStringLiteral("Clear the search"));
-    m_clear->setToolTip(QStringLiteral("Clear the search"));
-    m_clear->setCursor(Qt::ArrowCursor);
-    m_clear->setIconSize(QSize(14, 14));
-    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    m_clear->setVisible(false);
-    row->addWidget(m_clear);
-
-    auto* field = new RoundedField(30, false, content);
-    auto* column = new QHBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(field);
-    connect(m_edit, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
-    connect(m_clear, &QAbstractButton::clicked, m_edit, &QLineEdit::clear);
-    applyInk();
-}
-
-void ReportsSearchField::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyInk();
-    QWidget::changeEvent(event);
-}
-
-void ReportsSearchField::applyInk() {
-    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), Palette::tertiary()));
-}
-
 // --- ReportsToolbar ---
 
 namespace {
@@ -215,8 +167,14 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
     , m_readAgain(symbolButton("readAgainButton"))
     , m_export(symbolButton("exportButton"))
     , m_exportMenu(new QMenu(this))
-    , m_search(new ReportsSearchField(
-          QStringLiteral("Search person, client, project, number or note"))) {
+    , m_search(new SearchField(
+          {.placeholder = QStringLiteral("Search person, client, project, number or note"),
+           .accessibleName = QStringLiteral("Search person, client, project, number or note"),
+           .height = 30,
+           .spacing = 6,
+           .glassPixels = 14,
+           .clearPixels = 14,
+           .font = QApplication::font("QLineEdit")})) {
     setObjectName(QStringLiteral("reportsToolbar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -276,8 +234,12 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
             [this] { startJob(m_model.exportStudioPackage()); });
     connect(rows, &QAction::triggered, this, [this] { startJob(m_model.exportStudioRows()); });
     connect(page, &QAction::triggered, this, [this] { startJob(m_model.saveStudioReport()); });
-    connect(m_search->lineEdit(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_model.setStudioQuery(text); });
+    connect(m_search->field(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_search->clearButton()->setVisible(!text.isEmpty());
+        m_model.setStudioQuery(text);
+    });
+    connect(m_search->clearButton(), &QAbstractButton::clicked, m_search->field(),
+            &QLineEdit::clear);
 
     applyIcons();
     refresh();
@@ -307,8 +269,8 @@ void ReportsToolbar::refresh() {
     }
     m_readAgain->setEnabled(!m_model.isReadingStudio());
     m_export->setEnabled(m_model.studio().has_value());
-    if (m_search->lineEdit()->text() != m_model.studioQuery())
-        m_search->lineEdit()->setText(m_model.studioQuery());
+    if (m_search->field()->text() != m_model.studioQuery())
+        m_search->field()->setText(m_model.studioQuery());
 }
 
 void ReportsToolbar::changeEvent(QEvent* event) {

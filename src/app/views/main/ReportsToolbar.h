@@ -13,6 +13,7 @@ namespace vok {
 
 class AppModel;
 class GlassButton;
+class SearchField;
 
 // A row of exclusive choices, the selected one raised.
 class SegmentedPicker : public QWidget {
@@ -42,23 +43,6 @@ private:
     void choose(int index);
     QStringList m_titles;
     int m_current = 0;
-};
-
-// The magnifying glass, the text and, while there is text, a button that empties it.
-class ReportsSearchField : public QWidget {
-    Q_OBJECT
-public:
-    explicit ReportsSearchField(const QString& prompt, QWidget* parent = nullptr);
-    QLineEdit* lineEdit() const { return m_edit; }
-    QAbstractButton* clearButton() const { return m_clear; }
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyInk();
-    QLineEdit* m_edit;
-    QAbstractButton* m_clear;
 };
 
 // The Analytics toolbar: period steps, period kind, grouping, reading again, exports and the
@@ -92,7 +76,7 @@ private:
     GlassButton* m_readAgain;
     GlassButton* m_export;
     QMenu* m_exportMenu;
-    ReportsSearchField* m_search;
+    SearchField* m_search;
 };
 
 } // namespace vok

@@ -4,6 +4,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/ViewJobs.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/SearchField.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
@@ -95,8 +96,6 @@ QCoro::Task<> askOlder(AppModel* model, QPointer<SearchView> view,
 SearchView::SearchView(AppModel& model, QWidget* parent)
     : Screen(parent)
     , m_model(model)
-    , m_field(new QLineEdit)
-    , m_clear(new QToolButton)
     , m_spinner(new Spinner)
     , m_range(new SearchRangeControl)
     , m_content(new QStackedWidget)
@@ -111,31 +110,13 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
     // Toolbar: the query field in the middle, the export at the trailing end.
     auto* toolbar = new QWidget;
     toolbar->setObjectName(QStringLiteral("searchToolbar"));
-    auto* inside = new QWidget;
-    auto* fieldRow = new QHBoxLayout(inside);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(7);
-    fieldRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 15, &Palette::secondary));
-    m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setPlaceholderText(QStringLiteral("Client, project number, name or note"));
-    m_field->setFrame(false);
-    m_field->setAccessibleName(QStringLiteral("Search"));
-    fieldRow->addWidget(m_field, 1);
-    auto* clear = static_cast<QToolButton*>(m_clear);
-    clear->setObjectName(QStringLiteral("clearSearchButton"));
-    clear->setAccessibleName(QStringLiteral("Clear the search"));
-    clear->setToolTip(QStringLiteral("Clear the search"));
-    clear->setAutoRaise(true);
-    clear->setFocusPolicy(Qt::NoFocus);
-    clear->setCursor(Qt::ArrowCursor);
-    clear->setIconSize(QSize(16, 16));
-    clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    fieldRow->addWidget(m_clear);
-    fieldRow->addWidget(m_spinner);
-    auto* box = new RoundedField(36, false, inside);
+    auto* box =
+        new SearchField({.placeholder = QStringLiteral("Client, project number, name or note"),
+                         .accessibleName = QStringLiteral("Search")});
     box->setObjectName(QStringLiteral("queryBox"));
-    m_field->setFont(uiFont(14));
-    box->setFocusProxy(m_field);
+    m_field = box->field();
+    m_clear = box->clearButton();
+    box->addTrailing(m_spinner);
     box->setMinimumWidth(260);
     box->setMaximumWidth(460);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -267,12 +248,7 @@ void SearchView::changeEvent(QEvent* event) {
 }
 
 void SearchView::applyColours() {
-    static_cast<QToolButton*>(m_clear)->setIcon(
-        Symbols::icon(QStringLiteral("xmark.circle.fill"), Palette::tertiary()));
     m_export->setIcon(Symbols::icon(QStringLiteral("square.and.arrow.down"), Palette::primary()));
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(palette);
 }
 
 void SearchView::showQuery() {

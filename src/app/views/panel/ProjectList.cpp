@@ -4,6 +4,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
+#include "app/views/components/ProjectTitles.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/panel/PanelState.h"
 
@@ -25,19 +26,6 @@ constexpr int symbolPixels = 18;
 // The label a row's number badge shows.
 QString numberLabel(const Project& project) {
     return ProjectBadge::textOf(project, false);
-}
-
-const QFont& clientFont() {
-    static const QFont font = uiFont(14, QFont::Medium);
-    return font;
-}
-const QFont& nameUnderClientFont() {
-    static const QFont font = uiFont(12);
-    return font;
-}
-const QFont& nameAloneFont() {
-    static const QFont font = uiFont(14);
-    return font;
 }
 
 } // namespace
@@ -162,29 +150,7 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QRect edit = editRect(option.rect);
     const QRect titles(x, content.top(), qMax(0, edit.left() - 4 - x), content.height());
-    if (project.clientName.isEmpty()) {
-        painter->setFont(nameAloneFont());
-        painter->setPen(Palette::primary());
-        painter->drawText(
-            titles, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(nameAloneFont()).elidedText(project.name, Qt::ElideRight, titles.width()));
-    } else {
-        const QFontMetrics top(clientFont());
-        const QFontMetrics bottom(nameUnderClientFont());
-        const int height = top.height() + 1 + bottom.height();
-        const int y = middle - height / 2 + 1;
-        painter->setFont(clientFont());
-        painter->setPen(Palette::primary());
-        painter->drawText(QRect(titles.left(), y, titles.width(), top.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          top.elidedText(project.clientName, Qt::ElideRight, titles.width()));
-        painter->setFont(nameUnderClientFont());
-        painter->setPen(Palette::secondary());
-        painter->drawText(
-            QRect(titles.left(), y + top.height() + 1, titles.width(), bottom.height()),
-            Qt::AlignLeft | Qt::AlignVCenter,
-            bottom.elidedText(project.name, Qt::ElideRight, titles.width()));
-    }
+    paintProjectTitles(*painter, titles, middle, project);
     if (isHovered) {
         const int side = 16;
         painter->drawPixmap(

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/ViewJobs.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/panel/PanelState.h"
@@ -19,35 +20,16 @@ ProjectSearchRow::ProjectSearchRow(AppModel& model, PanelState& state, QWidget* 
     : QWidget(parent)
     , m_model(model)
     , m_state(state)
-    , m_magnifier(new QLabel)
-    , m_field(new QLineEdit)
-    , m_clear(new QToolButton)
     , m_add(new FieldButton)
     , m_addSymbol(new QLabel) {
     setObjectName(QStringLiteral("searchRow"));
-    auto* inside = new QWidget;
-    auto* fieldRow = new QHBoxLayout(inside);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(7);
-    m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setPlaceholderText(QStringLiteral("Search number, client or name"));
+    auto* box = new SearchField({.placeholder = QStringLiteral("Search number, client or name"),
+                                 .glassPixels = 16,
+                                 .clearName = QStringLiteral("clearFilterButton"),
+                                 .clearText = QStringLiteral("Clear the project filter")});
+    m_field = box->field();
+    m_clear = box->clearButton();
     m_field->setText(model.projectFilter());
-    // The rounded box is the field's frame.
-    m_field->setFrame(false);
-    m_clear->setObjectName(QStringLiteral("clearFilterButton"));
-    m_clear->setAccessibleName(QStringLiteral("Clear the project filter"));
-    m_clear->setAutoRaise(true);
-    m_clear->setFocusPolicy(Qt::NoFocus);
-    m_clear->setCursor(Qt::ArrowCursor);
-    m_clear->setIconSize(QSize(16, 16));
-    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    fieldRow->addWidget(m_magnifier);
-    fieldRow->addWidget(m_field, 1);
-    fieldRow->addWidget(m_clear);
-    auto* box = new RoundedField(36, false, inside);
-    // RoundedField set the 14-pixel face on its content; the field needs it itself.
-    m_field->setFont(uiFont(14));
-    box->setFocusProxy(m_field);
 
     m_add->setObjectName(QStringLiteral("addProjectButton"));
     m_add->setFixedSize(36, 36);
@@ -80,7 +62,6 @@ ProjectSearchRow::ProjectSearchRow(AppModel& model, PanelState& state, QWidget* 
             m_field->setFocus();
     });
     m_field->installEventFilter(this);
-    applyColours();
     showFilter();
     showAdding();
 }
@@ -115,19 +96,8 @@ bool ProjectSearchRow::eventFilter(QObject* watched, QEvent* event) {
 
 void ProjectSearchRow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange)
-        applyColours();
+        showAdding();
     QWidget::changeEvent(event);
-}
-
-void ProjectSearchRow::applyColours() {
-    const qreal ratio = devicePixelRatioF();
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(palette);
-    m_magnifier->setPixmap(
-        Symbols::pixmap(QStringLiteral("magnifyingglass"), 16, Palette::secondary(), ratio));
-    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), Palette::tertiary()));
-    showAdding();
 }
 
 } // namespace vok

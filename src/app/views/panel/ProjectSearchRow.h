@@ -27,11 +27,9 @@ protected:
 private:
     void showFilter();
     void showAdding();
-    void applyColours();
 
     AppModel& m_model;
     PanelState& m_state;
-    QLabel* m_magnifier;
     QLineEdit* m_field;
     QToolButton* m_clear;
     FieldButton* m_add;

@@ -1,4 +1,5 @@
 #include "app/views/settings/AdministrationEditor.h"
+#include "app/views/components/SwitchBox.h"
 
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
@@ -88,12 +89,12 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
     , m_save(std::move(save))
     , m_digits(5)
     , m_name(new QLineEdit(administration.name))
-    , m_keepsLocal(new setup::SwitchBox)
-    , m_automatic(new setup::SwitchBox)
+    , m_keepsLocal(new SwitchBox)
+    , m_automatic(new SwitchBox)
     , m_automaticRow(nullptr)
     , m_numbering(new QWidget)
     , m_prefix(new QLineEdit)
-    , m_includesYear(new setup::SwitchBox)
+    , m_includesYear(new SwitchBox)
     , m_digitButtons(new QButtonGroup(this))
     , m_preview(label({}, monospaced(17, QFont::DemiBold), "preview"))
     , m_saveButton(new QPushButton(QStringLiteral("Save"))) {

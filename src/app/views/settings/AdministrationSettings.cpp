@@ -7,6 +7,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/TextLines.h"
 #include "app/views/settings/AdministrationEditor.h"
 #include "app/views/settings/EmptyingSheet.h"
 #include "app/views/settings/StudioCard.h"
@@ -28,14 +29,6 @@ namespace vok {
 namespace {
 
 const QString kSeparator = QStringLiteral(" \u00B7 ");
-
-QLabel* plainLabel(const QString& text, const QFont& font, const char* objectName) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QLatin1String(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 // One administration in the list: the open mark, name and subtitle, "Open" or the badge, and
 // the actions menu.
@@ -63,12 +56,10 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(plainLabel(shownAdministrationName(administration),
-                                    uiFont(14.5, isOpen ? QFont::DemiBold : QFont::Normal),
-                                    "name"));
-        auto* subtitle = plainLabel(administrationSubtitle(administration, Clock::now()),
-                                    uiFont(12.5), "subtitle");
-        setInk(subtitle, &Palette::secondary);
-        texts->addWidget(subtitle);
+                                    uiFont(14.5, isOpen ? QFont::DemiBold : QFont::Normal), {},
+                                    QStringLiteral("name")));
+        texts->addWidget(plainLabel(administrationSubtitle(administration, Clock::now()),
+                                    uiFont(12.5), &Palette::secondary, QStringLiteral("subtitle")));
         row->addLayout(texts, 1);
 
         if (isOpen) {

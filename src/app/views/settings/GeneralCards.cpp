@@ -71,37 +71,6 @@ void SettingsCard::addDivider() {
     m_rows->addWidget(new Divider);
 }
 
-// --- SwitchToggle ---
-
-SwitchToggle::SwitchToggle(QWidget* parent)
-    : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void SwitchToggle::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(0.45);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath capsule;
-    capsule.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    painter.fillPath(capsule,
-                     isChecked() ? Palette::action() : Palette::faded(Palette::primary(), 0.16));
-    const double knob = track.height() - 4;
-    const double left = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setPen(QPen(Palette::faded(QColor(Qt::black), 0.15), 0.5));
-    painter.setBrush(QColor(Qt::white));
-    painter.drawEllipse(QRectF(left, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(capsule);
-    }
-}
-
 // --- ValuePicker ---
 
 ValuePicker::ValuePicker(const QList<Choice>& choices, QWidget* parent)
@@ -124,33 +93,6 @@ std::optional<qint64> ValuePicker::value() const {
     if (currentIndex() < 0)
         return std::nullopt;
     return currentData().toLongLong();
-}
-
-// --- NoteLine ---
-
-NoteLine::NoteLine(const QString& symbol, const QString& text, Tint tint, QWidget* parent)
-    : QWidget(parent)
-    , m_text(new QLabel(text)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* picture = new SymbolView(symbol, 13, tint, 16);
-    picture->setObjectName(QStringLiteral("symbol"));
-    row->addWidget(picture, 0, Qt::AlignTop);
-    m_text->setObjectName(QStringLiteral("text"));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(uiFont(12.5));
-    m_text->setWordWrap(true);
-    setInk(m_text, tint);
-    row->addWidget(m_text, 1);
-}
-
-QString NoteLine::text() const {
-    return m_text->text();
-}
-
-void NoteLine::setText(const QString& text) {
-    m_text->setText(text);
 }
 
 } // namespace vok

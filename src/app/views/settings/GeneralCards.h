@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/views/components/Ink.h"
 #include "app/views/components/Surfaces.h"
+#include "app/views/components/SwitchBox.h"
+#include "app/views/components/TextLines.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QList>
 #include <QString>
@@ -11,7 +11,6 @@
 
 #include <optional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace vok {
@@ -19,8 +18,8 @@ namespace vok {
 class Hint;
 class Screen;
 
-// The pieces the General and Personal pages are laid out with: a scrolling column of cards,
-// switches, pop-up pickers of stored values and tinted notes.
+// The pieces the General and Personal pages are laid out with: a scrolling column of cards
+// and pop-up pickers of stored values.
 
 // Makes `screen` a settings page: a scrolling column, as wide as reads well, centred in the
 // pane. Returns the column the cards go in.
@@ -42,18 +41,6 @@ private:
     Hint* m_footer = nullptr;
 };
 
-// An on/off switch; the row beside it names it.
-class SwitchToggle : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit SwitchToggle(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {38, 22}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // A pop-up of texts, each standing for a stored number. A number that is none of the choices
 // selects nothing and is left as it is.
 class ValuePicker : public QComboBox {
@@ -73,18 +60,6 @@ public:
 Q_SIGNALS:
     // The person chose a value (never sent for setValue).
     void picked(qint64 value);
-};
-
-// A symbol and a sentence in one tint: a warning or an error under a control.
-class NoteLine : public QWidget {
-    Q_OBJECT
-public:
-    NoteLine(const QString& symbol, const QString& text, Tint tint, QWidget* parent = nullptr);
-    QString text() const;
-    void setText(const QString& text);
-
-private:
-    QLabel* m_text;
 };
 
 } // namespace vok

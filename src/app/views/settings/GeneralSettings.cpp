@@ -136,19 +136,19 @@ ValuePicker* GeneralSettings::picker(const char* name, const QList<Choice>& choi
     return picker;
 }
 
-SwitchToggle* GeneralSettings::toggle(const char* name, void (*write)(AppModel&, bool)) {
-    auto* toggle = new SwitchToggle;
+SwitchBox* GeneralSettings::toggle(const char* name, void (*write)(AppModel&, bool)) {
+    auto* toggle = new SwitchBox;
     toggle->setObjectName(QLatin1String(name));
-    connect(toggle, &SwitchToggle::clicked, this, [this, write](bool on) { write(m_model, on); });
+    connect(toggle, &SwitchBox::clicked, this, [this, write](bool on) { write(m_model, on); });
     return toggle;
 }
 
 QWidget* GeneralSettings::buildStartingUp() {
     auto* card = new SettingsCard(QStringLiteral("Starting up"));
     card->setObjectName(QStringLiteral("startingUpCard"));
-    m_launchAtLogin = new SwitchToggle;
+    m_launchAtLogin = new SwitchBox;
     m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
-    connect(m_launchAtLogin, &SwitchToggle::clicked, this, &GeneralSettings::setLaunchAtLogin);
+    connect(m_launchAtLogin, &SwitchBox::clicked, this, &GeneralSettings::setLaunchAtLogin);
     card->addRow(new SettingsRow(QStringLiteral("Start Vok when I log in"), m_launchAtLogin,
                                  QStringLiteral("A timer that is not running tracks nothing, "
                                                 "which matters more than it sounds.")));

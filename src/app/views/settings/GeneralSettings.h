@@ -53,7 +53,7 @@ private:
     QWidget* buildKeyboard();
     ValuePicker* picker(const char* name, const QList<Choice>& choices,
                         void (*write)(AppModel&, qint64));
-    SwitchToggle* toggle(const char* name, void (*write)(AppModel&, bool));
+    SwitchBox* toggle(const char* name, void (*write)(AppModel&, bool));
 
     void followSettings();
     void refresh();
@@ -66,24 +66,24 @@ private:
     std::optional<QString> m_loginError;
     QList<QMetaObject::Connection> m_settingsConnections;
 
-    SwitchToggle* m_launchAtLogin = nullptr;
+    SwitchBox* m_launchAtLogin = nullptr;
     NoteLine* m_loginErrorNote = nullptr;
-    SwitchToggle* m_reminders = nullptr;
+    SwitchBox* m_reminders = nullptr;
     ValuePicker* m_firstReminder = nullptr;
     ValuePicker* m_repeatReminder = nullptr;
     ValuePicker* m_longTimer = nullptr;
     ValuePicker* m_menuBarStyle = nullptr;
     ValuePicker* m_timeFormat = nullptr;
-    SwitchToggle* m_sounds = nullptr;
-    SwitchToggle* m_idle = nullptr;
+    SwitchBox* m_sounds = nullptr;
+    SwitchBox* m_idle = nullptr;
     SettingsRow* m_idleRow = nullptr;
     SettingsRow* m_idleUnavailableRow = nullptr;
     ValuePicker* m_awayAfter = nullptr;
-    SwitchToggle* m_idlePauses = nullptr;
+    SwitchBox* m_idlePauses = nullptr;
     SettingsRow* m_pauseRow = nullptr;
     QLabel* m_pauseDetail = nullptr;
     ValuePicker* m_stopAfter = nullptr;
-    SwitchToggle* m_hotKey = nullptr;
+    SwitchBox* m_hotKey = nullptr;
     SettingsRow* m_hotKeyRow = nullptr;
     SettingsRow* m_hotKeyUnavailableRow = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "app/views/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
+#include "app/views/components/SearchField.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QActionGroup>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,7 +42,6 @@ QCoro::Task<> quickAdd(AppModel* model, QString number, QString name, QString cl
 ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     : Screen(parent)
     , m_model(model)
-    , m_search(new QLineEdit)
     , m_filters(new QButtonGroup(this))
     , m_sortButton(new QToolButton)
     , m_list(new QListView)
@@ -58,12 +59,21 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(toolbar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setPlaceholderText(QStringLiteral("Search number, client or project name"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(300);
-    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
-    row->addWidget(m_search);
+    auto* search =
+        new SearchField({.placeholder = QStringLiteral("Search number, client or project name"),
+                         .height = 30,
+                         .spacing = 6,
+                         .glassPixels = 14,
+                         .clearPixels = 14,
+                         .font = QApplication::font("QLineEdit")});
+    search->setMinimumWidth(300);
+    m_search = search->field();
+    connect(m_search, &QLineEdit::textChanged, search->clearButton(),
+            [clear = search->clearButton()](const QString& text) {
+                clear->setVisible(!text.isEmpty());
+            });
+    connect(search->clearButton(), &QAbstractButton::clicked, m_search, &QLineEdit::clear);
+    row->addWidget(search);
     row->addStretch(1);
 
     auto* segments = new QWidget;
@@ -186,9 +196,6 @@ void ProjectSettings::changeEvent(QEvent* event) {
 }
 
 void ProjectSettings::applyColours() {
-    if (!m_searchIcon)
-        return;
-    m_searchIcon->setIcon(Symbols::icon(QStringLiteral("magnifyingglass"), Palette::secondary()));
     m_sortButton->setIcon(
         Symbols::icon(QStringLiteral("arrow.up.arrow.down"), Palette::secondary()));
 }

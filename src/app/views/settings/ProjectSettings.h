@@ -69,7 +69,6 @@ private:
     Filter m_filter = Filter::active;
     Sort m_sort = Sort::recent;
     QLineEdit* m_search;
-    QAction* m_searchIcon = nullptr;
     QButtonGroup* m_filters;
     QToolButton* m_sortButton;
     QListView* m_list;

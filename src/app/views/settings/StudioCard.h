@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCheckBox>
 #include <QString>
 #include <QWidget>
 
@@ -39,20 +38,6 @@ private:
     QVBoxLayout* m_rows;
     Hint* m_footer;
     int m_rowCount = 0;
-};
-
-// A check box drawn as an on/off switch. Keeps QCheckBox's behaviour (Space, clicks, the
-// toggled signal) so rows and tests treat it as one.
-class SwitchBox : public QCheckBox {
-    Q_OBJECT
-public:
-    explicit SwitchBox(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
 };
 
 // A small spinning ring for work in progress; turns only while shown.

@@ -5,6 +5,7 @@
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/components/TextLines.h"
 #include "app/views/settings/StudioCard.h"
 #include "app/views/settings/StudioTexts.h"
 
@@ -19,14 +20,6 @@ namespace vok {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, const QFont& font, const char* objectName) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QLatin1String(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
 // One place the administration's data lives: this computer or the studio folder.
 class StorageRow final : public QWidget {
 public:
@@ -38,8 +31,8 @@ public:
                                       ? QStringLiteral("externaldrive.connected.to.line.below")
                                       : QStringLiteral("internaldrive"),
                                   16, {}, 22))
-        , m_detail(plainLabel(detail, uiFont(12.5), "detail"))
-        , m_status(plainLabel({}, uiFont(12.5, QFont::Medium), "status")) {
+        , m_detail(plainLabel(detail, uiFont(12.5), {}, QStringLiteral("detail")))
+        , m_status(plainLabel({}, uiFont(12.5, QFont::Medium), {}, QStringLiteral("status"))) {
         setObjectName(kind == Kind::network ? QStringLiteral("networkStorage")
                                             : QStringLiteral("localStorage"));
         m_symbol->setObjectName(QStringLiteral("symbol"));
@@ -51,7 +44,8 @@ public:
         lines->setSpacing(3);
         auto* heading = new QHBoxLayout;
         heading->setSpacing(8);
-        heading->addWidget(plainLabel(title, uiFont(14.5, QFont::Medium), "title"));
+        heading->addWidget(
+            plainLabel(title, uiFont(14.5, QFont::Medium), {}, QStringLiteral("title")));
         heading->addWidget(kind == Kind::network
                                ? new Badge(QStringLiteral("Network"), &Palette::action)
                                : new Badge(QStringLiteral("Local"), &Palette::done),

@@ -6,6 +6,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
+#include "app/views/components/SwitchBox.h"
 #include "app/views/settings/StudioCard.h"
 #include "app/views/settings/StudioSettings.h"
 #include "app/views/settings/StudioTexts.h"
@@ -66,8 +67,8 @@ private:
 };
 
 // The switch of a settings row, written straight to the settings.
-setup::SwitchBox* toggle(const char* objectName) {
-    auto* box = new setup::SwitchBox;
+SwitchBox* toggle(const char* objectName) {
+    auto* box = new SwitchBox;
     box->setObjectName(QLatin1String(objectName));
     return box;
 }

@@ -82,7 +82,7 @@ VersionSection::VersionSection(AppModel& model, QWidget* parent)
     , m_headline(line("headline", 14.5, {}))
     , m_checked(line("checkedLine", 12.5, &Palette::secondary))
     , m_check(new GlassButton)
-    , m_checksAutomatically(new SwitchToggle) {
+    , m_checksAutomatically(new SwitchBox) {
     setObjectName(QStringLiteral("versionSection"));
 
     // The update on offer.
@@ -136,7 +136,7 @@ VersionSection::VersionSection(AppModel& model, QWidget* parent)
         else
             startJob(m_model.installUpdate());
     });
-    connect(m_checksAutomatically, &SwitchToggle::clicked, this, [this](bool on) {
+    connect(m_checksAutomatically, &SwitchBox::clicked, this, [this](bool on) {
         m_model.settings()->setChecksForUpdates(on);
         m_model.startUpdateChecks();
     });

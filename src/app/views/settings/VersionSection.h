@@ -64,7 +64,7 @@ private:
     QLabel* m_checked;
     QPushButton* m_check;
 
-    SwitchToggle* m_checksAutomatically;
+    SwitchBox* m_checksAutomatically;
 };
 
 } // namespace vok
