@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 
 namespace vok {
@@ -139,22 +140,18 @@ QCoro::Task<DeletedBin> AppModel::deletedBin(int limit) {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return DeletedBin{};
-    // Every deleted session is read to count them: a bin may hold thousands.
-    auto work = [store, limit] {
+    // A bin may hold thousands: only the listed ones are read, the rest are counted and timed
+    // by the database.
+    auto work = [store, limit = std::max(limit, 0)] {
         DeletedBin bin;
-        QList<TimeEntry> all;
         try {
-            all = store->deletedEntries(std::numeric_limits<int>::max());
+            bin.listed = store->deletedEntries(limit);
+            const EntryStore::DeletedTally rest = store->deletedTally(limit, Clock::now());
+            bin.count = bin.listed.size() + rest.count;
+            bin.unlistedTotal = rest.duration;
         } catch (const std::exception&) {
-            return bin;
+            return DeletedBin{};
         }
-        bin.count = all.size();
-        const qsizetype listed = std::min<qsizetype>(std::max(limit, 0), all.size());
-        const Instant now = Clock::now();
-        for (qsizetype i = listed; i < all.size(); ++i)
-            bin.unlistedTotal += all[i].duration(now);
-        all.resize(listed);
-        bin.listed = std::move(all);
         return bin;
     };
     co_return co_await onWorker(work);

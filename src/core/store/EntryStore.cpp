@@ -526,8 +526,28 @@ QList<TimeEntry> EntryStore::deletedEntries(int limit) {
     std::lock_guard lock(m_mutex);
     return queryEntries(m_database,
                         selectEntries(" FROM entries WHERE deleted_at IS NOT NULL ORDER BY "
-                                      "deleted_at DESC LIMIT ?1;"),
+                                      "deleted_at DESC, rowid ASC LIMIT ?1;"),
                         {limit});
+}
+
+EntryStore::DeletedTally EntryStore::deletedTally(int skipped, Instant now) {
+    std::lock_guard lock(m_mutex);
+    // TimeEntry::duration, term for term and in the list's order, so the sum comes out as
+    // adding up the read sessions would.
+    DeletedTally tally;
+    m_database.forEachRow(
+        QStringLiteral("SELECT count(*), total(max(0.0, coalesce(ended_at, ?2) - started_at - "
+                       "(paused_seconds + CASE WHEN paused_at IS NULL THEN 0.0 "
+                       "ELSE max(0.0, coalesce(ended_at, ?2) - paused_at) END))) "
+                       "FROM (SELECT started_at, ended_at, paused_at, paused_seconds FROM entries "
+                       "WHERE deleted_at IS NOT NULL ORDER BY deleted_at DESC, rowid ASC "
+                       "LIMIT -1 OFFSET ?1);"),
+        {std::max(skipped, 0), now}, [&](const Row& row) {
+            tally.count = row.integer(0);
+            tally.duration = row.real(1);
+            return false;
+        });
+    return tally;
 }
 
 void EntryStore::purgeDeleted(Instant olderThan) {

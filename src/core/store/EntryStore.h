@@ -84,7 +84,18 @@ public:
     // Removes the row for good.
     void purge(const QString& id);
     void restore(const QString& id);
+    // The most recently deleted sessions first; sessions deleted at the same moment in the
+    // order they were stored.
     QList<TimeEntry> deletedEntries(int limit);
+    // The deleted sessions that follow the first `skipped` of that list: how many there are
+    // and how long they ran up to `now`, pauses excluded, without reading the sessions.
+    struct DeletedTally {
+        std::int64_t count = 0;
+        double duration = 0;
+
+        bool operator==(const DeletedTally&) const = default;
+    };
+    DeletedTally deletedTally(int skipped, Instant now);
     void purgeDeleted(Instant olderThan);
 
     std::optional<TimeEntry> entry(const QString& id);

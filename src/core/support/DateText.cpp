@@ -98,8 +98,18 @@ QString dateFromSkeleton(Instant t, const char16_t* skeleton, const QLocale& loc
 }
 
 QString mediumDateShortTime(Instant t, const QLocale& locale, const QTimeZone& zone) {
-    const DateFormat formatter =
-        open(UDAT_SHORT, UDAT_MEDIUM, icuLocaleId(locale), icuZoneId(zone, t), nullptr, 0);
+    // Opening a formatter costs far more than formatting with it, and lists format one
+    // date per row.
+    thread_local QHash<QString, DateFormat> cache;
+    const QByteArray localeId = icuLocaleId(locale);
+    const QString zoneId = icuZoneId(zone, t);
+    const QString key = QString::fromLatin1(localeId) + u'|' + zoneId;
+    DateFormat formatter = cache.value(key);
+    if (!formatter) {
+        formatter = open(UDAT_SHORT, UDAT_MEDIUM, localeId, zoneId, nullptr, 0);
+        if (formatter)
+            cache.insert(key, formatter);
+    }
     const QString text = formatter ? format(formatter, t) : QString();
     if (!text.isEmpty())
         return text;

@@ -254,6 +254,38 @@ TEST_F(DeletionsTest, ADeleteOrUndoTheStoreRefusesStopsThereAndOffersNoUndo) {
     EXPECT_TRUE(stored(later.id)->deletedAt);
 }
 
+TEST_F(DeletionsTest, TheBinListsTheLatestDeletionsAndCountsAndTimesTheRest) {
+    // The oldest deletion is a session deleted while paused: its hour stops at the pause.
+    const TimeEntry paused = runForAnHour();
+    model->tracker()->pause(time->now());
+    time->advance(600);
+    model->tracker()->discardRunning();
+    QStringList newestFirst{paused.id};
+    for (int i = 0; i < 3; ++i) {
+        time->advance(60);
+        const TimeEntry entry = track(10 + i);
+        run(model->deleteEntries({entry}));
+        newestFirst.prepend(entry.id);
+    }
+    time->advance(86400);
+
+    struct Case {
+        int limit;
+        double unlistedTotal;
+    };
+    for (const Case& c :
+         {Case{0, 4 * 3600}, Case{1, 3 * 3600}, Case{3, 3600}, Case{4, 0}, Case{100, 0}}) {
+        SCOPED_TRACE(c.limit);
+        const DeletedBin bin = run(model->deletedBin(c.limit));
+        QStringList listed;
+        for (const TimeEntry& entry : bin.listed)
+            listed.append(entry.id);
+        EXPECT_EQ(listed, newestFirst.first(std::min<qsizetype>(c.limit, 4)));
+        EXPECT_EQ(bin.count, 4);
+        EXPECT_EQ(bin.unlistedTotal, c.unlistedTotal);
+    }
+}
+
 TEST_F(DeletionsTest, ClearingRemovesEveryDeletedSessionHoweverRecent) {
     const TimeEntry kept = track(1);
     const TimeEntry old = track(30);

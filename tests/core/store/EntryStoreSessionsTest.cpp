@@ -8,6 +8,8 @@
 #include <QTimeZone>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 
 using namespace vok;
@@ -151,6 +153,52 @@ TEST_F(EntryStoreSessions, PurgingRemovesRowsForGood) {
     EXPECT_THAT(nums(store->deletedEntries(10)), ElementsAre("2"));
     store->purge(uuid(3));
     EXPECT_THAT(store->recentEntries(10), IsEmpty());
+}
+
+// The tally of what lies past a page of deleted sessions must be what reading them all and
+// adding up their durations gives, pauses included, in the order the page lists them.
+TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemAll) {
+    struct Shape {
+        std::optional<Instant> end;
+        std::optional<Instant> pausedAt;
+        double pausedSeconds;
+    };
+    const Shape shapes[] = {
+        {kNow - 6000, std::nullopt, 0},
+        {kNow - 6000, std::nullopt, 612.25}, // paused and resumed
+        {kNow - 6000, kNow - 6500.5, 30},    // ended while paused
+        {std::nullopt, std::nullopt, 45.5},  // running when deleted
+        {std::nullopt, kNow - 1200.75, 100}, // still open, paused
+        {kNow - 6000, std::nullopt, 99999},  // paused longer than it ran
+        {kNow - 6000, kNow - 5000, 0},       // a pause stamped after the end
+    };
+    int n = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const Shape& shape : shapes) {
+            ++n;
+            TimeEntry e = session(n, kNow - 9000 - n * 7.125, shape.end);
+            e.pausedAt = shape.pausedAt;
+            e.pausedSeconds = shape.pausedSeconds;
+            e.deletedAt = kNow - 100 + n % 4; // deleted at the same moments: ties
+            store->save(e);
+        }
+    }
+    store->save(session(99, kNow - 3000, kNow - 2000)); // live
+    now = kNow + 500;
+
+    const QList<TimeEntry> all = store->deletedEntries(std::numeric_limits<int>::max());
+    ASSERT_EQ(all.size(), n);
+    for (const int skipped : {0, 1, 5, n - 1, n, n + 3}) {
+        SCOPED_TRACE(skipped);
+        const qsizetype listed = std::min(skipped, n);
+        EXPECT_EQ(store->deletedEntries(skipped), all.first(listed));
+        double rest = 0;
+        for (qsizetype i = listed; i < all.size(); ++i)
+            rest += all[i].duration(now);
+        const EntryStore::DeletedTally tally = store->deletedTally(skipped, now);
+        EXPECT_EQ(tally.count, n - listed);
+        EXPECT_DOUBLE_EQ(tally.duration, rest);
+    }
 }
 
 TEST_F(EntryStoreSessions, TheOpenSessionIsTheLiveOneWithTheLatestStart) {
