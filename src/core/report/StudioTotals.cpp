@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vok {
@@ -350,7 +351,8 @@ double StudioHours::Snapshot::totalSeconds() const {
 StudioHours::Rows::Rows(const QList<Record>& records)
     : m_records(records) {
     m_rows.reserve(size_t(records.size()));
-    for (const Record& record : m_records)
+    // Read only: a detached copy would leave the rows pointing into storage of their own.
+    for (const Record& record : std::as_const(m_records))
         m_rows.push_back(&record);
 }
 

@@ -239,6 +239,8 @@ TEST(StudioTotals, RowsAreTheSnapshotsOwnRecordsAndOutliveItsEdits) {
                         &row < snapshot.records.constData() + snapshot.records.size());
     }
 
+    const StudioHours::Rows all(snapshot.records);
+    EXPECT_EQ(&all[0], snapshot.records.constData());
     const StudioHours::Rows rows = snapshot.rowsIn(march, QStringLiteral("acme"), kCalendar);
     snapshot.records[0].note = QStringLiteral("edited");
     snapshot.records.clear();
