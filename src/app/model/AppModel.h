@@ -372,7 +372,7 @@ public:
     // already (without `force`) or a read runs.
     QCoro::Task<> readStudio(bool force);
     // The shown period's records that match studioQuery(); empty before a read.
-    QList<StudioHours::Record> studioRows() const;
+    StudioHours::Rows studioRows() const;
     // A folder with the page and the sessions behind it, the sessions alone, the page alone.
     QCoro::Task<> exportStudioPackage();
     QCoro::Task<> exportStudioRows();

@@ -85,10 +85,10 @@ void AppModel::showCurrentReportPeriod() {
     setReportPeriod(TimesheetPeriod(m_reportKind, Clock::now(), TimesheetPeriod::calendar()));
 }
 
-QList<StudioHours::Record> AppModel::studioRows() const {
+StudioHours::Rows AppModel::studioRows() const {
     if (!m_studio)
         return {};
-    return m_studio->recordsIn(reportPeriod(), m_studioQuery);
+    return m_studio->rowsIn(reportPeriod(), m_studioQuery);
 }
 
 // --- Reading ---
@@ -191,7 +191,7 @@ QCoro::Task<> AppModel::exportStudioPackage() {
         co_return;
     }
     const TimesheetPeriod period = reportPeriod();
-    const QList<StudioHours::Record> rows = studioRows();
+    const StudioHours::Rows rows = studioRows();
     if (rows.isEmpty()) {
         setStatus(nothingToExportIn(period));
         co_return;
@@ -230,7 +230,7 @@ QCoro::Task<> AppModel::exportStudioPackage() {
 
 QCoro::Task<> AppModel::exportStudioRows() {
     const TimesheetPeriod period = reportPeriod();
-    const QList<StudioHours::Record> rows = studioRows();
+    const StudioHours::Rows rows = studioRows();
     if (rows.isEmpty()) {
         setStatus(nothingToExportIn(period));
         co_return;

@@ -592,7 +592,7 @@ QList<StudioHours::Record> StudioHours::records(const QString& text,
     return recordsOf(text, person, folderName, Calendar::gregorian(zone), intern);
 }
 
-std::vector<const StudioHours::Record*> StudioHours::inDayOrder(const QList<Record>& records) {
+std::vector<const StudioHours::Record*> StudioHours::inDayOrder(const Rows& records) {
     std::vector<const Record*> ordered;
     ordered.reserve(size_t(records.size()));
     for (const Record& record : records)
@@ -618,7 +618,7 @@ std::vector<const StudioHours::Record*> StudioHours::inDayOrder(const QList<Reco
     return ordered;
 }
 
-QString StudioHours::csv(const QList<Record>& records, const QTimeZone& zone) {
+QString StudioHours::csv(const Rows& records, const QTimeZone& zone) {
 
     const auto appendLine = [](QString& text, const QStringList& cells) {
         for (qsizetype i = 0; i < cells.size(); ++i) {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,6 +76,57 @@ struct StudioHours {
         double hours() const { return seconds / 3600.0; }
     };
 
+    // Some of a snapshot's records in order, by reference: the records stay shared with the
+    // snapshot that holds them rather than copied, so a keystroke of a search copies none.
+    class Rows {
+    public:
+        class const_iterator {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = Record;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const Record*;
+            using reference = const Record&;
+
+            const_iterator() = default;
+            explicit const_iterator(std::vector<const Record*>::const_iterator at)
+                : m_at(at) {}
+            const Record& operator*() const { return **m_at; }
+            const Record* operator->() const { return *m_at; }
+            const_iterator& operator++() {
+                ++m_at;
+                return *this;
+            }
+            const_iterator operator++(int) { return const_iterator(m_at++); }
+            difference_type operator-(const const_iterator& other) const {
+                return m_at - other.m_at;
+            }
+            bool operator==(const const_iterator&) const = default;
+
+        private:
+            std::vector<const Record*>::const_iterator m_at;
+        };
+
+        Rows() = default;
+        // All of them.
+        Rows(const QList<Record>& records);
+        Rows(std::initializer_list<Record> records)
+            : Rows(QList<Record>(records)) {}
+        // Those of `records` at the given places, which keep their order.
+        Rows(const QList<Record>& records, const std::vector<qsizetype>& places);
+
+        qsizetype size() const { return qsizetype(m_rows.size()); }
+        bool isEmpty() const { return m_rows.empty(); }
+        const Record& operator[](qsizetype i) const { return *m_rows[size_t(i)]; }
+        const_iterator begin() const { return const_iterator(m_rows.begin()); }
+        const_iterator end() const { return const_iterator(m_rows.end()); }
+        QList<Record> toList() const;
+
+    private:
+        QList<Record> m_records; // keeps the records alive; never written
+        std::vector<const Record*> m_rows;
+    };
+
     // A day (or month) of a chart and the seconds tracked in it.
     struct Bucket {
         Instant day = 0;
@@ -111,6 +164,12 @@ struct StudioHours {
         }
         QList<Record> recordsIn(const TimesheetPeriod& period, const QString& query,
                                 const Calendar& calendar) const;
+        // The same, shared with this snapshot rather than copied.
+        Rows rowsIn(const TimesheetPeriod& period, const QString& query) const {
+            return rowsIn(period, query, TimesheetPeriod::calendar());
+        }
+        Rows rowsIn(const TimesheetPeriod& period, const QString& query,
+                    const Calendar& calendar) const;
 
         // The names of `people` that bear no record of the period.
         QStringList peopleWithNothing(const TimesheetPeriod& period) const {
@@ -120,10 +179,10 @@ struct StudioHours {
                                       const Calendar& calendar) const;
 
         // One bucket per day of a week or month, per month of a year, start to end.
-        static QList<Bucket> buckets(const TimesheetPeriod& period, const QList<Record>& records) {
+        static QList<Bucket> buckets(const TimesheetPeriod& period, const Rows& records) {
             return buckets(period, records, TimesheetPeriod::calendar());
         }
-        static QList<Bucket> buckets(const TimesheetPeriod& period, const QList<Record>& records,
+        static QList<Bucket> buckets(const TimesheetPeriod& period, const Rows& records,
                                      const Calendar& calendar);
         QList<Bucket> byDay(const TimesheetPeriod& period) const {
             return byDay(period, TimesheetPeriod::calendar());
@@ -133,10 +192,13 @@ struct StudioHours {
         }
 
         // Totals per group, largest first, then by title in the locale's standard order.
-        static QList<Total> byPerson(const QList<Record>& records);
-        static QList<Total> byClient(const QList<Record>& records);
-        static QList<Total> byProject(const QList<Record>& records);
-        static QList<Total> byTask(const QList<Record>& records);
+        static QList<Total> byPerson(const Rows& records);
+        static QList<Total> byClient(const Rows& records);
+        static QList<Total> byProject(const Rows& records);
+        static QList<Total> byTask(const Rows& records);
+        // How many people and how many projects (by project key) the records name.
+        static qsizetype peopleCount(const Rows& records);
+        static qsizetype projectCount(const Rows& records);
         QList<Total> byPerson(const TimesheetPeriod& period) const {
             return byPerson(recordsIn(period));
         }
@@ -176,14 +238,13 @@ struct StudioHours {
     static QString spelling(const QList<Record>& records, QString Record::*field,
                             const QString& otherwise);
 
-    // The records by day, then by person in plain text order; stable.
-    static std::vector<const Record*> inDayOrder(const QList<Record>& records);
+    // The records by day, then by person in plain text order; stable. Points into the storage
+    // of the records' list, which the caller keeps.
+    static std::vector<const Record*> inDayOrder(const Rows& records);
 
     // The studio CSV: 12 columns, guarded and quoted cells, a total line; LF line ends.
-    static QString csv(const QList<Record>& records) {
-        return csv(records, QTimeZone::systemTimeZone());
-    }
-    static QString csv(const QList<Record>& records, const QTimeZone& zone);
+    static QString csv(const Rows& records) { return csv(records, QTimeZone::systemTimeZone()); }
+    static QString csv(const Rows& records, const QTimeZone& zone);
     // "vok-" + period id + "-studio.csv".
     static QString fileName(const TimesheetPeriod& period) {
         return fileName(period, TimesheetPeriod::calendar());

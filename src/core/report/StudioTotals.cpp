@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vok {
@@ -96,7 +98,7 @@ using Record = StudioHours::Record;
 using Total = StudioHours::Total;
 
 // Each record's project as a number, equal exactly when the project keys are equal.
-std::vector<int> projectIds(const QList<Record>& records) {
+std::vector<int> projectIds(const StudioHours::Rows& records) {
     TextIds numbers;
     TextIds names; // the project key without its leading bullet
     const QString internal = internalWord();
@@ -140,7 +142,7 @@ struct Groups {
 // "1 project", "3 projects": the distinct projects of each group.
 class ProjectCounter {
 public:
-    explicit ProjectCounter(const QList<Record>& records)
+    explicit ProjectCounter(const StudioHours::Rows& records)
         : m_projectOf(projectIds(records)) {
         const int largest =
             m_projectOf.empty() ? 0 : *std::max_element(m_projectOf.begin(), m_projectOf.end());
@@ -200,7 +202,7 @@ QString winner(const std::vector<Tally>& tallies, const QString& otherwise) {
 
 // Totals of a text field folded into groups (client, task), titled by their commonest
 // spelling. Internal time forms a group of its own when `internalKey` is given.
-QList<Total> namedGroups(const QList<Record>& records, QString Record::*field,
+QList<Total> namedGroups(const StudioHours::Rows& records, QString Record::*field,
                          const QString& noneKey, const QString& noneTitle,
                          const std::optional<QString>& internalKey) {
     TextIds raw; // the field as written
@@ -346,65 +348,77 @@ double StudioHours::Snapshot::totalSeconds() const {
     return seconds;
 }
 
+StudioHours::Rows::Rows(const QList<Record>& records)
+    : m_records(records) {
+    m_rows.reserve(size_t(records.size()));
+    // Read only: a detached copy would leave the rows pointing into storage of their own.
+    for (const Record& record : std::as_const(m_records))
+        m_rows.push_back(&record);
+}
+
+StudioHours::Rows::Rows(const QList<Record>& records, const std::vector<qsizetype>& places)
+    : m_records(records) {
+    m_rows.reserve(places.size());
+    const Record* first = m_records.constData();
+    for (const qsizetype place : places)
+        m_rows.push_back(first + place);
+}
+
+QList<StudioHours::Record> StudioHours::Rows::toList() const {
+    QList<Record> list;
+    list.reserve(size());
+    for (const Record* record : m_rows)
+        list << *record;
+    return list;
+}
+
 QList<StudioHours::Record> StudioHours::Snapshot::recordsIn(const TimesheetPeriod& period,
                                                             const Calendar& calendar) const {
-    const Instant start = period.start;
-    const Instant end = period.end(calendar);
-    qsizetype count = 0;
-    for (const Record& record : records)
-        count += record.day >= start && record.day <= end;
-    QList<Record> result;
-    result.reserve(count);
-    for (const Record& record : records) {
-        if (record.day >= start && record.day <= end)
-            result << record;
-    }
-    return result;
+    return rowsIn(period, QString(), calendar).toList();
 }
 
 QList<StudioHours::Record> StudioHours::Snapshot::recordsIn(const TimesheetPeriod& period,
                                                             const QString& query,
                                                             const Calendar& calendar) const {
-    const QString trimmedQuery = trimmed(query);
-    if (trimmedQuery.isEmpty())
-        return recordsIn(period, calendar);
-    const QString needle = fold(trimmedQuery);
-    if (needle.isEmpty())
-        return recordsIn(period, calendar);
+    return rowsIn(period, query, calendar).toList();
+}
 
+StudioHours::Rows StudioHours::Snapshot::rowsIn(const TimesheetPeriod& period, const QString& query,
+                                                const Calendar& calendar) const {
     const Instant start = period.start;
     const Instant end = period.end(calendar);
-    std::vector<bool> matched(size_t(records.size()), false);
-    {
-        const std::lock_guard lock(m_index->mutex);
-        if (m_index->builtFrom != records.constData() || m_index->builtSize != records.size())
-            m_index->build(records);
-        const QStringMatcher matcher(needle);
-        std::vector<char> textMatches(size_t(m_index->folded.size()));
-        for (qsizetype t = 0; t < m_index->folded.size(); ++t)
-            textMatches[size_t(t)] = matcher.indexIn(m_index->folded[t]) >= 0;
-        const int* fields = m_index->fields.data();
-        for (size_t i = 0; i < matched.size(); ++i, fields += SearchIndex::fieldsPerRecord) {
-            for (size_t f = 0; f < SearchIndex::fieldsPerRecord; ++f) {
-                if (fields[f] >= 0 && textMatches[size_t(fields[f])]) {
-                    matched[i] = true;
-                    break;
-                }
+    const QString trimmedQuery = trimmed(query);
+    const QString needle = trimmedQuery.isEmpty() ? QString() : fold(trimmedQuery);
+    std::vector<qsizetype> places;
+    if (needle.isEmpty()) {
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const Instant day = records[i].day;
+            if (day >= start && day <= end)
+                places.push_back(i);
+        }
+        return Rows(records, places);
+    }
+
+    const std::lock_guard lock(m_index->mutex);
+    if (m_index->builtFrom != records.constData() || m_index->builtSize != records.size())
+        m_index->build(records);
+    const QStringMatcher matcher(needle);
+    std::vector<char> textMatches(size_t(m_index->folded.size()));
+    for (qsizetype t = 0; t < m_index->folded.size(); ++t)
+        textMatches[size_t(t)] = matcher.indexIn(m_index->folded[t]) >= 0;
+    const int* fields = m_index->fields.data();
+    for (qsizetype i = 0; i < records.size(); ++i, fields += SearchIndex::fieldsPerRecord) {
+        const Instant day = records[i].day;
+        if (day < start || day > end)
+            continue;
+        for (size_t f = 0; f < SearchIndex::fieldsPerRecord; ++f) {
+            if (fields[f] >= 0 && textMatches[size_t(fields[f])]) {
+                places.push_back(i);
+                break;
             }
         }
     }
-
-    qsizetype count = 0;
-    for (const bool match : matched)
-        count += match;
-    QList<Record> result;
-    result.reserve(count);
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const Record& record = records[i];
-        if (matched[size_t(i)] && record.day >= start && record.day <= end)
-            result << record;
-    }
-    return result;
+    return Rows(records, places);
 }
 
 QStringList StudioHours::Snapshot::peopleWithNothing(const TimesheetPeriod& period,
@@ -425,7 +439,7 @@ QStringList StudioHours::Snapshot::peopleWithNothing(const TimesheetPeriod& peri
 }
 
 QList<StudioHours::Bucket> StudioHours::Snapshot::buckets(const TimesheetPeriod& period,
-                                                          const QList<Record>& records,
+                                                          const Rows& records,
                                                           const Calendar& calendar) {
     const bool byMonth = period.kind == TimesheetPeriod::Kind::year;
     const auto floor = [&](Instant t) {
@@ -433,15 +447,29 @@ QList<StudioHours::Bucket> StudioHours::Snapshot::buckets(const TimesheetPeriod&
     };
     QHash<qint64, double> sums;
     const auto slot = [](Instant t) { return qint64(std::llround(t * 1000)); };
-    // Records fall on few distinct days: each is floored once.
+    // Records fall on few distinct days, mostly in runs of one day: each day is floored once
+    // and a run adds up before it is looked up.
     QHash<qint64, qint64> floored;
-    for (const Record& record : records) {
-        const qint64 day = slot(record.day);
+    std::optional<Instant> runDay;
+    double runSeconds = 0;
+    const auto addRun = [&] {
+        if (!runDay)
+            return;
+        const qint64 day = slot(*runDay);
         auto found = floored.constFind(day);
         if (found == floored.constEnd())
-            found = floored.insert(day, slot(floor(record.day)));
-        sums[*found] += record.seconds;
+            found = floored.insert(day, slot(floor(*runDay)));
+        sums[*found] += runSeconds;
+    };
+    for (const Record& record : records) {
+        if (!runDay || record.day != *runDay) {
+            addRun();
+            runDay = record.day;
+            runSeconds = 0;
+        }
+        runSeconds += record.seconds;
     }
+    addRun();
 
     QList<Bucket> result;
     const Instant last = floor(period.end(calendar));
@@ -457,7 +485,7 @@ QList<StudioHours::Bucket> StudioHours::Snapshot::buckets(const TimesheetPeriod&
     return result;
 }
 
-QList<StudioHours::Total> StudioHours::Snapshot::byPerson(const QList<Record>& records) {
+QList<StudioHours::Total> StudioHours::Snapshot::byPerson(const Rows& records) {
     TextIds people;
     std::vector<int> groupOfPerson;
     Groups groups;
@@ -478,17 +506,17 @@ QList<StudioHours::Total> StudioHours::Snapshot::byPerson(const QList<Record>& r
     return sorted(std::move(totals));
 }
 
-QList<StudioHours::Total> StudioHours::Snapshot::byClient(const QList<Record>& records) {
+QList<StudioHours::Total> StudioHours::Snapshot::byClient(const Rows& records) {
     return namedGroups(records, &Record::clientName, QStringLiteral("\u2022no-client"),
                        QStringLiteral("No client"), QStringLiteral("Internal"));
 }
 
-QList<StudioHours::Total> StudioHours::Snapshot::byTask(const QList<Record>& records) {
+QList<StudioHours::Total> StudioHours::Snapshot::byTask(const Rows& records) {
     return namedGroups(records, &Record::task, QStringLiteral("\u2022no-task"),
                        QStringLiteral("No task"), std::nullopt);
 }
 
-QList<StudioHours::Total> StudioHours::Snapshot::byProject(const QList<Record>& records) {
+QList<StudioHours::Total> StudioHours::Snapshot::byProject(const Rows& records) {
     const std::vector<int> projects = projectIds(records);
     std::vector<int> groupOfProject;
     Groups groups;
@@ -524,6 +552,27 @@ QList<StudioHours::Total> StudioHours::Snapshot::byProject(const QList<Record>& 
         totals << total;
     }
     return sorted(std::move(totals));
+}
+
+qsizetype StudioHours::Snapshot::peopleCount(const Rows& records) {
+    TextIds people;
+    for (const Record& record : records)
+        people(record.person);
+    return people.size();
+}
+
+qsizetype StudioHours::Snapshot::projectCount(const Rows& records) {
+    std::vector<bool> seen;
+    qsizetype count = 0;
+    for (const int project : projectIds(records)) {
+        if (size_t(project) >= seen.size())
+            seen.resize(size_t(project) + 1, false);
+        if (!seen[size_t(project)]) {
+            seen[size_t(project)] = true;
+            ++count;
+        }
+    }
+    return count;
 }
 
 QString StudioHours::spelling(const QList<Record>& records, QString Record::*field,

@@ -42,7 +42,7 @@ QByteArray sheet(const QList<Row>& rows) {
     return (text + QStringLiteral(",TOTAL,,,,,,,,,,\n")).toUtf8();
 }
 
-QStringList ids(const QList<StudioHours::Record>& records) {
+QStringList ids(const StudioHours::Rows& records) {
     QStringList result;
     for (const StudioHours::Record& record : records)
         result << record.id;

@@ -2,6 +2,7 @@
 
 #include "report/StudioHours.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace vok;
@@ -221,4 +222,52 @@ TEST(StudioCsv, RendersGuardedSortedLinesAndATotal) {
     EXPECT_TRUE(StudioHours::csv({sameA, sameB}, kZone).endsWith(",TOTAL,0.01,40,,,,,,,,\n"));
     EXPECT_EQ(StudioHours::fileName(period(Kind::week, 2025, 12, 30), kCalendar),
               QStringLiteral("vok-2026-W01-studio.csv"));
+}
+
+TEST(StudioTotals, RowsAreTheSnapshotsOwnRecordsAndOutliveItsEdits) {
+    Snapshot snapshot;
+    snapshot.records = {project(record("1", QDate(2025, 3, 3), 60), "1", "Acme", "Site"),
+                        project(record("2", QDate(2025, 3, 4), 60), "2", "Other", "Logo"),
+                        project(record("3", QDate(2025, 4, 1), 60), "3", "Acme", "Later")};
+    const TimesheetPeriod march = period(Kind::month, 2025, 3, 1);
+    for (const QString query : {"", "acme", "zzz", "  "}) {
+        const StudioHours::Rows rows = snapshot.rowsIn(march, query, kCalendar);
+        EXPECT_EQ(idsOf(rows.toList()), idsOf(snapshot.recordsIn(march, query, kCalendar)))
+            << query.toStdString();
+        for (const Record& row : rows)
+            EXPECT_TRUE(&row >= snapshot.records.constData() &&
+                        &row < snapshot.records.constData() + snapshot.records.size());
+    }
+
+    const StudioHours::Rows all(snapshot.records);
+    EXPECT_EQ(&all[0], snapshot.records.constData());
+    const StudioHours::Rows rows = snapshot.rowsIn(march, QStringLiteral("acme"), kCalendar);
+    snapshot.records[0].note = QStringLiteral("edited");
+    snapshot.records.clear();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].id, QStringLiteral("1"));
+    EXPECT_TRUE(rows[0].note.isEmpty());
+}
+
+TEST(StudioTotals, ProjectsAreCountedByTheirKeys) {
+    const Record base = record("r", QDate(2025, 3, 3), 60);
+    const struct {
+        QList<Record> records;
+        qsizetype projects;
+    } cases[] = {
+        {{}, 0},
+        {{project(base, "\u2022Site", "", ""), project(base, "", "", "Site")}, 1},
+        {{project(base, "\u2022internal", "", ""), internal(base, "Admin"),
+          project(base, "", "", "internal")},
+         1},
+        {{project(base, "7", "A", "x"), project(base, "7", "B", "y"), project(base, "", "", "7")},
+         2},
+    };
+    for (const auto& c : cases) {
+        QSet<QString> keys;
+        for (const Record& r : c.records)
+            keys.insert(r.projectKey());
+        EXPECT_EQ(Snapshot::projectCount(c.records), c.projects);
+        EXPECT_EQ(keys.size(), c.projects) << "the keys agree";
+    }
 }

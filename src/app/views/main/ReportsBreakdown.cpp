@@ -241,7 +241,7 @@ ReportsBreakdown::ReportsBreakdown(QWidget* parent)
     column->addWidget(m_unreadable);
 }
 
-void ReportsBreakdown::present(const QList<StudioHours::Record>& rows, reports::Grouping grouping,
+void ReportsBreakdown::present(const StudioHours::Rows& rows, reports::Grouping grouping,
                                const QString& query, const QStringList& missing,
                                const QStringList& unreadable) {
     m_heading->setHeading(reports::label(grouping));

@@ -57,8 +57,8 @@ public:
 
     // `rows` are the shown period's records that match `query`; `missing` the people with no
     // record in the whole period.
-    void present(const QList<StudioHours::Record>& rows, reports::Grouping grouping,
-                 const QString& query, const QStringList& missing, const QStringList& unreadable);
+    void present(const StudioHours::Rows& rows, reports::Grouping grouping, const QString& query,
+                 const QStringList& missing, const QStringList& unreadable);
 
     BreakdownList* list() const { return m_list; }
 

@@ -3,7 +3,6 @@
 #include "model/DurationText.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 #include <cmath>
 
@@ -109,17 +108,12 @@ QString lede(bool holdsSnapshot, qsizetype people, Instant readAt, const QString
              readAgo(readAt, now, locale, calendar));
 }
 
-Figures figures(const QList<StudioHours::Record>& rows) {
+Figures figures(const StudioHours::Rows& rows) {
     Figures result;
-    QSet<QString> people;
-    QSet<QString> projects;
-    for (const StudioHours::Record& row : rows) {
+    for (const StudioHours::Record& row : rows)
         result.seconds += row.seconds;
-        people.insert(row.person);
-        projects.insert(row.projectKey());
-    }
-    result.people = people.size();
-    result.projects = projects.size();
+    result.people = StudioHours::Snapshot::peopleCount(rows);
+    result.projects = StudioHours::Snapshot::projectCount(rows);
     result.sessions = rows.size();
     return result;
 }
@@ -199,7 +193,7 @@ QString barReadout(Instant day, double seconds, Kind kind, const QLocale& locale
     return when + timeSuffix(seconds);
 }
 
-QList<TotalRow> breakdown(const QList<StudioHours::Record>& rows, Grouping grouping) {
+QList<TotalRow> breakdown(const StudioHours::Rows& rows, Grouping grouping) {
     QList<StudioHours::Total> totals;
     switch (grouping) {
     case Grouping::person:

@@ -64,7 +64,7 @@ struct Figures {
     qsizetype sessions = 0;
     bool operator==(const Figures&) const = default;
 };
-Figures figures(const QList<StudioHours::Record>& rows);
+Figures figures(const StudioHours::Rows& rows);
 
 struct Figure {
     QString value;
@@ -102,7 +102,7 @@ struct TotalRow {
     bool isProjectNumber = false;
     bool operator==(const TotalRow&) const = default;
 };
-QList<TotalRow> breakdown(const QList<StudioHours::Record>& rows, Grouping grouping);
+QList<TotalRow> breakdown(const StudioHours::Rows& rows, Grouping grouping);
 // The share in whole percent, halves away from zero.
 int percentage(double share);
 // "Nothing in this period." or "Nothing matching “<query>” in this period."

@@ -197,7 +197,7 @@ void ReportsView::updateState() {
 void ReportsView::updateReport() {
     const std::optional<StudioHours::Snapshot>& snapshot = m_model.studio();
     if (!snapshot) {
-        m_rows.clear();
+        m_rows = {};
         m_matching = 0;
         return;
     }

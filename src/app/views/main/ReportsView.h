@@ -51,7 +51,7 @@ private:
     reports::Grouping m_grouping = reports::Grouping::person;
     reports::ReadingState m_state = reports::ReadingState::nothingUploaded;
     QString m_key;
-    QList<StudioHours::Record> m_rows; // the shown period's rows that match the query
+    StudioHours::Rows m_rows; // the shown period's rows that match the query
     qsizetype m_matching = 0;
 
     ReportsToolbar* m_toolbar;
