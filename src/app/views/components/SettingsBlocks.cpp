@@ -51,6 +51,8 @@ SettingsHeader::SettingsHeader(const QString& title, const QString& lede, QWidge
 void SettingsHeader::setHelp(AppModel& model, const QString& topicId) {
     delete m_helpLink;
     m_helpLink = new HelpLink(model, topicId);
+    // Owned by the header even when it stays out of the row.
+    m_helpLink->setParent(this);
     if (!m_helpLink->hasTopic())
         return; // hidden: takes no room in the row
     // The link sits on the title's baseline.
