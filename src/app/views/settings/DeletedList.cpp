@@ -8,6 +8,7 @@
 #include "support/Calendar.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -83,8 +84,8 @@ void DeletedList::setDays(const QList<Day>& days, Instant now) {
     m_rows.clear();
     m_cards.clear();
     m_badgeWidth = 0;
-    m_style = Style::measure();
     const Calendar calendar = Calendar::current();
+    QHash<QString, QSize> badges;
     int y = 0;
     for (const Day& day : days) {
         if (!m_cards.empty())
@@ -104,11 +105,13 @@ void DeletedList::setDays(const QList<Day>& days, Instant now) {
                     .subtitle = DeletedSettings::subtitle(entry, calendar),
                     .duration = coarseString(entry.duration(now)),
                     .top = y};
-            row.badge = ProjectBadge::idealSize(ProjectBadge::textOf(row.project, entry.isInternal),
-                                                ProjectBadge::Size::compact);
-            row.titleWidth = advance(m_style.title, row.title);
-            row.subtitleWidth = advance(m_style.subtitle, row.subtitle);
-            row.durationWidth = advance(m_style.duration, row.duration);
+            // Many rows share a number: each is measured once.
+            const QString number = ProjectBadge::textOf(row.project, entry.isInternal);
+            auto badge = badges.constFind(number);
+            if (badge == badges.cend())
+                badge = badges.insert(number,
+                                      ProjectBadge::idealSize(number, ProjectBadge::Size::compact));
+            row.badge = *badge;
             // One width for every badge, so the titles line up.
             m_badgeWidth = std::max(m_badgeWidth, row.badge.width());
             m_rows.push_back(std::move(row));
@@ -185,7 +188,13 @@ void DeletedList::paintEvent(QPaintEvent* event) {
         const QRect line = rowRect(index);
         if (!line.intersects(dirty))
             continue;
-        const Row& row = m_rows[std::size_t(index)];
+        Row& row = m_rows[std::size_t(index)];
+        // Measured when first painted: most rows are never scrolled to.
+        if (row.durationWidth < 0) {
+            row.titleWidth = advance(m_style.title, row.title);
+            row.subtitleWidth = advance(m_style.subtitle, row.subtitle);
+            row.durationWidth = advance(m_style.duration, row.duration);
+        }
 
         ProjectBadge::paint(
             painter, QPoint(line.left(), line.top() + (line.height() - row.badge.height()) / 2),
@@ -215,23 +224,20 @@ void DeletedList::paintEvent(QPaintEvent* event) {
                          fitted(m_style.subtitle, row.subtitle, row.subtitleWidth, namesWidth));
 
         // "Restore", drawn as the app's buttons are.
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        const QRectF inside = QRectF(restore).adjusted(0.5, 0.5, -0.5, -0.5);
-        shape.addRoundedRect(inside, buttonRadius, buttonRadius);
-        painter.fillPath(shape, Palette::material());
-        const double tint = m_pressed == index ? 0.14 : m_hovered == index ? 0.08 : 0.04;
-        painter.fillPath(shape, Palette::faded(Palette::primary(), tint));
-        painter.setPen(QPen(Palette::separator(), 1));
-        painter.drawPath(shape);
+        const ButtonLook look = m_pressed == index   ? ButtonLook::pressed
+                                : m_hovered == index ? ButtonLook::hovered
+                                                     : ButtonLook::resting;
+        painter.drawPixmap(restore.topLeft(), buttonFace(look, devicePixelRatioF()));
         if (hasFocus() && m_current == index) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
             QPainterPath ring;
-            ring.addRoundedRect(inside.adjusted(1, 1, -1, -1), buttonRadius, buttonRadius);
+            ring.addRoundedRect(QRectF(restore).adjusted(1.5, 1.5, -1.5, -1.5), buttonRadius,
+                                buttonRadius);
             painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
             painter.drawPath(ring);
+            painter.restore();
         }
-        painter.restore();
         const int restoreWidth = m_style.restoreWidth + 2;
         painter.setFont(m_style.button);
         painter.setPen(Palette::primary());
@@ -239,6 +245,38 @@ void DeletedList::paintEvent(QPaintEvent* event) {
                                restoreWidth, restore.height()),
                          Qt::AlignVCenter, restoreText());
     }
+}
+
+// Stroking a rounded outline costs more than the rest of a row; the three faces a button can
+// show are drawn once.
+const QPixmap& DeletedList::buttonFace(ButtonLook look, qreal ratio) {
+    QPixmap& face = m_buttonFaces[std::size_t(look)];
+    if (!face.isNull() && face.devicePixelRatio() == ratio)
+        return face;
+    const QSize size = m_style.buttonSize;
+    face = QPixmap(size * ratio);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius,
+                         buttonRadius);
+    painter.fillPath(shape, Palette::material());
+    const double tint = look == ButtonLook::pressed   ? 0.14
+                        : look == ButtonLook::hovered ? 0.08
+                                                      : 0.04;
+    painter.fillPath(shape, Palette::faded(Palette::primary(), tint));
+    painter.setPen(QPen(Palette::separator(), 1));
+    painter.drawPath(shape);
+    return face;
+}
+
+void DeletedList::changeEvent(QEvent* event) {
+    // The faces take the palette's colours.
+    if (event->type() == QEvent::PaletteChange)
+        m_buttonFaces = {};
+    QWidget::changeEvent(event);
 }
 
 int DeletedList::restoreAt(const QPoint& position) const {

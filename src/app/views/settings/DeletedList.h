@@ -5,8 +5,10 @@
 
 #include <QFont>
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 namespace vok {
@@ -48,6 +50,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -76,9 +79,9 @@ private:
         QString subtitle;
         QString duration;
         QSize badge;
-        int titleWidth = 0;
-        int subtitleWidth = 0;
-        int durationWidth = 0;
+        int titleWidth = -1;
+        int subtitleWidth = -1;
+        int durationWidth = -1;
         int top = 0;
     };
     struct Card {
@@ -87,6 +90,8 @@ private:
         int height = 0;
     };
 
+    enum class ButtonLook { resting, hovered, pressed };
+    const QPixmap& buttonFace(ButtonLook look, qreal ratio);
     int restoreAt(const QPoint& position) const;
     void setHovered(int row);
     void setCurrent(int row);
@@ -96,6 +101,7 @@ private:
     void showCurrent();
 
     Style m_style = Style::measure();
+    std::array<QPixmap, 3> m_buttonFaces;
     std::vector<Row> m_rows;
     std::vector<Card> m_cards;
     int m_badgeWidth = 0;
