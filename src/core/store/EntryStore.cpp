@@ -455,6 +455,14 @@ void migrateToVersion4(SQLiteDatabase& db, Instant) {
                               "(started_at DESC, deleted_at) WHERE deleted_at IS NULL;"));
 }
 
+// The deleted sessions alone, in the Deleted list's order (equal times by rowid, which every
+// index ends with), so listing them and tallying those past the list walks this small index
+// instead of sorting every deleted row.
+void migrateToVersion5(SQLiteDatabase& db, Instant) {
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS entries_deleted ON entries "
+                              "(deleted_at DESC) WHERE deleted_at IS NOT NULL;"));
+}
+
 } // namespace
 
 void EntryStore::migrate(SQLiteDatabase& db) {
@@ -462,7 +470,7 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     // the version, so a crash or an error leaves the layout before the step or after it.
     using Step = void (*)(SQLiteDatabase&, Instant);
     static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3,
-                                     migrateToVersion4};
+                                     migrateToVersion4, migrateToVersion5};
     constexpr int latest = static_cast<int>(std::size(steps));
 
     const Instant now = Clock::now();

@@ -19,6 +19,8 @@
 using namespace vok;
 using namespace vok::test;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 using testing::UnorderedElementsAre;
 using Row = SQLiteDatabase::Row;
 
@@ -104,9 +106,10 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EntryStore store(path);
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
-                ElementsAre("table entries", "index entries_live_started", "index entries_open",
-                            "index entries_started_at", "index entries_uploaded",
-                            "index entries_without_number", "table meta", "table projects"));
+                ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
+                            "index entries_open", "index entries_started_at",
+                            "index entries_uploaded", "index entries_without_number", "table meta",
+                            "table projects"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
                             "paused_seconds", "project_serial", "project_name", "client_name",
@@ -115,7 +118,7 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
                             "created_at", "is_manual"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("4"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("5"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
                                         "FROM projects) + (SELECT COUNT(*) FROM meta);")),
               QStringLiteral("0"));
@@ -133,6 +136,32 @@ TEST(EntryStoreOpen, LiveStartsAreWalkedNewestFirstFromAnIndexAlone) {
                                                  "started_at DESC;"),
                                   {}, [](const Row& r) { return r.text(3); }),
                 ElementsAre("SCAN entries USING COVERING INDEX entries_live_started"));
+}
+
+// The Deleted list and the tally of what it leaves out walk the deleted sessions in the list's
+// order from an index: sorting every deleted row took longer than showing the list.
+TEST(EntryStoreOpen, DeletedSessionsAreWalkedInTheListsOrderFromAnIndex) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    SQLiteDatabase db(path);
+    const auto plan = [&](const QString& query) {
+        return db
+            .query<QString>(QStringLiteral("EXPLAIN QUERY PLAN ") + query, {},
+                            [](const Row& r) { return r.text(3); })
+            .join(QLatin1Char('\n'))
+            .toStdString();
+    };
+    const QString ordered = QStringLiteral(
+        " FROM entries WHERE deleted_at IS NOT NULL ORDER BY deleted_at DESC, rowid ASC");
+    const QString listed = QStringLiteral("SELECT *") + ordered + QStringLiteral(" LIMIT 100;");
+    const QString tallied = QStringLiteral("SELECT total(started_at) FROM (SELECT started_at") +
+                            ordered + QStringLiteral(" LIMIT -1 OFFSET 100);");
+    for (const QString& query : {listed, tallied}) {
+        SCOPED_TRACE(query.toStdString());
+        EXPECT_THAT(plan(query), HasSubstr("USING INDEX entries_deleted"));
+        EXPECT_THAT(plan(query), Not(HasSubstr("TEMP B-TREE")));
+    }
 }
 
 TEST(EntryStoreOpen, AFileCutShortWhileOpenReadsAsAnErrorNotACrash) {
@@ -279,9 +308,10 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     }
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
-                ElementsAre("table entries", "index entries_live_started", "index entries_open",
-                            "index entries_started_at", "index entries_uploaded",
-                            "index entries_without_number", "table meta", "table projects"));
+                ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
+                            "index entries_open", "index entries_started_at",
+                            "index entries_uploaded", "index entries_without_number", "table meta",
+                            "table projects"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
                             "project_name", "client_name", "note", "created_at", "updated_at",
@@ -290,7 +320,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
                             "updated_at"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("4"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("5"));
 
     EntryStore store(path);
     // Old internal time lost its pseudo-number; its project went.
@@ -449,7 +479,7 @@ TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhol
         EntryStore reopened(path);
         EXPECT_EQ(contents(path), migrated);
     }
-    EXPECT_EQ(versions.size(), 5); // versions 0 to 4 were each left whole by some failure
+    EXPECT_EQ(versions.size(), 6); // versions 0 to 5 were each left whole by some failure
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {

@@ -3,7 +3,6 @@
 #include "app/model/AppModel.h"
 #include "app/views/ViewJobs.h"
 #include "app/views/components/Palette.h"
-#include "app/views/components/ProjectBadge.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
@@ -12,7 +11,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -40,79 +38,13 @@ GlassCard* card(const QString& title) {
     return card;
 }
 
-QLabel* label(const QString& text, double size, const QColor& colour,
-              QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text);
-    label->setFont(uiFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-// One deleted session: its badge, title and details, how long it ran, and "Restore".
-QWidget* deletedRow(const TimeEntry& entry, Instant now, int badgeWidth,
-                    std::function<void()> restore) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("deletedRow"));
-    row->setProperty("entryId", entry.id);
-    const Project project{.serial = entry.projectSerial,
-                          .name = entry.projectName,
-                          .clientName = entry.clientName,
-                          .isActive = true,
-                          .updatedAt = now,
-                          .createdAt = now};
-    auto* badge = new ProjectBadge(project, ProjectBadge::Size::compact, entry.isInternal);
-
-    auto* title = label(entry.clientName.isEmpty() ? entry.projectName : entry.clientName, 14.5,
-                        Palette::primary());
-    title->setObjectName(QStringLiteral("rowTitle"));
-    auto* subtitle =
-        label(DeletedSettings::subtitle(entry, Calendar::current()), 12.5, Palette::secondary());
-    subtitle->setObjectName(QStringLiteral("rowSubtitle"));
-    for (QLabel* line : {title, subtitle}) {
-        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->setTextFormat(Qt::PlainText);
-    }
-    auto* names = new QVBoxLayout;
-    names->setSpacing(1);
-    names->addWidget(title);
-    names->addWidget(subtitle);
-
-    auto* duration = new QLabel(coarseString(entry.duration(now)));
-    duration->setObjectName(QStringLiteral("rowDuration"));
-    duration->setFont(digitsFont(14.5));
-    QPalette secondary = duration->palette();
-    secondary.setColor(QPalette::WindowText, Palette::secondary());
-    duration->setPalette(secondary);
-
-    auto* button = new GlassButton(QStringLiteral("Restore"));
-    button->setObjectName(QStringLiteral("restoreButton"));
-    QObject::connect(button, &QAbstractButton::clicked, row, std::move(restore));
-
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 2, 0, 2);
-    line->setSpacing(12);
-    // One width for every badge, so the titles line up.
-    auto* badgeColumn = new QWidget;
-    badgeColumn->setFixedWidth(badgeWidth);
-    auto* badgeBox = new QHBoxLayout(badgeColumn);
-    badgeBox->setContentsMargins(0, 0, 0, 0);
-    badgeBox->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    line->addWidget(badgeColumn, 0, Qt::AlignVCenter);
-    line->addLayout(names, 1);
-    line->addSpacing(0);
-    line->addWidget(duration, 0, Qt::AlignVCenter);
-    line->addWidget(button, 0, Qt::AlignVCenter);
-    return row;
-}
-
 } // namespace
 
 DeletedSettings::DeletedSettings(AppModel& model, QWidget* parent)
     : Screen(parent)
     , m_model(model)
-    , m_content(new QWidget) {
+    , m_content(new QWidget)
+    , m_list(new DeletedList) {
     setObjectName(QStringLiteral("deletedSettings"));
 
     auto* page = new QWidget;
@@ -124,9 +56,14 @@ DeletedSettings::DeletedSettings(AppModel& model, QWidget* parent)
     column->addWidget(new SettingsHeader(
         QStringLiteral("Deleted"), QStringLiteral("Sessions you deleted are hidden, not destroyed. "
                                                   "Nothing here is uploaded or counted.")));
-    m_contentColumn = new QVBoxLayout(m_content);
-    m_contentColumn->setContentsMargins(0, 0, 0, 0);
-    m_contentColumn->setSpacing(16);
+    auto* contentColumn = new QVBoxLayout(m_content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(16);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(16);
+    contentColumn->addLayout(m_cards);
+    contentColumn->addWidget(m_list);
+    connect(m_list, &DeletedList::restoreRequested, this, &DeletedSettings::restore);
     column->addWidget(m_content);
     column->addStretch(1);
 
@@ -218,7 +155,7 @@ QString DeletedSettings::purgeMessage(double total) {
 }
 
 void DeletedSettings::changeEvent(QEvent* event) {
-    // The rows take their colours when they are made.
+    // The summary's labels take their colours when they are made.
     if (event->type() == QEvent::PaletteChange)
         rebuild();
     Screen::changeEvent(event);
@@ -233,7 +170,7 @@ double DeletedSettings::totalOfAll(Instant now) const {
 
 void DeletedSettings::rebuild() {
     // A button of the old content may be the one whose click led here.
-    while (QLayoutItem* item = m_contentColumn->takeAt(0)) {
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->setParent(nullptr);
@@ -242,6 +179,8 @@ void DeletedSettings::rebuild() {
         delete item;
     }
     const Instant now = Clock::now();
+    m_list->setDays(groups(m_bin.listed, now, Calendar::current()), now);
+    m_list->setVisible(!m_bin.listed.isEmpty());
     if (m_bin.listed.isEmpty()) {
         GlassCard* empty = card({});
         empty->setObjectName(QStringLiteral("emptyCard"));
@@ -252,7 +191,7 @@ void DeletedSettings::rebuild() {
             QStringLiteral("status-nice"));
         note->setObjectName(QStringLiteral("emptyNote"));
         empty->layout()->addWidget(note);
-        m_contentColumn->addWidget(empty);
+        m_cards->addWidget(empty);
         return;
     }
 
@@ -282,24 +221,7 @@ void DeletedSettings::rebuild() {
                                 "undone.")));
     connect(restoreAll, &QAbstractButton::clicked, this, &DeletedSettings::restoreEverything);
     connect(clear, &QAbstractButton::clicked, this, &DeletedSettings::confirmPurge);
-    m_contentColumn->addWidget(summary);
-
-    int badgeWidth = 0;
-    for (const TimeEntry& entry : std::as_const(m_bin.listed))
-        badgeWidth = std::max(
-            badgeWidth,
-            ProjectBadge::idealSize(
-                ProjectBadge::textOf(Project{.serial = entry.projectSerial}, entry.isInternal),
-                ProjectBadge::Size::compact)
-                .width());
-    for (const Group& group : groups(m_bin.listed, now, Calendar::current())) {
-        GlassCard* day = card(group.title);
-        day->setObjectName(QStringLiteral("dayCard"));
-        for (const TimeEntry& entry : group.entries)
-            day->layout()->addWidget(
-                deletedRow(entry, now, badgeWidth, [this, entry] { restore(entry); }));
-        m_contentColumn->addWidget(day);
-    }
+    m_cards->addWidget(summary);
 }
 
 QCoro::Task<> DeletedSettings::load() {

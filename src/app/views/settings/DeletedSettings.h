@@ -2,6 +2,7 @@
 
 #include "app/model/ModelTypes.h"
 #include "app/views/main/Screen.h"
+#include "app/views/settings/DeletedList.h"
 #include "model/TimeEntry.h"
 #include "support/Calendar.h"
 
@@ -25,10 +26,7 @@ public:
     // The most sessions the page lists.
     static constexpr int listLimit = 100;
 
-    struct Group {
-        QString title;
-        QList<TimeEntry> entries;
-    };
+    using Group = DeletedList::Day;
     // The sessions by the local day they were deleted (their start when they have no deletion
     // time), newest day first, the most recently deleted first within a day.
     static QList<Group> groups(const QList<TimeEntry>& deleted, Instant now,
@@ -62,7 +60,9 @@ private:
     AppModel& m_model;
     DeletedBin m_bin;
     QWidget* m_content;
-    QVBoxLayout* m_contentColumn;
+    // The summary or the empty note, made anew on every load.
+    QVBoxLayout* m_cards;
+    DeletedList* m_list;
     QString m_administrationId;
     qint64 m_loads = 0;
 };

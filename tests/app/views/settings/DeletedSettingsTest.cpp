@@ -106,8 +106,21 @@ protected:
         }
         return entries;
     }
-    static QList<QWidget*> rows(const DeletedSettings& screen) {
-        return screen.findChildren<QWidget*>(QStringLiteral("deletedRow"));
+    static DeletedList* list(const DeletedSettings& screen) {
+        return child<DeletedList>(screen, "deletedList");
+    }
+    // The ids of the listed sessions, top to bottom; none while the list is hidden.
+    static QStringList rows(const DeletedSettings& screen) {
+        QStringList ids;
+        DeletedList* shown = list(screen);
+        for (int row = 0; shown->isVisible() && row < shown->rowCount(); ++row)
+            ids.append(shown->entryAt(row).id);
+        return ids;
+    }
+    static void clickRestore(const DeletedSettings& screen, int row) {
+        QTest::mouseClick(list(screen), Qt::LeftButton, {},
+                          list(screen)->restoreRect(row).center());
+        settleScreen();
     }
     static QString factLabel(const DeletedSettings& screen) {
         auto* fact = child<SettingsFact>(screen, "binFact");
@@ -176,10 +189,9 @@ TEST_F(DeletedSettingsTest, RestoringBringsSessionsBackAndReloads) {
     auto screen = showScreen();
     ASSERT_EQ(rows(*screen).size(), 100);
     // The most recently deleted first.
-    EXPECT_EQ(rows(*screen).first()->property("entryId").toString(), entries.last().id);
+    EXPECT_EQ(rows(*screen).first(), entries.last().id);
 
-    child<QAbstractButton>(*rows(*screen).first(), "restoreButton")->click();
-    settleScreen();
+    clickRestore(*screen, 0);
     EXPECT_TRUE(model->store()->entry(entries.last().id).has_value());
     EXPECT_EQ(rows(*screen).size(), 100); // the next one moved up
     EXPECT_EQ(screen->bin().count, 102);
@@ -190,6 +202,66 @@ TEST_F(DeletedSettingsTest, RestoringBringsSessionsBackAndReloads) {
     EXPECT_EQ(rows(*screen).size(), 2);
     EXPECT_EQ(model->store()->deletedEntries(1000).size(), 2);
     EXPECT_EQ(factLabel(*screen), QStringLiteral("2 sessions"));
+}
+
+TEST_F(DeletedSettingsTest, RowsShowTheirSessionsUnderTheirDay) {
+    const QList<TimeEntry> entries = deleteSessions(2);
+    auto screen = showScreen();
+    DeletedList* shown = list(*screen);
+    EXPECT_EQ(shown->dayTitles(), QStringList({QStringLiteral("Deleted today")}));
+    ASSERT_EQ(shown->rowCount(), 2);
+    EXPECT_EQ(shown->textsAt(0),
+              QStringList({QStringLiteral("Roof"),
+                           DeletedSettings::subtitle(entries.last(), Calendar::current()),
+                           QStringLiteral("10m")}));
+    // Every row's button lies inside its row, below the one above.
+    EXPECT_TRUE(shown->rowRect(0).contains(shown->restoreRect(0)));
+    EXPECT_GT(shown->rowRect(1).top(), shown->rowRect(0).bottom());
+}
+
+// A click counts only when it is on a button, and restores that row's session alone.
+TEST_F(DeletedSettingsTest, OnlyAClickOnRestoreRestores) {
+    const QList<TimeEntry> entries = deleteSessions(3);
+    auto screen = showScreen();
+    DeletedList* shown = list(*screen);
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rowRect(1).topLeft() + QPoint(40, 5));
+    // Pressed on one button, released on another.
+    QTest::mousePress(shown, Qt::LeftButton, {}, shown->restoreRect(0).center());
+    QTest::mouseRelease(shown, Qt::LeftButton, {}, shown->restoreRect(1).center());
+    settleScreen();
+    EXPECT_EQ(model->store()->deletedEntries(10).size(), 3);
+
+    clickRestore(*screen, 1);
+    EXPECT_TRUE(model->store()->entry(entries[1].id).has_value());
+    EXPECT_EQ(rows(*screen), QStringList({entries[2].id, entries[0].id}));
+}
+
+TEST_F(DeletedSettingsTest, KeysChooseARowAndRestoreIt) {
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        int restored; // index in the list as shown, the most recently deleted first
+    };
+    const std::vector<Case> cases{
+        {"Return restores the first row", {Qt::Key_Return}, 0},
+        {"down then space", {Qt::Key_Down, Qt::Key_Space}, 1},
+        {"up stops at the top", {Qt::Key_Up, Qt::Key_Enter}, 0},
+        {"down stops at the bottom", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 2},
+        {"end, then up", {Qt::Key_End, Qt::Key_Up, Qt::Key_Return}, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        model->store()->purgeDeleted(Clock::now() + 1);
+        const QList<TimeEntry> entries = deleteSessions(3);
+        auto screen = showScreen();
+        for (Qt::Key key : test.keys)
+            QTest::keyClick(list(*screen), key);
+        settleScreen();
+        const QString restored = entries[2 - test.restored].id;
+        EXPECT_TRUE(model->store()->entry(restored).has_value());
+        EXPECT_EQ(model->store()->deletedEntries(10).size(), 2);
+        EXPECT_FALSE(rows(*screen).contains(restored));
+    }
 }
 
 } // namespace
