@@ -163,22 +163,18 @@ QCoro::Task<QHash<QString, ProjectUsage>> AppModel::projectUsage() {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return QHash<QString, ProjectUsage>();
-    // Up to 100,000 sessions: read and counted off the main thread.
+    // Up to 100,000 sessions: counted off the main thread.
     auto work = [store] {
-        QList<TimeEntry> entries;
-        try {
-            entries = store->recentEntries(usageLimit);
-        } catch (const std::exception&) {
-        }
         QHash<QString, ProjectUsage> usage;
-        for (const TimeEntry& entry : std::as_const(entries)) {
-            if (entry.isInternal)
-                continue;
-            ProjectUsage& counted = usage[entry.projectSerial];
-            counted.sessions += 1;
-            counted.total += entry.duration(Clock::now());
-            if (!counted.lastTracked || entry.startedAt >= *counted.lastTracked)
-                counted.lastTracked = entry.startedAt;
+        try {
+            const QHash<QString, EntryStore::ProjectTally> tallies =
+                store->projectTallies(usageLimit, Clock::now());
+            usage.reserve(tallies.size());
+            for (auto it = tallies.cbegin(); it != tallies.cend(); ++it)
+                usage.insert(
+                    it.key(),
+                    {.sessions = it->sessions, .total = it->total, .lastTracked = it->lastStarted});
+        } catch (const std::exception&) {
         }
         return usage;
     };

@@ -13,12 +13,19 @@ QCoro::Task<> AppModel::reloadAllProjects() {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return;
+    // Thousands of projects take milliseconds to read and order: off the main thread.
+    auto work = [store] { return store->projects(true); };
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    QList<Project> projects;
     try {
-        setAllProjects(store->projects(true));
+        projects = co_await onWorker(work);
     } catch (const std::exception&) {
         // The project list screen shows an empty list rather than an error.
-        setAllProjects({});
     }
+    if (!self || books != m_openBooks)
+        co_return;
+    setAllProjects(projects);
 }
 
 QCoro::Task<> AppModel::reloadTaskList() {

@@ -591,6 +591,33 @@ QList<TimeEntry> EntryStore::recentEntries(int limit) {
                         {limit});
 }
 
+QHash<QString, EntryStore::ProjectTally> EntryStore::projectTallies(int limit, Instant now) {
+    std::lock_guard lock(m_mutex);
+    QHash<QString, ProjectTally> tallies;
+    TextInterner serials;
+    // The order and limit of recentEntries(), so the same sessions add up in the same order.
+    m_database.forEachRow(
+        QStringLiteral("SELECT project_serial, started_at, ended_at, paused_at, paused_seconds, "
+                       "is_internal FROM entries WHERE deleted_at IS NULL ORDER BY started_at "
+                       "DESC LIMIT ?1;"),
+        {limit}, [&](const Row& row) {
+            if (row.integer(5) != 0)
+                return true;
+            TimeEntry span;
+            span.startedAt = row.real(1);
+            span.endedAt = row.optionalReal(2);
+            span.pausedAt = row.optionalReal(3);
+            span.pausedSeconds = row.real(4);
+            ProjectTally& tally = tallies[serials.text(row.utf8(0))];
+            tally.sessions += 1;
+            tally.total += span.duration(now);
+            if (!tally.lastStarted || span.startedAt >= *tally.lastStarted)
+                tally.lastStarted = span.startedAt;
+            return true;
+        });
+    return tallies;
+}
+
 QList<Instant> EntryStore::trackedDays(const Calendar& calendar) {
     std::lock_guard lock(m_mutex);
     QList<Instant> days;

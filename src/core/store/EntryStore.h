@@ -5,6 +5,7 @@
 #include "support/Error.h"
 #include "support/Instant.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -103,6 +104,17 @@ public:
     std::optional<TimeEntry> storedEntry(const QString& id);
     std::optional<TimeEntry> openEntry();
     QList<TimeEntry> recentEntries(int limit);
+    // What the newest `limit` live sessions add up to per project number, running ones up to
+    // `now`; internal work is counted against the limit but not tallied. Reads only the
+    // columns the figures need.
+    struct ProjectTally {
+        std::int64_t sessions = 0;
+        double total = 0; // seconds, pauses excluded
+        std::optional<Instant> lastStarted;
+
+        bool operator==(const ProjectTally&) const = default;
+    };
+    QHash<QString, ProjectTally> projectTallies(int limit, Instant now);
     // Start of each day (in the calendar) on which a live session started, newest first.
     QList<Instant> trackedDays(const Calendar& calendar);
     // Live sessions that started on the calendar day holding `day`, oldest first.

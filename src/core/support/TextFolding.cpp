@@ -6,6 +6,10 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace vok {
 namespace {
 
@@ -387,6 +391,65 @@ int StandardOrder::compare(QStringView a, QStringView b) const {
     if (order != 0)
         return order < 0 ? -1 : 1;
     return compareCodePoints(a, b);
+}
+
+namespace {
+
+// ICU's sort key: a zero-terminated byte string that compares as the collator does.
+QByteArray rootKey(const UCollator* collator, QStringView text) {
+    QByteArray key(64, Qt::Uninitialized);
+    int32_t length = ucol_getSortKey(collator, icu(text), icuLength(text),
+                                     reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    if (length > key.size()) {
+        key.resize(length);
+        length = ucol_getSortKey(collator, icu(text), icuLength(text),
+                                 reinterpret_cast<uint8_t*>(key.data()), length);
+    }
+    key.truncate(std::max(0, length - 1));
+    return key;
+}
+
+template <typename Before>
+QStringList sortedBy(QStringList& texts, Before before) {
+    std::vector<qsizetype> order(std::size_t(texts.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), before);
+    QStringList result;
+    result.reserve(texts.size());
+    for (qsizetype index : order)
+        result.append(std::move(texts[index]));
+    return result;
+}
+
+} // namespace
+
+QStringList StandardOrder::sorted(QStringList texts) const {
+    // Texts equal under the collation go by code points, as in compare().
+    const auto tie = [&](qsizetype a, qsizetype b) {
+        return compareCodePoints(texts[a], texts[b]) < 0;
+    };
+    if (m_root) {
+        std::vector<QByteArray> keys;
+        keys.reserve(std::size_t(texts.size()));
+        for (const QString& text : std::as_const(texts))
+            keys.push_back(rootKey(m_root.get(), text));
+        return sortedBy(texts, [&](qsizetype a, qsizetype b) {
+            const int order = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+            return order != 0 ? order < 0 : tie(a, b);
+        });
+    }
+    if (m_collator.locale().language() != QLocale::C) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(std::size_t(texts.size()));
+        for (const QString& text : std::as_const(texts))
+            keys.push_back(m_collator.sortKey(text));
+        return sortedBy(texts, [&](qsizetype a, qsizetype b) {
+            const int order = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+            return order != 0 ? order < 0 : tie(a, b);
+        });
+    }
+    return sortedBy(texts,
+                    [&](qsizetype a, qsizetype b) { return compare(texts[a], texts[b]) < 0; });
 }
 
 int localizedStandardCompare(QStringView a, QStringView b) {

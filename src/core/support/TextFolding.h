@@ -83,6 +83,9 @@ public:
     // Negative, zero or positive. Zero only for identical texts.
     int compare(QStringView a, QStringView b) const;
     bool operator()(QStringView a, QStringView b) const { return compare(a, b) < 0; }
+    // The texts in this order. Each text's collation key is made once and the keys are
+    // compared as bytes: for many texts far cheaper than collating every pair compared.
+    QStringList sorted(QStringList texts) const;
 
 private:
     // Set for the C locale, which QCollator compares by code points alone.

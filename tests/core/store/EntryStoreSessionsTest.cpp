@@ -201,6 +201,59 @@ TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemA
     }
 }
 
+TEST_F(EntryStoreSessions, ProjectTalliesMatchAddingUpTheRecentSessions) {
+    struct Shape {
+        std::optional<Instant> end;
+        std::optional<Instant> pausedAt;
+        double pausedSeconds;
+    };
+    const Shape shapes[] = {
+        {kNow - 6000, std::nullopt, 0},
+        {kNow - 6000, std::nullopt, 612.25}, // paused and resumed
+        {kNow - 6000, kNow - 6500.5, 30},    // ended while paused
+        {std::nullopt, kNow - 1200.75, 100}, // still open, paused
+        {kNow - 6000, std::nullopt, 99999},  // paused longer than it ran
+    };
+    // Numbers that differ only in case or by a blank are other projects.
+    const QString numbers[] = {"P-1", "p-1", "P-1 ", "", "Ü-7"};
+    int n = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const Shape& shape : shapes) {
+            ++n;
+            // Every third start repeats the one before: ties in the order.
+            TimeEntry e = session(n, kNow - 9000 - (n - n % 3) * 7.125, shape.end);
+            e.pausedAt = shape.pausedAt;
+            e.pausedSeconds = shape.pausedSeconds;
+            e.projectSerial = numbers[n % 5];
+            e.isInternal = n % 7 == 0;
+            if (n % 11 == 0)
+                e.deletedAt = kNow - 50;
+            store->save(e);
+        }
+    }
+    store->save(session(99, kNow - 100, std::nullopt)); // running
+    now = kNow + 500;
+
+    for (const int limit : {0, 1, 6, 7, 15, n, n + 10}) {
+        SCOPED_TRACE(limit);
+        QHash<QString, EntryStore::ProjectTally> expected;
+        for (const TimeEntry& e : store->recentEntries(limit)) {
+            if (e.isInternal)
+                continue;
+            EntryStore::ProjectTally& tally = expected[e.projectSerial];
+            tally.sessions += 1;
+            tally.total += e.duration(now);
+            if (!tally.lastStarted || e.startedAt >= *tally.lastStarted)
+                tally.lastStarted = e.startedAt;
+        }
+        EXPECT_EQ(store->projectTallies(limit, now), expected);
+    }
+    const auto all = store->projectTallies(n + 10, now);
+    EXPECT_THAT(all.keys(), UnorderedElementsAre("P-1", "p-1", "P-1 ", "", "Ü-7"));
+    // The running session is the newest of P-1 and counts up to now.
+    EXPECT_EQ(all.value("P-1").lastStarted, kNow - 100);
+}
+
 TEST_F(EntryStoreSessions, TheOpenSessionIsTheLiveOneWithTheLatestStart) {
     EXPECT_FALSE(store->openEntry());
     store->save(session(1, kNow - 9000, std::nullopt));

@@ -209,6 +209,24 @@ TEST(TextFolding, standardOrderUnderTheCLocaleIsStillNumericAndAccentAware) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+TEST(TextFolding, sortingByKeysGivesTheOrderOfComparingPairs) {
+    const QStringList texts{"file10",    "File2",    "file2",   "",      "\u0001",    "Äpfel",
+                            "apple",     "Zebra",    "Émile",   "emile", "Project 2", "Project 10",
+                            "project 2", "ｆｉｌｅ", "-dash",   "dash",  "Ångström",  "Øre",
+                            "z",         "Z",        "a\u0301", "\u00e1"};
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const StandardOrder order(locale);
+        QStringList pairwise = texts;
+        std::sort(pairwise.begin(), pairwise.end(), order);
+        EXPECT_EQ(order.sorted(texts), pairwise);
+        QStringList reversed(texts.rbegin(), texts.rend());
+        EXPECT_EQ(order.sorted(reversed), pairwise);
+    }
+}
+
 TEST(TextFolding, standardOrderOfTheSystemLocaleUnderLcAllC) {
     // The system locale is read once per process, so the check runs in a child started with C.
     if (qEnvironmentVariableIsSet("VOK_TEST_LC_ALL_C")) {

@@ -171,9 +171,7 @@ const std::vector<int>& ProjectListing::ranks(int which) const {
             unique.append(text);
         }
     }
-    const StandardOrder order;
-    std::sort(unique.begin(), unique.end(),
-              [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+    unique = StandardOrder().sorted(std::move(unique));
     // The standard order is total: only identical texts share a rank.
     for (qsizetype i = 0; i < unique.size(); ++i)
         distinct[unique[i]] = int(i);

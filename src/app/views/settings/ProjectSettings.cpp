@@ -184,9 +184,10 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
 
     m_administrationId = m_model.administration().id;
     applyColours();
+    // The books are read on workers while the list the model holds is put in order.
+    startJob(load());
     setProjects();
     refresh();
-    startJob(load());
 }
 
 void ProjectSettings::changeEvent(QEvent* event) {
@@ -294,10 +295,10 @@ QCoro::Task<> ProjectSettings::load() {
     QPointer<ProjectSettings> self(this);
     AppModel* model = &m_model;
     const qint64 take = ++m_loads;
+    // The list and the figures are read side by side.
+    QCoro::Task<QHash<QString, ProjectUsage>> figures = model->projectUsage();
     co_await model->reloadAllProjects();
-    if (!self || m_loads != take)
-        co_return;
-    QHash<QString, ProjectUsage> usage = co_await model->projectUsage();
+    QHash<QString, ProjectUsage> usage = co_await std::move(figures);
     // A newer load, started for other books or another project list, owns the figures.
     if (!self || m_loads != take)
         co_return;
@@ -311,8 +312,9 @@ QCoro::Task<> ProjectSettings::reloadAfter(QCoro::Task<> change) {
     QPointer<ProjectSettings> self(this);
     AppModel* model = &m_model;
     co_await std::move(change);
+    QCoro::Task<QHash<QString, ProjectUsage>> figures = model->projectUsage();
     co_await model->reloadAllProjects();
-    QHash<QString, ProjectUsage> usage = co_await model->projectUsage();
+    QHash<QString, ProjectUsage> usage = co_await std::move(figures);
     if (!self)
         co_return;
     m_listing.setUsage(std::move(usage));
