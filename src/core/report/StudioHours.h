@@ -76,6 +76,8 @@ struct StudioHours {
         double hours() const { return seconds / 3600.0; }
     };
 
+    class Snapshot;
+
     // Some of a snapshot's records in order, by reference: the records stay shared with the
     // snapshot that holds them rather than copied, so a keystroke of a search copies none.
     class Rows {
@@ -107,6 +109,10 @@ struct StudioHours {
             std::vector<const Record*>::const_iterator m_at;
         };
 
+        // Each record's person and project as numbers, equal exactly when the names (the
+        // project keys) are equal: worked out once per list, so a breakdown groups integers.
+        struct Keys;
+
         Rows() = default;
         // All of them.
         Rows(const QList<Record>& records);
@@ -122,9 +128,24 @@ struct StudioHours {
         const_iterator end() const { return const_iterator(m_rows.end()); }
         QList<Record> toList() const;
 
+        // The row's person, below peopleLimit(); its name is personName().
+        int personOf(qsizetype i) const;
+        // The row's project, below projectLimit().
+        int projectOf(qsizetype i) const;
+        const QString& personName(int person) const;
+        int peopleLimit() const;
+        int projectLimit() const;
+
     private:
+        friend class Snapshot;
+        Rows(const QList<Record>& records, const std::vector<qsizetype>& places,
+             std::shared_ptr<const Keys> keys);
+        static std::shared_ptr<const Keys> keysOf(const QList<Record>& records);
+        qsizetype placeOf(qsizetype i) const { return m_rows[size_t(i)] - m_records.constData(); }
+
         QList<Record> m_records; // keeps the records alive; never written
         std::vector<const Record*> m_rows;
+        std::shared_ptr<const Keys> m_keys; // of m_records
     };
 
     // A day (or month) of a chart and the seconds tracked in it.
@@ -136,8 +157,8 @@ struct StudioHours {
     };
 
     // Everyone's handed-in sessions as read at one moment. Treat it as a value that is not
-    // edited after reading: its search index is built from `records` at the first search and
-    // shared by its copies.
+    // edited after reading: its search index and its rows' keys are built from `records` at
+    // first use and shared by its copies.
     class Snapshot {
     public:
         QList<Record> records;  // one per session id, by day, then person
@@ -215,6 +236,7 @@ struct StudioHours {
     private:
         struct SearchIndex;
         std::shared_ptr<SearchIndex> m_index;
+        std::shared_ptr<const Rows::Keys> keys() const;
     };
 
     // Reads every timesheet of every person folder that overlaps the period (every timesheet

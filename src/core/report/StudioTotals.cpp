@@ -70,6 +70,7 @@ public:
         return *found;
     }
     const QString& text(int id) const { return m_texts[id]; }
+    const QStringList& texts() const { return m_texts; }
     int size() const { return int(m_texts.size()); }
 
 private:
@@ -98,7 +99,7 @@ using Record = StudioHours::Record;
 using Total = StudioHours::Total;
 
 // Each record's project as a number, equal exactly when the project keys are equal.
-std::vector<int> projectIds(const StudioHours::Rows& records) {
+std::vector<int> projectIds(const QList<Record>& records) {
     TextIds numbers;
     TextIds names; // the project key without its leading bullet
     const QString internal = internalWord();
@@ -143,16 +144,13 @@ struct Groups {
 class ProjectCounter {
 public:
     explicit ProjectCounter(const StudioHours::Rows& records)
-        : m_projectOf(projectIds(records)) {
-        const int largest =
-            m_projectOf.empty() ? 0 : *std::max_element(m_projectOf.begin(), m_projectOf.end());
-        m_seenIn.assign(size_t(largest) + 1, -1);
-    }
+        : m_records(records)
+        , m_seenIn(size_t(records.projectLimit()), -1) {}
 
     QString subtitle(const std::vector<int>& members, int group) {
         int count = 0;
         for (int member : members) {
-            int& seen = m_seenIn[size_t(m_projectOf[size_t(member)])];
+            int& seen = m_seenIn[size_t(m_records.projectOf(member))];
             if (seen != group) {
                 seen = group;
                 ++count;
@@ -162,12 +160,23 @@ public:
                (count == 1 ? QStringLiteral(" project") : QStringLiteral(" projects"));
     }
 
-    const std::vector<int>& projectOf() const { return m_projectOf; }
-
 private:
-    std::vector<int> m_projectOf;
+    const StudioHours::Rows& m_records;
     std::vector<int> m_seenIn;
 };
+
+// How many distinct numbers below `limit` the rows bear.
+template <typename NumberOf>
+qsizetype distinct(const StudioHours::Rows& records, int limit, NumberOf numberOf) {
+    std::vector<char> seen(size_t(limit), 0);
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        char& known = seen[size_t(numberOf(i))];
+        count += !known;
+        known = 1;
+    }
+    return count;
+}
 
 QList<Total> sorted(QList<Total> totals) {
     const StandardOrder order;
@@ -292,6 +301,9 @@ struct StudioHours::Snapshot::SearchIndex {
     static constexpr size_t fieldsPerRecord = 7;
 
     std::mutex mutex;
+    // Held so that an edit of the snapshot's records detaches them and the keys are made anew.
+    QList<Record> keyed;
+    std::shared_ptr<const Rows::Keys> keys;
     const Record* builtFrom = nullptr;
     qsizetype builtSize = -1;
     QStringList folded;
@@ -333,8 +345,25 @@ struct StudioHours::Snapshot::SearchIndex {
     }
 };
 
+struct StudioHours::Rows::Keys {
+    std::vector<int> person;  // per record
+    std::vector<int> project; // per record
+    QStringList people;       // the name of each person number
+    int projectLimit = 0;
+};
+
 StudioHours::Snapshot::Snapshot()
     : m_index(std::make_shared<SearchIndex>()) {}
+
+std::shared_ptr<const StudioHours::Rows::Keys> StudioHours::Snapshot::keys() const {
+    const std::lock_guard lock(m_index->mutex);
+    if (!m_index->keys || m_index->keyed.constData() != records.constData() ||
+        m_index->keyed.size() != records.size()) {
+        m_index->keys = Rows::keysOf(records);
+        m_index->keyed = records;
+    }
+    return m_index->keys;
+}
 
 bool StudioHours::Snapshot::operator==(const Snapshot& other) const {
     return records == other.records && people == other.people && unreadable == other.unreadable &&
@@ -349,7 +378,8 @@ double StudioHours::Snapshot::totalSeconds() const {
 }
 
 StudioHours::Rows::Rows(const QList<Record>& records)
-    : m_records(records) {
+    : m_records(records)
+    , m_keys(keysOf(records)) {
     m_rows.reserve(size_t(records.size()));
     // Read only: a detached copy would leave the rows pointing into storage of their own.
     for (const Record& record : std::as_const(m_records))
@@ -357,11 +387,51 @@ StudioHours::Rows::Rows(const QList<Record>& records)
 }
 
 StudioHours::Rows::Rows(const QList<Record>& records, const std::vector<qsizetype>& places)
-    : m_records(records) {
+    : Rows(records, places, keysOf(records)) {}
+
+StudioHours::Rows::Rows(const QList<Record>& records, const std::vector<qsizetype>& places,
+                        std::shared_ptr<const Keys> keys)
+    : m_records(records)
+    , m_keys(std::move(keys)) {
     m_rows.reserve(places.size());
     const Record* first = m_records.constData();
     for (const qsizetype place : places)
         m_rows.push_back(first + place);
+}
+
+std::shared_ptr<const StudioHours::Rows::Keys>
+StudioHours::Rows::keysOf(const QList<Record>& records) {
+    auto keys = std::make_shared<Keys>();
+    TextIds people;
+    keys->person.reserve(size_t(records.size()));
+    for (const Record& record : records)
+        keys->person.push_back(people(record.person));
+    keys->people = people.texts();
+    keys->project = projectIds(records);
+    keys->projectLimit = keys->project.empty()
+                             ? 0
+                             : *std::max_element(keys->project.begin(), keys->project.end()) + 1;
+    return keys;
+}
+
+int StudioHours::Rows::personOf(qsizetype i) const {
+    return m_keys->person[size_t(placeOf(i))];
+}
+
+int StudioHours::Rows::projectOf(qsizetype i) const {
+    return m_keys->project[size_t(placeOf(i))];
+}
+
+const QString& StudioHours::Rows::personName(int person) const {
+    return m_keys->people[person];
+}
+
+int StudioHours::Rows::peopleLimit() const {
+    return m_keys ? int(m_keys->people.size()) : 0;
+}
+
+int StudioHours::Rows::projectLimit() const {
+    return m_keys ? m_keys->projectLimit : 0;
 }
 
 QList<StudioHours::Record> StudioHours::Rows::toList() const {
@@ -389,6 +459,7 @@ StudioHours::Rows StudioHours::Snapshot::rowsIn(const TimesheetPeriod& period, c
     const Instant end = period.end(calendar);
     const QString trimmedQuery = trimmed(query);
     const QString needle = trimmedQuery.isEmpty() ? QString() : fold(trimmedQuery);
+    std::shared_ptr<const Rows::Keys> keyed = keys();
     std::vector<qsizetype> places;
     if (needle.isEmpty()) {
         for (qsizetype i = 0; i < records.size(); ++i) {
@@ -396,7 +467,7 @@ StudioHours::Rows StudioHours::Snapshot::rowsIn(const TimesheetPeriod& period, c
             if (day >= start && day <= end)
                 places.push_back(i);
         }
-        return Rows(records, places);
+        return Rows(records, places, std::move(keyed));
     }
 
     const std::lock_guard lock(m_index->mutex);
@@ -418,7 +489,7 @@ StudioHours::Rows StudioHours::Snapshot::rowsIn(const TimesheetPeriod& period, c
             }
         }
     }
-    return Rows(records, places);
+    return Rows(records, places, std::move(keyed));
 }
 
 QStringList StudioHours::Snapshot::peopleWithNothing(const TimesheetPeriod& period,
@@ -486,14 +557,14 @@ QList<StudioHours::Bucket> StudioHours::Snapshot::buckets(const TimesheetPeriod&
 }
 
 QList<StudioHours::Total> StudioHours::Snapshot::byPerson(const Rows& records) {
-    TextIds people;
-    std::vector<int> groupOfPerson;
+    std::vector<int> groupOfPerson(size_t(records.peopleLimit()), -1);
     Groups groups;
     for (int i = 0; i < records.size(); ++i) {
-        const int person = people(records[i].person);
-        if (size_t(person) == groupOfPerson.size())
-            groupOfPerson.push_back(groups.add(people.text(person)));
-        groups.place(records[i], i, groupOfPerson[size_t(person)]);
+        const int person = records.personOf(i);
+        int& group = groupOfPerson[size_t(person)];
+        if (group < 0)
+            group = groups.add(records.personName(person));
+        groups.place(records[i], i, group);
     }
     ProjectCounter counter(records);
     QList<Total> totals;
@@ -517,16 +588,13 @@ QList<StudioHours::Total> StudioHours::Snapshot::byTask(const Rows& records) {
 }
 
 QList<StudioHours::Total> StudioHours::Snapshot::byProject(const Rows& records) {
-    const std::vector<int> projects = projectIds(records);
-    std::vector<int> groupOfProject;
+    std::vector<int> groupOfProject(size_t(records.projectLimit()), -1);
     Groups groups;
     for (int i = 0; i < records.size(); ++i) {
-        const size_t project = size_t(projects[size_t(i)]);
-        if (project >= groupOfProject.size())
-            groupOfProject.resize(project + 1, -1);
-        if (groupOfProject[project] < 0)
-            groupOfProject[project] = groups.add(records[i].projectKey());
-        groups.place(records[i], i, groupOfProject[project]);
+        int& group = groupOfProject[size_t(records.projectOf(i))];
+        if (group < 0)
+            group = groups.add(records[i].projectKey());
+        groups.place(records[i], i, group);
     }
     QList<Total> totals;
     totals.reserve(qsizetype(groups.size()));
@@ -555,24 +623,13 @@ QList<StudioHours::Total> StudioHours::Snapshot::byProject(const Rows& records) 
 }
 
 qsizetype StudioHours::Snapshot::peopleCount(const Rows& records) {
-    TextIds people;
-    for (const Record& record : records)
-        people(record.person);
-    return people.size();
+    return distinct(records, records.peopleLimit(),
+                    [&](qsizetype i) { return records.personOf(i); });
 }
 
 qsizetype StudioHours::Snapshot::projectCount(const Rows& records) {
-    std::vector<bool> seen;
-    qsizetype count = 0;
-    for (const int project : projectIds(records)) {
-        if (size_t(project) >= seen.size())
-            seen.resize(size_t(project) + 1, false);
-        if (!seen[size_t(project)]) {
-            seen[size_t(project)] = true;
-            ++count;
-        }
-    }
-    return count;
+    return distinct(records, records.projectLimit(),
+                    [&](qsizetype i) { return records.projectOf(i); });
 }
 
 QString StudioHours::spelling(const QList<Record>& records, QString Record::*field,

@@ -271,3 +271,41 @@ TEST(StudioTotals, ProjectsAreCountedByTheirKeys) {
         EXPECT_EQ(keys.size(), c.projects) << "the keys agree";
     }
 }
+
+TEST(StudioTotals, SharedRowsGroupAsTheirRecordsDoAndFollowEdits) {
+    Snapshot snapshot;
+    snapshot.records = {project(record("1", QDate(2025, 3, 3), 60, "Ann"), "1", "Acme", "Site"),
+                        project(record("2", QDate(2025, 3, 4), 30, "Kim"), "2", "Other", "Logo"),
+                        project(record("3", QDate(2025, 3, 4), 20, "Ann"), "", "Acme", "Sketches"),
+                        internal(record("4", QDate(2025, 3, 5), 10, "Sam"), "Admin"),
+                        project(record("5", QDate(2025, 4, 1), 90, "Zoe"), "3", "Acme", "Later")};
+    const TimesheetPeriod march = period(Kind::month, 2025, 3, 1);
+    const auto expectSame = [&](const Snapshot& s, const QString& query) {
+        const StudioHours::Rows rows = s.rowsIn(march, query, kCalendar);
+        const QList<Record> copied = s.recordsIn(march, query, kCalendar);
+        SCOPED_TRACE(query.toStdString());
+        EXPECT_EQ(Snapshot::byPerson(rows), Snapshot::byPerson(copied));
+        EXPECT_EQ(Snapshot::byProject(rows), Snapshot::byProject(copied));
+        EXPECT_EQ(Snapshot::byClient(rows), Snapshot::byClient(copied));
+        EXPECT_EQ(Snapshot::peopleCount(rows), Snapshot::peopleCount(copied));
+        EXPECT_EQ(Snapshot::projectCount(rows), Snapshot::projectCount(copied));
+    };
+    for (const QString query : {"", "acme", "kim", "internal", "zzz"})
+        expectSame(snapshot, query);
+    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "acme", kCalendar)), 1);
+    EXPECT_EQ(Snapshot::projectCount(snapshot.rowsIn(march, "", kCalendar)), 4);
+
+    // Edited in place once no rows hold the records, and edited in a copy.
+    snapshot.records[1].person = QStringLiteral("Ann");
+    snapshot.records[1].projectNumber = QStringLiteral("1");
+    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "", kCalendar)), 2);
+    EXPECT_EQ(Snapshot::projectCount(snapshot.rowsIn(march, "", kCalendar)), 3);
+    Snapshot copy = snapshot;
+    copy.records[3].person = QStringLiteral("Ann");
+    for (const QString query : {"", "ann"}) {
+        expectSame(snapshot, query);
+        expectSame(copy, query);
+    }
+    EXPECT_EQ(Snapshot::peopleCount(copy.rowsIn(march, "", kCalendar)), 1);
+    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "", kCalendar)), 2);
+}
