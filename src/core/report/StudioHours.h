@@ -111,7 +111,12 @@ struct StudioHours {
 
         // Each record's person and project as numbers, equal exactly when the names (the
         // project keys) are equal: worked out once per list, so a breakdown groups integers.
-        struct Keys;
+        struct Keys {
+            std::vector<int> person;  // per record
+            std::vector<int> project; // per record
+            QStringList people;       // the name of each person number
+            int projectLimit = 0;
+        };
 
         Rows() = default;
         // All of them.
@@ -129,12 +134,12 @@ struct StudioHours {
         QList<Record> toList() const;
 
         // The row's person, below peopleLimit(); its name is personName().
-        int personOf(qsizetype i) const;
+        int personOf(qsizetype i) const { return m_keys->person[size_t(placeOf(i))]; }
         // The row's project, below projectLimit().
-        int projectOf(qsizetype i) const;
-        const QString& personName(int person) const;
-        int peopleLimit() const;
-        int projectLimit() const;
+        int projectOf(qsizetype i) const { return m_keys->project[size_t(placeOf(i))]; }
+        const QString& personName(int person) const { return m_keys->people[person]; }
+        int peopleLimit() const { return m_keys ? int(m_keys->people.size()) : 0; }
+        int projectLimit() const { return m_keys ? m_keys->projectLimit : 0; }
 
     private:
         friend class Snapshot;

@@ -345,13 +345,6 @@ struct StudioHours::Snapshot::SearchIndex {
     }
 };
 
-struct StudioHours::Rows::Keys {
-    std::vector<int> person;  // per record
-    std::vector<int> project; // per record
-    QStringList people;       // the name of each person number
-    int projectLimit = 0;
-};
-
 StudioHours::Snapshot::Snapshot()
     : m_index(std::make_shared<SearchIndex>()) {}
 
@@ -412,26 +405,6 @@ StudioHours::Rows::keysOf(const QList<Record>& records) {
                              ? 0
                              : *std::max_element(keys->project.begin(), keys->project.end()) + 1;
     return keys;
-}
-
-int StudioHours::Rows::personOf(qsizetype i) const {
-    return m_keys->person[size_t(placeOf(i))];
-}
-
-int StudioHours::Rows::projectOf(qsizetype i) const {
-    return m_keys->project[size_t(placeOf(i))];
-}
-
-const QString& StudioHours::Rows::personName(int person) const {
-    return m_keys->people[person];
-}
-
-int StudioHours::Rows::peopleLimit() const {
-    return m_keys ? int(m_keys->people.size()) : 0;
-}
-
-int StudioHours::Rows::projectLimit() const {
-    return m_keys ? m_keys->projectLimit : 0;
 }
 
 QList<StudioHours::Record> StudioHours::Rows::toList() const {
