@@ -1,10 +1,18 @@
 #include "app/views/main/FileParts.h"
 
+#include "app/model/AppModel.h"
 #include "app/views/components/Palette.h"
 
 #include <QPainter>
 
 namespace vok {
+
+void forgetOpenedFile(AppModel& model) {
+    model.setPendingInvite(std::nullopt);
+    model.setPendingArchive(std::nullopt);
+    model.setImportPlan(std::nullopt);
+    model.setInviteError(std::nullopt);
+}
 
 TintedCard::TintedCard(Tint fill, double opacity, QWidget* parent)
     : QFrame(parent)

@@ -6,7 +6,12 @@
 
 namespace vok {
 
-// A piece the opened-file window and the welcome share.
+class AppModel;
+
+// Pieces the opened-file window and the welcome share.
+
+// Drops the opened file's invitation, archive, plan and error: the window is done with it.
+void forgetOpenedFile(AppModel& model);
 
 // A rounded card filled with a colour at a low opacity, read at paint time.
 class TintedCard : public QFrame {

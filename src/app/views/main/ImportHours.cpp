@@ -282,10 +282,7 @@ void ImportHours::add() {
 }
 
 void ImportHours::close() {
-    m_model.setPendingInvite(std::nullopt);
-    m_model.setPendingArchive(std::nullopt);
-    m_model.setImportPlan(std::nullopt);
-    m_model.setInviteError(std::nullopt);
+    forgetOpenedFile(m_model);
     Q_EMIT dismissRequested();
 }
 

@@ -6,6 +6,7 @@
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
+#include "app/views/main/FileParts.h"
 #include "app/views/main/FileTexts.h"
 #include "model/TimeEntry.h"
 
@@ -363,10 +364,7 @@ void JoinStudio::openExisting() {
 }
 
 void JoinStudio::close() {
-    m_model.setPendingInvite(std::nullopt);
-    m_model.setPendingArchive(std::nullopt);
-    m_model.setImportPlan(std::nullopt);
-    m_model.setInviteError(std::nullopt);
+    forgetOpenedFile(m_model);
     Q_EMIT dismissRequested();
 }
 

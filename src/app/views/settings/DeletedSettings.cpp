@@ -6,6 +6,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
+#include "app/views/settings/GeneralCards.h"
 #include "model/DurationText.h"
 #include "support/DateText.h"
 
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -67,16 +67,7 @@ DeletedSettings::DeletedSettings(AppModel& model, QWidget* parent)
     column->addWidget(m_content);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("deletedScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    scroll->viewport()->setAutoFillBackground(false);
-    page->setAutoFillBackground(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWithScrollingPage(this, page, QStringLiteral("deletedScroll"));
 
     connect(&m_model, &AppModel::administrationChanged, this, [this] {
         if (m_model.administration().id == m_administrationId)

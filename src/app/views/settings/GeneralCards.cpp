@@ -14,6 +14,19 @@
 
 namespace vok {
 
+void fillWithScrollingPage(QWidget* owner, QWidget* page, const QString& name) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+}
+
 QVBoxLayout* settingsPageColumn(Screen* screen) {
     settingsScreen(screen);
     auto* outer = new QVBoxLayout(screen);

@@ -21,6 +21,10 @@ class Screen;
 // The pieces the General and Personal pages are laid out with: a scrolling column of cards
 // and pop-up pickers of stored values.
 
+// Puts `page` in a frameless scroll area named `name` that fills `owner`; the window's
+// material shows through both.
+void fillWithScrollingPage(QWidget* owner, QWidget* page, const QString& name);
+
 // Makes `screen` a settings page: a scrolling column, as wide as reads well, centred in the
 // pane. Returns the column the cards go in.
 QVBoxLayout* settingsPageColumn(Screen* screen);

@@ -6,6 +6,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/settings/GeneralCards.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,16 +109,7 @@ TaskSettings::TaskSettings(AppModel& model, QWidget* parent)
     column->addWidget(listCard);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("tasksScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    scroll->viewport()->setAutoFillBackground(false);
-    page->setAutoFillBackground(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWithScrollingPage(this, page, QStringLiteral("tasksScroll"));
 
     connect(m_newTask, &QLineEdit::textChanged, this,
             [this] { m_addButton->setEnabled(workingList().canAdd(m_newTask->text())); });
