@@ -95,6 +95,10 @@ SQLiteDatabase::SQLiteDatabase(const QString& path) {
     }
     m_handle = handle;
     try {
+        // A new file gets 16 KiB pages: reading a long history then takes a quarter of the
+        // file reads, each a system call, for larger log writes per commit. The size is fixed
+        // once the file has its first table, so earlier files keep theirs.
+        execute(QStringLiteral("PRAGMA page_size = 16384;"));
         execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
         execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
         execute(QStringLiteral("PRAGMA busy_timeout = 3000;"));

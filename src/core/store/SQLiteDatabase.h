@@ -86,7 +86,8 @@ public:
         sqlite3_stmt* m_statement;
     };
 
-    // Opens or creates the file read-write without SQLite's own locking, then turns on WAL,
+    // Opens or creates the file read-write without SQLite's own locking, gives a new file
+    // 16 KiB pages, then turns on WAL,
     // foreign keys, a 3000 ms busy time-out and full synchronous commits, turns memory mapping
     // off and keeps up to 8 MiB of pages in memory.
     explicit SQLiteDatabase(const QString& path);

@@ -54,92 +54,28 @@ char16_t asciiLower(char16_t c) {
 
 } // namespace
 
-// Texts repeat from session to session (clients, projects, computers): while everything is
-// read, one table per column holds the id of each distinct text by its bytes, so each is folded
-// and held once. A column whose texts rarely repeat (notes) soon stops adding to its table,
-// by the rule of the texts of a read (TextInterner).
-class SessionTextCache::Interner {
-public:
-    // A column that stopped adding is not asked any more: its texts hardly ever repeat, and
-    // hashing each one costs more than folding the few repeats again.
-    bool isAsked() const { return m_count < TextInterner::kTrialSize || 4 * m_found >= m_asked; }
+// The tables of one read of everything. Texts repeat from session to session (clients,
+// projects, computers): one table per column holds the id of each distinct text by its bytes,
+// so each is folded and held once; a column whose texts rarely repeat (notes) soon stops
+// adding to its table. A session's number, client and project come together from its project,
+// so the three are looked up as one, with one hash and one probe per row instead of three.
+struct SessionTextCache::Build {
+    std::array<TextIds, 5> columns;
+    TextIds projects;
+    std::vector<std::array<std::uint32_t, 3>> projectTexts; // number, client, project
+    std::string key;
 
-    // The id held for the bytes, or kNoText; `hash` is then what add() takes.
-    std::uint32_t find(std::string_view utf8, std::uint32_t& hash) {
-        ++m_asked;
-        // Rows in start order repeat the text before them (one computer, a run of one project).
-        if (m_last != kNoSlot && holds(m_slots[m_last], utf8)) {
-            ++m_found;
-            return m_slots[m_last].id;
+    // The three texts' bytes, each after its length, so that no two triples read the same.
+    std::string_view projectKey(std::string_view number, std::string_view client,
+                                std::string_view project) {
+        key.clear();
+        for (const std::string_view part : {number, client, project}) {
+            const auto length = static_cast<std::uint32_t>(part.size());
+            key.append(reinterpret_cast<const char*>(&length), sizeof length);
+            key.append(part);
         }
-        hash = textHash(utf8);
-        if (m_slots.empty())
-            return kNoText;
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = m_slots[i];
-            if (slot.id == kNoText)
-                return kNoText;
-            if (slot.hash == hash && holds(slot, utf8)) {
-                ++m_found;
-                m_last = i;
-                return slot.id;
-            }
-        }
+        return key;
     }
-
-    void add(std::string_view utf8, std::uint32_t hash, std::uint32_t id) {
-        if (!isAsked() || utf8.size() > std::numeric_limits<std::uint32_t>::max() - m_bytes.size())
-            return;
-        if (2 * (m_count + 1) > m_slots.size())
-            grow();
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = hash & mask;
-        while (m_slots[i].id != kNoText)
-            i = (i + 1) & mask;
-        m_slots[i] = Slot{hash, static_cast<std::uint32_t>(m_bytes.size()),
-                          static_cast<std::uint32_t>(utf8.size()), id};
-        m_bytes.append(utf8);
-        ++m_count;
-        m_last = i;
-    }
-
-private:
-    static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
-
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t offset = 0; // of the bytes in m_bytes
-        std::uint32_t length = 0;
-        std::uint32_t id = kNoText; // kNoText while the slot is free
-    };
-
-    bool holds(const Slot& slot, std::string_view utf8) const {
-        return slot.length == utf8.size() &&
-               sameBytes(m_bytes.data() + slot.offset, utf8.data(), utf8.size());
-    }
-
-    void grow() {
-        m_last = kNoSlot;
-        std::vector<Slot> old = std::exchange(
-            m_slots, std::vector<Slot>(std::max<std::size_t>(1024, 2 * m_slots.size())));
-        const std::size_t mask = m_slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.id == kNoText)
-                continue;
-            std::size_t i = slot.hash & mask;
-            while (m_slots[i].id != kNoText)
-                i = (i + 1) & mask;
-            m_slots[i] = slot;
-        }
-    }
-
-    std::vector<Slot> m_slots; // open addressing; the size is zero or a power of two
-    std::string m_bytes;       // the bytes of every held text back to back
-    std::size_t m_count = 0;
-    std::size_t m_asked = 0;
-    std::size_t m_found = 0;
-    std::size_t m_last = kNoSlot; // the slot of the text found or added last
 };
 
 SessionTextCache::SessionTextCache(SQLiteDatabase& database)
@@ -192,7 +128,7 @@ void SessionTextCache::rebuild() {
     m_textEnds.clear();
     m_rawTexts.clear();
     m_textsAddedSinceBuild = 0;
-    std::array<Interner, 5> interners;
+    Build build;
     // Every page is read once: kept in the page cache, they would only push out others.
     m_database.withSmallPageCache([&] {
         // Room for every row at once: grown row by row, the list would be copied again and
@@ -212,7 +148,7 @@ void SessionTextCache::rebuild() {
         // no sorting.
         m_database.forEachRow(kColumns + QStringLiteral(" ORDER BY rowid DESC;"), {},
                               [&](const SQLiteDatabase::Row& row) {
-                                  m_sessions.push_back(read(row, interners.data()));
+                                  m_sessions.push_back(read(row, &build));
                                   return true;
                               });
     });
@@ -252,26 +188,49 @@ void SessionTextCache::applyChanges() {
     m_valid = true;
 }
 
-SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row,
-                                                 Interner* interners) {
+SessionTextCache::Session SessionTextCache::read(const SQLiteDatabase::Row& row, Build* build) {
     Session session;
     session.rowid = row.integer(0);
     session.startedAt = row.real(1);
     // The number shows only once the project has one (TimeEntry::matches).
     const bool internal = row.integer(2) != 0;
     // Tested on the bytes: an ASCII prefix reads the same in UTF-8 and UTF-16.
-    const std::string_view serial = row.utf8(3);
+    std::string_view serial = row.utf8(3);
     static const QByteArray local = Project::localPrefix.toLatin1();
     const bool numbered = !internal && !serial.empty() &&
                           !serial.starts_with(std::string_view(local.data(), local.size()));
-    session.texts[0] = numbered ? addText(serial, interners) : kNoText;
-    for (std::size_t i = 1; i < 5; ++i)
-        session.texts[i] =
-            addText(row.utf8(3 + static_cast<int>(i)), interners ? &interners[i] : nullptr);
+    if (!numbered)
+        serial = {};
+    const auto column = [&](std::size_t i) { return build ? &build->columns[i] : nullptr; };
+    const auto addProject = [&](std::string_view client, std::string_view project) {
+        return std::array<std::uint32_t, 3>{serial.empty() ? kNoText : addText(serial, column(0)),
+                                            addText(client, column(1)),
+                                            addText(project, column(2))};
+    };
+    const std::string_view client = row.utf8(4);
+    const std::string_view project = row.utf8(5);
+    std::array<std::uint32_t, 3> texts{};
+    if (build && build->projects.isAsked()) {
+        std::uint32_t hash = 0;
+        const std::string_view key = build->projectKey(serial, client, project);
+        const std::uint32_t known = build->projects.find(key, hash);
+        if (known != TextIds::kNone) {
+            texts = build->projectTexts[known];
+        } else {
+            texts = addProject(client, project);
+            build->projects.add(key, hash, static_cast<std::uint32_t>(build->projectTexts.size()));
+            build->projectTexts.push_back(texts);
+        }
+    } else {
+        texts = addProject(client, project);
+    }
+    std::copy(texts.begin(), texts.end(), session.texts.begin());
+    session.texts[3] = addText(row.utf8(6), column(3));
+    session.texts[4] = addText(row.utf8(7), column(4));
     return session;
 }
 
-std::uint32_t SessionTextCache::addText(std::string_view utf8, Interner* interner) {
+std::uint32_t SessionTextCache::addText(std::string_view utf8, TextIds* interner) {
     if (utf8.empty()) // an empty text holds no needle: TimeEntry::matches skips it
         return kNoText;
     // Outside a build, texts go in unshared and are counted as left over once replaced.
@@ -280,7 +239,7 @@ std::uint32_t SessionTextCache::addText(std::string_view utf8, Interner* interne
     const bool shared = interner && interner->isAsked();
     std::uint32_t hash = 0;
     if (shared) {
-        if (const std::uint32_t known = interner->find(utf8, hash); known != kNoText)
+        if (const std::uint32_t known = interner->find(utf8, hash); known != TextIds::kNone)
             return known;
     }
     const auto id = static_cast<std::uint32_t>(m_textEnds.size());

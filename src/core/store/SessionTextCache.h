@@ -2,6 +2,7 @@
 
 #include "model/Search.h"
 #include "store/SQLiteDatabase.h"
+#include "store/TextInterner.h"
 #include "support/Instant.h"
 
 #include <QHash>
@@ -50,7 +51,7 @@ private:
         std::int64_t rowid;
         std::array<std::uint32_t, 5> texts; // number, client, project, note, computer
     };
-    class Interner;
+    struct Build;
     // A search's folded needle, also in UTF-8 when it has a UTF-8 form.
     struct Needle {
         const QString& folded;
@@ -65,9 +66,10 @@ private:
     void refresh();
     void rebuild();
     void applyChanges();
-    // `interners` holds one table per searched column, or is null (no sharing).
-    Session read(const SQLiteDatabase::Row& row, Interner* interners);
-    std::uint32_t addText(std::string_view utf8, Interner* interner);
+    // `build` holds the tables that share texts while everything is read, or is null (no
+    // sharing).
+    Session read(const SQLiteDatabase::Row& row, Build* build);
+    std::uint32_t addText(std::string_view utf8, TextIds* interner);
     bool textHolds(std::uint32_t text, const Needle& needle) const;
 
     SQLiteDatabase& m_database;

@@ -6,6 +6,64 @@
 
 namespace vok {
 
+bool TextIds::isAsked() const {
+    return m_count < TextInterner::kTrialSize || 4 * m_found >= m_asked;
+}
+
+std::uint32_t TextIds::find(std::string_view utf8, std::uint32_t& hash) {
+    ++m_asked;
+    // Rows in start order repeat the text before them (one computer, a run of one project).
+    if (m_last != kNoSlot && holds(m_slots[m_last], utf8)) {
+        ++m_found;
+        return m_slots[m_last].id;
+    }
+    hash = textHash(utf8);
+    if (m_slots.empty())
+        return kNone;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.id == kNone)
+            return kNone;
+        if (slot.hash == hash && holds(slot, utf8)) {
+            ++m_found;
+            m_last = i;
+            return slot.id;
+        }
+    }
+}
+
+void TextIds::add(std::string_view utf8, std::uint32_t hash, std::uint32_t id) {
+    if (!isAsked() || utf8.size() > std::numeric_limits<std::uint32_t>::max() - m_bytes.size())
+        return;
+    if (2 * (m_count + 1) > m_slots.size())
+        grow();
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].id != kNone)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, static_cast<std::uint32_t>(m_bytes.size()),
+                      static_cast<std::uint32_t>(utf8.size()), id};
+    m_bytes.append(utf8);
+    ++m_count;
+    m_last = i;
+}
+
+void TextIds::grow() {
+    m_last = kNoSlot;
+    std::vector<Slot> old =
+        std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(1024, 2 * m_slots.size())));
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.id == kNone)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (m_slots[i].id != kNone)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
 bool TextInterner::keepsNewTexts() const {
     return m_texts.size() < m_trialSize || 4 * m_found >= m_asked;
 }

@@ -38,6 +38,46 @@ inline std::uint32_t textHash(std::string_view utf8) {
     return static_cast<std::uint32_t>(qHashBits(utf8.data(), utf8.size(), 0x9E3779B9u));
 }
 
+// Numbers for texts read from many rows, told apart by their bytes: the caller keeps what it
+// makes of each text by the number it gives it. A table whose texts rarely repeat soon stops
+// adding, by the rule of TextInterner below. Meant for one read.
+class TextIds {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+    // Whether the table is still worth asking: one that stopped adding holds texts that hardly
+    // ever repeat, and hashing each text costs more than making the few repeats again.
+    bool isAsked() const;
+
+    // The number held for the bytes, or kNone; `hash` is then what add() takes.
+    std::uint32_t find(std::string_view utf8, std::uint32_t& hash);
+    // Holds the number for bytes that find() did not know, unless the table stopped adding.
+    void add(std::string_view utf8, std::uint32_t hash, std::uint32_t id);
+
+private:
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t offset = 0; // of the bytes in m_bytes
+        std::uint32_t length = 0;
+        std::uint32_t id = kNone; // kNone while the slot is free
+    };
+
+    bool holds(const Slot& slot, std::string_view utf8) const {
+        return slot.length == utf8.size() &&
+               sameBytes(m_bytes.data() + slot.offset, utf8.data(), utf8.size());
+    }
+    void grow();
+
+    std::vector<Slot> m_slots; // open addressing; the size is zero or a power of two
+    std::string m_bytes;       // the bytes of every held text back to back
+    std::size_t m_count = 0;
+    std::size_t m_asked = 0;
+    std::size_t m_found = 0;
+    std::size_t m_last = kNoSlot; // the slot of the text found or added last
+};
+
 // The texts of one column read from many rows: equal UTF-8 bytes give copies of one shared
 // QString, so a text that repeats from row to row (a computer, a project, a client) is decoded
 // and allocated once. Every text is exactly what QString::fromUtf8 makes of its bytes; texts

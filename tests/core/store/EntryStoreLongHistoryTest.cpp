@@ -158,6 +158,45 @@ TEST(EntryStoreLongHistory, SearchFindsWhatTheSessionsOwnRuleFindsInAnyScript) {
     }
 }
 
+TEST(EntryStoreLongHistory, SearchTellsNumberClientAndProjectApartHoweverTheyCombine) {
+    // Each session's number, client and project are looked up together when everything is read:
+    // the same texts split differently, the same project under another client or number, and
+    // numbers that do not show.
+    struct Project {
+        const char* serial;
+        const char* client;
+        const char* name;
+        bool internal;
+    };
+    const Project projects[] = {{"P-1", "ab", "c", false},     {"P-1", "a", "bc", false},
+                                {"P-1", "a", "bc", false},     {"P-2", "a", "bc", false},
+                                {"P-1", "", "abc", false},     {"", "", "c", true},
+                                {"P-9", "ab", "c", true},      {"LOCAL:ab", "ab", "c", false},
+                                {"LOCAL:x", "", "p-1", false}, {"P-1", "ab", "Æ", false}};
+    auto store = EntryStore::inMemory();
+    int n = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const Project& p : projects) {
+            ++n;
+            TimeEntry e = session(n, 1000.0 * n, 1000.0 * n + 600);
+            e.projectSerial = QString::fromUtf8(p.serial);
+            e.clientName = QString::fromUtf8(p.client);
+            e.projectName = QString::fromUtf8(p.name);
+            e.isInternal = p.internal;
+            store->save(e);
+        }
+    }
+    const QList<TimeEntry> all = store->recentEntries(1000);
+    for (const char* query : {"ab", "bc", "abc", "c", "p-1", "p-9", "local", "a", "æ"}) {
+        SCOPED_TRACE(query);
+        QList<TimeEntry> expected;
+        for (const TimeEntry& e : all)
+            if (e.matches(QString::fromUtf8(query)))
+                expected.append(e);
+        EXPECT_EQ(store->search(QString::fromUtf8(query), SearchRange::all, kNow, 1000), expected);
+    }
+}
+
 TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWithoutFillingThePageCache) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));

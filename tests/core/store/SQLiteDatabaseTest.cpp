@@ -74,6 +74,36 @@ TEST(SQLiteDatabaseOpen, LeavesLockingToItsOwnerAndKeepsEightMiBOfPages) {
     EXPECT_THAT(size, ElementsAre(-8192)); // KiB
 }
 
+TEST(SQLiteDatabaseOpen, ANewFileGetsLargePagesAndAnOlderOneKeepsItsOwn) {
+    QTemporaryDir dir;
+    const auto pageSize = [](SQLiteDatabase& db) {
+        return db.query<qint64>(QStringLiteral("PRAGMA page_size;"), {},
+                                [](const Row& r) { return r.integer(0); });
+    };
+    const QString fresh = dir.filePath(QStringLiteral("new.sqlite3"));
+    {
+        SQLiteDatabase db(fresh);
+        db.execute(QStringLiteral("CREATE TABLE t (n INTEGER);"));
+    }
+    SQLiteDatabase reopened(fresh);
+    EXPECT_THAT(pageSize(reopened), ElementsAre(16384));
+
+    // A file made with small pages, as earlier versions made them, opens and takes rows.
+    const QString older = dir.filePath(QStringLiteral("old.sqlite3"));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(older.toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  raw,
+                  "PRAGMA page_size = 4096; PRAGMA journal_mode = WAL; CREATE TABLE t (n INTEGER);",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    SQLiteDatabase db(older);
+    db.run(QStringLiteral("INSERT INTO t (n) VALUES (1);"));
+    EXPECT_THAT(pageSize(db), ElementsAre(4096));
+    EXPECT_THAT(numbers(db), ElementsAre(1));
+}
+
 TEST(SQLiteDatabaseOpen, FailsInAMissingFolderWithThePathAndSQLitesReason) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/a.sqlite3"));
