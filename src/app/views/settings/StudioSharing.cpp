@@ -44,10 +44,15 @@ public:
         m_text->setObjectName(QStringLiteral("text"));
         m_text->setTextFormat(Qt::PlainText);
         m_text->setFont(uiFont(13));
+        // A failure names the folder it could not reach: the sentence wraps under itself
+        // rather than pushing the row, and the page with it, wider than the window.
+        m_text->setWordWrap(true);
+        m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(5);
-        row->addWidget(m_symbol, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        row->addWidget(m_symbol, 0, Qt::AlignTop);
         row->addWidget(m_text, 0, Qt::AlignVCenter);
     }
     void set(const std::optional<SyncStatus>& status) {
@@ -106,10 +111,9 @@ QWidget* StudioSettings::projectListCard() {
     syncNow->setFont(uiFont(13.5, QFont::Medium));
     auto* spinner = new setup::Spinner(14);
     auto* status = new StatusLabel;
-    line->addWidget(syncNow);
+    line->addWidget(syncNow, 0, Qt::AlignLeft);
     line->addWidget(spinner);
-    line->addStretch(1);
-    line->addWidget(status);
+    line->addWidget(status, 1);
     card->addRow(syncRow);
     connect(syncNow, &QPushButton::clicked, this,
             [this] { startJob(m_model.shareNow(false, true)); });

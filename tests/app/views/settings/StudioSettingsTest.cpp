@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -486,7 +487,7 @@ namespace {
 
 using namespace vok::testing;
 
-TEST_F(StudioSettingsTest, ALongSyncErrorWrapsInTheStudioFolderRowRatherThanBeingCut) {
+TEST_F(StudioSettingsTest, ALongSyncErrorWrapsWhereverItShowsRatherThanBeingCut) {
     openStudio(studioFolder.path(), true);
     auto page = showPage();
     ASSERT_TRUE(settle([&] { return model->shareSummary().has_value() && !model->isSharing(); }));
@@ -499,6 +500,19 @@ TEST_F(StudioSettingsTest, ALongSyncErrorWrapsInTheStudioFolderRowRatherThanBein
     EXPECT_EQ(status->text(), error);
     EXPECT_GE(status->height(), status->heightForWidth(status->width()));
     EXPECT_GT(status->height(), 2 * status->fontMetrics().height());
+
+    // Beside "Sync now" too, without pushing the card wider than the page or squeezing the
+    // rows of the card below.
+    auto* sync = child<QLabel>(*child(*page, "statusLabel"), "text");
+    EXPECT_EQ(sync->text(), error);
+    EXPECT_GE(sync->height(), sync->heightForWidth(sync->width()));
+    EXPECT_GT(sync->height(), 2 * sync->fontMetrics().height());
+    const QWidget* card = child(*page, "projectList");
+    EXPECT_LE(card->mapTo(page.get(), QPoint(card->width(), 0)).x(), page->width());
+    const QList<SettingsRow*> rows = child(*page, "yourHours")->findChildren<SettingsRow*>();
+    ASSERT_FALSE(rows.isEmpty());
+    for (const SettingsRow* row : rows)
+        EXPECT_GE(row->height(), row->layout()->totalHeightForWidth(row->width()));
 }
 
 } // namespace
