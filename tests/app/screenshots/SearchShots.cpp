@@ -6,6 +6,7 @@
 #include "model/HelpBook.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,7 +34,7 @@ Project project(const char* serial, const char* name, const char* client) {
 }
 
 // A screen as the window shows it: the toolbar strip, the title and subtitle, the pane's size.
-void takeScreen(Shot& shot, Screen& screen, const QString& title) {
+void takeScreen(Shot& shot, Screen& screen, const QString& title, QWidget* focus = nullptr) {
     screen.setTitle(title);
     QWidget pane;
     auto* column = new QVBoxLayout(&pane);
@@ -63,7 +64,7 @@ void takeScreen(Shot& shot, Screen& screen, const QString& title) {
     column->addWidget(headings);
     column->addWidget(&screen, 1);
     screen.show();
-    shot.take(pane, {}, QSize(965, 760));
+    shot.take(pane, {}, QSize(965, 760), focus);
     screen.setParent(nullptr);
 }
 
@@ -132,6 +133,20 @@ const Registration searchResults("search-results", [](Shot& shot) {
     QCoreApplication::sendEvent(list, &release);
     screen.hide();
     takeScreen(shot, screen, QStringLiteral("Search"));
+});
+
+// The largest card opened from the keyboard, the second of its sessions current.
+const Registration searchKeyboard("search-keyboard", [](Shot& shot) {
+    searchableWork(shot);
+    shot.model().setSearchQuery(QStringLiteral("facade"));
+    settleSearch(shot);
+    SearchView screen(shot.model());
+    SearchResultsList* list = screen.results();
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &press);
+    }
+    takeScreen(shot, screen, QStringLiteral("Search"), list);
 });
 
 const Registration searchNothing("search-nothing", [](Shot& shot) {

@@ -27,8 +27,10 @@ public:
     bool dark() const { return m_dark; }
 
     // Lays `widget` out at its size hint (or `size`), paints it and writes
-    // <scene>[-<variant>]-<light|dark>.png.
-    void take(QWidget& widget, const QString& variant = {}, QSize size = {});
+    // <scene>[-<variant>]-<light|dark>.png; `focus`, when given, has the keyboard focus of an
+    // active window.
+    void take(QWidget& widget, const QString& variant = {}, QSize size = {},
+              QWidget* focus = nullptr);
 
 private:
     QString m_folder;

@@ -79,7 +79,7 @@ AppModel& Shot::model() {
     return *m_model;
 }
 
-void Shot::take(QWidget& widget, const QString& variant, QSize size) {
+void Shot::take(QWidget& widget, const QString& variant, QSize size, QWidget* focus) {
     widget.setAttribute(Qt::WA_DontShowOnScreen);
     widget.show();
     widget.ensurePolished();
@@ -87,6 +87,11 @@ void Shot::take(QWidget& widget, const QString& variant, QSize size) {
         widget.layout()->activate();
     widget.resize(size.isValid() ? size : widget.sizeHint().expandedTo(widget.minimumSizeHint()));
     QCoreApplication::processEvents();
+    if (focus) {
+        QApplication::setActiveWindow(&widget);
+        focus->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
     const qreal ratio = 2;
     QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);

@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 
 namespace vok {
@@ -160,6 +161,16 @@ void settingsScreen(QWidget* page) {
     page->setFont(uiFont(14.5));
     page->setProperty("vokSettingsScreen", true);
     page->setAutoFillBackground(false);
+}
+
+void scrollIntoView(QWidget* widget, const QRect& rect) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up); scroll && scroll->widget()) {
+            const QPoint centre = widget->mapTo(scroll->widget(), rect.center());
+            scroll->ensureVisible(centre.x(), centre.y(), 0, rect.height());
+            return;
+        }
+    }
 }
 
 } // namespace vok

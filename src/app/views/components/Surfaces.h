@@ -62,4 +62,8 @@ private:
 // Gives a settings page its font, its large controls and the material behind it.
 void settingsScreen(QWidget* page);
 
+// Scrolls the nearest scroll area around the widget so that the rectangle, in the widget's
+// own coordinates, is in view: keyboard moves through a painted list follow its current row.
+void scrollIntoView(QWidget* widget, const QRect& rect);
+
 } // namespace vok

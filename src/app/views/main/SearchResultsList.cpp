@@ -8,6 +8,7 @@
 #include "app/views/main/SearchTexts.h"
 #include "model/DurationText.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -84,12 +85,16 @@ int paintTask(QPainter& painter, QPoint origin, int height, const QString& task,
 SearchResultsList::SearchResultsList(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("results"));
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void SearchResultsList::setTotals(QList<ProjectTotal> totals, Instant now) {
+    QStringList previousIds;
+    for (const Card& card : m_cards)
+        previousIds.append(card.id);
     m_now = now;
     m_cards.clear();
     m_cards.reserve(totals.size());
@@ -101,7 +106,16 @@ void SearchResultsList::setTotals(QList<ProjectTotal> totals, Instant now) {
     }
     m_hovered = {};
     m_pressed = {};
+    // The keyboard stays on its card where the card is still there, else on the first.
+    const QString currentId = m_current.isValid() && m_current.card < previousIds.size()
+                                  ? previousIds[m_current.card]
+                                  : QString();
+    m_current = m_cards.isEmpty() ? Spot{} : Spot{0, -1};
+    for (qsizetype i = 0; i < m_cards.size(); ++i)
+        if (m_cards[i].id == currentId)
+            m_current = {i, -1};
     relayout();
+    setAccessibleDescription(QString());
 }
 
 void SearchResultsList::relayout() {
@@ -112,6 +126,10 @@ void SearchResultsList::relayout() {
         y += card.height + kSpacing;
     }
     m_height = m_cards.isEmpty() ? 0 : y - kSpacing;
+    // A closed card's sessions can't be current: its header is.
+    if (m_current.row >= 0 &&
+        (!isOpen(m_current.card) || m_current.row >= m_cards[m_current.card].total.entries.size()))
+        m_current.row = -1;
     updateGeometry();
     setFixedHeight(m_height);
     update();
@@ -177,6 +195,17 @@ void SearchResultsList::paintEvent(QPaintEvent* event) {
                          [](const Card& card, int y) { return card.top + card.height < y; });
     for (auto it = first; it != m_cards.cend() && it->top <= exposed.bottom(); ++it)
         paintCard(painter, it - m_cards.cbegin(), exposed);
+    if (hasFocus() && m_current.isValid()) {
+        const QRectF ring = m_current.row < 0
+                                ? QRectF(cardRect(m_current.card)).adjusted(1.5, 1.5, -1.5, -1.5)
+                                : QRectF(spotRect(m_current)).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        const qreal radius = m_current.row < 0 ? 15 : 6;
+        path.addRoundedRect(ring, radius, radius);
+        painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
 }
 
 void SearchResultsList::paintCard(QPainter& painter, qsizetype index, const QRect& exposed) const {
@@ -313,10 +342,122 @@ void SearchResultsList::setHovered(Spot spot) {
     update();
 }
 
+QRect SearchResultsList::spotRect(Spot spot) const {
+    return spot.row < 0 ? headerRect(spot.card) : rowRect(spot.card, spot.row);
+}
+
+SearchResultsList::Spot SearchResultsList::stepped(Spot spot, int direction) const {
+    if (!spot.isValid())
+        return m_cards.isEmpty() ? Spot{} : Spot{0, -1};
+    const auto rows = [&](qsizetype card) {
+        return isOpen(card) ? m_cards[card].total.entries.size() : qsizetype(0);
+    };
+    if (direction > 0) {
+        if (spot.row + 1 < rows(spot.card))
+            return {spot.card, spot.row + 1};
+        return spot.card + 1 < m_cards.size() ? Spot{spot.card + 1, -1} : spot;
+    }
+    if (spot.row >= 0)
+        return {spot.card, spot.row - 1};
+    if (spot.card == 0)
+        return spot;
+    return {spot.card - 1, rows(spot.card - 1) - 1};
+}
+
+void SearchResultsList::setCurrent(Spot spot) {
+    if (!spot.isValid())
+        return;
+    m_current = spot;
+    update();
+    scrollIntoView(this, spotRect(spot));
+    if (spot.row < 0) {
+        const CardText text = cardText(spot.card);
+        setAccessibleDescription(
+            QStringList{text.badge, text.title, text.subtitle, text.total}.join(
+                QStringLiteral(", ")));
+    } else {
+        const RowText text = rowText(spot.card, spot.row);
+        QStringList parts{text.day, text.task, text.note, text.duration};
+        parts.removeAll(QString());
+        setAccessibleDescription(parts.join(QStringLiteral(", ")));
+    }
+}
+
+void SearchResultsList::press(Spot spot) {
+    if (!spot.isValid())
+        return;
+    if (spot.row < 0) {
+        const QString& id = m_cards[spot.card].id;
+        if (m_open.contains(id))
+            m_open.remove(id);
+        else
+            m_open.insert(id);
+        relayout();
+        return;
+    }
+    update();
+    // A copy: whoever opens the editor may well replace the cards meanwhile.
+    const TimeEntry entry = m_cards[spot.card].total.entries[spot.row];
+    Q_EMIT entryChosen(entry);
+}
+
+void SearchResultsList::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setCurrent(stepped(m_current, -1));
+        break;
+    case Qt::Key_Down:
+        setCurrent(stepped(m_current, 1));
+        break;
+    case Qt::Key_Home:
+        setCurrent(m_cards.isEmpty() ? Spot{} : Spot{0, -1});
+        break;
+    case Qt::Key_End:
+        if (!m_cards.isEmpty()) {
+            const qsizetype card = m_cards.size() - 1;
+            setCurrent({card, isOpen(card) ? m_cards[card].total.entries.size() - 1 : -1});
+        }
+        break;
+    case Qt::Key_Right:
+        if (m_current.isValid() && !isOpen(m_current.card))
+            press({m_current.card, -1});
+        break;
+    case Qt::Key_Left:
+        if (m_current.isValid() && isOpen(m_current.card)) {
+            const Spot header{m_current.card, -1};
+            press(header);
+            setCurrent(header);
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        press(m_current);
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void SearchResultsList::focusInEvent(QFocusEvent* event) {
+    if (!m_current.isValid() && !m_cards.isEmpty())
+        m_current = {0, -1};
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void SearchResultsList::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void SearchResultsList::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     m_pressed = spotAt(event->position().toPoint());
+    if (m_pressed.isValid())
+        m_current = m_pressed;
     update();
 }
 
@@ -330,19 +471,7 @@ void SearchResultsList::mouseReleaseEvent(QMouseEvent* event) {
         update();
         return;
     }
-    if (pressed.row < 0) {
-        const QString& id = m_cards[pressed.card].id;
-        if (m_open.contains(id))
-            m_open.remove(id);
-        else
-            m_open.insert(id);
-        relayout();
-        return;
-    }
-    update();
-    // A copy: whoever opens the editor may well replace the cards meanwhile.
-    const TimeEntry entry = m_cards[pressed.card].total.entries[pressed.row];
-    Q_EMIT entryChosen(entry);
+    press(pressed);
 }
 
 void SearchResultsList::mouseMoveEvent(QMouseEvent* event) {

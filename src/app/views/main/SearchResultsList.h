@@ -11,7 +11,9 @@ namespace vok {
 
 // The found sessions as one card per project, painted in one widget so that thousands of
 // results cost nothing until they scroll into view. A card's header opens and closes it; an
-// open card lists its sessions, newest first, and pressing one asks for its editor.
+// open card lists its sessions, newest first, and pressing one asks for its editor. From the
+// keyboard, Up and Down (Home, End) move through the headers and the open cards' sessions,
+// Right and Left open and close a card, and Return or Space presses what is current.
 class SearchResultsList : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
     QRect headerRect(qsizetype card) const;
     QRect rowRect(qsizetype card, qsizetype row) const;
     QRect cardRect(qsizetype card) const;
+    // What the keyboard is on: a card, and its session row or -1 for its header.
+    qsizetype currentCard() const { return m_current.card; }
+    qsizetype currentRow() const { return m_current.row; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -57,6 +62,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Card {
@@ -76,6 +84,12 @@ private:
     void relayout();
     Spot spotAt(QPoint point) const;
     void setHovered(Spot spot);
+    QRect spotRect(Spot spot) const;
+    // The spot before or after, in the order the list shows them; the same at either end.
+    Spot stepped(Spot spot, int direction) const;
+    void setCurrent(Spot spot);
+    // A header opens or closes its card; a session asks for its editor.
+    void press(Spot spot);
     void paintCard(QPainter& painter, qsizetype index, const QRect& exposed) const;
 
     QList<Card> m_cards;
@@ -84,6 +98,7 @@ private:
     int m_height = 0;
     Spot m_hovered;
     Spot m_pressed;
+    Spot m_current;
 };
 
 } // namespace vok

@@ -14,7 +14,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -319,15 +318,8 @@ void DeletedList::describeCurrent() {
 }
 
 void DeletedList::showCurrent() {
-    if (m_current >= rowCount())
-        return;
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(up); scroll && scroll->widget()) {
-            const QRect row = rowRect(m_current);
-            const QPoint centre = mapTo(scroll->widget(), row.center());
-            scroll->ensureVisible(centre.x(), centre.y(), 0, row.height());
-            return;
-        }
+    if (m_current < rowCount())
+        scrollIntoView(this, rowRect(m_current));
 }
 
 void DeletedList::mouseMoveEvent(QMouseEvent* event) {

@@ -389,6 +389,51 @@ TEST_F(SearchScreenTest, PressingASessionOpensItInTheEditorOnce) {
     EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 1);
 }
 
+TEST_F(SearchScreenTest, TheKeyboardMovesThroughHeadersAndOpenSessionsAndPressesThem) {
+    work(kFacade, 3, 1);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
+    type(QStringLiteral("e"));
+    ASSERT_EQ(list().cardCount(), 2);
+    list().setFocus();
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(&list(), k);
+        VirtualTime::drain();
+    };
+    const auto at = [&] { return std::pair(list().currentCard(), list().currentRow()); };
+    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(-1)));
+
+    // Closed cards: Down goes header to header and stops at the last.
+    key(Qt::Key_Down);
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    key(Qt::Key_Down);
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    // Right opens, Down walks its sessions, End goes to the last of them.
+    key(Qt::Key_Right);
+    ASSERT_TRUE(list().isOpen(1));
+    key(Qt::Key_Down);
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(0)));
+    key(Qt::Key_End);
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(1)));
+    EXPECT_THAT(list().accessibleDescription().toStdString(), ::testing::EndsWith("1h"));
+    // Left closes the card from one of its sessions and stands on its header.
+    key(Qt::Key_Left);
+    EXPECT_FALSE(list().isOpen(1));
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    // Return presses a header as a click does, and then a session, which opens its editor.
+    key(Qt::Key_Home);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(list().isOpen(0));
+    key(Qt::Key_Down);
+    EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 0);
+    key(Qt::Key_Space);
+    EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 1);
+    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(0)));
+    // Up from a card's first session goes to its header, and on to the card before.
+    key(Qt::Key_Up);
+    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(-1)));
+}
+
 TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {
     work(kFacade, 1, 2);
     work(kLibrary, 2, 1);
