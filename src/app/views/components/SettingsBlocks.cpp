@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -97,6 +98,7 @@ public:
         m_text = text;
         updateGeometry();
         update();
+        showWholeOnHover();
     }
     QString shown() const {
         return QFontMetrics(font()).elidedText(m_text, Qt::ElideMiddle, width());
@@ -115,8 +117,15 @@ protected:
         painter.setPen(m_tint.resolve(Palette::secondary()));
         painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, shown());
     }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        showWholeOnHover();
+    }
 
 private:
+    // A value cut short shows whole in its tooltip.
+    void showWholeOnHover() { setToolTip(shown() == m_text ? QString() : m_text); }
+
     QString m_text;
     Tint m_tint;
 };
@@ -138,7 +147,8 @@ SettingsFact::SettingsFact(const QString& label, const QString& value, const QSt
     row->addWidget(text(label, 14.5, QFont::Normal, {}, "label"), 0, Qt::AlignVCenter);
     row->addSpacing(12);
     row->addStretch(1);
-    row->addWidget(m_value, 1, Qt::AlignVCenter);
+    // The value takes its whole width when the line has it, and gives way only when not.
+    row->addWidget(m_value, 0, Qt::AlignVCenter);
     setAccessibleName(QStringLiteral("%1, %2").arg(label, value));
 }
 

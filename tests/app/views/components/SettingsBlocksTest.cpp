@@ -6,6 +6,7 @@
 #include "model/ModelHarness.h"
 
 #include <QLineEdit>
+#include <QLayout>
 #include <QPushButton>
 #include <gmock/gmock.h>
 
@@ -57,6 +58,14 @@ TEST(SettingsBlocksTest, AFactCutsALongValueInTheMiddleAndHasNoSymbolColumnWitho
     EXPECT_TRUE(shown.startsWith(QStringLiteral("/m"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("na"))) << shown.toStdString();
+    // Cut short, the value shows whole on hover; once it fits, it needs no tooltip.
+    const QWidget* value = fact.findChild<QWidget*>(QStringLiteral("value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->toolTip(), path);
+    fact.setFixedWidth(800);
+    fact.layout()->activate();
+    EXPECT_EQ(fact.shownValue(), path);
+    EXPECT_EQ(value->toolTip(), QString());
     EXPECT_EQ(fact.findChild<SymbolView*>(), nullptr);
     EXPECT_EQ(fact.accessibleName(), QStringLiteral("Folder, ") + path);
 
