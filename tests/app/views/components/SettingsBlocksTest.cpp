@@ -5,8 +5,8 @@
 #include "common/Printers.h"
 #include "model/ModelHarness.h"
 
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gmock/gmock.h>
 
