@@ -27,11 +27,29 @@ constexpr std::array<const char*, 7> kWeekdayAbbreviations{"Mon", "Tue", "Wed", 
 
 // Both escapes copy runs of plain characters whole: the rows of a year run to millions of
 // characters.
+// The code point at `i` (a whole surrogate pair, whose second half `i` then steps over), or
+// U+FFFD for half a pair alone, as writing the text in UTF-8 would have made of it.
+char32_t codePointAt(QStringView text, qsizetype& i) {
+    const char16_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[++i].unicode());
+    return QChar::isSurrogate(c) ? char32_t(0xFFFD) : char32_t(c);
+}
+
 void appendEscaped(QString& out, QStringView text) {
     qsizetype plain = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         const char16_t* entity = nullptr;
+        if (c >= 0x80) {
+            // The page is plain ASCII throughout: the browser then decodes and reads it as
+            // one-byte text, a good part faster than once a single wider character shows up.
+            out += text.sliced(plain, i - plain);
+            const char32_t point = codePointAt(text, i);
+            out += u"&#" + QString::number(quint32(point)) + u';';
+            plain = i + 1;
+            continue;
+        }
         switch (c) {
         case u'&':
             entity = u"&amp;";
@@ -64,7 +82,7 @@ void appendQuoted(QString& out, QStringView text) {
     qsizetype plain = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'&' && c != u'<' && c != u'>')
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\' && c != u'&' && c != u'<' && c != u'>')
             continue;
         out += text.sliced(plain, i - plain);
         plain = i + 1;
@@ -93,10 +111,18 @@ void appendQuoted(QString& out, QStringView text) {
         case u'>':
             out += u"\\u003E";
             break;
-        default:
-            out += u"\\u00";
-            out += QChar(hex[c >> 4]);
-            out += QChar(hex[c & 0xF]);
+        default: {
+            // Outside ASCII too, for the same reason as markup (appendEscaped); a pair stays a
+            // pair, and half a pair alone reads as U+FFFD, as UTF-8 would have made it.
+            const bool alone =
+                QChar::isSurrogate(c) &&
+                (QChar::isHighSurrogate(c) ? !(i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                                           : !(i > 0 && text[i - 1].isHighSurrogate()));
+            const char16_t unit = alone ? char16_t(0xFFFD) : c;
+            out += u"\\u";
+            for (const int shift : {12, 8, 4, 0})
+                out += QChar(hex[(unit >> shift) & 0xF]);
+        }
         }
     }
     out += text.sliced(plain);

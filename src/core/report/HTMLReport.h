@@ -34,10 +34,12 @@ struct HTMLReport {
     }
     static QString fileName(const TimesheetPeriod& period, const Calendar& calendar);
 
-    // Markup escape: & < > " and ' as entities, everything else as it is.
+    // Markup escape: & < > " and ' as entities, every character outside ASCII as a numeric
+    // reference (half a surrogate pair as U+FFFD), everything else as it is.
     static QString escape(QStringView text);
     // A JSON string literal that can never close the script element holding it: & < > as
-    // \u escapes, other controls below U+0020 as \u%04x (tab, line feed, return as \t \n \r).
+    // \u escapes, other controls below U+0020 and everything outside ASCII as \u%04x (tab,
+    // line feed, return as \t \n \r; half a surrogate pair as \ufffd).
     static QString quote(QStringView text);
 };
 

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace vok;
@@ -132,7 +133,9 @@ TEST(HTMLReportTest, EscapesMarkupCharacters) {
     } cases[] = {
         {u"R&D <Studio>", u"R&amp;D &lt;Studio&gt;"},
         {u"\"quoted\" and 'single'", u"&quot;quoted&quot; and &#39;single&#39;"},
-        {u"Café / 東京 \U0001F600", u"Café / 東京 \U0001F600"},
+        // Outside ASCII as numeric references, so that the page is plain ASCII.
+        {u"Café / 東京 \U0001F600", u"Caf&#233; / &#26481;&#20140; &#128512;"},
+        {u"half \xD83D pair", u"half &#65533; pair"},
         {u"", u""},
     };
     for (const auto& c : cases)
@@ -149,7 +152,8 @@ TEST(HTMLReportTest, QuotesTextSoItCannotCloseTheScript) {
         {u"\u0001\u001f", u"\"\\u0001\\u001f\""},
         {u"say \"hi\" \\ back", u"\"say \\\"hi\\\" \\\\ back\""},
         {u"R&D", u"\"R\\u0026D\""},
-        {u"a/b Café \U0001F600 \u2028", u"\"a/b Café \U0001F600 \u2028\""},
+        {u"a/b Café \U0001F600 \u2028", u"\"a/b Caf\\u00e9 \\ud83d\\ude00 \\u2028\""},
+        {u"\xDE00 \xD83D", u"\"\\ufffd \\ufffd\""},
         {u"", u"\"\""},
     };
     for (const auto& c : cases)
@@ -318,6 +322,20 @@ TEST(HTMLReportTest, KeepsOnlyThePeriodsRecordsMatchingTheSearch) {
     EXPECT_EQ(rowsJson(make(StudioHours::Snapshot(), week)).size(), 0);
 }
 
+TEST(HTMLReportTest, ThePageIsPlainAsciiAndItsRowsReadBackWhole) {
+    StudioHours::Snapshot snapshot;
+    snapshot.people = {QStringLiteral("Zo\u00eb")};
+    snapshot.records << record("Chlo\u00e9 \U0001F680", at(2025, 3, 3), 120);
+    const QString page =
+        make(snapshot, period(Kind::week, 2025, 3, 5), {}, std::nullopt, "Caf\u00e9 \u00b7 Studio");
+    EXPECT_TRUE(
+        std::all_of(page.cbegin(), page.cend(), [](QChar c) { return c.unicode() < 0x80; }));
+    EXPECT_TRUE(page.contains(u"<p class=\"eyebrow\">Caf&#233; &#183; Studio</p>"));
+    const QJsonArray rows = rowsJson(page);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject()[u"p"].toString(), QStringLiteral("Chlo\u00e9 \U0001F680"));
+}
+
 TEST(HTMLReportTest, ListsPeopleWithoutHoursOnlyWithoutASearch) {
     StudioHours::Snapshot snapshot;
     snapshot.people = {QStringLiteral("Anna"), QStringLiteral("<Bob>"), QStringLiteral("Cleo")};
@@ -393,8 +411,9 @@ TEST(HTMLReportTest, SaysWhenItWasMadeInTheUsersLocale) {
     const ScopedClock clock(at(2025, 3, 5, 10));
     const QString page = make(StudioHours::Snapshot(), period(Kind::week, 2025, 3, 5));
     static const QRegularExpression made(
-        QStringLiteral("<p>Made Mar 5, 2025, 10:00\\s?AM from the timesheets uploaded to the "
-                       "studio\n    folder at that moment\\."),
+        // ICU may put a narrow no-break space before AM, written as a reference.
+        QStringLiteral("<p>Made Mar 5, 2025, 10:00(\\s|&#8239;)?AM from the timesheets uploaded "
+                       "to the studio\n    folder at that moment\\."),
         QRegularExpression::UseUnicodePropertiesOption);
     EXPECT_TRUE(made.match(page).hasMatch()) << page.toStdString();
     EXPECT_TRUE(
