@@ -155,15 +155,21 @@ TEST_F(EntryStoreSessions, PurgingRemovesRowsForGood) {
     EXPECT_THAT(store->recentEntries(10), IsEmpty());
 }
 
+namespace {
+
+// How a session ended and paused, for the tallies that must add up as its duration does.
+struct PauseShape {
+    std::optional<Instant> end;
+    std::optional<Instant> pausedAt;
+    double pausedSeconds;
+};
+
+} // namespace
+
 // The tally of what lies past a page of deleted sessions must be what reading them all and
 // adding up their durations gives, pauses included, in the order the page lists them.
 TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemAll) {
-    struct Shape {
-        std::optional<Instant> end;
-        std::optional<Instant> pausedAt;
-        double pausedSeconds;
-    };
-    const Shape shapes[] = {
+    const PauseShape shapes[] = {
         {kNow - 6000, std::nullopt, 0},
         {kNow - 6000, std::nullopt, 612.25}, // paused and resumed
         {kNow - 6000, kNow - 6500.5, 30},    // ended while paused
@@ -174,7 +180,7 @@ TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemA
     };
     int n = 0;
     for (int round = 0; round < 3; ++round) {
-        for (const Shape& shape : shapes) {
+        for (const PauseShape& shape : shapes) {
             ++n;
             TimeEntry e = session(n, kNow - 9000 - n * 7.125, shape.end);
             e.pausedAt = shape.pausedAt;
@@ -202,12 +208,7 @@ TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemA
 }
 
 TEST_F(EntryStoreSessions, ProjectTalliesMatchAddingUpTheRecentSessions) {
-    struct Shape {
-        std::optional<Instant> end;
-        std::optional<Instant> pausedAt;
-        double pausedSeconds;
-    };
-    const Shape shapes[] = {
+    const PauseShape shapes[] = {
         {kNow - 6000, std::nullopt, 0},
         {kNow - 6000, std::nullopt, 612.25}, // paused and resumed
         {kNow - 6000, kNow - 6500.5, 30},    // ended while paused
@@ -218,7 +219,7 @@ TEST_F(EntryStoreSessions, ProjectTalliesMatchAddingUpTheRecentSessions) {
     const QString numbers[] = {"P-1", "p-1", "P-1 ", "", "Ü-7"};
     int n = 0;
     for (int round = 0; round < 4; ++round) {
-        for (const Shape& shape : shapes) {
+        for (const PauseShape& shape : shapes) {
             ++n;
             // Every third start repeats the one before: ties in the order.
             TimeEntry e = session(n, kNow - 9000 - (n - n % 3) * 7.125, shape.end);
