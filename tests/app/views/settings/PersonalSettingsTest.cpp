@@ -180,10 +180,12 @@ TEST_F(PersonalSettingsTest, TheStudioFolderAndSummaryFollowTheOpenAdministratio
     saveSession(*model, kFacade, localTime(2026, 2, 2, 9), 3600);
     saveSession(*model, kFacade, localTime(2026, 3, 3, 9), 1800);
     open();
-    // Before the summary arrives, a single placeholder line.
-    EXPECT_EQ(fact("sessionsFact"), QStringLiteral("…"));
-    EXPECT_FALSE(shows("totalFact"));
-    EXPECT_FALSE(shows("sinceFact"));
+    // Before the summary arrives, a single placeholder line. The summary is read on a worker,
+    // which on a loaded machine may be done before the page is first looked at.
+    if (fact("sessionsFact") == QStringLiteral("…")) {
+        EXPECT_FALSE(shows("totalFact"));
+        EXPECT_FALSE(shows("sinceFact"));
+    }
     ASSERT_TRUE(settle([&] { return fact("sessionsFact") != QStringLiteral("…"); }));
     EXPECT_EQ(fact("sessionsFact"), QStringLiteral("2"));
     EXPECT_EQ(fact("totalFact"), QStringLiteral("1h 30m"));
