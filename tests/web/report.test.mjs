@@ -55,6 +55,8 @@ async function open(name, prepare) {
     if (request.url() !== url) failures.push(`${name}: fetched ${request.url()}`);
   });
   await page.goto(url);
+  // The rows are unpacked after loading; the page shows them once that is done.
+  await page.evaluate(() => ROWS_READ);
   return page;
 }
 

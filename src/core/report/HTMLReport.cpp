@@ -7,13 +7,16 @@
 #include <QByteArray>
 #include <QHash>
 #include <QLatin1StringView>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
-#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vok {
@@ -159,43 +162,64 @@ size_t qHash(const ProjectCells& project, size_t seed = 0) {
     return qHashMulti(seed, project.client, project.name, project.number, project.internal);
 }
 
-// Numbers for the distinct values of one column, from 0 in order of first use.
-struct ColumnCodes {
-    QHash<qint64, quint64> codes;
-    std::vector<qint64> values;
-
-    quint64 code(qint64 value) {
-        auto found = codes.find(value);
-        if (found == codes.end()) {
-            found = codes.insert(value, values.size());
-            values.push_back(value);
-        }
-        return *found;
+// Appends one column as little-endian numbers of type T, padded to a multiple of 8 bytes so
+// that the page can view every column where it lies.
+template <typename T>
+void appendColumnAs(QByteArray& out, const std::vector<qint64>& values) {
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(values.size() * sizeof(T)));
+    auto* bytes = reinterpret_cast<uchar*>(out.data()) + at;
+    for (const qint64 value : values) {
+        if constexpr (std::is_floating_point_v<T>)
+            qToLittleEndian(std::bit_cast<quint64>(double(value)), bytes);
+        else
+            qToLittleEndian(T(value), bytes);
+        bytes += sizeof(T);
     }
-};
-
-// Rows are written in base 64 with these digits, none of which means anything to HTML or JSON.
-constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
-
-int digitsFor(quint64 largest) {
-    int width = 1;
-    for (; largest >= 64; largest >>= 6)
-        ++width;
-    return width;
+    out.resize((out.size() + 7) / 8 * 8, '\0');
 }
 
-void appendDigits(std::string& out, quint64 value, int width) {
-    for (int shift = 6 * (width - 1); shift >= 0; shift -= 6)
-        out += kDigits[(value >> shift) & 63];
+// Appends a column in the narrowest type that holds all its numbers and returns that type's
+// name for the page.
+const char* appendColumn(QByteArray& out, const std::vector<qint64>& values) {
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const qint64 low = lowest == values.end() ? 0 : *lowest;
+    const qint64 high = highest == values.end() ? 0 : *highest;
+    const auto fits = [&](auto type) {
+        using T = decltype(type);
+        return low >= std::numeric_limits<T>::min() && high <= std::numeric_limits<T>::max();
+    };
+    if (fits(quint8())) {
+        appendColumnAs<quint8>(out, values);
+        return "u8";
+    }
+    if (fits(quint16())) {
+        appendColumnAs<quint16>(out, values);
+        return "u16";
+    }
+    if (fits(qint16())) {
+        appendColumnAs<qint16>(out, values);
+        return "i16";
+    }
+    if (fits(quint32())) {
+        appendColumnAs<quint32>(out, values);
+        return "u32";
+    }
+    if (fits(qint32())) {
+        appendColumnAs<qint32>(out, values);
+        return "i32";
+    }
+    appendColumnAs<double>(out, values);
+    return "f64";
 }
 
 // The rows as numbers rather than a year of repeated objects, which the browser would spend
 // most of its loading time reading: every distinct text once in "strings"; each distinct
 // project once in "projects" (client, name and number as text numbers, 1 for internal time);
-// the text numbers of the people, tasks and notes in "people", "tasks" and "notes"; each day
-// once in "days" with the rows as runs of one day in "runs" (day number, count); and in the
-// text "rows" five numbers a row, each in base 64 with as many digits as "widths" gives:
-// person, project, whole seconds (2s, or -2s - 1 below zero), task and note.
+// and each day once in "days". The rows are six columns of "length" numbers: day, person,
+// project, whole seconds, task and note, packed as "columns" names their types, compressed
+// with zlib and written in base 64 into the element that follows. The page's size is most of
+// its loading time, and the browser unpacks all of that natively.
 void appendRows(QString& out, const std::vector<const StudioHours::Record*>& rows,
                 const Calendar& calendar) {
     QHash<QString, qint64> stringIndex;
@@ -212,11 +236,11 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
     std::vector<qint64> projects;
     QHash<QString, qint64> dayIndex;
     QStringList days;
-    std::vector<qint64> runs; // day, count
-    qint64 lastDayIndex = -1;
-    ColumnCodes people, tasks, notes;
-    std::vector<quint64> cells;
-    cells.reserve(rows.size() * 5);
+    qint64 dayOfRow = -1;
+    // day, person, project, seconds, task, note
+    std::array<std::vector<qint64>, 6> columns;
+    for (auto& column : columns)
+        column.reserve(rows.size());
     const QString internal = QStringLiteral("Internal");
     // Most rows of a period share a few days: format each day once.
     QHash<Instant, QString> dayKeys;
@@ -231,12 +255,9 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
                 index = dayIndex.insert(*key, days.size());
                 days << *key;
             }
-            if (*index != lastDayIndex)
-                runs.insert(runs.end(), {*index, 0});
-            lastDayIndex = *index;
+            dayOfRow = *index;
             lastDay = row->day;
         }
-        ++runs.back();
         const ProjectCells cellsOfProject{indexOf(row->isInternal ? internal : row->clientName),
                                           indexOf(row->projectName), indexOf(row->projectNumber),
                                           row->isInternal};
@@ -247,25 +268,20 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
                             {cellsOfProject.client, cellsOfProject.name, cellsOfProject.number,
                              cellsOfProject.internal ? 1 : 0});
         }
-        cells.push_back(people.code(indexOf(row->person)));
-        cells.push_back(quint64(*project));
+        columns[0].push_back(dayOfRow);
+        columns[1].push_back(indexOf(row->person));
+        columns[2].push_back(*project);
         // Only a damaged timesheet gives seconds without a whole number: count them as none.
-        const qint64 seconds = roundedToInt64(row->seconds).value_or(0);
-        cells.push_back(seconds >= 0 ? quint64(seconds) * 2 : ~quint64(seconds) * 2 + 1);
-        cells.push_back(tasks.code(indexOf(row->task)));
-        cells.push_back(notes.code(indexOf(row->note)));
+        columns[3].push_back(roundedToInt64(row->seconds).value_or(0));
+        columns[4].push_back(indexOf(row->task));
+        columns[5].push_back(indexOf(row->note));
     }
-    std::array<quint64, 5> largest{};
-    for (size_t i = 0; i < cells.size(); ++i)
-        largest[i % 5] = std::max(largest[i % 5], cells[i]);
-    std::array<int, 5> widths{};
-    size_t rowWidth = 0;
-    for (size_t column = 0; column < 5; ++column)
-        rowWidth += size_t(widths[column] = digitsFor(largest[column]));
-    std::string code;
-    code.reserve(rows.size() * rowWidth);
-    for (size_t i = 0; i < cells.size(); ++i)
-        appendDigits(code, cells[i], widths[i % 5]);
+    QByteArray packed;
+    QStringList types;
+    for (const auto& column : columns)
+        types << QLatin1StringView(appendColumn(packed, column));
+    // zlib's own format, without the length Qt puts before it; no rows give no text at all.
+    const QByteArray code = qCompress(packed).sliced(4).toBase64();
 
     out += u"{\"strings\":[";
     for (qsizetype i = 0; i < strings.size(); ++i) {
@@ -281,19 +297,11 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
             out += u',';
         out += u'"' + days[i] + u'"';
     }
-    out += u"],\n\"runs\":";
-    appendNumbers(out, runs);
-    out += u",\n\"people\":";
-    appendNumbers(out, people.values);
-    out += u",\n\"tasks\":";
-    appendNumbers(out, tasks.values);
-    out += u",\n\"notes\":";
-    appendNumbers(out, notes.values);
-    out += u",\n\"widths\":";
-    appendNumbers(out, std::vector<qint64>(widths.begin(), widths.end()));
-    out += u",\n\"rows\":\"";
-    out += QLatin1StringView(code.data(), qsizetype(code.size()));
-    out += u"\"}";
+    out += u"],\n\"length\":" + QString::number(rows.size());
+    out += u",\n\"columns\":[\"" + types.join(u"\",\"") + u"\"]}";
+    // Apart from the JSON, which would only copy it.
+    out += u"</script>\n<script id=\"packed-rows\" type=\"text/plain\">";
+    out += QLatin1StringView(code);
 }
 
 void appendBuckets(QString& out, const QList<StudioHours::Bucket>& buckets, bool byMonth,
@@ -358,8 +366,8 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
     const QString title = period.title(locale, calendar);
 
     QString out;
-    // Five numbers a row, and room for the texts of a small period.
-    out.reserve(qsizetype(64'000 + 32 * rows.size()));
+    // The packed rows, and room for the texts of a small period.
+    out.reserve(qsizetype(64'000 + 8 * rows.size()));
 
     out += u"<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
@@ -368,7 +376,12 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
     appendEscaped(out, title);
     out += u"</title>\n<style>\n";
     out += QLatin1StringView(reportpage::style);
-    out += u"</style>\n</head>\n<body>\n<main>\n<header>\n  <p class=\"eyebrow\">";
+    out += u"</style>\n";
+    // The rows come before anything shown: the browser would otherwise lay out the page's top
+    // while it reads them, and again once they are shown.
+    out += u"<script id=\"rows\" type=\"application/json\">";
+    appendRows(out, rows, calendar);
+    out += u"</script>\n</head>\n<body>\n<main>\n<header>\n  <p class=\"eyebrow\">";
     appendEscaped(out, studioName);
     out += u"</p>\n  <h1>";
     appendEscaped(out, title);
@@ -434,9 +447,7 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
            u"</footer>\n</main>\n"
            u"<noscript><p class=\"quiet\">This report filters itself, which needs JavaScript. "
            u"With it\n  switched off you are seeing the headings and nothing else.</p></noscript>\n"
-           u"<script id=\"rows\" type=\"application/json\">";
-    appendRows(out, rows, calendar);
-    out += u"</script>\n<script>\n";
+           u"<script>\n";
     out += QLatin1StringView(reportpage::rowsReader);
     out += u"const BUCKETS = ";
     appendBuckets(out, StudioHours::Snapshot::buckets(period, records, calendar), byMonth,

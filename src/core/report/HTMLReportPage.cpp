@@ -129,38 +129,36 @@ for (let j = 0; j < DATA.projects.length; j += 4) {
   const [ci, ni, ki, i] = DATA.projects.slice(j, j + 4);
   PROJECTS.push({c: TEXT[ci], n: TEXT[ni], k: TEXT[ki], ci, ni, ki, i});
 }
-// The rows column by column: a year of row objects would cost more than everything else the
-// page does before it shows up. A list of rows is a list of row numbers.
-const ROWS = (() => {
-  const code = DATA.rows, widths = DATA.widths, runs = DATA.runs;
-  const rowWidth = widths.reduce((a, b) => a + b, 0), length = code.length / rowWidth || 0;
-  const rows = {length, day: new Int32Array(length), person: new Int32Array(length),
-    project: new Int32Array(length), seconds: new Float64Array(length),
-    task: new Int32Array(length), note: new Int32Array(length)};
-  const digits = new Uint8Array(128);
-  for (let d = 0; d < 64; d++)
-    digits["0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_".charCodeAt(d)] = d;
-  // A column at a time: one short loop, the same for every row.
+// The rows column by column, each column a typed array: a year of row objects would cost more
+// than everything else the page does before it shows up. A list of rows is a list of row
+// numbers. The columns are there once the page's data is unpacked, which ROWS_READ tells.
+const ROWS = {length: DATA.length};
+// zlib's format unpacked, read part by part: that is a good deal sooner than through a Response.
+async function inflate(packed) {
+  const inflating = new DecompressionStream("deflate"), writer = inflating.writable.getWriter();
+  writer.write(packed);
+  writer.close();
+  const reader = inflating.readable.getReader(), parts = [];
+  let size = 0;
+  for (let part; !(part = await reader.read()).done; size += part.value.length) parts.push(part.value);
+  const bytes = new Uint8Array(size);
+  for (let at = 0, p = 0; p < parts.length; at += parts[p++].length) bytes.set(parts[p], at);
+  return bytes;
+}
+const ROWS_READ = (async () => {
+  const code = document.getElementById("packed-rows").textContent;
+  const packed = Uint8Array.fromBase64 ? Uint8Array.fromBase64(code)
+    : Uint8Array.from(atob(code), c => c.charCodeAt(0));
+  // No rows are packed as nothing at all.
+  const bytes = ROWS.length === 0 ? packed : await inflate(packed);
+  const TYPES = {u8: Uint8Array, u16: Uint16Array, i16: Int16Array, u32: Uint32Array,
+    i32: Int32Array, f64: Float64Array};
   let offset = 0;
-  const read = (column, width, table) => {
-    for (let i = 0, at = offset; i < length; i++, at += rowWidth) {
-      let value = 0;
-      for (let k = at, end = at + width; k < end; k++) value = value * 64 + digits[code.charCodeAt(k)];
-      column[i] = table === null ? value : table[value];
-    }
-    offset += width;
-  };
-  read(rows.person, widths[0], DATA.people);
-  read(rows.project, widths[1], null);
-  read(rows.seconds, widths[2], null);
-  read(rows.task, widths[3], DATA.tasks);
-  read(rows.note, widths[4], DATA.notes);
-  const seconds = rows.seconds;
-  for (let i = 0; i < length; i++)
-    seconds[i] = seconds[i] % 2 === 0 ? seconds[i] / 2 : -(seconds[i] + 1) / 2;
-  for (let run = 0, i = 0; run < runs.length; i += runs[run + 1], run += 2)
-    rows.day.fill(runs[run], i, i + runs[run + 1]);
-  return rows;
+  ["day", "person", "project", "seconds", "task", "note"].forEach((name, c) => {
+    const Type = TYPES[DATA.columns[c]];
+    ROWS[name] = new Type(bytes.buffer, offset, ROWS.length);
+    offset += Math.ceil(ROWS.length * Type.BYTES_PER_ELEMENT / 8) * 8;
+  });
 })();
 // One row as an object, for the few rows a table shows.
 function row(i) {
@@ -215,8 +213,9 @@ function byDay(a, b) { return DAY_RANKS[ROWS.day[a]] - DAY_RANKS[ROWS.day[b]]; }
 const MONTHS_OF_DAYS = [...new Set(DAY_MONTHS)];
 const DAY_MONTH_NUMBERS = Int32Array.from(DAY_MONTHS, month => MONTHS_OF_DAYS.indexOf(month));
 function rowsOfMonth(rows, month) { return rows.filter(i => DAY_MONTHS[ROWS.day[i]] === month); }
-const ALL_ROWS = [];
-for (let i = 0; i < ROWS.length; i++) ALL_ROWS.push(i);
+// Every row, the list when nothing is searched.
+const ALL_ROWS = new Int32Array(ROWS.length);
+for (let i = 0; i < ALL_ROWS.length; i++) ALL_ROWS[i] = i;
 
 // A day's month, one shared text per day.
 const months = new Map();
@@ -228,8 +227,8 @@ function monthOf(day) {
 
 // Every row's search text is folded once, not at every keystroke: a slice at a time after
 // the first rendering, or the rest at once at a search that comes sooner. Each distinct text
-// is folded once.
-const haystacks = new Array(ROWS.length);
+// is folded once. The texts are added in row order, so the list grows as it fills.
+const haystacks = [];
 const foldedTexts = [];
 let foldedRows = 0;
 function foldOnce(text) {
@@ -270,40 +269,36 @@ function searched() {
 }
 
 function render() {
+  // Before the rows are read there is nothing to show; the first rendering follows then.
+  if (!ROWS.person) return;
   const queried = searched();
   const rows = state.month ? rowsOfMonth(queried, state.month) : queried;
-  let total = 0, internal = 0;
+  const sum = tally(rows), total = sum.seconds;
   // Internal time is one project; a row without a number counts by its project name. Each
   // distinct text has one number: people are counted by theirs, projects by number or name.
-  const seenPeople = new Uint8Array(TEXT.length), seenProjects = new Uint8Array(PROJECTS.length);
-  for (const i of rows) {
-    total += ROWS.seconds[i];
-    seenPeople[ROWS.person[i]] = 1;
-    seenProjects[ROWS.project[i]] = 1;
-  }
-  let people = 0;
-  for (const seen of seenPeople) people += seen;
+  let people = 0, internal = 0;
+  for (const seen of sum.people) people += seen;
   const numbers = new Set(), names = new Set();
-  seenProjects.forEach((seen, j) => {
+  sum.projects.forEach((seen, j) => {
     if (!seen) return;
     const project = PROJECTS[j];
     if (project.i === 1) internal = 1;
     else if (project.k !== "") numbers.add(project.ki);
     else names.add(project.ni);
   });
-  const days = dayTotals(rows);
+  const days = dayTotals(sum);
   const projects = numbers.size + names.size + internal;
   renderLede(rows.length, total, people, projects);
   // The month chips count what the search matches in every month, whatever month is chosen.
-  if (BY_MONTH) renderMonths(monthTotals(queried === rows ? days : dayTotals(queried)));
+  if (BY_MONTH) renderMonths(monthTotals(queried === rows ? days : dayTotals(tally(queried))));
   else $("months").hidden = true;
   $("figures").innerHTML = figure(coarse(total), "tracked", true) +
     figure(people, people === 1 ? "person" : "people") +
     figure(projects, projects === 1 ? "project" : "projects") +
     figure(rows.length, rows.length === 1 ? "session" : "sessions");
   renderChart(days);
-  renderBreakdown(rows, total);
-  renderSessions(rows);
+  renderBreakdown(sum);
+  renderSessions(rows, sum);
 }
 
 function renderLede(count, total, people, projects) {
@@ -320,15 +315,37 @@ function figure(value, caption, lead) {
     "</span><span class=\"caption\">" + caption + "</span></div>";
 }
 
-// Seconds by day ("yyyy-mm-dd") of the days the rows have.
-function dayTotals(rows) {
-  const seconds = new Float64Array(DAYS.length), counted = new Uint8Array(DAYS.length);
-  for (const i of rows) {
-    seconds[ROWS.day[i]] += ROWS.seconds[i];
-    counted[ROWS.day[i]] = 1;
+// What rows add up to, in one pass: their seconds; the people (by text number) and projects
+// among them; each day's seconds and rows; and the seconds and rows of each group the
+// breakdown shows, with the groups in the order they first come.
+function tally(rows) {
+  const people = new Uint8Array(TEXT.length), projects = new Uint8Array(PROJECTS.length);
+  const daySeconds = new Float64Array(DAYS.length), dayRows = new Int32Array(DAYS.length);
+  const groupCount = state.group === "project" ? PROJECTS.length : TEXT.length;
+  const groupSeconds = new Float64Array(groupCount), groupRows = new Int32Array(groupCount);
+  const groups = [], grouped = groupColumn(), clients = state.group === "client";
+  // Indexed, with the columns in locals: the first rendering runs this loop before it is
+  // compiled, and there that makes it several times faster than a for-of loop.
+  const seconds = ROWS.seconds, person = ROWS.person, project = ROWS.project, day = ROWS.day;
+  let total = 0;
+  for (let r = 0; r < rows.length; r++) {
+    const i = rows[r], rowSeconds = seconds[i], rowDay = day[i];
+    total += rowSeconds;
+    people[person[i]] = 1;
+    projects[project[i]] = 1;
+    daySeconds[rowDay] += rowSeconds;
+    dayRows[rowDay]++;
+    const group = clients ? PROJECT_CLIENTS[grouped[i]] : grouped[i];
+    if (groupRows[group]++ === 0) groups.push(group);
+    groupSeconds[group] += rowSeconds;
   }
+  return {seconds: total, people, projects, daySeconds, dayRows, groups, groupSeconds, groupRows};
+}
+
+// Seconds by day ("yyyy-mm-dd") of the days a tally has rows on.
+function dayTotals(sum) {
   const totals = new Map();
-  for (let d = 0; d < DAYS.length; d++) if (counted[d]) totals.set(DAYS[d], seconds[d]);
+  for (let d = 0; d < DAYS.length; d++) if (sum.dayRows[d]) totals.set(DAYS[d], sum.daySeconds[d]);
   return totals;
 }
 function monthTotals(days) {
@@ -388,13 +405,14 @@ function renderChart(days) {
   $("chart").innerHTML = html;
 }
 
-// What a row is grouped by: a text number, or a project number by project.
-function groupOf(i) {
+// What rows are grouped by: a text number, or a project number by project. A client is its
+// project's.
+const PROJECT_CLIENTS = Int32Array.from(PROJECTS, project => project.ci);
+function groupColumn() {
   switch (state.group) {
-    case "person": return ROWS.person[i];
-    case "client": return PROJECTS[ROWS.project[i]].ci;
-    case "task": return ROWS.task[i];
-    default: return ROWS.project[i];
+    case "person": return ROWS.person;
+    case "task": return ROWS.task;
+    default: return ROWS.project;
   }
 }
 function groupKey(group) {
@@ -409,18 +427,11 @@ function groupKey(group) {
   }
 }
 
-function renderBreakdown(rows, total) {
+function renderBreakdown(sum) {
   // Summed by number first, then by the name a reader sees, which two numbers may share
   // ("No client" may also be a client's name). A name keeps its first row's subtitle.
-  const size = state.group === "project" ? PROJECTS.length : TEXT.length;
-  const seconds = new Float64Array(size), counts = new Int32Array(size), groups = [];
-  for (const i of rows) {
-    const group = groupOf(i);
-    if (counts[group]++ === 0) groups.push(group);
-    seconds[group] += ROWS.seconds[i];
-  }
-  const entries = new Map();
-  for (const group of groups) {
+  const total = sum.seconds, entries = new Map();
+  for (const group of sum.groups) {
     const key = groupKey(group);
     let entry = entries.get(key);
     if (!entry) {
@@ -430,8 +441,8 @@ function renderBreakdown(rows, total) {
       entry = {key, subtitle, s: 0, n: 0};
       entries.set(key, entry);
     }
-    entry.s += seconds[group];
-    entry.n += counts[group];
+    entry.s += sum.groupSeconds[group];
+    entry.n += sum.groupRows[group];
   }
   const list = [...entries.values()].sort((a, b) => b.s - a.s || compareText(a.key, b.key));
   const table = $("breakdown");
@@ -507,15 +518,14 @@ function tableHtml(rows) {
   return html + "</tbody></table>";
 }
 
-function renderSessions(rows) {
+function renderSessions(rows, sum) {
   const host = $("sessions-host"), more = $("more"), count = $("session-count");
   if (BY_MONTH && !state.month) {
     // Counted by month; a month's rows are listed only once it is opened.
     const counts = new Int32Array(MONTHS_OF_DAYS.length), totals = new Float64Array(counts.length);
-    for (const i of rows) {
-      const month = DAY_MONTH_NUMBERS[ROWS.day[i]];
-      counts[month]++;
-      totals[month] += ROWS.seconds[i];
+    for (let d = 0; d < DAYS.length; d++) {
+      counts[DAY_MONTH_NUMBERS[d]] += sum.dayRows[d];
+      totals[DAY_MONTH_NUMBERS[d]] += sum.daySeconds[d];
     }
     state.monthRows = new Map();
     state.monthSource = rows;
@@ -614,8 +624,10 @@ $("sessions-host").addEventListener("toggle", event => {
     if (table) table.remove();
   }
 }, true);
-render();
-setTimeout(foldInSlices, 0);
+ROWS_READ.then(() => {
+  render();
+  setTimeout(foldInSlices, 0);
+});
 )js";
 // clang-format on
 

@@ -5,10 +5,14 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <limits>
+#include <vector>
 
 using namespace vok;
 using Kind = TimesheetPeriod::Kind;
@@ -49,13 +53,17 @@ QString make(const StudioHours::Snapshot& snapshot, const TimesheetPeriod& p,
     return HTMLReport::make(snapshot, p, studio, query, csv, kCalendar, kEnglish);
 }
 
-// The text of the rows element.
-QString rowsText(const QString& page) {
-    const QString open = QStringLiteral("<script id=\"rows\" type=\"application/json\">");
+// The text of the element with this id.
+QString elementText(const QString& page, const QString& id) {
+    const QString open = u"<script id=\"" + id + u'"';
     const qsizetype start = page.indexOf(open);
-    EXPECT_GE(start, 0);
-    const qsizetype from = start + open.size();
+    EXPECT_GE(start, 0) << id.toStdString();
+    const qsizetype from = page.indexOf(u'>', start) + 1;
     return page.mid(from, page.indexOf(QStringLiteral("</script>"), from) - from);
+}
+
+QString rowsText(const QString& page) {
+    return elementText(page, QStringLiteral("rows"));
 }
 
 QJsonObject rowsData(const QString& page) {
@@ -65,53 +73,80 @@ QJsonObject rowsData(const QString& page) {
     return document.object();
 }
 
+// One packed column's numbers, given its type's name, from `at`, which it moves past the
+// column's padding.
+std::vector<double> column(const QByteArray& bytes, qsizetype& at, const QString& type,
+                           qsizetype length) {
+    std::vector<double> values;
+    const uchar* data = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    qsizetype width = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (type == u"u8")
+            values.push_back(data[i]), width = 1;
+        else if (type == u"u16")
+            values.push_back(qFromLittleEndian<quint16>(data + 2 * i)), width = 2;
+        else if (type == u"i16")
+            values.push_back(qFromLittleEndian<qint16>(data + 2 * i)), width = 2;
+        else if (type == u"u32")
+            values.push_back(qFromLittleEndian<quint32>(data + 4 * i)), width = 4;
+        else if (type == u"i32")
+            values.push_back(qFromLittleEndian<qint32>(data + 4 * i)), width = 4;
+        else if (type == u"f64")
+            values.push_back(std::bit_cast<double>(qFromLittleEndian<quint64>(data + 8 * i))),
+                width = 8;
+        else
+            ADD_FAILURE() << "unknown column type " << type.toStdString();
+    }
+    at += (length * width + 7) / 8 * 8;
+    return values;
+}
+
 // The rows as the page's program reads them back: one object per row.
 QJsonArray rowsJson(const QString& page) {
     const QJsonObject data = rowsData(page);
     const QJsonArray strings = data[u"strings"].toArray(), projects = data[u"projects"].toArray(),
-                     days = data[u"days"].toArray(), runs = data[u"runs"].toArray(),
-                     people = data[u"people"].toArray(), tasks = data[u"tasks"].toArray(),
-                     notes = data[u"notes"].toArray(), widths = data[u"widths"].toArray();
-    const QString code = data[u"rows"].toString();
-    EXPECT_EQ(runs.size() % 2, 0);
-    EXPECT_EQ(widths.size(), 5);
-    const auto text = [&](const QJsonValue& index) {
-        EXPECT_TRUE(index.isDouble());
-        EXPECT_LT(index.toInt(), strings.size());
-        return strings[index.toInt(-1)];
-    };
-    static const QString digits =
-        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_");
+                     days = data[u"days"].toArray(), types = data[u"columns"].toArray();
+    const qsizetype length = data[u"length"].toInteger(-1);
+    EXPECT_GE(length, 0);
+    EXPECT_EQ(types.size(), 6);
+    const QByteArray code = elementText(page, QStringLiteral("packed-rows")).toLatin1();
+    const auto decoded =
+        QByteArray::fromBase64Encoding(code, QByteArray::AbortOnBase64DecodingErrors);
+    EXPECT_TRUE(decoded);
+    // Qt's own format puts the unpacked size before zlib's.
+    QByteArray zipped(4, '\0');
+    qsizetype size = 0;
+    for (const QJsonValue& type : types)
+        size += (length * type.toString().mid(1).toInt() / 8 + 7) / 8 * 8;
+    qToBigEndian(quint32(size), zipped.data());
+    const QByteArray bytes = qUncompress(zipped + *decoded);
+    EXPECT_EQ(bytes.size(), size);
     qsizetype at = 0;
-    const auto next = [&](int column) {
-        qint64 value = 0;
-        for (int left = widths[column].toInt(); left > 0; --left, ++at) {
-            const qsizetype digit = digits.indexOf(code.at(at));
-            EXPECT_GE(digit, 0) << int(code.at(at).unicode());
-            value = value * 64 + digit;
-        }
-        return value;
+    std::array<std::vector<double>, 6> columns;
+    for (qsizetype c = 0; c < 6; ++c)
+        columns[size_t(c)] = column(bytes, at, types[c].toString(), length);
+    if (at != bytes.size() || columns[5].size() != size_t(length))
+        return {};
+    const auto text = [&](double index) {
+        EXPECT_LT(index, strings.size());
+        return strings[qsizetype(index)];
     };
     QJsonArray rows;
-    for (qsizetype run = 0; run + 1 < runs.size(); run += 2) {
-        EXPECT_LT(runs[run].toInt(), days.size());
-        for (int left = runs[run + 1].toInt(); left > 0; --left) {
-            QJsonObject row;
-            row.insert(u"d", days[runs[run].toInt()]);
-            row.insert(u"p", text(people[next(0)]));
-            const qsizetype j = next(1) * 4;
-            row.insert(u"c", text(projects[j]));
-            row.insert(u"n", text(projects[j + 1]));
-            row.insert(u"k", text(projects[j + 2]));
-            row.insert(u"i", projects[j + 3]);
-            const qint64 seconds = next(2);
-            row.insert(u"s", seconds % 2 == 0 ? seconds / 2 : -(seconds + 1) / 2);
-            row.insert(u"a", text(tasks[next(3)]));
-            row.insert(u"t", text(notes[next(4)]));
-            rows.append(row);
-        }
+    for (size_t i = 0; i < size_t(length); ++i) {
+        QJsonObject row;
+        EXPECT_LT(columns[0][i], days.size());
+        row.insert(u"d", days[qsizetype(columns[0][i])]);
+        row.insert(u"p", text(columns[1][i]));
+        const qsizetype j = qsizetype(columns[2][i]) * 4;
+        row.insert(u"c", text(projects[j].toDouble()));
+        row.insert(u"n", text(projects[j + 1].toDouble()));
+        row.insert(u"k", text(projects[j + 2].toDouble()));
+        row.insert(u"i", projects[j + 3]);
+        row.insert(u"s", columns[3][i]);
+        row.insert(u"a", text(columns[4][i]));
+        row.insert(u"t", text(columns[5][i]));
+        rows.append(row);
     }
-    EXPECT_EQ(at, code.size());
     return rows;
 }
 
@@ -186,9 +221,9 @@ TEST(HTMLReportTest, NoteHoldingAClosingScriptTagKeepsThePageWhole) {
     snapshot.records << record("Anna", at(2025, 3, 5), 3600, note);
     const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
 
-    // The two script elements the page has, opened and closed once each, and nothing more.
-    EXPECT_EQ(page.count(QStringLiteral("<script"), Qt::CaseInsensitive), 2);
-    EXPECT_EQ(page.count(QStringLiteral("</script"), Qt::CaseInsensitive), 2);
+    // The three script elements the page has, opened and closed once each, and nothing more.
+    EXPECT_EQ(page.count(QStringLiteral("<script"), Qt::CaseInsensitive), 3);
+    EXPECT_EQ(page.count(QStringLiteral("</script"), Qt::CaseInsensitive), 3);
     EXPECT_FALSE(page.contains(u"<!--"));
     EXPECT_TRUE(rowsText(page).contains(
         u"\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)\\u003C/script\\u003E\\u003C!-- "
@@ -262,16 +297,27 @@ TEST(HTMLReportTest, RowTextsComeBackUnchanged) {
         EXPECT_TRUE(people.contains(QString::fromUtf16(text)));
 }
 
-TEST(HTMLReportTest, WritesWholeSecondsOfAnySize) {
-    const double seconds[] = {0,  1,   31,   32, 63, 64, 4095, 4096, 5e9, 4503599627370496.0,
-                              -1, -32, -3600};
-    StudioHours::Snapshot snapshot;
-    for (double s : seconds)
-        snapshot.records << record("Anna", at(2025, 3, 4), s, QString::number(s));
-    const QJsonArray rows = rowsJson(make(snapshot, period(Kind::week, 2025, 3, 5)));
-    ASSERT_EQ(rows.size(), qsizetype(std::size(seconds)));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i].toObject()[u"s"].toDouble(), seconds[i]) << seconds[i];
+TEST(HTMLReportTest, WritesWholeSecondsOfAnySizeInTheNarrowestColumnThatHoldsThem) {
+    const struct {
+        std::vector<double> seconds;
+        const char* type;
+    } cases[] = {
+        {{0, 1, 255}, "u8"},          {{0, 256, 65535}, "u16"},
+        {{-1, -32768, 32767}, "i16"}, {{65536, 4294967295.0}, "u32"},
+        {{-1, 32768}, "i32"},         {{-2147483648.0, 2147483647.0}, "i32"},
+        {{-1, 4294967296.0}, "f64"},  {{5e9, 4503599627370496.0, -3600}, "f64"},
+    };
+    for (const auto& c : cases) {
+        StudioHours::Snapshot snapshot;
+        for (double s : c.seconds)
+            snapshot.records << record("Anna", at(2025, 3, 4), s, QString::number(s));
+        const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+        EXPECT_EQ(rowsData(page)[u"columns"].toArray()[3].toString(), QLatin1StringView(c.type));
+        const QJsonArray rows = rowsJson(page);
+        ASSERT_EQ(rows.size(), qsizetype(c.seconds.size())) << c.type;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].toObject()[u"s"].toDouble(), c.seconds[size_t(i)]) << c.type;
+    }
 }
 
 TEST(HTMLReportTest, WritesEachRepeatedTextAndProjectOnce) {
@@ -288,9 +334,7 @@ TEST(HTMLReportTest, WritesEachRepeatedTextAndProjectOnce) {
         EXPECT_EQ(page.count(text), 1) << text.toStdString();
     const QJsonObject data = rowsData(page);
     EXPECT_EQ(data[u"projects"].toArray().size(), 4);
-    // Seven days, each written once and a run of its rows.
     EXPECT_EQ(data[u"days"].toArray().size(), 7);
-    EXPECT_EQ(data[u"runs"].toArray().size(), 14);
     EXPECT_EQ(rowsJson(page).size(), 500);
 }
 
