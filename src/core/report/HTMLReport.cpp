@@ -162,6 +162,21 @@ size_t qHash(const ProjectCells& project, size_t seed = 0) {
     return qHashMulti(seed, project.client, project.name, project.number, project.internal);
 }
 
+// The distinct texts of one kind, numbered from 0 in order of first use.
+struct TextCodes {
+    QHash<QString, qint64> codes;
+    QStringList texts;
+
+    qint64 code(const QString& text) {
+        auto found = codes.find(text);
+        if (found == codes.end()) {
+            found = codes.insert(text, texts.size());
+            texts << text;
+        }
+        return *found;
+    }
+};
+
 // Appends one column as little-endian numbers of type T, padded to a multiple of 8 bytes so
 // that the page can view every column where it lies.
 template <typename T>
@@ -222,16 +237,7 @@ const char* appendColumn(QByteArray& out, const std::vector<qint64>& values) {
 // its loading time, and the browser unpacks all of that natively.
 void appendRows(QString& out, const std::vector<const StudioHours::Record*>& rows,
                 const Calendar& calendar) {
-    QHash<QString, qint64> stringIndex;
-    QStringList strings;
-    const auto indexOf = [&](const QString& text) {
-        auto found = stringIndex.find(text);
-        if (found == stringIndex.end()) {
-            found = stringIndex.insert(text, strings.size());
-            strings << text;
-        }
-        return *found;
-    };
+    TextCodes people, tasks, notes, projectTexts;
     QHash<ProjectCells, qint64> projectIndex;
     std::vector<qint64> projects;
     QHash<QString, qint64> dayIndex;
@@ -258,9 +264,10 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
             dayOfRow = *index;
             lastDay = row->day;
         }
-        const ProjectCells cellsOfProject{indexOf(row->isInternal ? internal : row->clientName),
-                                          indexOf(row->projectName), indexOf(row->projectNumber),
-                                          row->isInternal};
+        const ProjectCells cellsOfProject{
+            projectTexts.code(row->isInternal ? internal : row->clientName),
+            projectTexts.code(row->projectName), projectTexts.code(row->projectNumber),
+            row->isInternal};
         auto project = projectIndex.find(cellsOfProject);
         if (project == projectIndex.end()) {
             project = projectIndex.insert(cellsOfProject, qint64(projects.size() / 4));
@@ -269,13 +276,34 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
                              cellsOfProject.internal ? 1 : 0});
         }
         columns[0].push_back(dayOfRow);
-        columns[1].push_back(indexOf(row->person));
+        columns[1].push_back(people.code(row->person));
         columns[2].push_back(*project);
         // Only a damaged timesheet gives seconds without a whole number: count them as none.
         columns[3].push_back(roundedToInt64(row->seconds).value_or(0));
-        columns[4].push_back(indexOf(row->task));
-        columns[5].push_back(indexOf(row->note));
+        columns[4].push_back(tasks.code(row->task));
+        columns[5].push_back(notes.code(row->note));
     }
+    // Every distinct text once: the people's first, then the tasks', the notes' and the
+    // projects'. Each column then holds small numbers close together, which pack smaller.
+    TextCodes strings;
+    const auto numbersOf = [&](const TextCodes& kind) {
+        std::vector<qint64> numbers;
+        numbers.reserve(size_t(kind.texts.size()));
+        for (const QString& text : kind.texts)
+            numbers.push_back(strings.code(text));
+        return numbers;
+    };
+    const auto renumber = [](std::vector<qint64>& column, const std::vector<qint64>& numbers) {
+        for (qint64& number : column)
+            number = numbers[size_t(number)];
+    };
+    renumber(columns[1], numbersOf(people));
+    renumber(columns[4], numbersOf(tasks));
+    renumber(columns[5], numbersOf(notes));
+    const std::vector<qint64> projectTextNumbers = numbersOf(projectTexts);
+    for (size_t j = 0; j < projects.size(); j += 4)
+        for (size_t cell = j; cell < j + 3; ++cell)
+            projects[cell] = projectTextNumbers[size_t(projects[cell])];
     QByteArray packed;
     QStringList types;
     for (const auto& column : columns)
@@ -284,10 +312,10 @@ void appendRows(QString& out, const std::vector<const StudioHours::Record*>& row
     const QByteArray code = qCompress(packed).sliced(4).toBase64();
 
     out += u"{\"strings\":[";
-    for (qsizetype i = 0; i < strings.size(); ++i) {
+    for (qsizetype i = 0; i < strings.texts.size(); ++i) {
         if (i > 0)
             out += u',';
-        appendQuoted(out, strings[i]);
+        appendQuoted(out, strings.texts[i]);
     }
     out += u"],\n\"projects\":";
     appendNumbers(out, projects);
