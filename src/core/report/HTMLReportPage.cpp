@@ -246,9 +246,12 @@ function foldRows(end) {
     haystacks[foldedRows] = parts.join(" ");
   }
 }
-// One short slice per task, so that typing and frames get in between.
+// A few milliseconds' worth per task, so that typing and frames get in between: before the
+// code is compiled a fixed number of rows could take tens of milliseconds.
 function foldInSlices() {
-  foldRows(Math.min(ROWS.length, foldedRows + 2000));
+  const end = performance.now() + 4;
+  do foldRows(Math.min(ROWS.length, foldedRows + 250));
+  while (foldedRows < ROWS.length && performance.now() < end);
   if (foldedRows < ROWS.length) setTimeout(foldInSlices, 0);
 }
 
@@ -626,7 +629,8 @@ $("sessions-host").addEventListener("toggle", event => {
 }, true);
 ROWS_READ.then(() => {
   render();
-  setTimeout(foldInSlices, 0);
+  // Folding starts once the first frame is on its way.
+  requestAnimationFrame(() => setTimeout(foldInSlices, 0));
 });
 )js";
 // clang-format on
