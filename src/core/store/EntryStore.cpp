@@ -18,10 +18,13 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -47,6 +50,14 @@ const QString kTasksKey = QStringLiteral("tasks");
 
 QString selectEntries(const char* tail) {
     return QStringLiteral("SELECT ") + kEntryColumns + QString::fromLatin1(tail);
+}
+
+// The same columns for a read of live sessions only, whose deletion time is NULL whatever the
+// row holds: one column fewer for SQLite to take apart on every row of a long read.
+QString selectLiveEntries(const char* tail) {
+    static const QString columns =
+        QString(kEntryColumns).replace(QStringLiteral("deleted_at"), QStringLiteral("NULL"));
+    return QStringLiteral("SELECT ") + columns + QString::fromLatin1(tail);
 }
 
 QString selectProjects(const char* tail) {
@@ -124,6 +135,42 @@ qsizetype liveStartsBetween(SQLiteDatabase& db, Instant from, Instant to) {
                       return false;
                   });
     return count;
+}
+
+// Reads the live sessions that started in [from, to) into the n entries from `out` on, newest
+// first (rows stored in start order follow one another in the table, which SQLite then reaches
+// by a step instead of a search from the root, so they are walked oldest first and placed
+// from the back). Returns the number of rows read: with fewer than n, the first entries stay
+// empty. Rows beyond n, when another connection added sessions since they were counted, go
+// before the others in `more`, or are only counted.
+qsizetype fillLiveEntries(SQLiteDatabase& db, Instant from, Instant to, TimeEntry* out, qsizetype n,
+                          QList<TimeEntry>* more = nullptr) {
+    qsizetype next = n;
+    qsizetype read = 0;
+    EntryTexts texts;
+    db.forEachRow(selectLiveEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
+                                    "AND deleted_at IS NULL ORDER BY started_at ASC;"),
+                  {from, to}, [&](const Row& row) {
+                      ++read;
+                      if (next > 0)
+                          decodeInto(row, &texts, out[--next]);
+                      else if (more)
+                          more->prepend(decode(row, &texts));
+                      return true;
+                  });
+    return read;
+}
+
+// Reads of at least this many rows are split in two, the later half read on a second
+// connection on another thread: a year of sessions then takes little more than half as long.
+// Shorter reads are not worth handing over.
+constexpr qsizetype kSplitReadRows = 2000;
+
+// The threads that read the later halves. They only ever read, so they wait on nothing, and
+// they stay a while between reads, which keeps them quick to start.
+QThreadPool& splitReaders() {
+    static QThreadPool pool;
+    return pool;
 }
 
 std::optional<TimeEntry> firstEntry(SQLiteDatabase& db, const QString& sql,
@@ -642,33 +689,72 @@ QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
     std::lock_guard lock(m_mutex);
     const Instant from = calendar.startOfDay(day);
     const Instant to = calendar.addingDays(from, 1);
-    return queryEntries(m_database,
-                        selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
-                                      "AND deleted_at IS NULL ORDER BY started_at ASC;"),
-                        {from, to});
+    return queryEntries(
+        m_database,
+        selectLiveEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
+                          "AND deleted_at IS NULL ORDER BY started_at ASC;"),
+        {from, to});
 }
 
 QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
     std::lock_guard lock(m_mutex);
-    // Walked oldest first, rows stored in start order follow one another in the table, which
-    // SQLite then reaches by a step instead of a search from the root. Each row takes its place
-    // from the back of a list made ready for the count: the list comes out newest first
-    // without being turned round, and equal starts in the order the start index gives them.
+    const std::int64_t version = m_database.dataVersion();
     const qsizetype counted = liveStartsBetween(m_database, from, to);
+    if (counted >= kSplitReadRows && openReader()) {
+        if (std::optional<QList<TimeEntry>> found = splitRead(from, to, counted, version))
+            return *std::move(found);
+    }
     QList<TimeEntry> found(counted);
-    qsizetype next = counted;
-    EntryTexts texts;
-    m_database.forEachRow(selectEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
-                                        "AND deleted_at IS NULL ORDER BY started_at ASC;"),
-                          {from, to}, [&](const Row& row) {
-                              // Another connection may commit between the count and the read.
-                              if (next > 0)
-                                  decodeInto(row, &texts, found[--next]);
-                              else
-                                  found.prepend(decode(row, &texts));
-                              return true;
-                          });
-    found.remove(0, next);
+    const qsizetype read = fillLiveEntries(m_database, from, to, found.data(), counted, &found);
+    // Another connection may commit between the count and the read: rows beyond the count
+    // went before the others, and fewer rows left the first entries empty.
+    found.remove(0, std::max<qsizetype>(0, counted - read));
+    return found;
+}
+
+bool EntryStore::openReader() {
+    if (!m_reader && !m_noReader) {
+        const char* name = sqlite3_db_filename(m_database.handle(), "main");
+        try {
+            if (name && *name)
+                m_reader = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
+        } catch (const std::exception&) {
+            // Long reads then stay on the one connection.
+        }
+        m_noReader = !m_reader;
+    }
+    return m_reader != nullptr;
+}
+
+std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, qsizetype counted,
+                                                      std::int64_t version) {
+    const Instant middle = from + (to - from) / 2;
+    const qsizetype later = liveStartsBetween(m_database, middle, to);
+    QList<TimeEntry> found(counted);
+    TimeEntry* entries = found.data();
+    std::promise<qsizetype> laterRead;
+    std::future<qsizetype> laterRows = laterRead.get_future();
+    SQLiteDatabase& reader = *m_reader;
+    splitReaders().start([&] {
+        try {
+            laterRead.set_value(fillLiveEntries(reader, middle, to, entries, later));
+        } catch (...) {
+            laterRead.set_exception(std::current_exception());
+        }
+    });
+    // The other thread writes into the list until it is done, whatever happens here.
+    const auto waitForIt = qScopeGuard([&] {
+        if (laterRows.valid())
+            laterRows.wait();
+    });
+    const qsizetype earlierRows =
+        fillLiveEntries(m_database, from, middle, entries + later, counted - later);
+    const qsizetype laterRowsRead = laterRows.get();
+    // A commit by another connection since the count may have reached one half and not the
+    // other: the one connection's read then tells what the books hold.
+    if (earlierRows != counted - later || laterRowsRead != later ||
+        m_database.dataVersion() != version)
+        return std::nullopt;
     return found;
 }
 

@@ -166,12 +166,20 @@ public:
     void deleteProject(const QString& serial);
 
 private:
+    // A second connection for the later half of long reads; false when none can be opened.
+    bool openReader();
+    // A long read split between the two connections, or nothing when another connection
+    // committed in between.
+    std::optional<QList<TimeEntry>> splitRead(Instant from, Instant to, qsizetype counted,
+                                              std::int64_t version);
     void rekeyProject(const QString& from, const QString& to);
     TaskList readTaskList();
     void writeTaskList(const TaskList& list);
 
     std::mutex m_mutex;
     SQLiteDatabase m_database;
+    std::unique_ptr<SQLiteDatabase> m_reader;
+    bool m_noReader = false;
     // The searched texts of the live sessions, folded; goes before the connection.
     SessionTextCache m_searchTexts{m_database};
 };

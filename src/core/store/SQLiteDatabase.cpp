@@ -1,5 +1,7 @@
 #include "store/SQLiteDatabase.h"
 
+#include "store/TextInterner.h"
+
 #include <sqlite3.h>
 
 #include <QScopeGuard>
@@ -43,7 +45,7 @@ QString SQLiteDatabase::Row::text(int column) const {
     const std::string_view bytes = utf8(column);
     if (!bytes.data())
         return QString();
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return decodedUtf8(bytes);
 }
 
 std::string_view SQLiteDatabase::Row::utf8(int column) const {

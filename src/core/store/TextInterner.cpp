@@ -77,9 +77,7 @@ bool TextInterner::holds(std::uint32_t text, std::string_view utf8) const {
 QString TextInterner::text(std::string_view utf8) {
     if (utf8.empty()) // empty and absent (NULL) texts allocate nothing
         return QString::fromUtf8(utf8.data(), 0);
-    const auto decoded = [&] {
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    };
+    const auto decoded = [&] { return decodedUtf8(utf8); };
     // Offsets and lengths are 32 bits wide; larger reads go without sharing.
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max() - m_bytes.size())
         return decoded();

@@ -31,6 +31,24 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
+// What QString::fromUtf8 makes of the bytes. Plain ASCII, by far the most common, is widened
+// as Latin-1, which takes about half the instructions of decoding it.
+inline QString decodedUtf8(std::string_view utf8) {
+    const char* bytes = utf8.data();
+    std::size_t n = utf8.size();
+    std::uint64_t high = 0;
+    for (; n >= 8; bytes += 8, n -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        high |= word;
+    }
+    for (; n > 0; ++bytes, --n)
+        high |= static_cast<unsigned char>(*bytes);
+    const auto size = static_cast<qsizetype>(utf8.size());
+    return (high & 0x8080808080808080u) == 0 ? QString::fromLatin1(utf8.data(), size)
+                                             : QString::fromUtf8(utf8.data(), size);
+}
+
 // The hash of a text's bytes for the tables that share texts while reading. Given a seed, Qt
 // hashes with the processor's AES instructions where it has them: on the short texts of a
 // row, a third fewer instructions than the standard library's hash.

@@ -102,6 +102,66 @@ TEST(EntryStoreLongHistory, ARangeReadAsAnotherConnectionCommitsListsWhatTheRead
     }
 }
 
+QStringList ids(const QList<TimeEntry>& entries) {
+    QStringList out;
+    for (const TimeEntry& e : entries)
+        out.append(e.id);
+    return out;
+}
+
+TEST(EntryStoreLongHistory, ALongReadListsWhatShortReadsOfItsPartsList) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    addSessions(path, 6000);
+    // A run of equal starts across the range's middle, saved out of order, and gaps.
+    for (int n = 1; n <= 5; ++n)
+        store.save(session(n, 3600.0 * 2600, 3600.0 * 2600 + 60 * n));
+    store.deleteEntry(QStringLiteral("id-2600"));
+    store.deleteEntry(QStringLiteral("id-1000"));
+    const Instant from = 3600.0 * 100, to = 3600.0 * 5100;
+
+    const QList<TimeEntry> whole = store.entries(from, to);
+    QList<TimeEntry> pieces; // each short enough to be read on one connection
+    for (Instant end = to; end > from; end -= 3600.0 * 1000)
+        pieces += store.entries(end - 3600.0 * 1000, end);
+    EXPECT_EQ(whole.size(), 5000 - 2 + 5);
+    EXPECT_EQ(ids(whole), ids(pieces));
+    EXPECT_EQ(whole, pieces);
+    EXPECT_EQ(whole.front().id, QStringLiteral("id-5099"));
+}
+
+TEST(EntryStoreLongHistory, ALongReadAsAnotherConnectionCommitsListsWhatTheBooksHold) {
+    // A long read is split between two connections; a commit can come between their reads.
+    const QList<std::pair<int, Instant>> added{{1, 3600.0 * 4000}, {2, 3600.0 * 500}};
+    for (const bool adding : {true, false}) {
+        SCOPED_TRACE(adding ? "sessions added" : "sessions deleted");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+        EntryStore store(path);
+        addSessions(path, 5000);
+        bool committed = false;
+        store.setStatementHook([&](const QString& sql) {
+            if (committed || !sql.startsWith(QLatin1String("SELECT id,")))
+                return;
+            committed = true;
+            EntryStore other(path);
+            if (adding) {
+                for (const auto& [n, start] : added)
+                    other.save(session(n, start, start + 60));
+            } else {
+                other.deleteEntry(QStringLiteral("id-4000"));
+                other.deleteEntry(QStringLiteral("id-500"));
+            }
+        });
+        const QList<TimeEntry> read = store.entries(0.0, 3600.0 * 6000);
+        EXPECT_TRUE(committed);
+        store.setStatementHook({});
+        EXPECT_EQ(ids(read), ids(EntryStore(path).entries(0.0, 3600.0 * 6000)));
+        EXPECT_EQ(read.size(), adding ? 5002 : 4998);
+    }
+}
+
 TEST(EntryStoreLongHistory, TheProjectsOfAYearStaySharedInWhateverOrderTheyCome) {
     // Two thousand projects in random order over ten thousand rows: few repeat early on, yet
     // most rows repeat one. Each repeat must share the text first read, byte for byte.
