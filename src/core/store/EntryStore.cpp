@@ -23,6 +23,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -143,11 +145,10 @@ qsizetype liveStartsBetween(SQLiteDatabase& db, Instant from, Instant to) {
 // from the back). Returns the number of rows read: with fewer than n, the first entries stay
 // empty. Rows beyond n, when another connection added sessions since they were counted, go
 // before the others in `more`, or are only counted.
-qsizetype fillLiveEntries(SQLiteDatabase& db, Instant from, Instant to, TimeEntry* out, qsizetype n,
-                          QList<TimeEntry>* more = nullptr) {
+qsizetype fillLiveEntries(SQLiteDatabase& db, EntryTexts& texts, Instant from, Instant to,
+                          TimeEntry* out, qsizetype n, QList<TimeEntry>* more = nullptr) {
     qsizetype next = n;
     qsizetype read = 0;
-    EntryTexts texts;
     db.forEachRow(selectLiveEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
                                     "AND deleted_at IS NULL ORDER BY started_at ASC;"),
                   {from, to}, [&](const Row& row) {
@@ -161,12 +162,14 @@ qsizetype fillLiveEntries(SQLiteDatabase& db, Instant from, Instant to, TimeEntr
     return read;
 }
 
-// Reads of at least this many rows are split in two, the later half read on a second
-// connection on another thread: a year of sessions then takes little more than half as long.
-// Shorter reads are not worth handing over.
+// Reads of at least this many rows are shared between two connections on two threads, in
+// parts of the range that each takes as it comes free: a year of sessions then takes little
+// more than half as long, however late the other thread starts. Shorter reads are not worth
+// handing over.
 constexpr qsizetype kSplitReadRows = 2000;
+constexpr int kSplitReadParts = 8;
 
-// The threads that read the later halves. They only ever read, so they wait on nothing, and
+// The threads that help with long reads. They only ever read, so they wait on nothing, and
 // they stay a while between reads, which keeps them quick to start.
 QThreadPool& splitReaders() {
     static QThreadPool pool;
@@ -705,7 +708,9 @@ QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
             return *std::move(found);
     }
     QList<TimeEntry> found(counted);
-    const qsizetype read = fillLiveEntries(m_database, from, to, found.data(), counted, &found);
+    EntryTexts texts;
+    const qsizetype read =
+        fillLiveEntries(m_database, texts, from, to, found.data(), counted, &found);
     // Another connection may commit between the count and the read: rows beyond the count
     // went before the others, and fewer rows left the first entries empty.
     found.remove(0, std::max<qsizetype>(0, counted - read));
@@ -728,32 +733,60 @@ bool EntryStore::openReader() {
 
 std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, qsizetype counted,
                                                       std::int64_t version) {
-    const Instant middle = from + (to - from) / 2;
-    const qsizetype later = liveStartsBetween(m_database, middle, to);
+    // The parts, oldest first, each with its rows' count and its place in the list, which
+    // holds the newest first.
+    struct Part {
+        Instant from, to;
+        qsizetype at = 0, count = 0, read = 0;
+    };
+    std::array<Part, kSplitReadParts> parts;
+    qsizetype newer = 0;
+    for (int k = kSplitReadParts - 1; k >= 0; --k) {
+        Part& part = parts[size_t(k)];
+        part.from = k == 0 ? from : from + (to - from) * k / kSplitReadParts;
+        part.to = k == kSplitReadParts - 1 ? to : from + (to - from) * (k + 1) / kSplitReadParts;
+        // The oldest part holds what the others leave of the count.
+        part.count = k == 0 ? counted - newer : liveStartsBetween(m_database, part.from, part.to);
+        part.at = newer;
+        newer += part.count;
+    }
+    if (parts[0].count < 0)
+        return std::nullopt;
     QList<TimeEntry> found(counted);
     TimeEntry* entries = found.data();
-    std::promise<qsizetype> laterRead;
-    std::future<qsizetype> laterRows = laterRead.get_future();
+    std::atomic<int> nextPart{0};
+    const auto readParts = [&](SQLiteDatabase& db) {
+        EntryTexts texts;
+        for (int k = nextPart++; k < kSplitReadParts; k = nextPart++) {
+            Part& part = parts[size_t(k)];
+            part.read =
+                fillLiveEntries(db, texts, part.from, part.to, entries + part.at, part.count);
+        }
+    };
+    std::promise<void> helped;
+    std::future<void> helpDone = helped.get_future();
     SQLiteDatabase& reader = *m_reader;
     splitReaders().start([&] {
         try {
-            laterRead.set_value(fillLiveEntries(reader, middle, to, entries, later));
+            readParts(reader);
+            helped.set_value();
         } catch (...) {
-            laterRead.set_exception(std::current_exception());
+            helped.set_exception(std::current_exception());
         }
     });
     // The other thread writes into the list until it is done, whatever happens here.
     const auto waitForIt = qScopeGuard([&] {
-        if (laterRows.valid())
-            laterRows.wait();
+        if (helpDone.valid())
+            helpDone.wait();
     });
-    const qsizetype earlierRows =
-        fillLiveEntries(m_database, from, middle, entries + later, counted - later);
-    const qsizetype laterRowsRead = laterRows.get();
-    // A commit by another connection since the count may have reached one half and not the
-    // other: the one connection's read then tells what the books hold.
-    if (earlierRows != counted - later || laterRowsRead != later ||
-        m_database.dataVersion() != version)
+    readParts(m_database);
+    helpDone.get();
+    // A commit by another connection since the count may have reached one part and not
+    // another: the one connection's read then tells what the books hold.
+    for (const Part& part : parts)
+        if (part.read != part.count)
+            return std::nullopt;
+    if (m_database.dataVersion() != version)
         return std::nullopt;
     return found;
 }

@@ -166,9 +166,9 @@ public:
     void deleteProject(const QString& serial);
 
 private:
-    // A second connection for the later half of long reads; false when none can be opened.
+    // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
-    // A long read split between the two connections, or nothing when another connection
+    // A long read shared between the two connections, or nothing when another connection
     // committed in between.
     std::optional<QList<TimeEntry>> splitRead(Instant from, Instant to, qsizetype counted,
                                               std::int64_t version);
