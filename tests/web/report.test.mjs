@@ -298,6 +298,12 @@ try {
     await page.evaluate(() => Array.from({ length: ROWS.length }, (_, i) => row(i))
       .map(r => [r.d, r.p, r.c, r.n, r.k, r.s, r.t, r.a, r.i])), oddRows);
   check('odd: markup in a client made no element', await page.locator('#injected').count(), 0);
+  // A browser without Uint8Array.fromBase64 unpacks the rows another way, to the same rows.
+  const older = await open('odd.html', page => page.addInitScript(() => { delete Uint8Array.fromBase64; }));
+  check('odd: rows read back unchanged without fromBase64',
+    await older.evaluate(() => [typeof Uint8Array.fromBase64, Array.from({ length: ROWS.length }, (_, i) => row(i))
+      .map(r => [r.d, r.p, r.c, r.n, r.k, r.s, r.t, r.a, r.i])]), ['undefined', oddRows]);
+  await older.close();
   for (const [n, what, field] of [[1, 'days', 0], [2, 'people', 1], [3, 'clients', 2],
     [4, 'projects', 3], [5, 'numbers', 4], [6, 'tasks', 7], [8, 'notes', 6]])
     check(`odd: ${what} shown as text`, await column(page, n), oddRows.map(row => row[field]));
