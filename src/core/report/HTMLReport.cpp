@@ -204,28 +204,21 @@ const char* appendColumn(QByteArray& out, const std::vector<qint64>& values) {
         using T = decltype(type);
         return low >= std::numeric_limits<T>::min() && high <= std::numeric_limits<T>::max();
     };
-    if (fits(quint8())) {
-        appendColumnAs<quint8>(out, values);
-        return "u8";
-    }
-    if (fits(quint16())) {
-        appendColumnAs<quint16>(out, values);
-        return "u16";
-    }
-    if (fits(qint16())) {
-        appendColumnAs<qint16>(out, values);
-        return "i16";
-    }
-    if (fits(quint32())) {
-        appendColumnAs<quint32>(out, values);
-        return "u32";
-    }
-    if (fits(qint32())) {
-        appendColumnAs<qint32>(out, values);
-        return "i32";
-    }
-    appendColumnAs<double>(out, values);
-    return "f64";
+    const auto as = [&](auto type, const char* name) {
+        appendColumnAs<decltype(type)>(out, values);
+        return name;
+    };
+    if (fits(quint8()))
+        return as(quint8(), "u8");
+    if (fits(quint16()))
+        return as(quint16(), "u16");
+    if (fits(qint16()))
+        return as(qint16(), "i16");
+    if (fits(quint32()))
+        return as(quint32(), "u32");
+    if (fits(qint32()))
+        return as(qint32(), "i32");
+    return as(double(), "f64");
 }
 
 // The rows as numbers rather than a year of repeated objects, which the browser would spend

@@ -701,10 +701,9 @@ QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
 
 QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
     std::lock_guard lock(m_mutex);
-    const std::int64_t version = m_database.dataVersion();
     const qsizetype counted = liveStartsBetween(m_database, from, to);
     if (counted >= kSplitReadRows && openReader()) {
-        if (std::optional<QList<TimeEntry>> found = splitRead(from, to, counted, version))
+        if (std::optional<QList<TimeEntry>> found = splitRead(from, to, counted))
             return *std::move(found);
     }
     QList<TimeEntry> found(counted);
@@ -731,8 +730,10 @@ bool EntryStore::openReader() {
     return m_reader != nullptr;
 }
 
-std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, qsizetype counted,
-                                                      std::int64_t version) {
+std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, qsizetype counted) {
+    // Every part but the oldest is counted after this, and the oldest takes what they leave of
+    // the count: a commit since the count shows in some part's rows or in the version.
+    const std::int64_t version = m_database.dataVersion();
     // The parts, oldest first, each with its rows' count and its place in the list, which
     // holds the newest first.
     struct Part {

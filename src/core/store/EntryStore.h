@@ -170,8 +170,7 @@ private:
     bool openReader();
     // A long read shared between the two connections, or nothing when another connection
     // committed in between.
-    std::optional<QList<TimeEntry>> splitRead(Instant from, Instant to, qsizetype counted,
-                                              std::int64_t version);
+    std::optional<QList<TimeEntry>> splitRead(Instant from, Instant to, qsizetype counted);
     void rekeyProject(const QString& from, const QString& to);
     TaskList readTaskList();
     void writeTaskList(const TaskList& list);

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,20 @@ void addSessions(const QString& path, int count) {
                "i * 3600.0, i * 3600.0 + 3000, 'P-' || (i % 40), 'Harbour', "
                "printf('%.200c', 'x'), i, i FROM n;"),
            {count});
+}
+
+// Has another connection to the file make `change` once, as the store starts reading
+// sessions; `committed` tells whether it did.
+void commitAsTheReadStarts(EntryStore& store, const QString& path, bool& committed,
+                           std::function<void(EntryStore& other)> change) {
+    committed = false;
+    store.setStatementHook([&committed, path, change = std::move(change)](const QString& sql) {
+        if (committed || !sql.startsWith(QLatin1String("SELECT id,")))
+            return;
+        committed = true;
+        EntryStore other(path);
+        change(other);
+    });
 }
 
 std::int64_t cacheSize(SQLiteDatabase& db) {
@@ -87,11 +102,7 @@ TEST(EntryStoreLongHistory, ARangeReadAsAnotherConnectionCommitsListsWhatTheRead
         for (int n = 1; n <= 4; ++n) // the fourth starts at the end of the range
             store.save(session(n, 1000.0 * n, 1000.0 * n + 600));
         bool committed = false;
-        store.setStatementHook([&](const QString& sql) {
-            if (committed || !sql.startsWith(QLatin1String("SELECT id,")))
-                return;
-            committed = true;
-            EntryStore other(path);
+        commitAsTheReadStarts(store, path, committed, [&](EntryStore& other) {
             for (const auto& [n, start] : c.added)
                 other.save(session(n, start, start + 60));
             for (const int n : c.deleted)
@@ -141,11 +152,7 @@ TEST(EntryStoreLongHistory, ALongReadAsAnotherConnectionCommitsListsWhatTheBooks
         EntryStore store(path);
         addSessions(path, 5000);
         bool committed = false;
-        store.setStatementHook([&](const QString& sql) {
-            if (committed || !sql.startsWith(QLatin1String("SELECT id,")))
-                return;
-            committed = true;
-            EntryStore other(path);
+        commitAsTheReadStarts(store, path, committed, [&](EntryStore& other) {
             if (adding) {
                 for (const auto& [n, start] : added)
                     other.save(session(n, start, start + 60));
