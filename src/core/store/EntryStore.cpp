@@ -24,10 +24,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,10 +69,15 @@ QString selectProjects(const char* tail) {
 // The texts of the rows of one read, one table per column: a text repeated from row to row
 // is decoded once and shared. The id is each row's own. Notes are free text: a short trial
 // tells whether they repeat, where holding thousands of unique ones costs more than it saves.
+// Whatever is decoded goes into shared blocks, a few allocations for a read of many rows.
 struct EntryTexts {
-    TextInterner machine, serial, projectName, client;
-    TextInterner note{256};
-    TextInterner task;
+    TextBlocks blocks;
+    TextInterner machine{TextInterner::kTrialSize, &blocks};
+    TextInterner serial{TextInterner::kTrialSize, &blocks};
+    TextInterner projectName{TextInterner::kTrialSize, &blocks};
+    TextInterner client{TextInterner::kTrialSize, &blocks};
+    TextInterner note{256, &blocks};
+    TextInterner task{TextInterner::kTrialSize, &blocks};
 };
 
 // Fills a session in place, so that a list made ready beforehand takes it without a copy.
@@ -80,7 +85,7 @@ void decodeInto(const Row& row, EntryTexts* texts, TimeEntry& e) {
     const auto text = [&](TextInterner EntryTexts::*table, int column) {
         return texts ? (texts->*table).text(row.utf8(column)) : row.text(column);
     };
-    e.id = row.text(0);
+    e.id = texts ? texts->blocks.text(row.utf8(0)) : row.text(0);
     e.machineName = text(&EntryTexts::machine, 1);
     e.startedAt = row.real(2);
     e.endedAt = row.optionalReal(3);
@@ -731,37 +736,51 @@ bool EntryStore::openReader() {
 }
 
 std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, qsizetype counted) {
-    // Every part but the oldest is counted after this, and the oldest takes what they leave of
-    // the count: a commit since the count shows in some part's rows or in the version.
+    // A commit by another connection after this shows in the version; one since the count, in
+    // the parts' rows, which then do not fill the list exactly.
     const std::int64_t version = m_database.dataVersion();
-    // The parts, oldest first, each with its rows' count and its place in the list, which
-    // holds the newest first.
+    // The list holds the newest first: this thread takes parts from the oldest end and places
+    // them from the back of the list, the other from the newest end and places them from the
+    // front. Each counts a part as it takes it, so neither waits for the other to start.
     struct Part {
         Instant from, to;
-        qsizetype at = 0, count = 0, read = 0;
+        qsizetype count = 0, read = -1;
     };
     std::array<Part, kSplitReadParts> parts;
-    qsizetype newer = 0;
-    for (int k = kSplitReadParts - 1; k >= 0; --k) {
-        Part& part = parts[size_t(k)];
-        part.from = k == 0 ? from : from + (to - from) * k / kSplitReadParts;
-        part.to = k == kSplitReadParts - 1 ? to : from + (to - from) * (k + 1) / kSplitReadParts;
-        // The oldest part holds what the others leave of the count.
-        part.count = k == 0 ? counted - newer : liveStartsBetween(m_database, part.from, part.to);
-        part.at = newer;
-        newer += part.count;
+    for (int k = 0; k < kSplitReadParts; ++k) {
+        parts[size_t(k)].from = k == 0 ? from : from + (to - from) * k / kSplitReadParts;
+        parts[size_t(k)].to =
+            k == kSplitReadParts - 1 ? to : from + (to - from) * (k + 1) / kSplitReadParts;
     }
-    if (parts[0].count < 0)
-        return std::nullopt;
     QList<TimeEntry> found(counted);
     TimeEntry* entries = found.data();
-    std::atomic<int> nextPart{0};
-    const auto readParts = [&](SQLiteDatabase& db) {
+    std::mutex placing;
+    int oldest = 0, newest = kSplitReadParts - 1; // the parts not taken yet
+    qsizetype front = 0, back = counted;          // the entries not placed yet
+    bool overfilled = false;
+    const auto readParts = [&](SQLiteDatabase& db, bool fromNewest) {
         EntryTexts texts;
-        for (int k = nextPart++; k < kSplitReadParts; k = nextPart++) {
+        for (;;) {
+            int k = 0;
+            {
+                std::lock_guard lock(placing);
+                if (overfilled || oldest > newest)
+                    return;
+                k = fromNewest ? newest-- : oldest++;
+            }
             Part& part = parts[size_t(k)];
-            part.read =
-                fillLiveEntries(db, texts, part.from, part.to, entries + part.at, part.count);
+            part.count = liveStartsBetween(db, part.from, part.to);
+            qsizetype at = 0;
+            {
+                std::lock_guard lock(placing);
+                // Parts that outnumber the count would overwrite each other's entries.
+                if (part.count > back - front) {
+                    overfilled = true;
+                    return;
+                }
+                at = fromNewest ? std::exchange(front, front + part.count) : back -= part.count;
+            }
+            part.read = fillLiveEntries(db, texts, part.from, part.to, entries + at, part.count);
         }
     };
     std::promise<void> helped;
@@ -769,7 +788,7 @@ std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, 
     SQLiteDatabase& reader = *m_reader;
     splitReaders().start([&] {
         try {
-            readParts(reader);
+            readParts(reader, true);
             helped.set_value();
         } catch (...) {
             helped.set_exception(std::current_exception());
@@ -780,10 +799,12 @@ std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, 
         if (helpDone.valid())
             helpDone.wait();
     });
-    readParts(m_database);
+    readParts(m_database, false);
     helpDone.get();
     // A commit by another connection since the count may have reached one part and not
     // another: the one connection's read then tells what the books hold.
+    if (overfilled || front != back)
+        return std::nullopt;
     for (const Part& part : parts)
         if (part.read != part.count)
             return std::nullopt;

@@ -64,6 +64,29 @@ void TextIds::grow() {
     }
 }
 
+QString TextBlocks::text(std::string_view utf8) {
+    // Texts of a few words go into blocks that double from 512 characters up to 8192.
+    constexpr qsizetype kSmallest = 512, kLargest = 8192;
+    const auto n = static_cast<qsizetype>(utf8.size());
+    if (n == 0)
+        return QString::fromUtf8(utf8.data(), 0);
+    if (4 * (n + 1) > kLargest || !isAscii(utf8))
+        return decodedUtf8(utf8);
+    if (m_block.size() - m_used < n + 1) {
+        m_block = QString(std::clamp(2 * m_block.size(), kSmallest, kLargest), Qt::Uninitialized);
+        m_used = 0;
+    }
+    // Written through the block's own pointer: data() would copy a block that is shared.
+    QString::DataPointer& block = m_block.data_ptr();
+    char16_t* at = block.data() + m_used;
+    for (qsizetype i = 0; i < n; ++i)
+        at[i] = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
+    at[n] = u'\0';
+    m_used += n + 1;
+    block.d_ptr()->ref();
+    return QString(QString::DataPointer(block.d_ptr(), at, n));
+}
+
 bool TextInterner::keepsNewTexts() const {
     return m_texts.size() < m_trialSize || 4 * m_found >= m_asked;
 }
@@ -77,7 +100,7 @@ bool TextInterner::holds(std::uint32_t text, std::string_view utf8) const {
 QString TextInterner::text(std::string_view utf8) {
     if (utf8.empty()) // empty and absent (NULL) texts allocate nothing
         return QString::fromUtf8(utf8.data(), 0);
-    const auto decoded = [&] { return decodedUtf8(utf8); };
+    const auto decoded = [&] { return m_blocks ? m_blocks->text(utf8) : decodedUtf8(utf8); };
     // Offsets and lengths are 32 bits wide; larger reads go without sharing.
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max() - m_bytes.size())
         return decoded();

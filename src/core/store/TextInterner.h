@@ -31,9 +31,8 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
-// What QString::fromUtf8 makes of the bytes. Plain ASCII, by far the most common, is widened
-// as Latin-1, which takes about half the instructions of decoding it.
-inline QString decodedUtf8(std::string_view utf8) {
+// Whether the bytes are plain ASCII, looked at eight at a time.
+inline bool isAscii(std::string_view utf8) {
     const char* bytes = utf8.data();
     std::size_t n = utf8.size();
     std::uint64_t high = 0;
@@ -44,10 +43,30 @@ inline QString decodedUtf8(std::string_view utf8) {
     }
     for (; n > 0; ++bytes, --n)
         high |= static_cast<unsigned char>(*bytes);
-    const auto size = static_cast<qsizetype>(utf8.size());
-    return (high & 0x8080808080808080u) == 0 ? QString::fromLatin1(utf8.data(), size)
-                                             : QString::fromUtf8(utf8.data(), size);
+    return (high & 0x8080808080808080u) == 0;
 }
+
+// What QString::fromUtf8 makes of the bytes. Plain ASCII, by far the most common, is widened
+// as Latin-1, which takes about half the instructions of decoding it.
+inline QString decodedUtf8(std::string_view utf8) {
+    const auto size = static_cast<qsizetype>(utf8.size());
+    return isAscii(utf8) ? QString::fromLatin1(utf8.data(), size)
+                         : QString::fromUtf8(utf8.data(), size);
+}
+
+// Texts decoded side by side into shared blocks of memory: reading thousands of rows, one
+// allocation holds the texts of many, and the block goes when the last of them does. Each
+// text is exactly what QString::fromUtf8 makes of its bytes and behaves as any other QString
+// (a change copies it first). A text kept on its own keeps its whole block, so this suits
+// texts that are kept together, as the rows of one read are.
+class TextBlocks {
+public:
+    QString text(std::string_view utf8);
+
+private:
+    QString m_block;      // the block being filled; holding it keeps its texts from changing it
+    qsizetype m_used = 0; // characters of the block given out
+};
 
 // The hash of a text's bytes for the tables that share texts while reading. Given a seed, Qt
 // hashes with the processor's AES instructions where it has them: on the short texts of a
@@ -108,8 +127,10 @@ class TextInterner {
 public:
     static constexpr std::size_t kTrialSize = 4096;
 
-    explicit TextInterner(std::size_t trialSize = kTrialSize)
-        : m_trialSize(trialSize) {}
+    // New texts are decoded into `blocks` where given.
+    explicit TextInterner(std::size_t trialSize = kTrialSize, TextBlocks* blocks = nullptr)
+        : m_trialSize(trialSize)
+        , m_blocks(blocks) {}
 
     QString text(std::string_view utf8);
 
@@ -135,6 +156,7 @@ private:
     void grow();
 
     std::size_t m_trialSize;
+    TextBlocks* m_blocks;
     std::vector<Slot> m_slots;    // open addressing; the size is zero or a power of two
     std::vector<QString> m_texts; // every held text, in the order first read
     std::vector<Bytes> m_held;    // the bytes of each held text

@@ -45,18 +45,19 @@ void addSessions(const QString& path, int count) {
            {count});
 }
 
-// Has another connection to the file make `change` once, as the store starts reading
-// sessions; `committed` tells whether it did.
-void commitAsTheReadStarts(EntryStore& store, const QString& path, bool& committed,
-                           std::function<void(EntryStore& other)> change) {
+// Has another connection to the file make `change` once, just before the store runs its
+// first statement that starts with `statement`; `committed` tells whether it did.
+void commitOnceBefore(EntryStore& store, const QString& path, const char* statement,
+                      bool& committed, std::function<void(EntryStore& other)> change) {
     committed = false;
-    store.setStatementHook([&committed, path, change = std::move(change)](const QString& sql) {
-        if (committed || !sql.startsWith(QLatin1String("SELECT id,")))
-            return;
-        committed = true;
-        EntryStore other(path);
-        change(other);
-    });
+    store.setStatementHook(
+        [&committed, path, statement, change = std::move(change)](const QString& sql) {
+            if (committed || !sql.startsWith(QLatin1String(statement)))
+                return;
+            committed = true;
+            EntryStore other(path);
+            change(other);
+        });
 }
 
 std::int64_t cacheSize(SQLiteDatabase& db) {
@@ -102,7 +103,7 @@ TEST(EntryStoreLongHistory, ARangeReadAsAnotherConnectionCommitsListsWhatTheRead
         for (int n = 1; n <= 4; ++n) // the fourth starts at the end of the range
             store.save(session(n, 1000.0 * n, 1000.0 * n + 600));
         bool committed = false;
-        commitAsTheReadStarts(store, path, committed, [&](EntryStore& other) {
+        commitOnceBefore(store, path, "SELECT id,", committed, [&](EntryStore& other) {
             for (const auto& [n, start] : c.added)
                 other.save(session(n, start, start + 60));
             for (const int n : c.deleted)
@@ -143,16 +144,22 @@ TEST(EntryStoreLongHistory, ALongReadListsWhatShortReadsOfItsPartsList) {
 }
 
 TEST(EntryStoreLongHistory, ALongReadAsAnotherConnectionCommitsListsWhatTheBooksHold) {
-    // A long read is split between two connections; a commit can come between their reads.
+    // A long read is split between two connections; a commit can come between their reads,
+    // or between the count that sizes the list and the reads.
     const QList<std::pair<int, Instant>> added{{1, 3600.0 * 4000}, {2, 3600.0 * 500}};
-    for (const bool adding : {true, false}) {
-        SCOPED_TRACE(adding ? "sessions added" : "sessions deleted");
+    for (const auto& [adding, statement] :
+         std::vector<std::pair<bool, const char*>>{{true, "SELECT id,"},
+                                                   {false, "SELECT id,"},
+                                                   {true, "PRAGMA data_version"},
+                                                   {false, "PRAGMA data_version"}}) {
+        SCOPED_TRACE(std::string(adding ? "sessions added" : "sessions deleted") + " before " +
+                     statement);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
         EntryStore store(path);
         addSessions(path, 5000);
         bool committed = false;
-        commitAsTheReadStarts(store, path, committed, [&](EntryStore& other) {
+        commitOnceBefore(store, path, statement, committed, [&](EntryStore& other) {
             if (adding) {
                 for (const auto& [n, start] : added)
                     other.save(session(n, start, start + 60));

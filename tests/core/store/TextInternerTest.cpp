@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+using vok::TextBlocks;
 using vok::TextInterner;
 
 namespace {
@@ -18,6 +19,7 @@ void expectDecodedAlone(const QString& text, std::string_view utf8) {
     const QString alone = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     EXPECT_EQ(text.isNull(), alone.isNull());
     EXPECT_EQ(text.toStdU16String(), alone.toStdU16String());
+    EXPECT_EQ(text.constData()[text.size()], QChar(0)) << "ends in a NUL as any QString";
 }
 
 } // namespace
@@ -29,15 +31,18 @@ TEST(TextInterner, TextsThatDifferInAnyByteStayApart) {
         {"Caf\xC3\xA9", "Cafe\xCC\x81"},          {"Acme", "acme"}, {std::string("a\0b", 3), "a"},
         {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"}, {"P-1", "P-1 "},
     };
-    for (const auto& pair : pairs) {
-        TextInterner texts;
-        const QString first = texts.text(bytes(pair[0]));
-        const QString second = texts.text(bytes(pair[1]));
-        const QString firstAgain = texts.text(bytes(pair[0]));
-        expectDecodedAlone(first, bytes(pair[0]));
-        expectDecodedAlone(second, bytes(pair[1]));
-        expectDecodedAlone(firstAgain, bytes(pair[0]));
-        EXPECT_EQ(texts.size(), 2u);
+    for (const bool inBlocks : {false, true}) {
+        for (const auto& pair : pairs) {
+            TextBlocks blocks;
+            TextInterner texts(TextInterner::kTrialSize, inBlocks ? &blocks : nullptr);
+            const QString first = texts.text(bytes(pair[0]));
+            const QString second = texts.text(bytes(pair[1]));
+            const QString firstAgain = texts.text(bytes(pair[0]));
+            expectDecodedAlone(first, bytes(pair[0]));
+            expectDecodedAlone(second, bytes(pair[1]));
+            expectDecodedAlone(firstAgain, bytes(pair[0]));
+            EXPECT_EQ(texts.size(), 2u);
+        }
     }
 }
 
@@ -102,4 +107,38 @@ TEST(TextInterner, TheTrialSizeBoundsUniqueTextsButNotAColumnThatRepeats) {
         EXPECT_LE(unique.size(), trial + 1);
         EXPECT_EQ(repeating.size(), 2000u);
     }
+}
+
+TEST(TextBlocks, TextsThatShareABlockReadChangeAndOutliveItAsAnyOther) {
+    std::vector<std::string> inputs{"", "Caf\xC3\xA9", std::string("a\0b", 3),
+                                    std::string(3000, 'x')};
+    for (int i = 0; i < 3000; ++i) // ids and notes over several blocks
+        inputs.push_back(i % 2 ? "E621E1F8-C36C-495A-93FC-0C247A3E" + std::to_string(1000 + i)
+                               : "note " + std::to_string(i));
+    std::vector<QString> texts;
+    {
+        TextBlocks blocks;
+        EXPECT_TRUE(blocks.text(std::string_view()).isNull());
+        for (const std::string& input : inputs)
+            texts.push_back(blocks.text(bytes(input)));
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        expectDecodedAlone(texts[i], bytes(inputs[i]));
+    // A change to one text copies it first and leaves its neighbours alone, also when its
+    // block has no other holder left.
+    texts[10][0] = u'N';
+    texts[11].append(QStringLiteral(" changed"));
+    texts[12].replace(0, 4, QStringLiteral("x"));
+    texts[13].squeeze();
+    for (std::size_t i = 14; i + 1 < texts.size(); ++i)
+        texts[i] = QString();
+    texts.back().append(QString(5000, u'y'));
+    texts.back().prepend(QStringLiteral("z"));
+    EXPECT_EQ(texts[9], QString::fromStdString(inputs[9]));
+    EXPECT_EQ(texts[10], QStringLiteral("N") + QString::fromStdString(inputs[10]).mid(1));
+    EXPECT_EQ(texts[11], QString::fromStdString(inputs[11]) + QStringLiteral(" changed"));
+    EXPECT_EQ(texts[12], QStringLiteral("x") + QString::fromStdString(inputs[12]).mid(4));
+    EXPECT_EQ(texts[13], QString::fromStdString(inputs[13]));
+    EXPECT_EQ(texts.back(),
+              QStringLiteral("z") + QString::fromStdString(inputs.back()) + QString(5000, u'y'));
 }
