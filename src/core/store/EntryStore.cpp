@@ -69,15 +69,13 @@ QString selectProjects(const char* tail) {
 // The texts of the rows of one read, one table per column: a text repeated from row to row
 // is decoded once and shared. The id is each row's own. Notes are free text: a short trial
 // tells whether they repeat, where holding thousands of unique ones costs more than it saves.
-// Whatever is decoded goes into shared blocks, a few allocations for a read of many rows.
+// Ids and notes, mostly each row's own, are decoded into shared blocks: a read of thousands
+// of rows then makes a few allocations for them instead of one for each.
 struct EntryTexts {
     TextBlocks blocks;
-    TextInterner machine{TextInterner::kTrialSize, &blocks};
-    TextInterner serial{TextInterner::kTrialSize, &blocks};
-    TextInterner projectName{TextInterner::kTrialSize, &blocks};
-    TextInterner client{TextInterner::kTrialSize, &blocks};
+    TextInterner machine, serial, projectName, client;
     TextInterner note{256, &blocks};
-    TextInterner task{TextInterner::kTrialSize, &blocks};
+    TextInterner task;
 };
 
 // Fills a session in place, so that a list made ready beforehand takes it without a copy.
