@@ -1,6 +1,7 @@
 #include "ModelHarness.h"
 
 #include "AdministrationRegistry.h"
+#include "common/Records.h"
 #include "report/StudioHours.h"
 #include "support/Calendar.h"
 #include "support/Uuid.h"
@@ -20,6 +21,7 @@
 using namespace vok;
 using namespace vok::testing;
 using ::testing::UnorderedElementsAre;
+using vok::test::ids;
 
 namespace {
 
@@ -81,13 +83,6 @@ protected:
 
     static QSet<QString> idsIn(const QString& sheet) {
         return TimesheetFolder::sessionIds(sheet).value_or(QSet<QString>());
-    }
-
-    static QStringList ids(const QList<TimeEntry>& entries) {
-        QStringList list;
-        for (const TimeEntry& entry : entries)
-            list << entry.id;
-        return list;
     }
 
     TimesheetPeriod week() const {

@@ -6,6 +6,7 @@
 
 using namespace vok;
 using namespace vok::testing;
+using vok::test::ids;
 using vok::test::session;
 using vok::test::uuid;
 
@@ -42,13 +43,6 @@ protected:
     void searchSettles() {
         time->advance(AppModel::searchPauseSeconds);
         ASSERT_TRUE(settle([&] { return !model->isSearching(); }));
-    }
-
-    static QStringList ids(const QList<TimeEntry>& entries) {
-        QStringList result;
-        for (const TimeEntry& entry : entries)
-            result << entry.id;
-        return result;
     }
 };
 

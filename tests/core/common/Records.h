@@ -6,6 +6,7 @@
 
 #include <QLatin1Char>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,6 +15,14 @@ namespace vok::test {
 // A canonical session id from a small number.
 inline QString uuid(int n) {
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// The ids of the sessions, in their order.
+inline QStringList ids(const QList<TimeEntry>& entries) {
+    QStringList out;
+    for (const TimeEntry& e : entries)
+        out.append(e.id);
+    return out;
 }
 
 // What a test says about a session, each field by name; the rest is plain:

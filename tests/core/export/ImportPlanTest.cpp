@@ -1,6 +1,7 @@
 #include "export/ImportPlan.h"
 #include "Sessions.h"
 #include "common/Printers.h"
+#include "common/Records.h"
 #include "model/TaskList.h"
 #include "store/EntryStore.h"
 
@@ -9,16 +10,10 @@
 namespace vok {
 namespace {
 
+using test::ids;
 using test::project;
 using testing::at;
 using testing::session;
-
-QStringList ids(const QList<TimeEntry>& entries) {
-    QStringList result;
-    for (const TimeEntry& e : entries)
-        result.append(e.id);
-    return result;
-}
 
 class ImportPlanTest : public ::testing::Test {
 protected:

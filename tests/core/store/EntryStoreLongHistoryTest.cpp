@@ -114,13 +114,6 @@ TEST(EntryStoreLongHistory, ARangeReadAsAnotherConnectionCommitsListsWhatTheRead
     }
 }
 
-QStringList ids(const QList<TimeEntry>& entries) {
-    QStringList out;
-    for (const TimeEntry& e : entries)
-        out.append(e.id);
-    return out;
-}
-
 TEST(EntryStoreLongHistory, ALongReadListsWhatShortReadsOfItsPartsList) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
