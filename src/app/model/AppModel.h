@@ -605,8 +605,11 @@ private:
     UpdateSource m_updateSource;
 
     // Search, session export and the studio report
-    QCoro::Task<> searchAfterPause(QString query, SearchRange range, Job job);
-    QCoro::Task<> runSearch(QString query, SearchRange range);
+    QCoro::Task<> searchAfterPause(QString query, SearchRange range, qint64 asked, Job job);
+    QCoro::Task<> runSearch(QString query, SearchRange range, qint64 asked);
+    // Raised by every change of the query or range; a search shows its results only while
+    // it is the last one asked for.
+    qint64 m_searchAsked = 0;
     // One search at a time, in the order started, so the last one started lands last.
     std::shared_ptr<SerialQueue> m_searchQueue = std::make_shared<SerialQueue>();
     std::optional<QString> saveLocation(const QString& name, EntryExporter::Format format);

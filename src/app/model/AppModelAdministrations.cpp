@@ -112,6 +112,7 @@ void AppModel::resetBooksState() {
     setHistoryEntries({});
     setPeriodEntries({});
     setUploadedAt(std::nullopt);
+    setIsUploading(false);
     setSearchQuery(QString());
     setSearchResults({});
     setIdleReport(std::nullopt);

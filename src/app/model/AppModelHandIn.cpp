@@ -224,6 +224,7 @@ QCoro::Task<> AppModel::uploadTimesheet() {
         co_return;
     }
     QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
     setIsUploading(true);
     std::optional<WrittenTimesheet> written;
     std::optional<QString> failure;
@@ -232,7 +233,9 @@ QCoro::Task<> AppModel::uploadTimesheet() {
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!self)
+    // Other books opened meanwhile: their panel is not the place for this outcome, and the
+    // switch has cleared the uploading mark.
+    if (!self || self->m_openBooks != books)
         co_return;
     if (failure) {
         setStatus(StatusMessage::failure(*failure));
@@ -240,7 +243,7 @@ QCoro::Task<> AppModel::uploadTimesheet() {
         co_return;
     }
     co_await refreshHistory();
-    if (!self)
+    if (!self || self->m_openBooks != books)
         co_return;
     QString text = QStringLiteral("Uploaded ") + period.title() + QStringLiteral(": ") +
                    fixed2(written->hours) + QStringLiteral(" hours.");

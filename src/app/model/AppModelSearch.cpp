@@ -27,19 +27,20 @@ bool startsLater(const TimeEntry& a, const TimeEntry& b) {
 void AppModel::rerunSearch() {
     m_searchTask.cancel();
     m_searchTask = Job::make();
-    runDetached(searchAfterPause(m_searchQuery, m_searchRange, m_searchTask));
+    ++m_searchAsked;
+    runDetached(searchAfterPause(m_searchQuery, m_searchRange, m_searchAsked, m_searchTask));
 }
 
-QCoro::Task<> AppModel::searchAfterPause(QString query, SearchRange range, Job job) {
+QCoro::Task<> AppModel::searchAfterPause(QString query, SearchRange range, qint64 asked, Job job) {
     QPointer<AppModel> self(this);
     const std::shared_ptr<Sleeper> sleeper = m_desktop.sleeper;
     co_await sleeper->sleep(searchPauseSeconds, job);
     if (!self || job.isCancelled())
         co_return;
-    co_await self->runSearch(std::move(query), range);
+    co_await self->runSearch(std::move(query), range, asked);
 }
 
-QCoro::Task<> AppModel::runSearch(QString query, SearchRange range) {
+QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked) {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return;
@@ -64,7 +65,9 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range) {
         // A failed search shows as no results; there is nothing the user could do about it.
         found.clear();
     }
-    if (!self)
+    // Only the last search asked for shows: an emptied field wins over a slow search, as a
+    // newer query does, and the searching mark stays until that last one ends.
+    if (!self || self->m_searchAsked != asked)
         co_return;
     if (self->m_openBooks == books)
         self->setSearchResults(found);

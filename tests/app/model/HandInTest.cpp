@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <future>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -374,6 +375,35 @@ TEST_F(HandInTest, HandingInByHandSaysWhatHappened) {
     ASSERT_TRUE(QDir().mkpath(sheet + QStringLiteral("/in-the-way")));
     run(model->uploadTimesheet());
     EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+    EXPECT_FALSE(model->isUploading());
+}
+
+TEST_F(HandInTest, AHandInThatEndsAfterASwitchSaysNothingInTheOtherBooks) {
+    Computer computer(time);
+    auto model = member(computer, QStringLiteral("Ann Lee"));
+    model->settings()->setAutoUploadEnabled(false);
+    const Administration local{
+        .id = QStringLiteral("default"), .name = QStringLiteral("Local"), .keepsLocal = true};
+    model->addAdministration(local);
+    track(*model, time->now() - 7200, 5400);
+    showPeriod(*model, week());
+
+    // The studio folder's queue is busy, so the hand-in waits behind it.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    auto hold = [opened] { opened.wait(); };
+    auto holder = model->studioQueue(studio.path())->run(hold);
+    auto upload = model->uploadTimesheet();
+    ASSERT_TRUE(model->isUploading());
+
+    run(model->switchTo(local));
+    EXPECT_FALSE(model->isUploading()) << "the other books hand nothing in";
+    gate.set_value();
+    run(std::move(holder));
+    run(std::move(upload));
+
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->text, QStringLiteral("Switched to Local."));
     EXPECT_FALSE(model->isUploading());
 }
 

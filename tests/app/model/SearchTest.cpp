@@ -2,7 +2,11 @@
 
 #include "common/Records.h"
 
+#include <QSemaphore>
+#include <QThread>
 #include <gmock/gmock.h>
+
+#include <atomic>
 
 using namespace vok;
 using namespace vok::testing;
@@ -108,6 +112,48 @@ TEST_F(SearchTest, BlankQueriesEmptyTheResultsWithoutAskingTheStore) {
         if (!c.asksTheStore) {
             EXPECT_TRUE(model->searchResults().isEmpty());
         }
+    }
+}
+
+TEST_F(SearchTest, ASlowSearchNeverOutlivesTheFieldsLaterText) {
+    struct Case {
+        const char* name;
+        QString later;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"the field emptied", QString(), {}},
+        {"blanks typed over it", QStringLiteral("  "), {}},
+        {"a newer query", QStringLiteral("floor"), {uuid(2)}},
+    };
+    model->store()->saveAll(
+        {work(1, 1, QStringLiteral("facade")), work(2, 2, QStringLiteral("floor plan"))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSearchQuery(QString());
+        searchSettles();
+
+        // The store holds the first search on its worker until released.
+        auto gate = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        model->store()->setStatementHook([gate, held](const QString&) {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread() &&
+                !held->exchange(true))
+                gate->acquire();
+        });
+        model->setSearchQuery(QStringLiteral("facade"));
+        time->advance(AppModel::searchPauseSeconds);
+        ASSERT_TRUE(settle([&] { return held->load(); }));
+
+        model->setSearchQuery(c.later);
+        time->advance(AppModel::searchPauseSeconds);
+        gate->release();
+        SerialQueue::waitForAll();
+        VirtualTime::drain();
+        model->store()->setStatementHook({});
+
+        EXPECT_EQ(ids(model->searchResults()), c.shown);
+        EXPECT_FALSE(model->isSearching());
     }
 }
 

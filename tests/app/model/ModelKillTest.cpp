@@ -1,0 +1,363 @@
+#include "ModelHarness.h"
+
+#include "common/StoreFixture.h"
+
+#include "AdministrationRegistry.h"
+#include "AppSettings.h"
+#include "export/HoursArchive.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSaveFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <random>
+
+namespace vok {
+namespace {
+
+using namespace vok::testing;
+
+// A child copy of this test program runs the whole model on real files: it starts and stops
+// sessions, switches between two administrations, imports an hours archive and hands in,
+// while virtual time carries the midnight split and the studio loops along. After each call
+// returns it notes in a journal what the model showed. The parent kills it at random moments
+// and checks both databases against the journal. The journal is written with plain write(2),
+// so everything in it reached the kernel before the kill.
+const char* const kFolderVariable = "VOK_MODEL_KILL_CHILD_FOLDER";
+// How many lives the kill test runs; a few dozen unless the environment asks for more.
+const char* const kLivesVariable = "VOK_MODEL_KILL_LIVES";
+
+const Administration kLocal{
+    .id = QStringLiteral("default"), .name = QStringLiteral("Local"), .keepsLocal = true};
+const Administration kStudio{.id = QStringLiteral("studio"), .name = QStringLiteral("Studio")};
+
+// 2026-03-09 08:00 in Amsterdam, a Monday.
+constexpr Instant kFirstMorning = 1'773'039'600;
+
+QString number(double value) {
+    return QString::number(value, 'g', 17);
+}
+
+struct Files {
+    explicit Files(const QString& root)
+        : root(root) {}
+    QString root;
+    QString data() const { return root + QStringLiteral("/data"); }
+    QString settings() const { return root + QStringLiteral("/config/settings.json"); }
+    QString studio() const { return root + QStringLiteral("/studio"); }
+    QString journal() const { return root + QStringLiteral("/journal.txt"); }
+    QString archive() const { return root + QStringLiteral("/hours.vok"); }
+    QString database(const QString& administration) const {
+        return EntryStore::url(administration, data());
+    }
+};
+
+class Journal {
+public:
+    explicit Journal(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600)) {}
+    ~Journal() { ::close(m_fd); }
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // An operation is about to begin at `time` (for the passing of time: where it will end).
+    void begin(const char* operation, Instant time) {
+        line(QStringLiteral("B %1 %2").arg(QLatin1String(operation), number(time)));
+    }
+    // What the model shows once the operation returned.
+    void state(const AppModel& model) {
+        const auto& current = model.tracker()->current();
+        line(QStringLiteral("S %1 %2 %3")
+                 .arg(model.administration().id, current ? current->id : QStringLiteral("-"),
+                      number(Clock::now())));
+    }
+
+    // The archive's sessions are in the open books now.
+    void imported(const AppModel& model) {
+        line(QStringLiteral("I %1").arg(model.administration().id));
+    }
+
+private:
+    void line(const QString& text) {
+        const QByteArray bytes = text.toUtf8() + '\n';
+        (void)!::write(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    int m_fd;
+};
+
+// The latest moment the journal names: a new life goes on from there, so no session it
+// stops ends before it began.
+Instant latestJournalTime(const QString& path) {
+    QFile file(path);
+    Instant latest = kFirstMorning;
+    if (!file.open(QIODevice::ReadOnly))
+        return latest;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 3)
+            latest = std::max(latest, fields.last().toDouble());
+    }
+    return latest;
+}
+
+// Not a test of its own: the body of the child process, which does nothing unless started
+// by the kill test below.
+TEST(ModelKill, childProcessWorksUntilKilled) {
+    const QString root = qEnvironmentVariable(kFolderVariable);
+    if (root.isEmpty())
+        return;
+    const Files files(root);
+    Journal journal(files.journal());
+
+    auto time = std::make_shared<VirtualTime>(latestJournalTime(files.journal()) + 60);
+    auto defaults = std::make_shared<Defaults>(files.settings());
+    Desktop desktop{.sleeper = time,
+                    .sounds = std::make_shared<FakeSounds>(),
+                    .dialogs = std::make_shared<FakeDialogs>(),
+                    .workspace = std::make_shared<FakeWorkspace>()};
+    AppModel model(defaults, desktop, files.data());
+    model.setUpdateSource({.server = {QStringLiteral("127.0.0.1"),
+                                      QUrl(QStringLiteral("https://127.0.0.1:9/latest.json")),
+                                      {QStringLiteral("127.0.0.1")}}});
+    run(model.bootstrap());
+    journal.state(model);
+
+    std::mt19937 random(static_cast<unsigned>(::getpid()));
+    const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    QElapsedTimer lifetime;
+    lifetime.start();
+    while (lifetime.elapsed() < 60'000) { // never outlives a parent that went away
+        // Every step lasts over a minute, so no session is ever too short to keep.
+        double seconds = std::uniform_int_distribution<int>(61, 1500)(random) + 0.5;
+        if (chance(12))
+            seconds += std::uniform_int_distribution<int>(3600, 20 * 3600)(random);
+        journal.begin("advance", time->now() + seconds);
+        time->advance(seconds);
+        journal.state(model);
+
+        const bool running = model.tracker()->current().has_value();
+        const int roll = int(random() % 100);
+        const Project project{.serial =
+                                  random() % 2 ? QStringLiteral("P-1") : QStringLiteral("P-2"),
+                              .name = QStringLiteral("Facade")};
+        if (roll < (running ? 25 : 55)) {
+            journal.begin("start", time->now());
+            run(model.start(project));
+        } else if (roll < 55) {
+            journal.begin("stop", time->now());
+            run(model.stop());
+        } else if (roll < 75) {
+            journal.begin("switch", time->now());
+            run(model.switchTo(model.administration().id == kStudio.id ? kLocal : kStudio));
+        } else if (roll < 85) {
+            journal.begin("import", time->now());
+            model.receiveInvite(files.archive());
+            ASSERT_TRUE(settle([&] { return model.pendingArchive() || model.inviteError(); }));
+            // A plan made for the books open before is made again for these, then applied.
+            for (int tries = 0; tries < 3 && model.pendingArchive(); ++tries) {
+                ASSERT_TRUE(
+                    settle([&] { return model.importPlan() && !model.isPlanningImport(); }));
+                run(model.applyImport());
+            }
+            if (!model.pendingArchive())
+                journal.imported(model);
+        } else {
+            journal.begin("handIn", time->now());
+            model.setPeriod(TimesheetPeriod(TimesheetPeriod::Kind::week, time->now(),
+                                            TimesheetPeriod::calendar()));
+            run(model.refreshHistory());
+            run(model.uploadTimesheet());
+        }
+        journal.state(model);
+    }
+}
+
+// Two administrations, the studio one handing in to a studio folder, and an archive of
+// three finished sessions to import.
+QStringList prepare(const Files& files) {
+    EXPECT_TRUE(QDir().mkpath(files.studio()));
+    auto defaults = std::make_shared<Defaults>(files.settings());
+    AdministrationRegistry::saveAdministrations({kLocal, kStudio}, *defaults);
+    AppSettings studio(kStudio.id, defaults);
+    studio.setMachineName(QStringLiteral("Kill Desk"));
+    studio.setSharedFolderPath(files.studio());
+    studio.setSharedSyncEnabled(true);
+
+    const Project facade{.serial = QStringLiteral("P-9"),
+                         .name = QStringLiteral("Archive"),
+                         .updatedAt = kFirstMorning,
+                         .createdAt = kFirstMorning};
+    QList<TimeEntry> sessions;
+    QStringList ids;
+    for (int day = 1; day <= 3; ++day) {
+        const Instant start = kFirstMorning - day * 86400;
+        sessions.append(TimeEntry{.id = newUuidString(),
+                                  .machineName = QStringLiteral("Elsewhere"),
+                                  .startedAt = start,
+                                  .endedAt = start + 3600,
+                                  .projectSerial = facade.serial,
+                                  .projectName = facade.name,
+                                  .createdAt = start,
+                                  .updatedAt = start + 3600});
+        ids << sessions.last().id;
+    }
+    QSaveFile archive(files.archive());
+    EXPECT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write(HoursArchive(QStringLiteral("Elsewhere"), QStringLiteral("Elsewhere"), {facade},
+                               sessions, std::nullopt, kFirstMorning)
+                      .encoded());
+    EXPECT_TRUE(archive.commit());
+    return ids;
+}
+
+// What the journal says must be in the books.
+struct Expected {
+    // Every session the model showed open, with the administration it was open in.
+    QHash<QString, QString> seen;
+    // Sessions a finished operation ended, with where they must end (absent: at midnight).
+    QHash<QString, std::optional<Instant>> ended;
+    // The administrations an import was applied in.
+    QSet<QString> importedInto;
+    // What the model showed last, when no operation was under way at the kill.
+    std::optional<std::pair<QString, QString>> settled;
+};
+
+Expected readJournal(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    Expected expected;
+    QString admin;
+    QString open = QStringLiteral("-");
+    std::optional<std::pair<QString, Instant>> operation;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u' ');
+        if (fields[0] == u"B") {
+            operation = std::pair(fields[1], fields[2].toDouble());
+            expected.settled.reset();
+            continue;
+        }
+        if (fields[0] == u"I") {
+            expected.importedInto.insert(fields[1]);
+            continue;
+        }
+        // An "S" line: after an operation, or the first of a new life.
+        if (operation && open != u"-" && fields[2] != open) {
+            expected.ended.insert(open, operation->first == u"advance"
+                                            ? std::nullopt
+                                            : std::optional<Instant>(operation->second));
+        }
+        admin = fields[1];
+        open = fields[2];
+        if (open != u"-")
+            expected.seen.insert(open, admin);
+        expected.settled = std::pair(admin, open);
+        operation.reset();
+    }
+    return expected;
+}
+
+void checkAgainstJournal(const Files& files, const QStringList& archived) {
+    const Expected expected = readJournal(files.journal());
+    long long open = 0;
+    for (const Administration& administration : {kLocal, kStudio}) {
+        const QString path = files.database(administration.id);
+        if (!QFileInfo::exists(path))
+            continue;
+        RawConnection raw(path);
+        EXPECT_EQ(
+            raw.count("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+            1)
+            << administration.id.toStdString();
+        open += raw.openRows();
+    }
+    EXPECT_LE(open, 1) << "two sessions open at once";
+
+    QHash<QString, std::shared_ptr<EntryStore>> stores;
+    const auto store = [&](const QString& id) {
+        std::shared_ptr<EntryStore>& s = stores[id];
+        if (!s)
+            s = std::make_shared<EntryStore>(files.database(id));
+        return s;
+    };
+    for (auto it = expected.seen.cbegin(); it != expected.seen.cend(); ++it) {
+        const std::optional<TimeEntry> stored = store(it.value())->entry(it.key());
+        ASSERT_TRUE(stored.has_value())
+            << "lost " << it.key().toStdString() << " of " << it.value().toStdString();
+        if (expected.ended.contains(it.key())) {
+            ASSERT_TRUE(stored->endedAt.has_value()) << "still open " << it.key().toStdString();
+            if (const std::optional<Instant> end = expected.ended.value(it.key())) {
+                EXPECT_EQ(*stored->endedAt, *end) << it.key().toStdString();
+            }
+        }
+    }
+    for (const QString& id : expected.importedInto)
+        for (const QString& session : archived)
+            EXPECT_TRUE(store(id)->entry(session).has_value())
+                << "import into " << id.toStdString();
+    if (expected.settled) {
+        const auto& [admin, id] = *expected.settled;
+        const std::optional<TimeEntry> stored = store(admin)->openEntry();
+        EXPECT_EQ(stored ? stored->id : QStringLiteral("-"), id);
+    }
+}
+
+TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
+    QTemporaryDir dir;
+    const Files files(dir.path());
+    const QStringList archived = prepare(files);
+
+    std::random_device seed;
+    const unsigned seedValue = seed();
+    SCOPED_TRACE(seedValue);
+    std::mt19937 random(seedValue);
+    const int lives = qEnvironmentVariableIsSet(kLivesVariable)
+                          ? qEnvironmentVariableIntValue(kLivesVariable)
+                          : 20;
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kFolderVariable), files.root);
+
+    for (int life = 0; life < lives; ++life) {
+        SCOPED_TRACE(life);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ModelKill.childProcessWorksUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted());
+        // Mostly let it get past start-up first; now and then kill it while it opens the books.
+        if (life % 4 != 3) {
+            const qint64 before = QFileInfo(files.journal()).size();
+            QElapsedTimer waiting;
+            waiting.start();
+            while (QFileInfo(files.journal()).size() == before && waiting.elapsed() < 20'000)
+                QThread::msleep(5);
+        }
+        QThread::msleep(std::uniform_int_distribution<unsigned>(20, 400)(random));
+        ASSERT_EQ(child.state(), QProcess::Running) << "the child ended by itself";
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished());
+
+        checkAgainstJournal(files, archived);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    const Expected expected = readJournal(files.journal());
+    EXPECT_GT(expected.ended.size(), 3) << "the lives were too short to end sessions";
+}
+
+} // namespace
+} // namespace vok
