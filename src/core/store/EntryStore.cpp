@@ -24,9 +24,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -546,6 +548,18 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     stampProjectsWithoutEditTime(db, now);
 }
 
+void EntryStore::transaction(const std::function<void()>& work) {
+    std::lock_guard lock(m_mutex);
+    write(work);
+}
+
+void EntryStore::write(const std::function<void()>& work) {
+    if (sqlite3_get_autocommit(m_database.handle()))
+        m_database.transaction(work);
+    else
+        m_database.savepoint(work);
+}
+
 // --- Sessions ---
 
 void EntryStore::save(const TimeEntry& entry) {
@@ -558,7 +572,7 @@ void EntryStore::saveAll(const QList<TimeEntry>& entries) {
     if (entries.isEmpty())
         return;
     const Instant now = Clock::now();
-    m_database.transaction([&] {
+    write([&] {
         for (const TimeEntry& entry : entries)
             saveRow(m_database, entry, now);
     });
@@ -704,8 +718,13 @@ QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
 
 QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
     std::lock_guard lock(m_mutex);
-    const qsizetype counted = liveStartsBetween(m_database, from, to);
-    if (counted >= kSplitReadRows && openReader()) {
+    return readLiveRange(from, to, liveStartsBetween(m_database, from, to));
+}
+
+QList<TimeEntry> EntryStore::readLiveRange(Instant from, Instant to, qsizetype counted) {
+    // Inside a transaction the other connection would not see its changes.
+    const bool inTransaction = !sqlite3_get_autocommit(m_database.handle());
+    if (counted >= kSplitReadRows && !inTransaction && openReader()) {
         if (std::optional<QList<TimeEntry>> found = splitRead(from, to, counted))
             return *std::move(found);
     }
@@ -831,7 +850,7 @@ void EntryStore::clearUploaded(const QStringList& ids) {
     std::lock_guard lock(m_mutex);
     if (ids.isEmpty())
         return;
-    m_database.transaction([&] {
+    write([&] {
         for (const QString& id : ids)
             m_database.run(QStringLiteral("UPDATE entries SET uploaded_at = NULL WHERE id = ?1;"),
                            {id});
@@ -850,7 +869,7 @@ void EntryStore::markUploaded(const QStringList& ids, Instant at) {
     std::lock_guard lock(m_mutex);
     if (ids.isEmpty())
         return;
-    m_database.transaction([&] {
+    write([&] {
         for (const QString& id : ids)
             m_database.run(
                 QStringLiteral(
@@ -864,7 +883,7 @@ QStringList EntryStore::markUploadedIfUnchanged(const QList<TimeEntry>& entries,
     QStringList marked;
     if (entries.isEmpty())
         return marked;
-    m_database.transaction([&] {
+    write([&] {
         for (const TimeEntry& entry : entries) {
             m_database.run(QStringLiteral("UPDATE entries SET uploaded_at = ?1, updated_at = ?1 "
                                           "WHERE id = ?2 AND updated_at = ?3;"),
@@ -1008,7 +1027,7 @@ void EntryStore::setProjectActive(const QString& serial, bool isActive) {
 
 void EntryStore::replaceRemoteProjects(const QList<Project>& projects) {
     std::lock_guard lock(m_mutex);
-    m_database.transaction([&] {
+    write([&] {
         m_database.run(QStringLiteral("DELETE FROM projects WHERE is_manual = 0;"));
         const QString insert = insertProjectSql(false);
         for (const Project& project : projects)
@@ -1026,7 +1045,7 @@ QList<Project> EntryStore::projectsChanged(Instant since, int limit) {
 int EntryStore::mergeProjects(const QList<Project>& projects) {
     std::lock_guard lock(m_mutex);
     int written = 0;
-    m_database.transaction([&] {
+    write([&] {
         const QString lookup = selectProjects(" FROM projects WHERE serial = ?1;");
         const QString write = insertProjectSql(true);
         for (const Project& received : projects) {
@@ -1092,7 +1111,7 @@ void EntryStore::rekeyProject(const QString& from, const QString& to) {
 
 void EntryStore::linkProject(const QString& localSerial, const QString& number) {
     std::lock_guard lock(m_mutex);
-    m_database.transaction([&] { rekeyProject(localSerial, number); });
+    write([&] { rekeyProject(localSerial, number); });
 }
 
 void EntryStore::updateProject(const QString& serial, const QString& name,
@@ -1102,7 +1121,7 @@ void EntryStore::updateProject(const QString& serial, const QString& name,
     const QString trimmedClient = trimmed(clientName);
     if (trimmedName.isEmpty())
         return;
-    m_database.transaction([&] {
+    write([&] {
         rekeyProject(serial, newSerial);
         const QString newKey = trimmedBlanks(newSerial);
         const QString key = newKey.isEmpty() ? serial : newKey;
@@ -1120,7 +1139,7 @@ void EntryStore::eraseEverything() {
     std::lock_guard lock(m_mutex);
     // Emptying a table whole goes past the change hook.
     m_searchTexts.invalidate();
-    m_database.transaction([&] {
+    write([&] {
         m_database.run(QStringLiteral("DELETE FROM entries;"));
         m_database.run(QStringLiteral("DELETE FROM projects;"));
         m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kTasksKey});

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,11 @@ public:
     // Brings the schema of a connection up to date; runs on every open. Each step runs once, in
     // one transaction that sets PRAGMA user_version; up-to-date books are only read.
     static void migrate(SQLiteDatabase& database);
+
+    // Runs the work, which may call this store's operations, in one transaction: every change
+    // it makes is kept, or none when it throws (rethrown) or the process dies first. Other
+    // threads' operations wait until it ends.
+    void transaction(const std::function<void()>& work);
 
     // --- Sessions ---
 
@@ -166,8 +172,12 @@ public:
     void deleteProject(const QString& serial);
 
 private:
+    // Runs the work in a transaction of its own, or as a part of the one under way.
+    void write(const std::function<void()>& work);
     // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
+    // The live sessions with from <= start < to, newest first, `counted` of them a moment ago.
+    QList<TimeEntry> readLiveRange(Instant from, Instant to, qsizetype counted);
     // A long read shared between the two connections, or nothing when another connection
     // committed in between.
     std::optional<QList<TimeEntry>> splitRead(Instant from, Instant to, qsizetype counted);
@@ -175,7 +185,8 @@ private:
     TaskList readTaskList();
     void writeTaskList(const TaskList& list);
 
-    std::mutex m_mutex;
+    // Recursive: operations run inside transaction() take it again.
+    std::recursive_mutex m_mutex;
     SQLiteDatabase m_database;
     std::unique_ptr<SQLiteDatabase> m_reader;
     bool m_noReader = false;
