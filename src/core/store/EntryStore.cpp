@@ -652,10 +652,70 @@ std::optional<TimeEntry> EntryStore::openEntry() {
 
 QList<TimeEntry> EntryStore::recentEntries(int limit) {
     std::lock_guard lock(m_mutex);
+    // A limit that takes in every live session reads them as a range does, the long read
+    // shared between two connections.
+    if (limit >= kSplitReadRows && sqlite3_get_autocommit(m_database.handle())) {
+        qsizetype count = 0;
+        Instant first = 0, last = 0;
+        m_database.forEachRow(QStringLiteral("SELECT count(*), min(started_at), max(started_at) "
+                                             "FROM entries WHERE deleted_at IS NULL;"),
+                              {}, [&](const Row& row) {
+                                  count = static_cast<qsizetype>(row.integer(0));
+                                  first = row.real(1);
+                                  last = row.real(2);
+                                  return false;
+                              });
+        if (count <= limit) {
+            QList<TimeEntry> found = readLiveRange(
+                first, std::nextafter(last, std::numeric_limits<double>::infinity()), count);
+            // Sessions another connection added since the count may go past the limit.
+            if (found.size() > limit)
+                found.resize(limit);
+            return found;
+        }
+    }
     return queryEntries(m_database,
                         selectEntries(" FROM entries WHERE deleted_at IS NULL ORDER BY "
                                       "started_at DESC LIMIT ?1;"),
                         {limit});
+}
+
+void EntryStore::readLiveEntries(const std::function<void(const QList<TimeEntry>&)>& take) {
+    static const QString sql =
+        selectLiveEntries(" FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC;");
+    std::unique_ptr<SQLiteDatabase> own;
+    QList<TimeEntry> all;
+    {
+        std::lock_guard lock(m_mutex);
+        const char* name = sqlite3_db_filename(m_database.handle(), "main");
+        if (name && *name)
+            own = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
+        else
+            all = queryEntries(m_database, sql);
+    }
+    if (!own) {
+        if (!all.isEmpty())
+            take(all);
+        return;
+    }
+    // The texts shared within a part go with it, and the pages read stay few.
+    constexpr qsizetype kPart = 4096;
+    own->withSmallPageCache([&] {
+        auto texts = std::make_unique<EntryTexts>();
+        QList<TimeEntry> part;
+        part.reserve(kPart);
+        own->forEachRow(sql, {}, [&](const Row& row) {
+            part.append(decode(row, texts.get()));
+            if (part.size() == kPart) {
+                take(part);
+                part.clear();
+                texts = std::make_unique<EntryTexts>();
+            }
+            return true;
+        });
+        if (!part.isEmpty())
+            take(part);
+    });
 }
 
 QHash<QString, EntryStore::ProjectTally> EntryStore::projectTallies(int limit, Instant now) {
@@ -828,6 +888,12 @@ std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, 
     if (m_database.dataVersion() != version)
         return std::nullopt;
     return found;
+}
+
+bool EntryStore::hasFinishedEntries() {
+    std::lock_guard lock(m_mutex);
+    return anyRow(m_database, QStringLiteral("SELECT 1 FROM entries WHERE deleted_at IS NULL AND "
+                                             "ended_at IS NOT NULL LIMIT 1;"));
 }
 
 QList<TimeEntry> EntryStore::entriesNotUploaded() {

@@ -109,7 +109,13 @@ public:
     // The row with this id, soft-deleted or not.
     std::optional<TimeEntry> storedEntry(const QString& id);
     std::optional<TimeEntry> openEntry();
+    // The newest `limit` live sessions, newest first.
     QList<TimeEntry> recentEntries(int limit);
+    // Hands every live session to `take`, newest first (as recentEntries lists them), a few
+    // thousand at a time: a read of the whole history that never holds it all. The sessions
+    // come from one snapshot of the books read on a connection of its own, so other
+    // operations go on meanwhile (in-memory books are read at once).
+    void readLiveEntries(const std::function<void(const QList<TimeEntry>&)>& take);
     // What the newest `limit` live sessions add up to per project number, running ones up to
     // `now`; internal work is counted against the limit but not tallied. Reads only the
     // columns the figures need.
@@ -127,6 +133,8 @@ public:
     QList<TimeEntry> entries(Instant day, const Calendar& calendar);
     // Live sessions with from <= start < to, newest first.
     QList<TimeEntry> entries(Instant from, Instant to);
+    // Whether any live session has ended.
+    bool hasFinishedEntries();
     QList<TimeEntry> entriesNotUploaded();
     QList<TimeEntry> entriesNeedingUpload();
     // Removes the hand-in mark (updated_at untouched), all ids or none.
