@@ -71,36 +71,31 @@ OpenedFile readOpenedFile(const QString& path) {
     }
 }
 
-// The export's outcome before the save panel: the encoded archive, or why there is none.
+// The export's outcome before the save panel: the archive without its sessions, which are
+// read as the file is written, or why there is none.
 struct PreparedArchive {
     std::optional<StatusMessage> refusal;
-    QByteArray data;
-    qsizetype sessions = 0;
-    qsizetype projects = 0;
+    HoursArchive archive;
 };
 
 PreparedArchive prepareArchive(EntryStore& store, const QString& administrationName,
                                const QString& machineName, Instant now) {
     PreparedArchive prepared;
     try {
-        const QList<TimeEntry> entries = store.recentEntries(1'000'000);
-        const QList<Project> projects = store.projects(true);
+        QList<Project> projects = store.projects(true);
         std::optional<TaskList> tasks;
         try {
             tasks = store.taskList();
         } catch (const std::exception&) {
             // An archive without the task list is still worth carrying.
         }
-        const HoursArchive archive(administrationName, machineName, projects, entries,
-                                   std::move(tasks), now);
-        prepared.sessions = archive.entries.size();
-        prepared.projects = projects.size();
-        if (archive.entries.isEmpty() && projects.isEmpty()) {
+        if (projects.isEmpty() && !store.hasFinishedEntries()) {
             prepared.refusal =
                 StatusMessage::info(QStringLiteral("There is nothing to export yet."));
             return prepared;
         }
-        prepared.data = archive.encoded();
+        prepared.archive = HoursArchive(administrationName, machineName, std::move(projects), {},
+                                        std::move(tasks), now);
     } catch (const std::exception& error) {
         prepared.refusal = StatusMessage::failure(describe(error));
     }
@@ -154,9 +149,19 @@ QCoro::Task<> AppModel::exportHours() {
         co_return;
 
     std::optional<QString> failure;
+    qsizetype sessions = 0;
+    const qsizetype projects = prepared.archive.projects.size();
     try {
-        auto write = [target = *path, data = prepared.data] { writeFileAtomically(target, data); };
-        co_await onWorker(write);
+        // Every session is read and written as it comes: the history is never whole in memory.
+        auto write = [target = *path, archive = prepared.archive, store] {
+            qsizetype written = 0;
+            writeFileAtomically(target, [&](QIODevice& file) {
+                written =
+                    archive.write(file, [&](const auto& take) { store->readLiveEntries(take); });
+            });
+            return written;
+        };
+        sessions = co_await onWorker(write);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -168,11 +173,9 @@ QCoro::Task<> AppModel::exportHours() {
     }
     setStatus(StatusMessage::success(
         QStringLiteral("Exported %1 and %2.")
-            .arg(counted(prepared.sessions, QStringLiteral("session"), QStringLiteral("sessions")),
-                 QStringLiteral("%1 %2")
-                     .arg(prepared.projects)
-                     .arg(prepared.projects == 1 ? QStringLiteral("project")
-                                                 : QStringLiteral("projects")))));
+            .arg(counted(sessions, QStringLiteral("session"), QStringLiteral("sessions")),
+                 QStringLiteral("%1 %2").arg(projects).arg(
+                     projects == 1 ? QStringLiteral("project") : QStringLiteral("projects")))));
     workspace->reveal(*path);
 }
 

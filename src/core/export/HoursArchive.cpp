@@ -72,6 +72,50 @@ HoursArchive decode(const QByteArray& data) {
     return archive;
 }
 
+// Everything but the sessions, their list left empty.
+JsonValue envelopeOf(const HoursArchive& archive) {
+    JsonValue projectList = JsonValue::array();
+    projectList.toArray().reserve(archive.projects.size());
+    for (const Project& project : archive.projects)
+        projectList.append(project.toJson(DateCoding::iso8601));
+
+    JsonValue object = JsonValue::object();
+    object.insert(QStringLiteral("kind"), archive.kind);
+    object.insert(QStringLiteral("format"), archive.format);
+    object.insert(QStringLiteral("administrationName"), archive.administrationName);
+    object.insert(QStringLiteral("machineName"), archive.machineName);
+    object.insertDate(QStringLiteral("createdAt"), archive.createdAt);
+    object.insert(QStringLiteral("projects"), std::move(projectList));
+    object.insert(QStringLiteral("entries"), JsonValue::array()); // written one by one below
+    if (archive.tasks)
+        object.insert(QStringLiteral("tasks"), archive.tasks->toJson(DateCoding::iso8601));
+    return object;
+}
+
+// Bytes gather in a buffer that goes to the device whenever it holds a few hundred KiB.
+class DeviceSink {
+public:
+    explicit DeviceSink(QIODevice& device)
+        : m_device(device) {
+        m_bytes.reserve(kFlushAt + 4096);
+    }
+    void append(const char* data, qsizetype size) {
+        m_bytes.append(data, size);
+        if (m_bytes.size() >= kFlushAt)
+            flush();
+    }
+    void flush() {
+        if (!m_bytes.isEmpty() && m_device.write(m_bytes) != m_bytes.size())
+            throw Error(m_device.errorString());
+        m_bytes.clear();
+    }
+
+private:
+    static constexpr qsizetype kFlushAt = 256 * 1024;
+    QIODevice& m_device;
+    QByteArray m_bytes;
+};
+
 } // namespace
 
 HoursArchive::ReadError::ReadError(Reason reason)
@@ -101,29 +145,41 @@ bool HoursArchive::operator==(const HoursArchive& other) const {
 }
 
 QByteArray HoursArchive::encoded() const {
-    JsonValue projectList = JsonValue::array();
-    projectList.toArray().reserve(projects.size());
-    for (const Project& project : projects)
-        projectList.append(project.toJson(DateCoding::iso8601));
-
-    JsonValue object = JsonValue::object();
-    object.insert(QStringLiteral("kind"), kind);
-    object.insert(QStringLiteral("format"), format);
-    object.insert(QStringLiteral("administrationName"), administrationName);
-    object.insert(QStringLiteral("machineName"), machineName);
-    object.insertDate(QStringLiteral("createdAt"), createdAt);
-    object.insert(QStringLiteral("projects"), std::move(projectList));
-    object.insert(QStringLiteral("entries"), JsonValue::array()); // written one by one below
-    if (tasks)
-        object.insert(QStringLiteral("tasks"), tasks->toJson(DateCoding::iso8601));
-
     qsizetype sizeHint = 0;
     for (const TimeEntry& entry : entries)
         sizeHint += 560 + entry.machineName.size() + entry.projectSerial.size() +
                     entry.projectName.size() + entry.clientName.size() + entry.note.size() +
                     entry.task.size();
-    return prettyJsonWithList(std::move(object), "entries", entries.size(), sizeHint,
+    return prettyJsonWithList(envelopeOf(*this), "entries", entries.size(), sizeHint,
                               [&](qsizetype i) { return entries[i].toJson(DateCoding::iso8601); });
+}
+
+qsizetype HoursArchive::write(QIODevice& device, const SessionSource& source) const {
+    const PrettyJsonFrame frame(envelopeOf(*this), "entries");
+    if (!frame.found())
+        throw Error(QStringLiteral("The hours could not be written.")); // never: our own layout
+    DeviceSink out(device);
+    out.append(frame.head().data(), frame.head().size());
+    const JsonFormat format{true, true, false};
+    qsizetype written = 0;
+    source([&](const QList<TimeEntry>& sessions) {
+        for (const TimeEntry& entry : sessions) {
+            if (!entry.endedAt)
+                continue;
+            appendPrettyListElement(out, toJson(entry.toJson(DateCoding::iso8601), format),
+                                    written == 0);
+            ++written;
+        }
+    });
+    if (written == 0) {
+        const QByteArrayView rest = QByteArrayView(frame.whole).sliced(frame.headSize);
+        out.append(rest.data(), rest.size());
+    } else {
+        out.append("\n  ]", 4);
+        out.append(frame.tail().data(), frame.tail().size());
+    }
+    out.flush();
+    return written;
 }
 
 HoursArchive HoursArchive::read(const QByteArray& data) {

@@ -7,9 +7,11 @@
 #include "support/Instant.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
 
 namespace vok {
@@ -62,6 +64,15 @@ struct HoursArchive {
 
     // Pretty-printed JSON, keys sorted, slashes not escaped, whole-second UTC dates.
     QByteArray encoded() const;
+
+    // Hands lists of sessions, in order, to the function it is given.
+    using SessionSource =
+        std::function<void(const std::function<void(const QList<TimeEntry>&)>& take)>;
+    // Writes to the device the bytes encoded() would give with the finished sessions that
+    // `source` hands over in place of `entries`, as they come: neither the sessions nor the
+    // file are ever whole in memory. Returns how many sessions it wrote. Throws vok::Error
+    // when the device fails, and what `source` throws.
+    qsizetype write(QIODevice& device, const SessionSource& source) const;
 
     // The archive in the bytes, sessions exactly as stored, except that a session whose id is
     // not a UUID is left out and counted. Throws ReadError: tooLarge before any decoding,

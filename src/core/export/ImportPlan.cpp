@@ -154,9 +154,14 @@ ImportPlan ImportPlan::make(const HoursArchive& archive, EntryStore& store) {
     return plan;
 }
 
-ImportPlan::Result ImportPlan::apply(const ImportPlan& plan, const HoursArchive& archive,
-                                     EntryStore& store, const Choices& choices,
-                                     const std::optional<QString>& machineName) {
+namespace {
+
+ImportPlan::Result applyInOneGo(const ImportPlan& plan, const HoursArchive& archive,
+                                EntryStore& store, const ImportPlan::Choices& choices,
+                                const std::optional<QString>& machineName) {
+    using Result = ImportPlan::Result;
+    using Clash = ImportPlan::Clash;
+    using ProjectDifference = ImportPlan::ProjectDifference;
     Result result;
 
     for (const Project& project : plan.newProjects)
@@ -213,6 +218,18 @@ ImportPlan::Result ImportPlan::apply(const ImportPlan& plan, const HoursArchive&
         if (archive.tasks->updatedAt() > here.updatedAt())
             store.saveTaskList(*archive.tasks);
     }
+    return result;
+}
+
+} // namespace
+
+ImportPlan::Result ImportPlan::apply(const ImportPlan& plan, const HoursArchive& archive,
+                                     EntryStore& store, const Choices& choices,
+                                     const std::optional<QString>& machineName) {
+    Result result;
+    // One transaction: a failure or a kill midway adds nothing, and the sessions cost one
+    // commit together instead of one each.
+    store.transaction([&] { result = applyInOneGo(plan, archive, store, choices, machineName); });
     return result;
 }
 

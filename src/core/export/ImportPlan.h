@@ -92,8 +92,8 @@ struct ImportPlan {
     // (and the clashing ones when chosen) with the given machine name when it is not empty and
     // no hand-in mark, and takes the archive's task list when chosen and strictly newer. A
     // session whose id is stored by then, and one without an end, is skipped, never saved
-    // over; sessions the archive could not read count as skipped too. Each store call commits by
-    // itself; the first failure stops and is thrown.
+    // over; sessions the archive could not read count as skipped too. All in one transaction: the
+    // first failure stops, undoes everything and is thrown.
     static Result apply(const ImportPlan& plan, const HoursArchive& archive, EntryStore& store,
                         const Choices& choices, const std::optional<QString>& machineName);
 };

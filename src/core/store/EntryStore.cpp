@@ -24,9 +24,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -546,6 +548,18 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     stampProjectsWithoutEditTime(db, now);
 }
 
+void EntryStore::transaction(const std::function<void()>& work) {
+    std::lock_guard lock(m_mutex);
+    write(work);
+}
+
+void EntryStore::write(const std::function<void()>& work) {
+    if (sqlite3_get_autocommit(m_database.handle()))
+        m_database.transaction(work);
+    else
+        m_database.savepoint(work);
+}
+
 // --- Sessions ---
 
 void EntryStore::save(const TimeEntry& entry) {
@@ -558,7 +572,7 @@ void EntryStore::saveAll(const QList<TimeEntry>& entries) {
     if (entries.isEmpty())
         return;
     const Instant now = Clock::now();
-    m_database.transaction([&] {
+    write([&] {
         for (const TimeEntry& entry : entries)
             saveRow(m_database, entry, now);
     });
@@ -638,10 +652,70 @@ std::optional<TimeEntry> EntryStore::openEntry() {
 
 QList<TimeEntry> EntryStore::recentEntries(int limit) {
     std::lock_guard lock(m_mutex);
+    // A limit that takes in every live session reads them as a range does, the long read
+    // shared between two connections.
+    if (limit >= kSplitReadRows && sqlite3_get_autocommit(m_database.handle())) {
+        qsizetype count = 0;
+        Instant first = 0, last = 0;
+        m_database.forEachRow(QStringLiteral("SELECT count(*), min(started_at), max(started_at) "
+                                             "FROM entries WHERE deleted_at IS NULL;"),
+                              {}, [&](const Row& row) {
+                                  count = static_cast<qsizetype>(row.integer(0));
+                                  first = row.real(1);
+                                  last = row.real(2);
+                                  return false;
+                              });
+        if (count <= limit) {
+            QList<TimeEntry> found = readLiveRange(
+                first, std::nextafter(last, std::numeric_limits<double>::infinity()), count);
+            // Sessions another connection added since the count may go past the limit.
+            if (found.size() > limit)
+                found.resize(limit);
+            return found;
+        }
+    }
     return queryEntries(m_database,
                         selectEntries(" FROM entries WHERE deleted_at IS NULL ORDER BY "
                                       "started_at DESC LIMIT ?1;"),
                         {limit});
+}
+
+void EntryStore::readLiveEntries(const std::function<void(const QList<TimeEntry>&)>& take) {
+    static const QString sql =
+        selectLiveEntries(" FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC;");
+    std::unique_ptr<SQLiteDatabase> own;
+    QList<TimeEntry> all;
+    {
+        std::lock_guard lock(m_mutex);
+        const char* name = sqlite3_db_filename(m_database.handle(), "main");
+        if (name && *name)
+            own = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
+        else
+            all = queryEntries(m_database, sql);
+    }
+    if (!own) {
+        if (!all.isEmpty())
+            take(all);
+        return;
+    }
+    // The texts shared within a part go with it, and the pages read stay few.
+    constexpr qsizetype kPart = 4096;
+    own->withSmallPageCache([&] {
+        auto texts = std::make_unique<EntryTexts>();
+        QList<TimeEntry> part;
+        part.reserve(kPart);
+        own->forEachRow(sql, {}, [&](const Row& row) {
+            part.append(decode(row, texts.get()));
+            if (part.size() == kPart) {
+                take(part);
+                part.clear();
+                texts = std::make_unique<EntryTexts>();
+            }
+            return true;
+        });
+        if (!part.isEmpty())
+            take(part);
+    });
 }
 
 QHash<QString, EntryStore::ProjectTally> EntryStore::projectTallies(int limit, Instant now) {
@@ -704,8 +778,13 @@ QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
 
 QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
     std::lock_guard lock(m_mutex);
-    const qsizetype counted = liveStartsBetween(m_database, from, to);
-    if (counted >= kSplitReadRows && openReader()) {
+    return readLiveRange(from, to, liveStartsBetween(m_database, from, to));
+}
+
+QList<TimeEntry> EntryStore::readLiveRange(Instant from, Instant to, qsizetype counted) {
+    // Inside a transaction the other connection would not see its changes.
+    const bool inTransaction = !sqlite3_get_autocommit(m_database.handle());
+    if (counted >= kSplitReadRows && !inTransaction && openReader()) {
         if (std::optional<QList<TimeEntry>> found = splitRead(from, to, counted))
             return *std::move(found);
     }
@@ -811,6 +890,12 @@ std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, 
     return found;
 }
 
+bool EntryStore::hasFinishedEntries() {
+    std::lock_guard lock(m_mutex);
+    return anyRow(m_database, QStringLiteral("SELECT 1 FROM entries WHERE deleted_at IS NULL AND "
+                                             "ended_at IS NOT NULL LIMIT 1;"));
+}
+
 QList<TimeEntry> EntryStore::entriesNotUploaded() {
     std::lock_guard lock(m_mutex);
     return queryEntries(m_database,
@@ -831,7 +916,7 @@ void EntryStore::clearUploaded(const QStringList& ids) {
     std::lock_guard lock(m_mutex);
     if (ids.isEmpty())
         return;
-    m_database.transaction([&] {
+    write([&] {
         for (const QString& id : ids)
             m_database.run(QStringLiteral("UPDATE entries SET uploaded_at = NULL WHERE id = ?1;"),
                            {id});
@@ -850,7 +935,7 @@ void EntryStore::markUploaded(const QStringList& ids, Instant at) {
     std::lock_guard lock(m_mutex);
     if (ids.isEmpty())
         return;
-    m_database.transaction([&] {
+    write([&] {
         for (const QString& id : ids)
             m_database.run(
                 QStringLiteral(
@@ -864,7 +949,7 @@ QStringList EntryStore::markUploadedIfUnchanged(const QList<TimeEntry>& entries,
     QStringList marked;
     if (entries.isEmpty())
         return marked;
-    m_database.transaction([&] {
+    write([&] {
         for (const TimeEntry& entry : entries) {
             m_database.run(QStringLiteral("UPDATE entries SET uploaded_at = ?1, updated_at = ?1 "
                                           "WHERE id = ?2 AND updated_at = ?3;"),
@@ -1008,7 +1093,7 @@ void EntryStore::setProjectActive(const QString& serial, bool isActive) {
 
 void EntryStore::replaceRemoteProjects(const QList<Project>& projects) {
     std::lock_guard lock(m_mutex);
-    m_database.transaction([&] {
+    write([&] {
         m_database.run(QStringLiteral("DELETE FROM projects WHERE is_manual = 0;"));
         const QString insert = insertProjectSql(false);
         for (const Project& project : projects)
@@ -1026,7 +1111,7 @@ QList<Project> EntryStore::projectsChanged(Instant since, int limit) {
 int EntryStore::mergeProjects(const QList<Project>& projects) {
     std::lock_guard lock(m_mutex);
     int written = 0;
-    m_database.transaction([&] {
+    write([&] {
         const QString lookup = selectProjects(" FROM projects WHERE serial = ?1;");
         const QString write = insertProjectSql(true);
         for (const Project& received : projects) {
@@ -1092,7 +1177,7 @@ void EntryStore::rekeyProject(const QString& from, const QString& to) {
 
 void EntryStore::linkProject(const QString& localSerial, const QString& number) {
     std::lock_guard lock(m_mutex);
-    m_database.transaction([&] { rekeyProject(localSerial, number); });
+    write([&] { rekeyProject(localSerial, number); });
 }
 
 void EntryStore::updateProject(const QString& serial, const QString& name,
@@ -1102,7 +1187,7 @@ void EntryStore::updateProject(const QString& serial, const QString& name,
     const QString trimmedClient = trimmed(clientName);
     if (trimmedName.isEmpty())
         return;
-    m_database.transaction([&] {
+    write([&] {
         rekeyProject(serial, newSerial);
         const QString newKey = trimmedBlanks(newSerial);
         const QString key = newKey.isEmpty() ? serial : newKey;
@@ -1120,7 +1205,7 @@ void EntryStore::eraseEverything() {
     std::lock_guard lock(m_mutex);
     // Emptying a table whole goes past the change hook.
     m_searchTexts.invalidate();
-    m_database.transaction([&] {
+    write([&] {
         m_database.run(QStringLiteral("DELETE FROM entries;"));
         m_database.run(QStringLiteral("DELETE FROM projects;"));
         m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kTasksKey});

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,11 @@ public:
     // one transaction that sets PRAGMA user_version; up-to-date books are only read.
     static void migrate(SQLiteDatabase& database);
 
+    // Runs the work, which may call this store's operations, in one transaction: every change
+    // it makes is kept, or none when it throws (rethrown) or the process dies first. Other
+    // threads' operations wait until it ends.
+    void transaction(const std::function<void()>& work);
+
     // --- Sessions ---
 
     // Inserts the session, or overwrites every column but id and created_at of the row with its
@@ -103,7 +109,13 @@ public:
     // The row with this id, soft-deleted or not.
     std::optional<TimeEntry> storedEntry(const QString& id);
     std::optional<TimeEntry> openEntry();
+    // The newest `limit` live sessions, newest first.
     QList<TimeEntry> recentEntries(int limit);
+    // Hands every live session to `take`, newest first (as recentEntries lists them), a few
+    // thousand at a time: a read of the whole history that never holds it all. The sessions
+    // come from one snapshot of the books read on a connection of its own, so other
+    // operations go on meanwhile (in-memory books are read at once).
+    void readLiveEntries(const std::function<void(const QList<TimeEntry>&)>& take);
     // What the newest `limit` live sessions add up to per project number, running ones up to
     // `now`; internal work is counted against the limit but not tallied. Reads only the
     // columns the figures need.
@@ -121,6 +133,8 @@ public:
     QList<TimeEntry> entries(Instant day, const Calendar& calendar);
     // Live sessions with from <= start < to, newest first.
     QList<TimeEntry> entries(Instant from, Instant to);
+    // Whether any live session has ended.
+    bool hasFinishedEntries();
     QList<TimeEntry> entriesNotUploaded();
     QList<TimeEntry> entriesNeedingUpload();
     // Removes the hand-in mark (updated_at untouched), all ids or none.
@@ -166,8 +180,12 @@ public:
     void deleteProject(const QString& serial);
 
 private:
+    // Runs the work in a transaction of its own, or as a part of the one under way.
+    void write(const std::function<void()>& work);
     // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
+    // The live sessions with from <= start < to, newest first, `counted` of them a moment ago.
+    QList<TimeEntry> readLiveRange(Instant from, Instant to, qsizetype counted);
     // A long read shared between the two connections, or nothing when another connection
     // committed in between.
     std::optional<QList<TimeEntry>> splitRead(Instant from, Instant to, qsizetype counted);
@@ -175,7 +193,8 @@ private:
     TaskList readTaskList();
     void writeTaskList(const TaskList& list);
 
-    std::mutex m_mutex;
+    // Recursive: operations run inside transaction() take it again.
+    std::recursive_mutex m_mutex;
     SQLiteDatabase m_database;
     std::unique_ptr<SQLiteDatabase> m_reader;
     bool m_noReader = false;

@@ -275,4 +275,19 @@ void SQLiteDatabase::transaction(const std::function<void()>& work) {
     }
 }
 
+void SQLiteDatabase::savepoint(const std::function<void()>& work) {
+    execute(QStringLiteral("SAVEPOINT part;"));
+    try {
+        work();
+        execute(QStringLiteral("RELEASE part;"));
+    } catch (...) {
+        try {
+            execute(QStringLiteral("ROLLBACK TO part; RELEASE part;"));
+        } catch (...) {
+            // The first failure is the one worth reporting.
+        }
+        throw;
+    }
+}
+
 } // namespace vok

@@ -124,6 +124,9 @@ public:
 
     // Runs the work between "BEGIN IMMEDIATE;" and "COMMIT;"; rolls back and rethrows on failure.
     void transaction(const std::function<void()>& work);
+    // Runs the work inside the transaction under way as one part of it: undone alone and
+    // rethrown on failure, kept or undone with the rest when the transaction ends.
+    void savepoint(const std::function<void()>& work);
 
     // Rows changed by the last finished INSERT, UPDATE or DELETE.
     int changes() const;

@@ -2,6 +2,7 @@
 #include "Sessions.h"
 #include "common/Printers.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,6 +86,61 @@ TEST(HoursArchive, EncodesToTheFixtureAndReadsBackEqual) {
     const QByteArray data = archive.encoded();
     EXPECT_EQ(data, fixture("archive.vok"));
     EXPECT_EQ(HoursArchive::read(data), archive);
+}
+
+TEST(HoursArchive, WrittenAsSessionsComeItHasTheBytesOfTheWholeEncoding) {
+    const HoursArchive sample = sampleArchive();
+    QList<TimeEntry> many;
+    for (int i = 0; i < 300; ++i) {
+        TimeEntry e = sample.entries.first();
+        e.id = QStringLiteral("6F9619FF-8B86-D011-B42D-%1").arg(i, 12, 10, QLatin1Char('0'));
+        e.startedAt -= i * 7200.0;
+        *e.endedAt -= i * 7200.0;
+        e.note = i % 2 ? QString() : QStringLiteral("line\nbreak \"quoted\" \u00E6");
+        many.append(e);
+    }
+    TimeEntry open = sample.entries.first();
+    open.endedAt.reset();
+    struct Case {
+        const char* name;
+        QList<QList<TimeEntry>> parts; // as the source hands them over
+        bool withTasks;
+    };
+    const Case cases[] = {
+        {"no sessions", {}, true},
+        {"only an open session", {{open}}, false},
+        {"one session", {sample.entries}, true},
+        {"many in uneven parts", {many.mid(0, 1), many.mid(1, 120), {}, many.mid(121)}, true},
+        {"an open one among them", {many.mid(0, 10), {open}, many.mid(10, 5)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<TimeEntry> all;
+        for (const QList<TimeEntry>& part : c.parts)
+            all += part;
+        HoursArchive header = sample;
+        header.entries.clear();
+        if (!c.withTasks)
+            header.tasks.reset();
+        HoursArchive whole = header;
+        whole.entries = HoursArchive(QString(), QString(), {}, all, std::nullopt, 0).entries;
+
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        const qsizetype written = header.write(device, [&](const auto& take) {
+            for (const QList<TimeEntry>& part : c.parts)
+                take(part);
+        });
+        EXPECT_EQ(written, whole.entries.size());
+        EXPECT_EQ(device.data(), whole.encoded());
+    }
+}
+
+TEST(HoursArchive, AWriteThatTheDeviceRefusesFails) {
+    const HoursArchive archive = sampleArchive();
+    QBuffer device; // never opened for writing
+    EXPECT_THROW(archive.write(device, [&](const auto& take) { take(archive.entries); }),
+                 vok::Error);
 }
 
 TEST(HoursArchive, EqualityComparesTextsByCanonicalEquivalence) {

@@ -252,6 +252,47 @@ TEST_F(ApplyTest, AppliedAgainItNeverSavesOverStoredRows) {
     EXPECT_EQ(*store->entry(id), before);
 }
 
+// A failure at any write, as a full disk or a kill would cause it, leaves the books as they
+// were: no project, no rename, no session and no task list of the archive.
+TEST_F(ApplyTest, AFailureAtAnyWriteAddsNothing) {
+    store->addManualProject(project({.serial = "P-1", .name = "Old name", .clientName = "Acme"}));
+    const TaskList tasks(true, {QStringLiteral("Review")}, at("2024-03-05T00:00:00Z"));
+    const HoursArchive a =
+        archive({project({.serial = "P-1", .name = "New name", .clientName = "Acme"}),
+                 project({.serial = "P-2", .name = "Fresh", .clientName = "Delta"})},
+                incoming, tasks);
+    const ImportPlan plan = ImportPlan::make(a, *store);
+    const ImportPlan::Choices everything(true, true, true);
+    const QList<TimeEntry> before = store->entries(-1e12, 1e12);
+    const QList<Project> projectsBefore = store->projects(true);
+
+    // Fails the first write, then the second, and so on until the import goes through.
+    int failing = 1;
+    for (;; ++failing) {
+        SCOPED_TRACE(failing);
+        int writes = 0;
+        store->setStatementHook([&](const QString& sql) {
+            const bool write = sql.startsWith(QStringLiteral("INSERT")) ||
+                               sql.startsWith(QStringLiteral("UPDATE"));
+            if (write && ++writes == failing)
+                throw SQLiteDatabase::Error(QStringLiteral("disk I/O error"));
+        });
+        try {
+            const auto result = ImportPlan::apply(plan, a, *store, everything, {});
+            EXPECT_EQ(result.entries, 4);
+            break;
+        } catch (const SQLiteDatabase::Error&) {
+        }
+        EXPECT_EQ(ids(store->entries(-1e12, 1e12)), ids(before));
+        EXPECT_EQ(store->projects(true), projectsBefore);
+        EXPECT_EQ(store->taskList(), TaskList());
+    }
+    // Two projects, a rename (project and sessions), four sessions and the task list.
+    EXPECT_GE(failing, 9);
+    EXPECT_EQ(store->project(QStringLiteral("P-1"))->name, QStringLiteral("New name"));
+    EXPECT_EQ(store->taskList(), tasks);
+}
+
 TEST_F(ImportPlanTest, ApplyAddsAndRenamesProjects) {
     store->addManualProject(project({.serial = "P-1", .name = "Old name", .clientName = "Acme"}));
     const Project renamed = project({.serial = "p-1", .name = "New name", .clientName = "Acme BV"});

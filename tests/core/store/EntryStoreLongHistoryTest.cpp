@@ -169,6 +169,60 @@ TEST(EntryStoreLongHistory, ALongReadAsAnotherConnectionCommitsListsWhatTheBooks
     }
 }
 
+TEST(EntryStoreLongHistory, TheNewestSessionsListTheSameWhicheverWayTheyAreRead) {
+    // Limits that take in every session read them as a long range does; smaller ones, and
+    // in-memory books, another way. All must list what one ordered query lists.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    addSessions(path, 4000);
+    for (int n = 1; n <= 5; ++n) // equal starts, saved out of order, and an open session
+        store.save(session(n, 3600.0 * 2600,
+                           n == 3 ? std::nullopt : std::optional<Instant>(3600.0 * 2700)));
+    store.deleteEntry(QStringLiteral("id-2600"));
+    store.deleteEntry(QStringLiteral("id-4000"));
+    const auto ordered = [&](int limit) {
+        SQLiteDatabase db(path);
+        return db.query<QString>(
+            QStringLiteral("SELECT id FROM entries WHERE deleted_at IS NULL ORDER BY "
+                           "started_at DESC LIMIT ?1;"),
+            {limit}, [](const SQLiteDatabase::Row& r) { return r.text(0); });
+    };
+    auto memory = EntryStore::inMemory();
+    memory->saveAll(EntryStore(path).entries(-1e12, 1e12));
+    for (const int limit : {10, 2500, 4003, 100'000}) {
+        SCOPED_TRACE(limit);
+        const QList<TimeEntry> read = store.recentEntries(limit);
+        EXPECT_EQ(ids(read), ordered(limit));
+        EXPECT_EQ(read.size(), std::min(limit, 4003));
+        EXPECT_EQ(ids(memory->recentEntries(limit)), ids(read));
+    }
+    // A whole read, a few thousand at a time, gives them in the same order.
+    for (EntryStore* books : {&store, memory.get()}) {
+        QStringList streamed;
+        books->readLiveEntries([&](const QList<TimeEntry>& part) { streamed += ids(part); });
+        EXPECT_EQ(streamed, ordered(100'000));
+    }
+}
+
+TEST(EntryStoreLongHistory, AWholeReadInPartsGoesOnWhileTheStoreIsUsed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    addSessions(path, 10'000);
+    qsizetype read = 0;
+    int parts = 0;
+    store.readLiveEntries([&](const QList<TimeEntry>& part) {
+        read += part.size();
+        ++parts;
+        // The store is free meanwhile; what it saves now is not in this read.
+        store.save(session(100'000 + parts, 3600.0 * 20'000 + parts, std::nullopt));
+        EXPECT_TRUE(store.entry(uuid(100'000 + parts)));
+    });
+    EXPECT_EQ(read, 10'000);
+    EXPECT_EQ(parts, 3);
+}
+
 TEST(EntryStoreLongHistory, TheProjectsOfAYearStaySharedInWhateverOrderTheyCome) {
     // Two thousand projects in random order over ten thousand rows: few repeat early on, yet
     // most rows repeat one. Each repeat must share the text first read, byte for byte.
