@@ -9,6 +9,7 @@
 #include "model/TimeEntry.h"
 #include "platform/Defaults.h"
 #include "store/EntryStore.h"
+#include "store/SQLiteDatabase.h"
 #include "support/Instant.h"
 
 #include <QDir>
@@ -40,32 +41,30 @@ inline void fillBooks(const QString& data, const QString& settingsFile, int sess
                                 .updatedAt = first,
                                 .createdAt = first});
     store.mergeProjects(projects);
-    QList<TimeEntry> entries;
-    entries.reserve(sessions + 1);
-    for (int i = 0; i < sessions; ++i) {
-        const Instant start = first + i * 3600.0;
-        const Project& project = projects[i % projectCount];
-        entries.append(TimeEntry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                                 .machineName = QStringLiteral("Desk"),
-                                 .startedAt = start,
-                                 .endedAt = start + 3000,
-                                 .projectSerial = project.serial,
-                                 .projectName = project.name,
-                                 .clientName = project.clientName,
-                                 .note = QStringLiteral("Drawings"),
-                                 .createdAt = start,
-                                 .updatedAt = start + 3000});
+    // The sessions are made by SQLite itself, so a million of them never sit in memory here.
+    {
+        SQLiteDatabase db(EntryStore::url(local.id, data));
+        db.run(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?1 - 1) "
+                "INSERT INTO entries (id, machine_name, started_at, ended_at, project_serial, "
+                "project_name, client_name, note, created_at, updated_at) SELECT "
+                "upper(printf('%08x-%04x-4%03x-8%03x-%012x', abs(random()) % 4294967296, "
+                "abs(random()) % 65536, abs(random()) % 4096, abs(random()) % 4096, i)), "
+                "'Desk', ?2 + i * 3600.0, ?2 + i * 3600.0 + 3000, 'P' || (10000 + i % ?3), "
+                "'Project ' || (i % ?3), 'Client ' || (i % ?3 % 60), 'Drawings', "
+                "?2 + i * 3600.0, ?2 + i * 3600.0 + 3000 FROM n WHERE ?1 > 0;"),
+            {sessions, first, projectCount});
     }
     if (running)
-        entries.append(TimeEntry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                                 .machineName = QStringLiteral("Desk"),
-                                 .startedAt = now - 600,
-                                 .projectSerial = projects[0].serial,
-                                 .projectName = projects[0].name,
-                                 .clientName = projects[0].clientName,
-                                 .createdAt = now - 600,
-                                 .updatedAt = now - 600});
-    store.saveAll(entries);
+        store.save(TimeEntry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                             .machineName = QStringLiteral("Desk"),
+                             .startedAt = now - 600,
+                             .projectSerial = projects[0].serial,
+                             .projectName = projects[0].name,
+                             .clientName = projects[0].clientName,
+                             .createdAt = now - 600,
+                             .updatedAt = now - 600});
 }
 
 } // namespace vok::bench

@@ -279,6 +279,9 @@ try {
     '<strong>0.50</strong> across 1 session matching \u201czebra\u201d.');
   await search(page, 'cafe');
   check('many: an early search finds every row', await text(page, '#session-count'), '200 of 2500');
+  // A needle with a blank may span two of a row's texts: it is looked for in the joined ones.
+  await search(page, 'noir project');
+  check('many: a search across two texts', await text(page, '#session-count'), '200 of 2500');
   const foldedAtOnce = await page.evaluate(() => haystacks);
   await page.close();
   // Left alone, the page folds every row in slices, each row once and the same as at once.
@@ -289,6 +292,17 @@ try {
     foldedAtOnce.filter((text, i) => foldedInSlices[i] !== text).length, 0);
   await search(page, 'zebra');
   check('many: search after the slices', await text(page, '#session-count'), '1 session');
+  // Needles without a blank are looked for in each distinct text: the same rows as in the
+  // joined texts.
+  check('many: each text searched alone finds what the joined texts find',
+    await page.evaluate(() => ['zebra', 'CAFE', 'caf\u00e9', 'noir', 'internal', '2025-01', 'anna',
+      'ote 49', 'e', 'x', 'ot'].filter(query => {
+      state.query = query;
+      const needle = fold(query);
+      const joined = [];
+      for (let i = 0; i < ROWS.length; i++) if (haystacks[i].includes(needle)) joined.push(i);
+      return JSON.stringify(Array.from(searched())) !== JSON.stringify(joined);
+    })), []);
   await page.close();
 
   // ---- texts a page could get wrong ----

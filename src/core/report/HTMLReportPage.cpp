@@ -261,13 +261,26 @@ const state = {
   month: "", openMonths: new Set(), monthRows: new Map(), monthSource: []
 };
 
-// The rows that match the search, in page order.
+// The rows that match the search, in page order. A needle without a blank lies within one of
+// a row's texts, so it is looked for once in each distinct text instead of in every row's
+// joined text, which then need not be folded first; one with a blank may span two texts.
 function searched() {
   if (!state.query) return ALL_ROWS;
-  foldRows(ROWS.length);
   const needle = fold(state.query);
   const found = [];
-  for (let i = 0; i < ROWS.length; i++) if (haystacks[i].includes(needle)) found.push(i);
+  if (needle.includes(" ")) {
+    foldRows(ROWS.length);
+    for (let i = 0; i < ROWS.length; i++) if (haystacks[i].includes(needle)) found.push(i);
+    return found;
+  }
+  const hit = new Uint8Array(TEXT.length);
+  for (let t = 0; t < TEXT.length; t++) if (foldOnce(t).includes(needle)) hit[t] = 1;
+  const internal = "internal".includes(needle) ? 1 : 0;
+  const projectHit = Uint8Array.from(PROJECTS, project =>
+    hit[project.ci] | hit[project.ni] | hit[project.ki] | (project.i === 1 ? internal : 0));
+  const person = ROWS.person, project = ROWS.project, task = ROWS.task, note = ROWS.note;
+  for (let i = 0; i < ROWS.length; i++)
+    if (projectHit[project[i]] | hit[person[i]] | hit[task[i]] | hit[note[i]]) found.push(i);
   return found;
 }
 

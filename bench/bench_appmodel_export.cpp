@@ -1,0 +1,267 @@
+// Whole-history work through the model as a person starts it, each run on books opened
+// afresh: exporting everything as CSV or JSON, the personal summary, exporting and importing
+// an hours archive. Books of 100,000 and 1,000,000 sessions are made once per run. SQLite's
+// own read of the same rows, on a fresh connection in the same run, is the floor.
+//
+// Peak memory ("peak_MB") is the process's high-water mark of resident memory during the
+// measured runs, reset before them through /proc/self/clear_refs.
+#include "BenchBooks.h"
+#include "app/model/AppModel.h"
+#include "app/model/Wake.h"
+#include "export/HoursArchive.h"
+#include "model/TaskList.h"
+#include "support/Uuid.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace vok;
+
+namespace {
+
+class NoPause final : public Sleeper {
+public:
+    QCoro::Task<> sleep(double, Job) override {
+        Wake wake;
+        wake.finish();
+        co_await wake.finished();
+    }
+};
+
+class SaveTo final : public FileDialogs {
+public:
+    explicit SaveTo(QString path)
+        : m_path(std::move(path)) {}
+    std::optional<QString> chooseSaveFile(const Request&) override { return m_path; }
+    std::optional<QString> chooseOpenFile(const Request&) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
+
+private:
+    QString m_path;
+};
+
+class NoFileManager final : public Workspace {
+public:
+    void reveal(const QString&) override {}
+    bool openUrl(const QUrl&) override { return false; }
+    void connectDrive(const QUrl&) override {}
+};
+
+// One person's books of `sessions` sessions an hour apart, over up to 2,000 projects.
+struct Books {
+    QTemporaryDir dir;
+    QString data = dir.filePath(QStringLiteral("data"));
+    QString settings = dir.filePath(QStringLiteral("settings.json"));
+    QString output = dir.filePath(QStringLiteral("out"));
+
+    explicit Books(int sessions) { bench::fillBooks(data, settings, sessions, false); }
+
+    std::unique_ptr<AppModel> openModel() {
+        Desktop desktop{.sleeper = std::make_shared<NoPause>(),
+                        .dialogs = std::make_shared<SaveTo>(output),
+                        .workspace = std::make_shared<NoFileManager>()};
+        return std::make_unique<AppModel>(std::make_shared<Defaults>(settings), desktop, data);
+    }
+    QString databaseFile() const { return EntryStore::url(QStringLiteral("default"), data); }
+};
+
+Books& books(int sessions) {
+    static std::map<int, std::unique_ptr<Books>> made;
+    auto& books = made[sessions];
+    if (!books)
+        books = std::make_unique<Books>(sessions);
+    return *books;
+}
+
+void resetPeakMemory() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+double peakMemoryMB() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void reportStatus(benchmark::State& state, AppModel& model) {
+    state.SetLabel(model.status() ? model.status()->text.toStdString() : std::string());
+}
+
+// SQLite's own read of every live session, newest first, each column of each row taken, on a
+// connection opened for it.
+void BM_SqliteReadFloor(benchmark::State& state) {
+    Books& b = books(int(state.range(0)));
+    const QByteArray path = b.databaseFile().toUtf8();
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT id, machine_name, started_at, ended_at, paused_at, "
+                           "paused_seconds, project_serial, project_name, client_name, note, "
+                           "is_internal, uploaded_at, created_at, updated_at, deleted_at, task "
+                           "FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC;",
+                           -1, &statement, nullptr);
+        rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < 16; ++column) {
+                if (sqlite3_column_type(statement, column) == SQLITE_TEXT)
+                    bytes += std::size_t(sqlite3_column_bytes(statement, column)) +
+                             (sqlite3_column_text(statement, column) ? 1 : 0);
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
+            }
+            ++rows;
+        }
+        benchmark::DoNotOptimize(bytes);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SqliteReadFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Export everything, from the model's call to the written file and its message.
+void BM_ExportEverything(benchmark::State& state) {
+    Books& b = books(100'000);
+    const auto format =
+        state.range(0) == 0 ? EntryExporter::Format::csv : EntryExporter::Format::json;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = b.openModel();
+        state.ResumeTiming();
+        QCoro::waitFor(model->exportSessions(ExportScope::everything, format));
+        state.PauseTiming();
+        reportStatus(state, *model);
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ExportEverything)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+void BM_PersonalSummary(benchmark::State& state) {
+    Books& b = books(100'000);
+    PersonalSummary summary;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = b.openModel();
+        state.ResumeTiming();
+        summary = QCoro::waitFor(model->personalSummary());
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.counters["sessions"] = double(summary.sessions);
+}
+BENCHMARK(BM_PersonalSummary)->Unit(benchmark::kMillisecond);
+
+// The hours archive of every session, written to its file.
+void BM_ExportHoursArchive(benchmark::State& state) {
+    Books& b = books(int(state.range(0)));
+    resetPeakMemory();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = b.openModel();
+        state.ResumeTiming();
+        QCoro::waitFor(model->exportHours());
+        state.PauseTiming();
+        reportStatus(state, *model);
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakMemoryMB();
+    state.counters["file_MB"] = double(QFileInfo(b.output).size()) / 1e6;
+}
+BENCHMARK(BM_ExportHoursArchive)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// An archive of 20,000 sessions added to books of 100,000: opening the file, its plan, and
+// adding it, until the model shows the message. Each run adds it to a fresh copy of the books.
+void BM_ImportHoursArchive(benchmark::State& state) {
+    constexpr int kIncoming = 20'000;
+    Books& b = books(100'000);
+    QTemporaryDir dir;
+    const QString archivePath = dir.filePath(QStringLiteral("in.vok"));
+    {
+        QList<TimeEntry> incoming;
+        const Instant first = 1'000'000'000;
+        for (int i = 0; i < kIncoming; ++i)
+            incoming.append(TimeEntry{.id = newUuidString(),
+                                      .machineName = QStringLiteral("Laptop"),
+                                      .startedAt = first + i * 3600.0,
+                                      .endedAt = first + i * 3600.0 + 3000,
+                                      .projectSerial = QStringLiteral("P%1").arg(10000 + i % 50),
+                                      .projectName = QStringLiteral("Project %1").arg(i % 50),
+                                      .clientName = QStringLiteral("Client %1").arg(i % 50 % 60),
+                                      .note = QStringLiteral("Site visit"),
+                                      .createdAt = first + i * 3600.0,
+                                      .updatedAt = first + i * 3600.0 + 3000});
+        QFile file(archivePath);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(HoursArchive(QStringLiteral("Studio"), QStringLiteral("Laptop"), {},
+                                    incoming, std::nullopt, first)
+                           .encoded()) < 0) {
+            state.SkipWithError("cannot write the archive");
+            return;
+        }
+    }
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A copy of the books, so every run adds all of the archive.
+        const QString copy = dir.filePath(QStringLiteral("copy%1").arg(++run));
+        QDir().mkpath(copy + QStringLiteral("/data"));
+        QFile::copy(b.settings, copy + QStringLiteral("/settings.json"));
+        const QString database = QFileInfo(b.databaseFile()).fileName();
+        {
+            EntryStore checkpointed(b.databaseFile()); // the copy needs no log beside it
+        }
+        QFile::copy(b.databaseFile(), copy + QStringLiteral("/data/") + database);
+        Desktop desktop{.sleeper = std::make_shared<NoPause>(),
+                        .workspace = std::make_shared<NoFileManager>()};
+        auto model = std::make_unique<AppModel>(
+            std::make_shared<Defaults>(copy + QStringLiteral("/settings.json")), desktop,
+            copy + QStringLiteral("/data"));
+        state.ResumeTiming();
+        model->receiveInvite(archivePath);
+        while (!model->importPlan() && !model->inviteError())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoro::waitFor(model->applyImport());
+        state.PauseTiming();
+        reportStatus(state, *model);
+        model.reset();
+        QDir(copy).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportHoursArchive)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
