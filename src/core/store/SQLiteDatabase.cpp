@@ -96,6 +96,10 @@ SQLiteDatabase::SQLiteDatabase(const QString& path) {
         throw Error(QStringLiteral("Could not open ") + path + QStringLiteral(": ") + reason);
     }
     m_handle = handle;
+    // Waits out another connection's brief hold on the file before the first statement: a
+    // connection that closes checkpoints under an exclusive lock, and books opened in that
+    // moment must not fail (a switch would then track into memory).
+    sqlite3_busy_timeout(handle, 3000);
     try {
         // A new file gets 16 KiB pages: reading a long history then takes a quarter of the
         // file reads, each a system call, for larger log writes per commit. The size is fixed
@@ -103,7 +107,6 @@ SQLiteDatabase::SQLiteDatabase(const QString& path) {
         execute(QStringLiteral("PRAGMA page_size = 16384;"));
         execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
         execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
-        execute(QStringLiteral("PRAGMA busy_timeout = 3000;"));
         // A commit is on the disk before it returns: a power cut loses no session that was
         // saved, at the price of one flush of the log per commit.
         execute(QStringLiteral("PRAGMA synchronous = FULL;"));

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <gmock/gmock.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace vok;
 using namespace vok::testing;
@@ -159,6 +163,30 @@ TEST_F(AdministrationsTest, BooksThatCannotBeOpenedAreReplacedByMemoryAndTheSwit
     // Good books again clear the error.
     run(model->switchTo(kStudio));
     EXPECT_EQ(model->startupError(), std::nullopt);
+}
+
+TEST_F(AdministrationsTest, BooksHeldAMomentByAnotherConnectionOpenFromTheirFile) {
+    fill(*model->entryStore(kStudio), kWednesdayMorning);
+
+    // Another connection holds the file whole for a moment, as the last one to close it does
+    // while it checkpoints. Books opened into memory then would lose what is tracked in them.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(databaseOf(kStudio.id).toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder,
+                           "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; INSERT OR REPLACE "
+                           "INTO meta (key, value) VALUES ('held', 'yes'); COMMIT;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_close(holder);
+    });
+    run(model->switchTo(kStudio));
+    release.join();
+
+    EXPECT_EQ(model->startupError(), std::nullopt);
+    EXPECT_EQ(model->store()->filePath(), databaseOf(kStudio.id));
+    EXPECT_EQ(model->tracker()->recent().size(), 2);
 }
 
 TEST_F(AdministrationsTest, ASwitchAskedForWhileAnotherRunsIsIgnored) {

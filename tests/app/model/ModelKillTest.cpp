@@ -78,6 +78,9 @@ public:
     }
     // What the model shows once the operation returned.
     void state(const AppModel& model) {
+        // Books that fell back to memory lose whatever is tracked in them.
+        if (model.startupError())
+            line(u"E " + QString(*model.startupError()).replace(u'\n', u' '));
         const auto& current = model.tracker()->current();
         line(QStringLiteral("S %1 %2 %3")
                  .arg(model.administration().id, current ? current->id : QStringLiteral("-"),
@@ -106,7 +109,7 @@ Instant latestJournalTime(const QString& path) {
         return latest;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() >= 3)
+        if (fields.size() >= 3 && (fields[0] == "B" || fields[0] == "S"))
             latest = std::max(latest, fields.last().toDouble());
     }
     return latest;
@@ -246,6 +249,10 @@ Expected readJournal(const QString& path) {
         if (fields[0] == u"B") {
             operation = std::pair(fields[1], fields[2].toDouble());
             expected.settled.reset();
+            continue;
+        }
+        if (fields[0] == u"E") {
+            ADD_FAILURE() << line.toStdString();
             continue;
         }
         if (fields[0] == u"I") {

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace vok;
 using testing::ElementsAre;
 using testing::EndsWith;
@@ -102,6 +105,33 @@ TEST(SQLiteDatabaseOpen, ANewFileGetsLargePagesAndAnOlderOneKeepsItsOwn) {
     db.run(QStringLiteral("INSERT INTO t (n) VALUES (1);"));
     EXPECT_THAT(pageSize(db), ElementsAre(4096));
     EXPECT_THAT(numbers(db), ElementsAre(1));
+}
+
+TEST(SQLiteDatabaseOpen, WaitsForAnotherConnectionThatHoldsTheFileForAMoment) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.sqlite3"));
+    SQLiteDatabase(path).execute(QStringLiteral("CREATE TABLE t (n INTEGER);"));
+
+    // Another connection holds the file whole, as one does while it checkpoints on closing,
+    // and lets go shortly after the open began.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder,
+                           "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                           "INSERT INTO t (n) VALUES (1); COMMIT;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_close(holder);
+    });
+
+    EXPECT_EQ(messageOf([&] {
+                  SQLiteDatabase db(path);
+                  EXPECT_THAT(numbers(db), ElementsAre(1));
+              }),
+              "(no error)");
+    release.join();
 }
 
 TEST(SQLiteDatabaseOpen, FailsInAMissingFolderWithThePathAndSQLitesReason) {
