@@ -194,6 +194,12 @@ public:
     bool periodHasRunningEntry() const;
     // Moves a finished session to another administration's books and says so.
     QCoro::Task<> moveSession(TimeEntry entry, Administration target);
+    // Saves a session corrected in the editor: of `edited`, only what differs from `opened`
+    // (the copy the editor began with) goes onto the session as it is stored now, which then
+    // moves to `movingTo` when one is given. A session deleted meanwhile stays deleted and
+    // nothing is saved.
+    QCoro::Task<> saveEditedSession(TimeEntry opened, TimeEntry edited,
+                                    std::optional<Administration> movingTo = std::nullopt);
 
     // --- Projects and tasks ---
     // Every project of the open administration, archived ones included, into allProjects().
