@@ -627,6 +627,14 @@ private:
     QList<Project> recentlyUsedProjects(qsizetype limit = -1) const;
     // Empties what was chosen for the next session, then refreshes the history.
     QCoro::Task<> afterStart();
+    // Keeps the armed project in step with a project list read again: it takes its project's
+    // new name, follows a renumbering made here, and is disarmed once its project is archived
+    // or gone. One armed from a recent session while already unlisted stays as it is.
+    void followArmedProject();
+    // The project list as last followed.
+    QList<Project> m_listedProjects;
+    // A renumbering under way (old number, new number), for the list it leads to.
+    std::optional<std::pair<QString, QString>> m_renumbering;
 };
 
 } // namespace vok
