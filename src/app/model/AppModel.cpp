@@ -95,6 +95,12 @@ void AppModel::openBooksOf(const Administration& administration,
     m_settings = std::make_shared<AppSettings>(administration.id, m_defaults);
     m_store = std::move(store);
     m_tracker = std::make_shared<Tracker>(m_store, m_settings->machineName());
+    m_listedProjects.clear();
+    // A tracker of books closed since may still reload for an operation that outlives them.
+    connect(m_tracker.get(), &Tracker::projectsChanged, this, [this, tracker = m_tracker.get()] {
+        if (tracker == m_tracker.get())
+            followArmedProject();
+    });
 }
 
 QCoro::Task<> AppModel::bootstrap() {

@@ -194,6 +194,12 @@ public:
     bool periodHasRunningEntry() const;
     // Moves a finished session to another administration's books and says so.
     QCoro::Task<> moveSession(TimeEntry entry, Administration target);
+    // Saves a session corrected in the editor: of `edited`, only what differs from `opened`
+    // (the copy the editor began with) goes onto the session as it is stored now, which then
+    // moves to `movingTo` when one is given. A session deleted meanwhile stays deleted and
+    // nothing is saved.
+    QCoro::Task<> saveEditedSession(TimeEntry opened, TimeEntry edited,
+                                    std::optional<Administration> movingTo = std::nullopt);
 
     // --- Projects and tasks ---
     // Every project of the open administration, archived ones included, into allProjects().
@@ -624,6 +630,14 @@ private:
     QList<Project> recentlyUsedProjects(qsizetype limit = -1) const;
     // Empties what was chosen for the next session, then refreshes the history.
     QCoro::Task<> afterStart();
+    // Keeps the armed project in step with a project list read again: it takes its project's
+    // new name, follows a renumbering made here, and is disarmed once its project is archived
+    // or gone. One armed from a recent session while already unlisted stays as it is.
+    void followArmedProject();
+    // The project list as last followed.
+    QList<Project> m_listedProjects;
+    // A renumbering under way (old number, new number), for the list it leads to.
+    std::optional<std::pair<QString, QString>> m_renumbering;
 };
 
 } // namespace vok

@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 
 #include "app/model/SerialQueue.h"
+#include "app/model/SessionEdit.h"
 #include "model/DurationText.h"
 #include "model/HoursMove.h"
 #include "support/Calendar.h"
@@ -172,6 +173,40 @@ QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
     setStatus(
         StatusMessage::success(QStringLiteral("Moved %1 to %2.")
                                    .arg(coarseString(entry.duration(Clock::now())), target.name)));
+}
+
+QCoro::Task<> AppModel::saveEditedSession(TimeEntry opened, TimeEntry edited,
+                                          std::optional<Administration> movingTo) {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        co_return;
+    // Read and written with no await between: nothing can change the row in the meantime.
+    TimeEntry session;
+    try {
+        const std::optional<TimeEntry> stored = store->entry(opened.id);
+        if (!stored) {
+            setStatus(StatusMessage::failure(
+                QStringLiteral("This session was deleted in the meantime, so nothing was saved.")));
+            co_return;
+        }
+        session = SessionEdit::applied(opened, edited, *stored);
+        // The editor checked its own copy: a stop made meanwhile may end before the new start.
+        if (session.endedAt && *session.endedAt <= session.startedAt) {
+            setStatus(StatusMessage::failure(QStringLiteral("The end time is before the start.")));
+            co_return;
+        }
+        if (!movingTo) {
+            session.uploadedAt.reset(); // a corrected session goes with the next hand-in again
+            store->save(session);
+        }
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(describe(error)));
+        co_return;
+    }
+    if (movingTo)
+        co_await moveSession(session, *movingTo);
+    else
+        co_await reloadAfterChange();
 }
 
 } // namespace vok

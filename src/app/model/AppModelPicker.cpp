@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+
 namespace vok {
 
 std::optional<Project> AppModel::project(const QString& serial) const {
@@ -143,6 +146,25 @@ void AppModel::armFirstMatch() {
         return;
     const QList<Project> list = pickerProjects();
     setArmedProject(list.isEmpty() ? std::nullopt : std::optional<Project>(list.first()));
+}
+
+void AppModel::followArmedProject() {
+    const QList<Project> listed = m_tracker->projects();
+    const QList<Project> before = std::exchange(m_listedProjects, listed);
+    if (!m_armedProject)
+        return;
+    const auto find = [](const QList<Project>& projects, const QString& serial) {
+        const auto it = std::find_if(projects.cbegin(), projects.cend(),
+                                     [&](const Project& p) { return p.serial == serial; });
+        return it == projects.cend() ? std::nullopt : std::optional<Project>(*it);
+    };
+    QString serial = m_armedProject->serial;
+    if (m_renumbering && m_renumbering->first == serial)
+        serial = m_renumbering->second;
+    if (const std::optional<Project> now = find(listed, serial))
+        setArmedProject(now);
+    else if (find(before, m_armedProject->serial))
+        setArmedProject(std::nullopt);
 }
 
 bool AppModel::hasArmedWork() const {

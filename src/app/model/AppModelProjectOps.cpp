@@ -3,6 +3,7 @@
 
 #include "model/ClientName.h"
 #include "support/Error.h"
+#include "support/TextFolding.h"
 
 #include <QPointer>
 
@@ -35,7 +36,17 @@ QCoro::Task<> AppModel::updateProject(Project project, QString name, QString cli
         setStatus(StatusMessage::failure(describe(error)));
         co_return;
     }
-    if (!co_await reloadAfterChange())
+    // The armed project goes with its new number: the reload alone cannot tell a renumbered
+    // project from a new one.
+    const QString newNumber = trimmedBlanks(number);
+    if (!newNumber.isEmpty() && newNumber != project.serial)
+        m_renumbering = std::pair(project.serial, newNumber);
+    QPointer<AppModel> self(this);
+    const bool reloaded = co_await reloadAfterChange();
+    if (!self)
+        co_return;
+    m_renumbering.reset();
+    if (!reloaded)
         co_return;
     setStatus(StatusMessage::success(QStringLiteral("Updated %1.").arg(name)));
 }

@@ -321,4 +321,82 @@ TEST_F(PickerTest, RunningTooLongIsStrictlyPastTheWarningHours) {
     EXPECT_FALSE(model->runningTooLong()); // no session
 }
 
+TEST_F(PickerTest, TheArmedProjectFollowsItsProjectWhenTheListIsReadAgain) {
+    using Change = std::function<QCoro::Task<>(AppModel&, const Project&)>;
+    const QString none = QString();
+    const struct {
+        const char* what;
+        Change change;
+        // The armed project afterwards, and what Start then books; none: disarmed.
+        std::optional<QString> serial;
+        QString name;
+    } cases[] = {
+        {"renamed",
+         [](AppModel& m, const Project& p) {
+             return m.updateProject(p, QStringLiteral("Harbour"), QString(), p.serial);
+         },
+         QStringLiteral("P02"), QStringLiteral("Harbour")},
+        {"renumbered",
+         [](AppModel& m, const Project& p) {
+             return m.updateProject(p, p.name, QString(), QStringLiteral(" P20 "));
+         },
+         QStringLiteral("P20"), QStringLiteral("Project 02")},
+        {"renumbered onto a number already held",
+         [](AppModel& m, const Project& p) {
+             return m.updateProject(p, p.name, QString(), QStringLiteral("P03"));
+         },
+         QStringLiteral("P03"), QStringLiteral("Project 02")},
+        {"archived", [](AppModel& m, const Project& p) { return m.setProjectActive(p, false); },
+         std::nullopt, none},
+        {"deleted", [](AppModel& m, const Project& p) { return m.deleteProject(p); }, std::nullopt,
+         none},
+        {"another project archived",
+         [](AppModel& m, const Project&) {
+             return m.setProjectActive(*m.project(QStringLiteral("P01")), false);
+         },
+         QStringLiteral("P02"), QStringLiteral("Project 02")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Computer machine(time);
+        std::unique_ptr<AppModel> picker = machine.makeModel();
+        addProjects(*picker, numberedProjects(3));
+        picker->arm(*picker->project(QStringLiteral("P02")));
+
+        run(c.change(*picker, *picker->armedProject()));
+        EXPECT_EQ(armedSerial(*picker), c.serial);
+        if (c.serial) {
+            EXPECT_EQ(picker->armedProject(), picker->project(*c.serial));
+        }
+
+        run(picker->startArmedProject());
+        const std::optional<TimeEntry>& current = picker->tracker()->current();
+        EXPECT_EQ(current ? std::optional(current->projectSerial) : std::nullopt, c.serial);
+        if (current && c.serial) {
+            EXPECT_EQ(current->projectName, c.name);
+        }
+        // A number given up stays given up.
+        if (c.serial != QStringLiteral("P02")) {
+            EXPECT_THAT(serials(picker->pickerProjects()),
+                        ::testing::Not(::testing::Contains(QStringLiteral("P02"))));
+        }
+    }
+}
+
+TEST_F(PickerTest, AProjectArmedFromAnOldSessionStaysArmedThroughOtherChanges) {
+    addProjects(*model, numberedProjects(2));
+    // Archived before it was armed: the picker offers it from its last session.
+    const Project old{.serial = QStringLiteral("P09"), .name = QStringLiteral("Old")};
+    saveSession(*model, old, kWednesdayMorning - 3600, 600);
+    model->store()->addManualProject(old);
+    model->store()->setProjectActive(old.serial, false);
+    model->tracker()->reload();
+    ASSERT_EQ(serials(model->pickerProjects()).first(), old.serial);
+    model->arm(model->pickerProjects().first());
+
+    run(model->updateProject(numbered(QStringLiteral("P01")), QStringLiteral("Harbour"), QString(),
+                             QStringLiteral("P01")));
+    EXPECT_EQ(armedSerial(*model), old.serial);
+}
+
 } // namespace

@@ -274,4 +274,106 @@ TEST_F(SessionsTest, TheHistoryStepsForwardUpToToday) {
     EXPECT_EQ(model->nextDay(), calendar.addingDays(today, -9));
 }
 
+// What happened to the session while its copy was open in the editor.
+enum class Meanwhile { nothing, stopped, paused, resumed, discarded, deleted };
+
+TEST_F(SessionsTest, AnEditSavedLaterKeepsWhatHappenedToTheSessionMeanwhile) {
+    const QString deletedText =
+        QStringLiteral("This session was deleted in the meantime, so nothing was saved.");
+    const QString endBeforeStart = QStringLiteral("The end time is before the start.");
+    // Times from the moment the session starts: opened at +1200 (a paused one was paused at
+    // +600), then at +1800 what happened meanwhile, then Save. The person moves the start to
+    // `newStart` and writes a note, which are saved unless Save tells why not.
+    const struct {
+        const char* what;
+        bool pausedWhenOpened;
+        Meanwhile meanwhile;
+        double newStart;
+        // The session as stored afterwards.
+        std::optional<double> end;
+        std::optional<double> pausedAt;
+        double pausedSeconds;
+        std::optional<QString> status;
+    } cases[] = {
+        {"untouched", false, Meanwhile::nothing, -1800, {}, {}, 0, {}},
+        {"stopped", false, Meanwhile::stopped, -1800, 1800, {}, 0, {}},
+        {"paused", false, Meanwhile::paused, -1800, {}, 1800, 0, {}},
+        {"resumed", true, Meanwhile::resumed, -1800, {}, {}, 1200, {}},
+        {"discarded", false, Meanwhile::discarded, -1800, {}, {}, 0, deletedText},
+        {"deleted", true, Meanwhile::deleted, -1800, {}, 600, 0, deletedText},
+        {"start past the stop", false, Meanwhile::stopped, 2400, 1800, {}, 0, endBeforeStart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Instant t0 = time->now();
+        run(model->start(kDesign));
+        const QString id = current()->id;
+        if (c.pausedWhenOpened) {
+            time->advance(600);
+            model->tracker()->pause(time->now());
+        }
+        time->advance(t0 + 1200 - time->now());
+        const TimeEntry opened = *model->store()->entry(id);
+        TimeEntry edited = opened;
+        edited.startedAt = t0 + c.newStart;
+        edited.note = QStringLiteral("Walls");
+
+        time->advance(600);
+        switch (c.meanwhile) {
+        case Meanwhile::nothing:
+            break;
+        case Meanwhile::stopped:
+            run(model->stop());
+            break;
+        case Meanwhile::paused:
+            model->tracker()->pause(time->now());
+            break;
+        case Meanwhile::resumed:
+            model->tracker()->resume();
+            break;
+        case Meanwhile::discarded:
+            run(model->cancelRecording());
+            break;
+        case Meanwhile::deleted:
+            run(model->deleteEntries({opened}));
+            break;
+        }
+        const std::optional<StatusMessage> before = model->status();
+        run(model->saveEditedSession(opened, edited));
+
+        const TimeEntry stored = *model->store()->storedEntry(id);
+        const bool saved = !c.status;
+        const bool deleted = c.status == deletedText;
+        EXPECT_EQ(stored.startedAt, saved ? t0 + c.newStart : t0);
+        EXPECT_EQ(stored.note, saved ? QStringLiteral("Walls") : QString());
+        const auto at = [&](std::optional<double> offset) {
+            return offset ? std::optional<Instant>(t0 + *offset) : std::nullopt;
+        };
+        EXPECT_EQ(stored.endedAt, at(c.end));
+        EXPECT_EQ(stored.pausedAt, at(c.pausedAt));
+        EXPECT_EQ(stored.pausedSeconds, c.pausedSeconds);
+        EXPECT_EQ(stored.deletedAt.has_value(), deleted);
+
+        // The tracker shows the stored row, the one open row there is.
+        if (!c.end && !deleted) {
+            ASSERT_TRUE(current());
+            EXPECT_EQ(*current(), stored);
+            EXPECT_EQ(model->store()->openEntry(), stored);
+        } else {
+            EXPECT_EQ(current(), std::nullopt);
+            EXPECT_EQ(model->store()->openEntry(), std::nullopt);
+        }
+
+        if (c.status) {
+            EXPECT_EQ(statusText(), *c.status);
+            EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+        } else {
+            EXPECT_EQ(model->status(), before);
+        }
+        // The next case starts with nothing running.
+        run(model->stop());
+        time->advance(3600);
+    }
+}
+
 } // namespace

@@ -30,11 +30,6 @@ namespace {
 
 constexpr int sheetWidth = 440;
 
-QCoro::Task<> saveEdited(AppModel* model, TimeEntry entry) {
-    model->tracker()->update(entry);
-    co_await model->refreshHistory();
-}
-
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -125,6 +120,7 @@ void setTimeFormat(QDateTimeEdit* edit, const QString& format) {
 EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* parent)
     : QDialog(parent)
     , m_model(model)
+    , m_original(entry)
     , m_draft(std::move(entry))
     , m_save(std::move(save))
     , m_query(storeOverlaps(model))
@@ -407,7 +403,8 @@ void EntryEditor::save() {
         return;
     const TimeEntry edited = EditorDraft::forSaving(m_draft);
     if (m_movingTo)
-        startJob(m_model.moveSession(edited, *m_movingTo));
+        startJob(
+            m_model.saveEditedSession(EditorDraft::forSaving(m_original), edited, *m_movingTo));
     else if (m_save)
         m_save(edited);
     accept();
@@ -572,8 +569,13 @@ void EntryEditor::applyColours() {
 }
 
 EntryEditor* openEntryEditor(AppModel& model, const TimeEntry& entry, QWidget* parent) {
+    // Compared as Save hands it on, so a note that only loses its blanks counts as unchanged.
+    const TimeEntry opened = EditorDraft::forSaving(entry);
     auto* editor = new EntryEditor(
-        model, entry, [&model](const TimeEntry& edited) { startJob(saveEdited(&model, edited)); },
+        model, entry,
+        [&model, opened](const TimeEntry& edited) {
+            startJob(model.saveEditedSession(opened, edited));
+        },
         parent);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowModality(Qt::WindowModal);

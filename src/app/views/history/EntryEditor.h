@@ -76,6 +76,8 @@ private:
     void applyColours();
 
     AppModel& m_model;
+    // The session as the sheet opened it: Save applies only what differs from it.
+    const TimeEntry m_original;
     TimeEntry m_draft;
     Save m_save;
     OverlapQuery m_query;
@@ -113,8 +115,8 @@ private:
     QPushButton* m_saveButton;
 };
 
-// Opens the editor as a window-modal sheet over `parent`; a save writes the session through
-// the tracker and refreshes the history.
+// Opens the editor as a window-modal sheet over `parent`; a save writes what was changed onto
+// the session as stored then, through the model.
 EntryEditor* openEntryEditor(AppModel& model, const TimeEntry& entry, QWidget* parent);
 
 } // namespace vok

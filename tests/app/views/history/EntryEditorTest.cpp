@@ -306,6 +306,25 @@ TEST_F(EntryEditorTest, SaveWritesThroughTheTrackerAndCancelWritesNothing) {
     }));
 }
 
+TEST_F(EntryEditorTest, ASessionStoppedWhileTheSheetIsOpenStaysStopped) {
+    model->store()->addManualProject(kFacade);
+    model->tracker()->reload();
+    run(model->start(kFacade));
+    time->advance(1800);
+    QPointer<EntryEditor> editor = openEntryEditor(*model, *model->tracker()->current(), nullptr);
+    ASSERT_TRUE(settle([&] { return !editor->isChecking(); }));
+    const QString id = editor->draft().id;
+    time->advance(600);
+    run(model->stop());
+
+    editor->findChild<QTextEdit*>("noteField")->setPlainText(QStringLiteral("Elevations"));
+    editor->findChild<QPushButton*>("saveButton")->click();
+    ASSERT_TRUE(
+        settle([&] { return model->store()->entry(id)->note == QStringLiteral("Elevations"); }));
+    EXPECT_EQ(model->store()->entry(id)->endedAt, time->now());
+    EXPECT_EQ(model->tracker()->current(), std::nullopt);
+}
+
 TEST_F(EntryEditorTest, AMoveIsCheckedInTheTargetBooksAndSavedThere) {
     model->addAdministration(kStudio);
     const Project harbour{.serial = QStringLiteral("S-9"),
