@@ -31,8 +31,7 @@ namespace {
 constexpr int sheetWidth = 440;
 
 QCoro::Task<> saveEdited(AppModel* model, TimeEntry entry) {
-    model->tracker()->update(entry);
-    co_await model->refreshHistory();
+    co_await model->updateSession(std::move(entry));
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {
