@@ -176,27 +176,26 @@ Tracker::StopResult Tracker::stop() {
                     : StopResult::makeLogged(std::move(ended));
 }
 
-void Tracker::pause(Instant at) {
+bool Tracker::pause(Instant at) {
     if (!m_current || !m_current->isTicking())
-        return;
+        return true;
     TimeEntry entry = *m_current;
     entry.pause(std::max(at, entry.startedAt));
-    persistCurrent(entry);
+    return persistCurrent(entry);
 }
 
-void Tracker::resume() {
+bool Tracker::resume() {
     if (!m_current || !m_current->isPaused())
-        return;
+        return true;
     TimeEntry entry = *m_current;
     entry.resume(Clock::now());
-    persistCurrent(entry);
+    return persistCurrent(entry);
 }
 
-void Tracker::togglePause() {
+bool Tracker::togglePause() {
     if (m_current && m_current->isPaused())
-        resume();
-    else
-        pause(Clock::now());
+        return resume();
+    return pause(Clock::now());
 }
 
 std::optional<TimeEntry> Tracker::splitAtMidnight(Instant now) {
@@ -217,56 +216,60 @@ std::optional<TimeEntry> Tracker::splitAtMidnight(Instant now) {
     return parts->closed;
 }
 
-void Tracker::replaceCurrent(const TimeEntry& entry) {
+bool Tracker::replaceCurrent(const TimeEntry& entry) {
     if (!m_current || m_current->id != entry.id)
-        return;
-    persistCurrent(entry);
+        return true;
+    return persistCurrent(entry);
 }
 
-void Tracker::discardRunning() {
+bool Tracker::discardRunning() {
     if (!m_current)
-        return;
+        return true;
     try {
         m_store->deleteEntry(m_current->id);
     } catch (const std::exception& error) {
         fail(error);
-        return;
+        return false;
     }
     setCurrent(std::nullopt);
     reload();
+    return true;
 }
 
-void Tracker::update(const TimeEntry& entry) {
+bool Tracker::update(const TimeEntry& entry) {
     TimeEntry copy = entry;
     copy.uploadedAt.reset(); // an edited session goes with the next hand-in again
     try {
         m_store->save(copy);
     } catch (const std::exception& error) {
         fail(error);
-        return;
+        return false;
     }
     reload();
+    return true;
 }
 
-void Tracker::deleteEntry(const TimeEntry& entry) {
+bool Tracker::deleteEntry(const TimeEntry& entry) {
     try {
         m_store->deleteEntry(entry.id);
     } catch (const std::exception& error) {
         fail(error);
-        return;
+        return false;
     }
     reload();
+    return true;
 }
 
-void Tracker::persistCurrent(const TimeEntry& entry) {
+bool Tracker::persistCurrent(const TimeEntry& entry) {
     try {
         m_store->save(entry);
     } catch (const std::exception& error) {
         fail(error);
-        return;
+        return false;
     }
     setCurrent(entry);
     reload();
+    return true;
 }
 
 void Tracker::updateTicker() {

@@ -21,7 +21,9 @@ class EntryStore;
 // The open administration's running session and what the panel, the label and the hot key
 // need around it. Every change is: change a copy, save it, reload from the store, so the
 // fields always show the stored rows. No operation throws: a failed store call leaves its
-// text in loadError(). Lives on the main thread; the store is synchronous.
+// text in loadError(), and the operations that write say whether the store took the write
+// (true also when there was nothing to do). Lives on the main thread; the store is
+// synchronous.
 class Tracker : public QObject {
     Q_OBJECT
 
@@ -98,19 +100,19 @@ public:
                                            const QString& task);
     StopResult stop();
     // Pauses the ticking session at that moment, never before its start.
-    void pause(Instant at);
-    void resume();
-    void togglePause();
+    bool pause(Instant at);
+    bool resume();
+    bool togglePause();
     // Cuts the current session at the first midnight it crossed; returns the closed part.
     std::optional<TimeEntry> splitAtMidnight(Instant now);
     // Saves an edited version of the current session (same id only).
-    void replaceCurrent(const TimeEntry& entry);
+    bool replaceCurrent(const TimeEntry& entry);
     // Soft-deletes the current session.
-    void discardRunning();
+    bool discardRunning();
     // Saves an edited session, current or not; its hand-in mark is cleared.
-    void update(const TimeEntry& entry);
+    bool update(const TimeEntry& entry);
     // Soft-deletes a session.
-    void deleteEntry(const TimeEntry& entry);
+    bool deleteEntry(const TimeEntry& entry);
 
 Q_SIGNALS:
     void currentChanged();
@@ -125,7 +127,7 @@ Q_SIGNALS:
 private:
     Calendar calendar() const;
     std::optional<TimeEntry> startSession(TimeEntry entry, const std::optional<Project>& project);
-    void persistCurrent(const TimeEntry& entry);
+    bool persistCurrent(const TimeEntry& entry);
     void updateTicker();
     void tick();
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vok {
 namespace {
 
@@ -155,6 +157,46 @@ TEST_F(TrackerFailureTest, failedEditsAndDeletionsReportAndKeepState) {
     tracker.update(edited);
     expectLoadError();
     EXPECT_EQ(store.store->openEntry()->note, u"");
+}
+
+TEST_F(TrackerFailureTest, theWritingOperationsSayWhetherTheStoreTookTheWrite) {
+    tracker.start(project(QStringLiteral("P-1")), {}, {});
+    clock.t += 600;
+    const TimeEntry running = *tracker.current();
+    TimeEntry edited = running;
+    edited.note = QStringLiteral("edited");
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        raw.exec((std::string("CREATE TRIGGER refuse_") + event + " BEFORE " + event +
+                  " ON entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END;")
+                     .c_str());
+
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } refused[] = {
+        {"pause", [&] { return tracker.pause(clock.t); }},
+        {"toggle", [&] { return tracker.togglePause(); }},
+        {"replace", [&] { return tracker.replaceCurrent(edited); }},
+        {"discard", [&] { return tracker.discardRunning(); }},
+        {"update", [&] { return tracker.update(edited); }},
+        {"delete", [&] { return tracker.deleteEntry(running); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.write());
+        expectLoadError();
+        EXPECT_EQ(tracker.current(), running);
+        EXPECT_EQ(store.store->openEntry(), running);
+    }
+    // Nothing to do is no failure, and asks the store nothing.
+    EXPECT_TRUE(tracker.resume());
+    EXPECT_TRUE(tracker.replaceCurrent(TimeEntry{.id = QStringLiteral("another")}));
+
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        raw.exec((std::string("DROP TRIGGER refuse_") + event + ";").c_str());
+    EXPECT_TRUE(tracker.pause(clock.t));
+    EXPECT_TRUE(tracker.isPaused());
+    EXPECT_FALSE(tracker.loadError().has_value());
 }
 
 } // namespace

@@ -101,6 +101,12 @@ void AppModel::openBooksOf(const Administration& administration,
         if (tracker == m_tracker.get())
             followArmedProject();
     });
+    // An operation still running on the old books may hold their tracker on: only the open
+    // one speaks for the panel.
+    const Tracker* openTracker = m_tracker.get();
+    connect(openTracker, &Tracker::loadErrorChanged, this,
+            [this, openTracker] { followTrackerError(openTracker); });
+    setStoreError(std::nullopt);
 }
 
 QCoro::Task<> AppModel::bootstrap() {
@@ -132,6 +138,30 @@ std::shared_ptr<SerialQueue> AppModel::studioQueue(const QString& folder) {
 void AppModel::runDetached(QCoro::Task<> task) {
     // The coroutine runs on by itself once its task is dropped.
     Q_UNUSED(task);
+}
+
+// --- Failures of the store ---
+
+void AppModel::reportFailure(const QString& what, const QString& reason) {
+    const QString text = StatusMessage::couldNot(what, reason);
+    setStoreError(text);
+    setStatus(StatusMessage::failure(text));
+}
+
+void AppModel::reportTrackerFailure(const Tracker& tracker, const QString& what) {
+    reportFailure(what, tracker.loadError().value_or(QString()));
+}
+
+void AppModel::storeTookWrite() {
+    if (!m_tracker->loadError())
+        setStoreError(std::nullopt);
+}
+
+void AppModel::followTrackerError(const Tracker* tracker) {
+    // Cleared only by a write that succeeds: a read that works says nothing about writing.
+    if (tracker == m_tracker.get() && tracker->loadError())
+        setStoreError(StatusMessage::couldNot(QStringLiteral("read or write the books"),
+                                              *tracker->loadError()));
 }
 
 // --- Setters that act when they are written ---

@@ -74,6 +74,7 @@
     X(std::optional<Project>, armedProject, ArmedProject, plain) \
     X(std::optional<QString>, armedInternal, ArmedInternal, plain) \
     X(std::optional<QString>, startupError, StartupError, plain) \
+    X(std::optional<QString>, storeError, StoreError, plain) \
     X(std::optional<StudioInvite>, pendingInvite, PendingInvite, plain) \
     X(std::optional<QString>, inviteError, InviteError, plain) \
     X(qint64, inviteRequests, InviteRequests, plain) \
@@ -453,6 +454,10 @@ public:
     QCoro::Task<> toggle();
     // Soft-deletes the current session and names it in the status.
     QCoro::Task<> cancelRecording();
+    // The panel's and the reminders' pause and resume of the current session; they say so
+    // only when the store refuses.
+    void pauseSession();
+    void resumeSession();
     // Starts again from a history row, while the history shows today, a week or a month.
     QCoro::Task<> resume(Project project);
     QCoro::Task<> resumeInternal(QString description);
@@ -516,6 +521,15 @@ private:
     QCoro::Task<bool> reloadAfterChange();
     void openBooksOf(const Administration& administration, std::shared_ptr<EntryStore> store);
     QCoro::Task<> expireStatus(StatusMessage message, Job job);
+    // A write the store refused: "Could not <what>: <reason>." in the status and in
+    // storeError(), which the panel keeps showing until a write succeeds.
+    void reportFailure(const QString& what, const QString& reason);
+    // The same for a tracker operation that returned false: its reason is in loadError().
+    void reportTrackerFailure(const Tracker& tracker, const QString& what);
+    // A write the store took ends the shown error, unless the reload after it failed.
+    void storeTookWrite();
+    // A failed store call of the tracker's own, such as a reload, shows until a write succeeds.
+    void followTrackerError(const Tracker* tracker);
 
     std::shared_ptr<Defaults> m_defaults;
     Desktop m_desktop;

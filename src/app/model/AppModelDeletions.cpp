@@ -12,6 +12,11 @@ namespace vok {
 
 namespace {
 
+// "the session" or "the sessions", for the failure sentences.
+QString theSessions(qsizetype n) {
+    return n == 1 ? QStringLiteral("the session") : QStringLiteral("the sessions");
+}
+
 QString counted(qsizetype n, const QString& verb) {
     return QStringLiteral("%1 %2 %3.")
         .arg(verb, QString::number(n),
@@ -52,17 +57,22 @@ QCoro::Task<> AppModel::deleteEntries(QList<TimeEntry> entries) {
         co_return;
     QStringList ids;
     ids.reserve(entries.size());
+    std::optional<QString> failure;
     try {
         for (const TimeEntry& entry : std::as_const(entries)) {
             store->deleteEntry(entry.id);
             ids.append(entry.id);
         }
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
-        co_return;
+        failure = describe(error);
     }
+    // The ones deleted before the refusal are gone: the lists must show it.
     if (!co_await reloadAfterChange())
         co_return;
+    if (failure) {
+        reportFailure(QStringLiteral("delete ") + theSessions(entries.size()), *failure);
+        co_return;
+    }
     StatusMessage message = StatusMessage::info(counted(ids.size(), QStringLiteral("Deleted")));
     message.undoableDeletions = ids;
     setStatus(message);
@@ -73,15 +83,19 @@ QCoro::Task<> AppModel::undoDeletion() {
     if (!store || !m_status || m_status->undoableDeletions.isEmpty())
         co_return;
     const QStringList ids = m_status->undoableDeletions;
+    std::optional<QString> failure;
     try {
         for (const QString& id : ids)
             bringBack(*store, id, mayRunOn(*store, id));
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
-        co_return;
+        failure = describe(error);
     }
     if (!co_await reloadAfterChange())
         co_return;
+    if (failure) {
+        reportFailure(QStringLiteral("restore ") + theSessions(ids.size()), *failure);
+        co_return;
+    }
     setStatus(StatusMessage::success(QStringLiteral("Restored.")));
 }
 
@@ -97,9 +111,12 @@ QCoro::Task<> AppModel::restore(TimeEntry entry) {
     }
     if (!co_await reloadAfterChange())
         co_return;
-    setStatus(failure ? StatusMessage::failure(*failure)
-                      : StatusMessage::success(
-                            QStringLiteral("Restored %1.").arg(entry.projectSerialForDisplay())));
+    if (failure) {
+        reportFailure(QStringLiteral("restore the session"), *failure);
+        co_return;
+    }
+    setStatus(StatusMessage::success(
+        QStringLiteral("Restored %1.").arg(entry.projectSerialForDisplay())));
 }
 
 QCoro::Task<> AppModel::restore(QList<TimeEntry> entries) {
@@ -118,9 +135,11 @@ QCoro::Task<> AppModel::restore(QList<TimeEntry> entries) {
     }
     if (!co_await reloadAfterChange())
         co_return;
-    setStatus(failure
-                  ? StatusMessage::failure(*failure)
-                  : StatusMessage::success(counted(entries.size(), QStringLiteral("Restored"))));
+    if (failure) {
+        reportFailure(QStringLiteral("restore ") + theSessions(entries.size()), *failure);
+        co_return;
+    }
+    setStatus(StatusMessage::success(counted(entries.size(), QStringLiteral("Restored"))));
 }
 
 QCoro::Task<> AppModel::purgeDeleted() {
@@ -130,9 +149,10 @@ QCoro::Task<> AppModel::purgeDeleted() {
     try {
         store->purgeDeleted(std::numeric_limits<Instant>::max());
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        reportFailure(QStringLiteral("clear the deleted sessions"), describe(error));
         co_return;
     }
+    storeTookWrite();
     setStatus(StatusMessage::info(QStringLiteral("Cleared deleted sessions.")));
 }
 

@@ -16,6 +16,12 @@ namespace vok {
 
 namespace {
 
+// Why a move did not happen.
+struct MoveFailure {
+    QString reason;
+    bool byStore = false; // a store refused a write, rather than the move itself
+};
+
 // The first moment after the period: reading up to it, rather than up to the period's last
 // whole second, keeps a session begun within that last second in the period.
 Instant periodLimit(const TimesheetPeriod& period, const Calendar& calendar) {
@@ -32,6 +38,8 @@ QCoro::Task<bool> AppModel::reloadAfterChange() {
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     m_tracker->reload();
+    // Called after the books took a change.
+    storeTookWrite();
     co_await refreshHistory();
     co_return self && self->m_openBooks == books;
 }
@@ -153,19 +161,25 @@ QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
     const qint64 books = m_openBooks;
     // A named lambda that gives its failure as text: with a temporary lambda in a try around
     // the await, g++ 12 freed the captured stores twice.
-    const auto move = [store, targetStore, entry, machineName]() -> std::optional<QString> {
+    const auto move = [store, targetStore, entry, machineName]() -> std::optional<MoveFailure> {
         try {
             HoursMove::move(entry, *store, *targetStore, machineName);
             return std::nullopt;
+        } catch (const HoursMove::MoveError& error) {
+            return MoveFailure{error.description(), false};
         } catch (const std::exception& error) {
-            return describe(error);
+            return MoveFailure{describe(error), true};
         }
     };
-    const std::optional<QString> failure = co_await onWorker(move);
+    const std::optional<MoveFailure> failure = co_await onWorker(move);
     if (!self || books != m_openBooks)
         co_return;
     if (failure) {
-        setStatus(StatusMessage::failure(*failure));
+        // A refusal of the move itself says it all; the store's reason needs its sentence.
+        if (failure->byStore)
+            reportFailure(QStringLiteral("move the session"), failure->reason);
+        else
+            setStatus(StatusMessage::failure(failure->reason));
         co_return;
     }
     if (!co_await reloadAfterChange())
@@ -200,13 +214,13 @@ QCoro::Task<> AppModel::saveEditedSession(TimeEntry opened, TimeEntry edited,
             store->save(session);
         }
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        reportFailure(QStringLiteral("save the session"), describe(error));
         co_return;
     }
     if (movingTo)
         co_await moveSession(session, *movingTo);
-    else
-        co_await reloadAfterChange();
+    else if (co_await reloadAfterChange())
+        storeTookWrite();
 }
 
 } // namespace vok

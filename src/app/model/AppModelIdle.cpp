@@ -19,8 +19,13 @@ QCoro::Task<> AppModel::discardIdleTime(IdleReport report) {
     }
     TimeEntry entry = *current;
     entry.pausedSeconds += report.seconds;
-    tracker->replaceCurrent(entry);
+    const bool saved = tracker->replaceCurrent(entry);
     setIdleReport(std::nullopt);
+    if (!saved) {
+        reportTrackerFailure(*tracker, QStringLiteral("take the idle time off"));
+        co_return;
+    }
+    storeTookWrite();
     setStatus(StatusMessage::success(
         QStringLiteral("Took %1 of idle time off the timer.").arg(coarseString(report.seconds))));
 }
@@ -30,7 +35,11 @@ QCoro::Task<> AppModel::pauseForIdle(Instant since) {
     if (!tracker->current() || !tracker->current()->isTicking())
         co_return;
     const Instant startedAt = tracker->current()->startedAt;
-    tracker->pause(since);
+    if (!tracker->pause(since)) {
+        reportTrackerFailure(*tracker, QStringLiteral("save the pause"));
+        co_return;
+    }
+    storeTookWrite();
     const double away = std::max(0.0, Clock::now() - std::max(startedAt, since));
     setStatus(StatusMessage::info(
         QStringLiteral("Paused: nothing touched for %1. Press resume when you are back.")
@@ -42,8 +51,12 @@ QCoro::Task<> AppModel::stopForIdle(Instant since) {
     if (!tracker->current())
         co_return;
     // A pause already made for this away period stands; only a ticking session pauses here.
-    if (tracker->current()->isTicking())
-        tracker->pause(since);
+    // Without it, stopping now would write the away time down as work.
+    if (tracker->current()->isTicking() && !tracker->pause(since)) {
+        reportTrackerFailure(*tracker, QStringLiteral("stop the session"));
+        co_return;
+    }
+    const QString id = tracker->current()->id;
     double kept = 0;
     bool tooShort = false;
     if (const std::optional<TimeEntry>& current = tracker->current()) {
@@ -56,6 +69,9 @@ QCoro::Task<> AppModel::stopForIdle(Instant since) {
     const qint64 books = m_openBooks;
     co_await stop();
     if (!self || books != self->m_openBooks)
+        co_return;
+    // Still current: the store refused the stop, and stop() has said why.
+    if (tracker->current() && tracker->current()->id == id)
         co_return;
     // Nothing was written down for a session under a minute: stop() has said so already.
     if (tooShort)

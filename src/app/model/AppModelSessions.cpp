@@ -25,9 +25,15 @@ QCoro::Task<> AppModel::start(Project project) {
     const std::shared_ptr<Tracker> tracker = m_tracker;
     const std::optional<QString> before = currentId(*tracker);
     tracker->start(project, m_pendingNote, taskForNextSession());
-    // Only a session that really began chimes: a project without a number starts nothing.
-    if (startedNew(*tracker, before) && m_settings->soundsEnabled())
-        m_desktop.sounds->play(Sound::tink);
+    // Only a session that really began chimes: a project without a number starts nothing,
+    // and with a number the store refused.
+    if (startedNew(*tracker, before)) {
+        storeTookWrite();
+        if (m_settings->soundsEnabled())
+            m_desktop.sounds->play(Sound::tink);
+    } else if (!project.serial.isEmpty()) {
+        reportTrackerFailure(*tracker, QStringLiteral("start the session"));
+    }
     co_await afterStart();
 }
 
@@ -35,7 +41,13 @@ QCoro::Task<> AppModel::startInternal(QString description) {
     const QString text = trimmed(description);
     if (text.isEmpty())
         co_return;
-    m_tracker->startInternal(text, m_pendingNote, taskForNextSession());
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    const std::optional<QString> before = currentId(*tracker);
+    tracker->startInternal(text, m_pendingNote, taskForNextSession());
+    if (startedNew(*tracker, before))
+        storeTookWrite();
+    else
+        reportTrackerFailure(*tracker, QStringLiteral("start the session"));
     co_await afterStart();
 }
 
@@ -74,13 +86,37 @@ QCoro::Task<> AppModel::cancelRecording() {
         co_return;
     // Named now: another session may be current by the time the message is set.
     const QString label = tracker->current()->projectSerialForDisplay();
-    tracker->discardRunning();
+    if (!tracker->discardRunning()) {
+        reportTrackerFailure(*tracker, QStringLiteral("discard the recording"));
+        co_return;
+    }
+    storeTookWrite();
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     co_await refreshHistory();
     if (!self || books != self->m_openBooks)
         co_return;
     setStatus(StatusMessage::info(QStringLiteral("Discarded the recording on %1.").arg(label)));
+}
+
+void AppModel::pauseSession() {
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    if (!tracker->isRunning())
+        return;
+    if (tracker->pause(Clock::now()))
+        storeTookWrite();
+    else
+        reportTrackerFailure(*tracker, QStringLiteral("save the pause"));
+}
+
+void AppModel::resumeSession() {
+    const std::shared_ptr<Tracker> tracker = m_tracker;
+    if (!tracker->isPaused())
+        return;
+    if (tracker->resume())
+        storeTookWrite();
+    else
+        reportTrackerFailure(*tracker, QStringLiteral("resume the session"));
 }
 
 namespace {

@@ -42,7 +42,10 @@ QCoro::Task<> AppModel::stop() {
     // The sound answers the click, even when nothing was running.
     if (m_settings->soundsEnabled())
         m_desktop.sounds->play(Sound::bottle);
+    const bool wasTracking = tracker->isTracking();
     const Tracker::StopResult result = tracker->stop();
+    if (result.kind() != Tracker::StopResult::Kind::nothing)
+        storeTookWrite();
     switch (result.kind()) {
     case Tracker::StopResult::Kind::logged:
         setStatus(
@@ -54,6 +57,9 @@ QCoro::Task<> AppModel::stop() {
         setStatus(StatusMessage::info(QStringLiteral("Under a minute, so nothing was recorded.")));
         break;
     case Tracker::StopResult::Kind::nothing:
+        // With a session to stop, nothing means the store refused: it still runs.
+        if (wasTracking)
+            reportTrackerFailure(*tracker, QStringLiteral("stop the session"));
         co_return;
     }
     co_await refreshHistory();

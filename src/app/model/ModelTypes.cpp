@@ -38,6 +38,14 @@ QString ProjectTotal::id() const {
     return project.serial;
 }
 
+QString StatusMessage::couldNot(const QString& what, const QString& reason) {
+    QString text = QStringLiteral("Could not %1: %2").arg(what, reason.trimmed());
+    // SQLite's own messages end bare; the program's sentences bring their full stop.
+    if (!text.endsWith(u'.') && !text.endsWith(u'!') && !text.endsWith(u'?'))
+        text += u'.';
+    return text;
+}
+
 QString Connection::title() const {
     switch (kind) {
     case Kind::localOnly:

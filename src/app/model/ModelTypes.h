@@ -106,6 +106,8 @@ struct StatusMessage {
     static StatusMessage failure(QString text) {
         return {.kind = Kind::failure, .text = std::move(text)};
     }
+    // "Could not <what>: <reason>.", the reason as the store or the system gave it.
+    static QString couldNot(const QString& what, const QString& reason);
 
     bool operator==(const StatusMessage& other) const { return id == other.id; }
 };

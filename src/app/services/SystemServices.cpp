@@ -59,7 +59,7 @@ SystemServices::SystemServices(AppModel& model, ServiceBackends backends, QObjec
 
     m_reminders.onPause = [this] {
         if (m_model)
-            m_model->tracker()->pause(Clock::now());
+            m_model->pauseSession();
     };
     m_reminders.onStop = [this] {
         if (m_model)

@@ -262,6 +262,21 @@ inline void breakTable(EntryStore& store, const QString& table) {
         .execute(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone;").arg(table));
 }
 
+// Makes the books refuse every change to their sessions, with SQLite's own words for a full
+// disk, until allowWrites(): triggers made through a second connection to the database file.
+inline void refuseWrites(EntryStore& store) {
+    SQLiteDatabase raw(store.filePath());
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        raw.execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON entries BEGIN "
+                                   "SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                        .arg(QLatin1String(event)));
+}
+inline void allowWrites(EntryStore& store) {
+    SQLiteDatabase raw(store.filePath());
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        raw.execute(QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1;").arg(QLatin1String(event)));
+}
+
 // Updates: a relauncher that records what it was asked to do.
 class FakeRelauncher final : public Relauncher {
 public:

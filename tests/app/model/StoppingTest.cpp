@@ -117,15 +117,19 @@ TEST_F(StoppingTest, WithNothingRunningNothingIsSaidOrRefreshed) {
     EXPECT_TRUE(model->historyEntries().isEmpty());
 }
 
-TEST_F(StoppingTest, AStoreFailureKeepsTheSessionRunningWithoutAMessage) {
+TEST_F(StoppingTest, AStoreFailureKeepsTheSessionRunningAndSaysWhy) {
     model->tracker()->start(facade, {}, {});
     time->advance(600);
     breakTable(*model->store(), QStringLiteral("entries"));
 
     run(model->stop());
-    EXPECT_EQ(model->status(), std::nullopt);
     EXPECT_TRUE(model->tracker()->isRunning());
-    EXPECT_TRUE(model->tracker()->loadError());
+    ASSERT_TRUE(model->tracker()->loadError());
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+    EXPECT_EQ(
+        model->status()->text,
+        QStringLiteral("Could not stop the session: %1.").arg(*model->tracker()->loadError()));
 }
 
 class MidnightTest : public ::testing::Test {

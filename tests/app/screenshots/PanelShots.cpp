@@ -119,6 +119,14 @@ const Registration startupError("panel-startup-error", [](Shot& shot) {
     take(shot);
 });
 
+// A pause the full disk refused: the session still runs, and the row says why.
+const Registration storeRefused("panel-store-refused", [](Shot& shot) {
+    running(shot);
+    testing::refuseWrites(*shot.model().store());
+    shot.model().pauseSession();
+    take(shot);
+});
+
 const Registration statusUndo("panel-status-undo", [](Shot& shot) {
     morningWork(shot);
     AppModel& model = shot.model();

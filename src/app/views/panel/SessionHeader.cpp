@@ -246,12 +246,11 @@ void SessionHeader::tick() {
 }
 
 void SessionHeader::pause() {
-    // The tracker acts at once; a job would only wrap a call that does not wait.
-    m_model.tracker()->pause(Clock::now());
+    m_model.pauseSession();
 }
 
 void SessionHeader::resume() {
-    m_model.tracker()->resume();
+    m_model.resumeSession();
 }
 
 void SessionHeader::switchToArmed() {

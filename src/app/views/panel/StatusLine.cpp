@@ -64,30 +64,28 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent)
 
     connect(&m_model, &AppModel::statusChanged, this, &StatusLine::refresh);
     connect(&m_model, &AppModel::startupErrorChanged, this, &StatusLine::refresh);
+    connect(&m_model, &AppModel::storeErrorChanged, this, &StatusLine::refresh);
     refresh();
 }
 
 void StatusLine::refresh() {
-    // The start-up error wins over any message, and offers nothing to undo.
-    if (const auto& error = m_model.startupError()) {
-        m_symbol->setSymbol(symbolFor(StatusMessage::Kind::failure));
-        m_symbol->setInk(&Palette::wrong);
-        m_text->setInk(&Palette::wrong);
-        m_text->setText(*error);
-        m_undo->hide();
-        show();
-        return;
-    }
+    // The start-up error wins over any message, and offers nothing to undo. A write the store
+    // refused stays said, under newer messages, until one succeeds.
     const auto& status = m_model.status();
-    if (!status) {
+    std::optional<StatusMessage> shown = status;
+    if (const auto& error = m_model.startupError())
+        shown = StatusMessage::failure(*error);
+    else if (!status && m_model.storeError())
+        shown = StatusMessage::failure(*m_model.storeError());
+    if (!shown) {
         hide();
         return;
     }
-    m_symbol->setSymbol(symbolFor(status->kind));
-    m_symbol->setInk(inkFor(status->kind));
-    m_text->setInk(inkFor(status->kind));
-    m_text->setText(status->text);
-    m_undo->setVisible(!status->undoableDeletions.isEmpty());
+    m_symbol->setSymbol(symbolFor(shown->kind));
+    m_symbol->setInk(inkFor(shown->kind));
+    m_text->setInk(inkFor(shown->kind));
+    m_text->setText(shown->text);
+    m_undo->setVisible(!shown->undoableDeletions.isEmpty());
     show();
 }
 

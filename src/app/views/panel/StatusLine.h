@@ -10,7 +10,8 @@ class PlainButton;
 class SymbolView;
 
 // The start-up error, or else the model's current status message with a symbol by kind and
-// "Undo" when the message announces deleted sessions. Takes no room when there is neither.
+// "Undo" when the message announces deleted sessions, or else the store's last refusal of a
+// write. Takes no room when there is none of them.
 class StatusLine : public QWidget {
     Q_OBJECT
 public:

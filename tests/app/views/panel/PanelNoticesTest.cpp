@@ -150,6 +150,33 @@ TEST_F(PanelTest, StatusRowsShowTheirKind) {
     }
 }
 
+TEST_F(PanelTest, APauseTheStoreRefusesIsSaidUntilAWriteSucceeds) {
+    addProjects(*model, {kFacade});
+    run(model->start(kFacade));
+    wait(600);
+    refuseWrites(*model->store());
+    const QString said = QStringLiteral("Could not save the pause: database or disk is full.");
+
+    click("pauseButton");
+    EXPECT_TRUE(shows("pauseButton"));
+    EXPECT_FALSE(shows("resumeButton"));
+    EXPECT_EQ(text("statusText"), said);
+    // Newer messages take the row for their time; the refusal comes back after them.
+    wait(AppModel::statusSeconds + 1);
+    model->setStatus(StatusMessage::info(QStringLiteral("Pick a project first.")));
+    EXPECT_EQ(text("statusText"), QStringLiteral("Pick a project first."));
+    wait(AppModel::statusSeconds + 1);
+    EXPECT_TRUE(shows("statusLine"));
+    EXPECT_EQ(text("statusText"), said);
+    EXPECT_EQ(part("statusSymbol")->property("symbol").toString(),
+              QStringLiteral("exclamationmark.triangle"));
+
+    allowWrites(*model->store());
+    click("pauseButton");
+    EXPECT_TRUE(shows("resumeButton"));
+    EXPECT_FALSE(shows("statusLine"));
+}
+
 TEST_F(PanelTest, UndoBringsADeletionBackWithinTwelveSecondsAndThenGoes) {
     addProjects(*model, {kFacade});
     const TimeEntry first = saveSession(*model, kFacade, time->now() - 7200, 1800);

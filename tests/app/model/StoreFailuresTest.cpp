@@ -1,0 +1,181 @@
+#include "ModelHarness.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+using namespace vok;
+using namespace vok::testing;
+
+namespace {
+
+const Project kDesign{.serial = QStringLiteral("2024-001"), .name = QStringLiteral("Design")};
+const Project kFacade{.serial = QStringLiteral("2024-002"), .name = QStringLiteral("Facade")};
+const Administration kStudio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
+const QString kFull = QStringLiteral("database or disk is full");
+
+constexpr double kMinute = 60;
+
+// One computer's books with two projects and a session logged this morning.
+struct Books {
+    explicit Books(std::shared_ptr<VirtualTime> time)
+        : computer(std::move(time)) {
+        addProjects(*model, {kDesign, kFacade});
+        logged = saveSession(*model, kFacade, computer.time->now() - 3 * 3600, 3600);
+        model->tracker()->reload();
+        run(model->refreshHistory());
+    }
+
+    // A session on Design that has run for `minutes`.
+    void runFor(double minutes) {
+        run(model->start(kDesign));
+        computer.time->advance(minutes * kMinute);
+    }
+    TimeEntry stored(const QString& id) const { return *model->store()->storedEntry(id); }
+    const TimeEntry& current() const { return *model->tracker()->current(); }
+    Instant now() const { return computer.time->now(); }
+
+    Computer computer;
+    std::unique_ptr<AppModel> model = computer.makeModel();
+    TimeEntry logged;
+};
+
+class StoreFailuresTest : public ::testing::Test {
+protected:
+    EarlierJobsEnded earlierJobsEnded;
+};
+
+TEST_F(StoreFailuresTest, AWriteTheStoreRefusesSaysWhyAndShowsWhatIsStored) {
+    using Step = std::function<void(Books&)>;
+    const Step nothing = [](Books&) {};
+    const Step running = [](Books& b) { b.runFor(30); };
+    const struct {
+        const char* operation;
+        Step arrange; // while the store takes writes
+        Step act;     // once it refuses them
+        QString what;
+    } rows[] = {
+        {"start", nothing, [](Books& b) { run(b.model->start(kDesign)); },
+         QStringLiteral("start the session")},
+        {"start internal work", nothing,
+         [](Books& b) { run(b.model->startInternal(QStringLiteral("Admin"))); },
+         QStringLiteral("start the session")},
+        {"switch to another project", running, [](Books& b) { run(b.model->start(kFacade)); },
+         QStringLiteral("start the session")},
+        {"pause from the panel", running, [](Books& b) { b.model->pauseSession(); },
+         QStringLiteral("save the pause")},
+        {"resume from the panel",
+         [](Books& b) {
+             b.runFor(30);
+             b.model->pauseSession();
+             b.computer.time->advance(5 * kMinute);
+         },
+         [](Books& b) { b.model->resumeSession(); }, QStringLiteral("resume the session")},
+        {"stop", running, [](Books& b) { run(b.model->stop()); },
+         QStringLiteral("stop the session")},
+        {"stop from the hot key", running, [](Books& b) { run(b.model->toggle()); },
+         QStringLiteral("stop the session")},
+        {"discard", running, [](Books& b) { run(b.model->cancelRecording()); },
+         QStringLiteral("discard the recording")},
+        {"idle pause", running,
+         [](Books& b) { run(b.model->pauseForIdle(b.now() - 10 * kMinute)); },
+         QStringLiteral("save the pause")},
+        {"take it off", running,
+         [](Books& b) {
+             run(b.model->discardIdleTime({.began = b.now() - 10 * kMinute,
+                                           .seconds = 10 * kMinute,
+                                           .entryId = b.current().id}));
+         },
+         QStringLiteral("take the idle time off")},
+        {"idle stop", running, [](Books& b) { run(b.model->stopForIdle(b.now() - 10 * kMinute)); },
+         QStringLiteral("stop the session")},
+        {"idle stop after the idle pause",
+         [](Books& b) {
+             b.runFor(30);
+             run(b.model->pauseForIdle(b.now() - 10 * kMinute));
+             b.computer.time->advance(20 * kMinute);
+         },
+         [](Books& b) { run(b.model->stopForIdle(b.now() - 30 * kMinute)); },
+         QStringLiteral("stop the session")},
+        {"edit", nothing,
+         [](Books& b) {
+             TimeEntry edited = b.logged;
+             edited.note = QStringLiteral("North side");
+             run(b.model->saveEditedSession(b.logged, edited));
+         },
+         QStringLiteral("save the session")},
+        {"delete", nothing, [](Books& b) { run(b.model->deleteEntries({b.logged})); },
+         QStringLiteral("delete the session")},
+        {"undo a deletion", [](Books& b) { run(b.model->deleteEntries({b.logged})); },
+         [](Books& b) { run(b.model->undoDeletion()); }, QStringLiteral("restore the session")},
+        {"restore from the bin", [](Books& b) { run(b.model->deleteEntries({b.logged})); },
+         [](Books& b) { run(b.model->restore(b.stored(b.logged.id))); },
+         QStringLiteral("restore the session")},
+        {"move", nothing, [](Books& b) { run(b.model->moveSession(b.logged, kStudio)); },
+         QStringLiteral("move the session")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.operation);
+        // Each row on a morning of its own, far from midnight.
+        Books books(std::make_shared<VirtualTime>(kWednesdayMorning));
+        AppModel& model = *books.model;
+        row.arrange(books);
+        // A pause leaves the history as it was: show what the arranging stored.
+        run(model.refreshHistory());
+        const std::optional<TimeEntry> openBefore = model.store()->openEntry();
+        const std::optional<TimeEntry> loggedBefore = model.store()->storedEntry(books.logged.id);
+
+        refuseWrites(*model.store());
+        row.act(books);
+
+        const QString said = QStringLiteral("Could not %1: %2.").arg(row.what, kFull);
+        ASSERT_TRUE(model.status());
+        EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
+        EXPECT_EQ(model.status()->text, said);
+        EXPECT_EQ(model.storeError(), said);
+        // Nothing changed, and the panel and the history show it so.
+        EXPECT_EQ(model.store()->openEntry(), openBefore);
+        EXPECT_EQ(model.store()->storedEntry(books.logged.id), loggedBefore);
+        EXPECT_EQ(model.tracker()->current(), model.store()->openEntry());
+        EXPECT_EQ(model.historyEntries(),
+                  model.store()->entries(model.historyDay(), Calendar::current()));
+    }
+}
+
+TEST_F(StoreFailuresTest, TheRefusalStaysSaidUntilAWriteSucceeds) {
+    auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Books books(time);
+    AppModel& model = *books.model;
+    books.runFor(30);
+    refuseWrites(*model.store());
+    model.pauseSession();
+    const QString said = QStringLiteral("Could not save the pause: %1.").arg(kFull);
+
+    time->advance(AppModel::statusSeconds + 1);
+    EXPECT_EQ(model.status(), std::nullopt);
+    EXPECT_EQ(model.storeError(), said);
+    // Reading still works, which says nothing about writing.
+    model.tracker()->reload();
+    run(model.refreshHistory());
+    EXPECT_EQ(model.storeError(), said);
+    EXPECT_TRUE(model.tracker()->isRunning());
+
+    allowWrites(*model.store());
+    model.pauseSession();
+    EXPECT_EQ(model.storeError(), std::nullopt);
+    EXPECT_TRUE(model.tracker()->isPaused());
+}
+
+TEST_F(StoreFailuresTest, AFailedStoreCallOfTheTrackerItselfIsShownToo) {
+    Books books(std::make_shared<VirtualTime>(kWednesdayMorning));
+    AppModel& model = *books.model;
+    breakTable(*model.store(), QStringLiteral("entries"));
+
+    model.tracker()->reload();
+    ASSERT_TRUE(model.tracker()->loadError());
+    EXPECT_EQ(model.storeError(), QStringLiteral("Could not read or write the books: %1.")
+                                      .arg(*model.tracker()->loadError()));
+    EXPECT_EQ(model.status(), std::nullopt);
+}
+
+} // namespace
