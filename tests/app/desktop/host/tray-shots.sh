@@ -20,7 +20,10 @@ if [ -z "${VOK_TRAY_HOST_INSIDE:-}" ]; then
 fi
 
 source "$(dirname "$0")/tray-host.sh"
-export QT_QPA_PLATFORM=xcb
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/.cache
+export NO_AT_BRIDGE=1 GTK_A11Y=none QT_QPA_PLATFORM=xcb
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 states=("idle" "idle update" "running 1:23" "paused 0:42" "away 2:05" "long 11:48")
 
 xfconfd=$(ls /usr/lib/*/xfce4/xfconf/xfconfd 2>/dev/null | head -n 1)
@@ -62,7 +65,6 @@ shoot() { # bar (light|dark), icon size
         kill "${pids[i]}" 2>/dev/null || true
         wait "${pids[i]}" 2>/dev/null || true
     done
-    xfce4-panel --quit >/dev/null 2>&1 || true
     sleep 1
 }
 
