@@ -77,6 +77,24 @@ MenuBarLabel::State MenuBarLabel::stateOf(const AppModel& model) {
     return {symbolName(model), caption(model), accessibilityLabel(model)};
 }
 
+TrayIcon::Look MenuBarLabel::lookOf(const AppModel& model) {
+    const Tracker& tracker = *model.tracker();
+    TrayIcon::Look look;
+    look.update = model.availableUpdate().has_value();
+    if (!tracker.current())
+        return look;
+    if (model.idleReport())
+        look.state = TrayIcon::State::away;
+    else if (tracker.isPaused())
+        look.state = TrayIcon::State::paused;
+    else
+        look.state = TrayIcon::State::running;
+    look.longRunning = model.runningTooLong();
+    if (model.settings()->menuBarStyle() != AppSettings::MenuBarStyle::clockOnly)
+        look.time = TrayIcon::hoursAndMinutes(tracker.elapsed());
+    return look;
+}
+
 QString MenuBarLabel::shortened(const QString& text) {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
@@ -183,10 +201,12 @@ QImage MenuBarLabel::rendered(const QIcon& symbol, const std::optional<QString>&
 MenuBarLabel::MenuBarLabel(const AppModel& model, QObject* parent)
     : QObject(parent)
     , m_model(model)
-    , m_state(stateOf(model)) {
+    , m_state(stateOf(model))
+    , m_look(lookOf(model)) {
     connect(&model, &AppModel::trackerChanged, this, [this] { watchBooks(); });
     connect(&model, &AppModel::settingsChanged, this, [this] { watchBooks(); });
     connect(&model, &AppModel::availableUpdateChanged, this, [this] { update(); });
+    connect(&model, &AppModel::idleReportChanged, this, [this] { update(); });
     watchBooks();
 }
 
@@ -209,9 +229,11 @@ void MenuBarLabel::watchBooks() {
 
 void MenuBarLabel::update() {
     State state = stateOf(m_model);
-    if (state == m_state)
+    TrayIcon::Look look = lookOf(m_model);
+    if (state == m_state && look == m_look)
         return;
     m_state = std::move(state);
+    m_look = std::move(look);
     Q_EMIT changed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TrayIcon.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -39,6 +41,10 @@ public:
     static std::optional<QString> caption(const AppModel& model);
     static QString accessibilityLabel(const AppModel& model);
     static State stateOf(const AppModel& model);
+    // The tray picture's state, with the elapsed hours and minutes while a session is open
+    // (none in the clock-only style); the shell leaves the time out where the host draws the
+    // caption.
+    static TrayIcon::Look lookOf(const AppModel& model);
     // The text whole up to the limit, else its first characters and "…"; characters as a
     // reader counts them (an emoji or a letter with its accents is one).
     static QString shortened(const QString& text);
@@ -51,6 +57,7 @@ public:
     explicit MenuBarLabel(const AppModel& model, QObject* parent = nullptr);
 
     const State& state() const { return m_state; }
+    const TrayIcon::Look& look() const { return m_look; }
 
 Q_SIGNALS:
     void changed();
@@ -61,6 +68,7 @@ private:
 
     const AppModel& m_model;
     State m_state;
+    TrayIcon::Look m_look;
     QList<QMetaObject::Connection> m_bookConnections;
 };
 

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vok {
 
 namespace {
@@ -45,8 +47,21 @@ QRect PanelWindow::placement(QSize size, QPoint click, const QRect& available) {
     return frame;
 }
 
+int PanelWindow::room(QPoint click, const QRect& available) {
+    if (click.y() > available.center().y())
+        return std::min(click.y() - gap, available.bottom() + 1) - available.top();
+    return available.bottom() + 1 - std::max(click.y() + gap, available.top());
+}
+
+QScreen* PanelWindow::screenOfClick() const {
+    QScreen* screen = QGuiApplication::screenAt(m_click);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
 void PanelWindow::showAt(QPoint click) {
     m_click = click;
+    if (QScreen* screen = screenOfClick())
+        Q_EMIT roomChanged(room(click, screen->availableGeometry()));
     if (layout())
         layout()->activate();
     adjustSize();
@@ -57,9 +72,7 @@ void PanelWindow::showAt(QPoint click) {
 }
 
 void PanelWindow::place() {
-    QScreen* screen = QGuiApplication::screenAt(m_click);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QScreen* screen = screenOfClick();
     if (!screen)
         return;
     const QRect frame = placement(size(), m_click, screen->availableGeometry());

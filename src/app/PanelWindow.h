@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScreen;
+
 namespace vok {
 
 // The frameless popup that holds the panel under the tray item. A click outside closes it (a
@@ -17,12 +19,16 @@ public:
     // `available`: centred under the point, or above it when the tray is in the lower half,
     // and kept inside the free area.
     static QRect placement(QSize size, QPoint click, const QRect& available);
+    // The tallest panel that fits between the tray and the free area's far edge.
+    static int room(QPoint click, const QRect& available);
 
     // Opens at the point (or moves there when open).
     void showAt(QPoint click);
     QPoint anchor() const { return m_click; }
 
 Q_SIGNALS:
+    // Before each opening: the content should be at most this tall.
+    void roomChanged(int height);
     void shown();
     void hidden();
 
@@ -32,6 +38,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QScreen* screenOfClick() const;
     void place();
 
     QPointer<QWidget> m_content;

@@ -1,13 +1,14 @@
 #include "app/VokApp.h"
 
 #include "AdministrationRegistry.h"
+#include "SettingsKeys.h"
+#include "app/Appearance.h"
 #include "app/MenuBarLabel.h"
 #include "app/PanelWindow.h"
+#include "app/TrayIcon.h"
 #include "app/desktop/TrayItem.h"
 #include "app/services/SystemServices.h"
 #include "app/views/ViewJobs.h"
-#include "app/views/components/Palette.h"
-#include "app/views/components/Symbols.h"
 #include "app/views/components/WindowFront.h"
 #include "app/views/main/MainWindow.h"
 #include "app/views/main/VokFile.h"
@@ -15,12 +16,15 @@
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/TrackerPopover.h"
+#include "platform/Defaults.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -28,35 +32,30 @@ namespace vok {
 
 namespace {
 
-// Tray hosts draw the picture as it is, on light and dark bars alike: a white symbol on an
-// accent-coloured tile reads on both.
-QIcon trayIcon(const QString& symbolName) {
-    QIcon icon;
-    for (const int side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap tile(side, side);
-        tile.fill(Qt::transparent);
-        QPainter painter(&tile);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::action());
-        const double radius = side * 0.24;
-        painter.drawRoundedRect(QRectF(0, 0, side, side), radius, radius);
-        const int glyph = qRound(side * 0.76);
-        const int inset = (side - glyph) / 2;
-        painter.drawPixmap(inset, inset, Symbols::pixmap(symbolName, glyph, Qt::white));
-        painter.end();
-        icon.addPixmap(tile);
-    }
-    return icon;
-}
+constexpr QSize mainWindowSize(1200, 800);
+// Room left for the window manager's title bar and borders.
+constexpr QSize frameAllowance(16, 48);
 
 } // namespace
+
+QRect VokApp::mainWindowPlacement(const QRect& available, QSize minimum) {
+    const QSize size =
+        mainWindowSize.boundedTo(available.size() - frameAllowance).expandedTo(minimum);
+    QRect frame(QPoint(), size);
+    frame.moveCenter(available.center());
+    // Below the top bar when the screen is too small for all of it.
+    frame.moveTop(std::max(frame.top(), available.top() + frameAllowance.height() / 2));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    return frame;
+}
 
 VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString dataFolder,
                TrayItem* tray, QObject* parent)
     : QObject(parent)
     , m_model(std::make_unique<AppModel>(std::move(defaults), std::move(desktop),
                                          std::move(dataFolder))) {
+    // Every window, the panel and the dialogues included, carries it.
+    QApplication::setWindowIcon(Appearance::applicationIcon());
     m_panel = assemblePanel(*m_model);
     PanelState& state = m_panel->state();
     m_panelWindow = new PanelWindow(m_panel);
@@ -65,6 +64,7 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
             [this] { openWindow(QStringLiteral("main")); });
     connect(&state, &PanelState::quitRequested, this, &VokApp::quitRequested);
     connect(m_panelWindow, &PanelWindow::shown, m_panel, &TrackerPopover::shown);
+    connect(m_panelWindow, &PanelWindow::roomChanged, m_panel, &TrackerPopover::setHeightLimit);
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), m_panelWindow);
     connect(settings, &QShortcut::activated, this, &VokApp::openSettings);
 
@@ -79,6 +79,7 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
 }
 
 VokApp::~VokApp() {
+    keepMainWindowGeometry();
     // Everything that watches the model goes before it.
     delete m_services;
     delete m_label;
@@ -100,9 +101,16 @@ void VokApp::setTray(TrayItem* tray) {
         return;
     delete m_tray;
     m_tray = tray;
-    m_traySymbol.clear();
+    m_trayLook.reset();
     if (m_tray)
         wireTray();
+    if (auto* welcome = qobject_cast<Welcome*>(window(QStringLiteral("welcome"))))
+        welcome->setTrayShown(trayShown());
+}
+
+bool VokApp::trayShown() const {
+    // Without an item (tests) nothing is said about the desktop.
+    return !m_tray || m_tray->hasHost();
 }
 
 void VokApp::wireTray() {
@@ -110,6 +118,7 @@ void VokApp::wireTray() {
     connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(); });
     connect(m_tray, &TrayItem::settingsRequested, this, &VokApp::openSettings);
     connect(m_tray, &TrayItem::quitRequested, this, &VokApp::quitRequested);
+    connect(m_tray, &TrayItem::drawsLabelChanged, this, &VokApp::refreshTray);
     refreshTray();
 }
 
@@ -117,10 +126,15 @@ void VokApp::refreshTray() {
     if (!m_tray)
         return;
     const MenuBarLabel::State& label = m_label->state();
-    // Drawn once per symbol: the label changes every second, the symbol seldom.
-    if (label.symbolName != m_traySymbol) {
-        m_traySymbol = label.symbolName;
-        m_tray->setIcon(trayIcon(label.symbolName));
+    // The time goes into the picture where the host draws no caption.
+    TrayIcon::Look look = m_label->look();
+    if (m_tray->drawsLabel() || !label.caption)
+        look.time.clear();
+    // Drawn again only when it changes: the label changes every second, the picture at most
+    // once a minute.
+    if (look != m_trayLook) {
+        m_trayLook = look;
+        m_tray->setIcon(TrayIcon::icon(look));
     }
     m_tray->setLabel(label.caption.value_or(QString()));
     m_tray->setToolTip(label.caption.value_or(QStringLiteral("Vok")), label.accessibilityLabel);
@@ -149,11 +163,13 @@ QWidget* VokApp::makeWindow(const QString& id) {
     QWidget* window = nullptr;
     if (id == QLatin1String("main")) {
         window = new MainWindow(*m_model, m_services);
-        window->resize(1200, 800);
+        placeMainWindow(window);
+        window->installEventFilter(this);
         auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
         connect(settings, &QShortcut::activated, this, &VokApp::openSettings);
     } else if (id == QLatin1String("welcome")) {
         auto* welcome = new Welcome(*m_model);
+        welcome->setTrayShown(trayShown());
         connect(welcome, &Welcome::dismissRequested, welcome, &QWidget::close);
         connect(welcome, &Welcome::mainWindowRequested, this,
                 [this] { openWindow(QStringLiteral("main")); });
@@ -170,6 +186,33 @@ QWidget* VokApp::makeWindow(const QString& id) {
     if (id != QLatin1String("welcome"))
         WindowFront::registerWindow(id, window);
     return window;
+}
+
+void VokApp::placeMainWindow(QWidget* window) {
+    const auto saved = m_model->defaults()->data(SettingsKeys::mainWindowGeometry);
+    if (saved && window->restoreGeometry(*saved))
+        return;
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        window->setGeometry(
+            mainWindowPlacement(screen->availableGeometry(), window->minimumSize()));
+}
+
+void VokApp::keepMainWindowGeometry() {
+    QWidget* main = window(QStringLiteral("main"));
+    if (!main || !main->isVisible())
+        return;
+    // A failed write only loses the window's place: the settings screen reports the file.
+    m_model->defaults()->setData(SettingsKeys::mainWindowGeometry, main->saveGeometry());
+}
+
+bool VokApp::eventFilter(QObject* watched, QEvent* event) {
+    // Closing hides the window: keep where it was while it still shows.
+    if (event->type() == QEvent::Close && watched == window(QStringLiteral("main")))
+        keepMainWindowGeometry();
+    return QObject::eventFilter(watched, event);
 }
 
 void VokApp::openWindow(const QString& id) {

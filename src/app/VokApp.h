@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TrayIcon.h"
 #include "app/model/AppModel.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -50,6 +52,11 @@ public:
     void setTray(TrayItem* tray);
     TrayItem* tray() const { return m_tray; }
 
+    // Where the main window first opens on a screen whose free area is `available`: its
+    // usual size where that fits beside the window's frame, else as large as fits (never
+    // below `minimum`), centred.
+    static QRect mainWindowPlacement(const QRect& available, QSize minimum);
+
     // The panel at a point on the screen (the tray item's), or under the cursor.
     void showPanel(QPoint at);
     void showPanel();
@@ -62,13 +69,17 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
+    bool trayShown() const;
     void wireTray();
     void refreshTray();
     QWidget* makeWindow(const QString& id);
+    void placeMainWindow(QWidget* window);
+    void keepMainWindowGeometry();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<AppModel> m_model;
     TrayItem* m_tray = nullptr;
-    QString m_traySymbol;
+    std::optional<TrayIcon::Look> m_trayLook;
     MenuBarLabel* m_label = nullptr;
     TrackerPopover* m_panel = nullptr;
     PanelWindow* m_panelWindow = nullptr;

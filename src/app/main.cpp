@@ -1,8 +1,10 @@
 // Vok: a personal time tracker in the desktop's tray.
 
+#include "app/Appearance.h"
 #include "app/VokApp.h"
 #include "app/desktop/CanberraSounds.h"
 #include "app/desktop/LinuxWorkspace.h"
+#include "app/desktop/PortalColourScheme.h"
 #include "app/desktop/SingleInstance.h"
 #include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
         instance.handOver(paths);
         return 0;
     }
+
+    // Light or dark as the desktop prefers, GNOME's and Xfce's preference included.
+    vok::Appearance appearance(new vok::PortalColourScheme(QDBusConnection::sessionBus(), &app));
 
     vok::Desktop desktop{.sleeper = std::make_shared<vok::BootClockSleeper>(),
                          .sounds = std::make_shared<vok::CanberraSounds>(),

@@ -47,6 +47,8 @@ struct SettingsKeys {
     // The stored keys, scoped ones without the administration's prefix.
     VOK_SETTINGS(VOK_SETTING_KEY)
     static constexpr QLatin1StringView machineId{"machine.id"};
+    // The main window's place and size, as the toolkit saves them.
+    static constexpr QLatin1StringView mainWindowGeometry{"ui.mainWindowGeometry"};
 
     // The key an administration keeps a scoped setting under: the base key for "default",
     // "admin." + id + "." + base otherwise.

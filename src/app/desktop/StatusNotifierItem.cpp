@@ -8,7 +8,10 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QtEndian>
@@ -151,6 +154,37 @@ void StatusNotifierItem::registerWithWatcher() {
         QStringLiteral("RegisterStatusNotifierItem"));
     call << m_serviceName;
     m_bus.asyncCall(call);
+    findHost();
+}
+
+void StatusNotifierItem::findHost() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    call << watcherService;
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> reply = *finished;
+                m_hostProgram.clear();
+                if (!reply.isError()) {
+                    // The command line's first word; /proc is in memory, never a wait.
+                    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(reply.value()));
+                    if (commandLine.open(QIODevice::ReadOnly))
+                        m_hostProgram = QFileInfo(QString::fromLocal8Bit(
+                                                      commandLine.read(4096).split('\0').value(0)))
+                                            .fileName();
+                }
+                setDrawsLabel(hostDrawsLabel(m_hostProgram));
+            });
+}
+
+bool StatusNotifierItem::hostDrawsLabel(const QString& program) {
+    static const QStringList drawing{QStringLiteral("gnome-shell"),
+                                     QStringLiteral("indicator-application-service"),
+                                     QStringLiteral("ayatana-indicator-application-service")};
+    return drawing.contains(program);
 }
 
 DBusImageList StatusNotifierItem::imagesOf(const QIcon& icon) {

@@ -55,6 +55,14 @@ public:
 
     // The bus name the watcher was given.
     const QString& serviceName() const { return m_serviceName; }
+    // A watcher is on the bus: a tray shows the item.
+    bool hasHost() const override { return true; }
+    // The program that owns the watcher (the file name it was started by), once found.
+    const QString& hostProgram() const { return m_hostProgram; }
+    // Hosts known to draw the AppIndicator label: GNOME Shell's AppIndicator extension and
+    // the indicator application service (Unity, MATE, Xfce's indicator plug-in). Xfce's
+    // panel, KDE Plasma and snixembed draw none.
+    static bool hostDrawsLabel(const QString& program);
 
     static DBusImageList imagesOf(const QIcon& icon);
     // Sizes the host's label: the label with every digit a zero.
@@ -70,11 +78,13 @@ private:
     friend class StatusNotifierItemAdaptor;
 
     void registerWithWatcher();
+    void findHost();
     void activate(int x, int y);
     void contextMenu(int x, int y);
 
     QDBusConnection m_bus;
     QString m_serviceName;
+    QString m_hostProgram;
     DBusImageList m_images;
     StatusNotifierItemAdaptor* m_adaptor = nullptr;
     std::unique_ptr<DBusMenu> m_menu;

@@ -14,6 +14,10 @@ SystemTrayItem::SystemTrayItem(QObject* parent)
             });
 }
 
+bool SystemTrayItem::hasHost() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void SystemTrayItem::iconChanged() {
     m_icon.setIcon(icon());
     // Shown only once there is something to show.

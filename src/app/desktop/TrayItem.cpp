@@ -56,6 +56,13 @@ void TrayItem::setToolTip(const QString& title, const QString& text) {
     toolTipChanged();
 }
 
+void TrayItem::setDrawsLabel(bool draws) {
+    if (draws == m_drawsLabel)
+        return;
+    m_drawsLabel = draws;
+    Q_EMIT drawsLabelChanged();
+}
+
 void TrayItem::trigger(Entry entry) {
     switch (entry) {
     case Entry::open:

@@ -34,12 +34,19 @@ public:
     const QString& toolTipTitle() const { return m_toolTipTitle; }
     const QString& toolTipText() const { return m_toolTipText; }
 
+    // Whether the host draws the label beside the icon. Unless the host is known to, no: the
+    // icon then carries the time itself.
+    bool drawsLabel() const { return m_drawsLabel; }
+    // Whether a tray shows the item at all.
+    virtual bool hasHost() const = 0;
+
 Q_SIGNALS:
     // A left click; where the panel should open.
     void activated(QPoint globalPos);
     void openRequested();
     void settingsRequested();
     void quitRequested();
+    void drawsLabelChanged();
 
 protected:
     explicit TrayItem(QObject* parent = nullptr);
@@ -49,6 +56,7 @@ protected:
     virtual void labelChanged() = 0;
     virtual void toolTipChanged() = 0;
 
+    void setDrawsLabel(bool draws);
     // Emits the entry's signal.
     void trigger(Entry entry);
     // The right-click menu, made at first use (it needs a QApplication).
@@ -59,6 +67,7 @@ private:
     QString m_label;
     QString m_toolTipTitle;
     QString m_toolTipText;
+    bool m_drawsLabel = false;
     std::unique_ptr<QMenu> m_menu;
 };
 

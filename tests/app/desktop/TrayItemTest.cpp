@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPixmap>
 #include <gmock/gmock.h>
@@ -217,6 +218,33 @@ TEST_F(TrayItemTest, TheExportedMenuHasTheThreeEntriesAndClicksReachTheShell) {
     }
     EXPECT_EQ(labels, (QStringList{"Open", QStringLiteral("Settings\u2026"), "Quit"}));
     EXPECT_EQ(said, (QStringList{"open", "settings", "quit"}));
+}
+
+TEST_F(TrayItemTest, FindsTheProgramBehindTheWatcherAndWhetherItDrawsTheLabel) {
+    // The fake watcher lives in this program, which draws no labels.
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(settle([&] { return item->hostProgram() == self; }))
+        << item->hostProgram().toStdString();
+    EXPECT_FALSE(item->drawsLabel());
+    EXPECT_TRUE(item->hasHost());
+
+    const std::pair<const char*, bool> hosts[] = {
+        {"gnome-shell", true},
+        {"indicator-application-service", true},
+        {"ayatana-indicator-application-service", true},
+        {"xfce4-panel", false},
+        {"panel-6-systray", false},
+        {"plasmashell", false},
+        {"snixembed", false},
+        {"", false},
+    };
+    for (const auto& [program, draws] : hosts)
+        EXPECT_EQ(StatusNotifierItem::hostDrawsLabel(QLatin1String(program)), draws) << program;
+}
+
+TEST(TrayItemWatcherTest, QtsTrayIconNeverDrawsTheLabel) {
+    SystemTrayItem item;
+    EXPECT_FALSE(item.drawsLabel());
 }
 
 TEST(TrayItemWatcherTest, AWatcherThatComesLaterIsToldOfTheItem) {

@@ -1,5 +1,6 @@
 #include "Shots.h"
 
+#include "app/model/SerialQueue.h"
 #include "app/views/main/MainWindow.h"
 
 namespace vok::shots {
@@ -45,6 +46,33 @@ const Registration tracking("main-tracking", [](Shot& shot) {
 const Registration help("main-help", [](Shot& shot) {
     shot.model().setWindowSection(MainWindowSection::help);
     take(shot);
+});
+
+// Every screen at the window's minimum size: nothing may overlap or hide behind a scroll bar.
+const Registration smallest("main-smallest", [](Shot& shot) {
+    morningWork(shot);
+    AppModel& model = shot.model();
+    QList<Project> more;
+    for (int i = 0; i < 14; ++i)
+        more.append({.serial = QStringLiteral("2026-%1").arg(101 + i),
+                     .name = QStringLiteral("Harbour offices, phase %1").arg(i + 1),
+                     .clientName = QStringLiteral("Port Authority"),
+                     .updatedAt = testing::kWednesdayMorning,
+                     .createdAt = testing::kWednesdayMorning});
+    addProjects(model, more);
+    saveSession(model, more[0], shot.time().now() - 26 * 3600, 2 * 3600);
+    model.tracker()->reload();
+    const char* names[] = {"history", "search",  "analytics",       "personal", "projects", "tasks",
+                           "studio",  "general", "administrations", "deleted",  "help"};
+    for (const MainWindowSection section : allMainWindowSections) {
+        model.setWindowSection(section);
+        MainWindow window(model);
+        for (int i = 0; i < 4; ++i) {
+            SerialQueue::waitForAll();
+            testing::VirtualTime::drain();
+        }
+        shot.take(window, QLatin1String(names[int(section)]), QSize(900, 600));
+    }
 });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Shots.h"
 
 #include "app/model/SerialQueue.h"
+#include "app/views/components/Palette.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,30 +28,6 @@ std::map<QString, Scene>& scenes() {
 
 QPalette lightPalette() {
     return QApplication::style()->standardPalette();
-}
-
-// A dark palette in the spirit of the desktops' dark themes.
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(40, 40, 42), base(30, 30, 32), text(235, 235, 235);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window.lighter(110));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, window.lighter(120));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(10, 132, 255));
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
-    return p;
 }
 
 } // namespace
@@ -127,7 +104,7 @@ int main(int argc, char** argv) {
         if (!name.startsWith(prefix))
             continue;
         for (const bool dark : {false, true}) {
-            QApplication::setPalette(dark ? darkPalette() : lightPalette());
+            QApplication::setPalette(dark ? vok::Palette::darkPalette() : lightPalette());
             Shot shot(folder, name, dark);
             scene(shot);
             ++written;

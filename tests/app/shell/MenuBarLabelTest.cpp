@@ -164,6 +164,99 @@ TEST_F(MenuBarLabelTest, DerivesSymbolCaptionAndSpokenTextFromTheModel) {
     }
 }
 
+TEST_F(MenuBarLabelTest, ThePictureTellsTheStateAndTheHoursAndMinutesOfAnOpenSession) {
+    using TrayState = TrayIcon::State;
+    const struct {
+        const char* what;
+        Work work;
+        double elapsed;
+        bool paused;
+        bool away;
+        qint64 warningHours;
+        Style style;
+        TrayIcon::Look expected;
+    } cases[] = {
+        {"no session", Work::none, 0, false, false, 10, Style::time, {}},
+        {"running, whole minutes only",
+         Work::numbered,
+         3959,
+         false,
+         false,
+         10,
+         Style::time,
+         {.state = TrayState::running, .time = "1:05"}},
+        {"paused",
+         Work::numbered,
+         125,
+         true,
+         false,
+         10,
+         Style::time,
+         {.state = TrayState::paused, .time = "0:02"}},
+        {"away while running",
+         Work::numbered,
+         125,
+         false,
+         true,
+         10,
+         Style::time,
+         {.state = TrayState::away, .time = "0:02"}},
+        {"away wins over paused",
+         Work::numbered,
+         125,
+         true,
+         true,
+         10,
+         Style::time,
+         {.state = TrayState::away, .time = "0:02"}},
+        {"past the warning hours",
+         Work::numbered,
+         3700,
+         false,
+         false,
+         1,
+         Style::time,
+         {.state = TrayState::running, .longRunning = true, .time = "1:01"}},
+        {"clock only shows no time",
+         Work::numbered,
+         725,
+         false,
+         false,
+         10,
+         Style::clockOnly,
+         {.state = TrayState::running}},
+        {"the project in the caption, the time alone in the picture",
+         Work::numbered,
+         725,
+         false,
+         false,
+         10,
+         Style::timeAndProject,
+         {.state = TrayState::running, .time = "0:12"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Computer computer{time};
+        const auto model = computer.makeModel();
+        model->settings()->setMenuBarStyle(c.style);
+        model->settings()->setLongRunningWarningHours(c.warningHours);
+        begin(*model, c.work);
+        time->advance(c.elapsed);
+        if (c.paused)
+            model->tracker()->pause(time->now());
+        model->tracker()->reload();
+        if (c.away)
+            model->setIdleReport(
+                IdleReport{.began = time->now() - 60, .seconds = 60, .entryId = {}});
+        const TrayIcon::Look look = MenuBarLabel::lookOf(*model);
+        EXPECT_EQ(look.state, c.expected.state);
+        EXPECT_EQ(look.longRunning, c.expected.longRunning);
+        EXPECT_EQ(look.time, c.expected.time);
+        if (c.work != Work::none)
+            model->tracker()->stop();
+    }
+}
+
 TEST_F(MenuBarLabelTest, CutsProjectTextsPastSixteenCharactersAsAReaderCountsThem) {
     const QString e = QStringLiteral("e\u0301"); // e and a combining acute
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");

@@ -30,5 +30,24 @@ TEST(PanelWindowTest, APanelTallerThanTheScreenKeepsItsTopVisible) {
     EXPECT_EQ(frame.top(), 32);
 }
 
+TEST(PanelWindowTest, TheRoomIsTheFreeAreaBetweenTheTrayAndTheFarEdge) {
+    const QRect underTopBar(0, 28, 1366, 740); // 1366x768 with a 28-pixel top bar
+    const QRect overBottomBar(0, 0, 1366, 740);
+    struct Case {
+        const char* what;
+        QRect available;
+        QPoint click;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a click in the top bar", underTopBar, {1200, 14}, 740},
+        {"a click inside the free area, upper half", underTopBar, {600, 100}, 768 - 104},
+        {"a click in the bottom bar", overBottomBar, {1200, 754}, 740},
+        {"a click inside the free area, lower half", overBottomBar, {600, 600}, 596},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PanelWindow::room(c.click, c.available), c.expected) << c.what;
+}
+
 } // namespace
 } // namespace vok

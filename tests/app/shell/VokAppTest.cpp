@@ -1,5 +1,10 @@
 #include "app/VokApp.h"
+#include "app/MenuBarLabel.h"
+#include "app/PanelWindow.h"
+#include "app/desktop/TrayItem.h"
 #include "app/views/main/MainWindow.h"
+#include "app/views/main/Welcome.h"
+#include "app/views/panel/PanelState.h"
 
 #include "AdministrationRegistry.h"
 #include "app/views/ViewJobs.h"
@@ -7,7 +12,12 @@
 #include "model/ModelHarness.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <gmock/gmock.h>
 
@@ -27,6 +37,28 @@ std::shared_ptr<bool> launch(QCoro::Task<> task) {
     auto done = std::make_shared<bool>(false);
     startJob(noteEnd(std::move(task), done));
     return done;
+}
+
+// A tray that keeps what it is given; the test says whether a host shows it and draws labels.
+class FakeTray : public TrayItem {
+public:
+    explicit FakeTray(bool host = true, QObject* parent = nullptr)
+        : TrayItem(parent)
+        , m_host(host) {}
+    bool hasHost() const override { return m_host; }
+    using TrayItem::setDrawsLabel;
+
+protected:
+    void iconChanged() override {}
+    void labelChanged() override {}
+    void toolTipChanged() override {}
+
+private:
+    bool m_host;
+};
+
+QImage at22(const QIcon& icon) {
+    return icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 class VokAppTest : public ::testing::Test {
@@ -82,8 +114,172 @@ TEST_F(VokAppTest, SettingsOpensTheMainWindowOnGeneral) {
     QWidget* main = app->window(QStringLiteral("main"));
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(testing::settle([&] { return main->isVisible(); }));
-    EXPECT_EQ(main->size(), QSize(1200, 800));
+    EXPECT_EQ(
+        main->size(),
+        VokApp::mainWindowPlacement(main->screen()->availableGeometry(), QSize(900, 600)).size());
     EXPECT_EQ(main->minimumSize(), QSize(900, 600));
+}
+
+TEST_F(VokAppTest, TheMainWindowStartsWithinTheScreensFreeArea) {
+    const QSize minimum(900, 600);
+    const struct {
+        const char* what;
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        {"a large screen: the usual size, centred", {0, 0, 1920, 1080}, {360, 140, 1200, 800}},
+        {"1280x800 under a top bar", {0, 28, 1280, 772}, {40, 52, 1200, 724}},
+        {"1366x768 under a top bar", {0, 28, 1366, 740}, {83, 52, 1200, 692}},
+        {"shorter than the minimum: the minimum height, below the bar",
+         {0, 28, 1024, 572},
+         {8, 52, 1008, 600}},
+        {"a second screen to the right", {1920, 0, 1280, 1024}, {1960, 112, 1200, 800}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VokApp::mainWindowPlacement(c.available, minimum), c.expected) << c.what;
+}
+
+TEST_F(VokAppTest, TheMainWindowComesBackWhereItWasLeft) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    const QRect left(40, 60, 960, 640);
+    {
+        auto app = makeApp();
+        testing::run(app->startUp());
+        app->openWindow(QStringLiteral("main"));
+        QWidget* main = app->window(QStringLiteral("main"));
+        ASSERT_TRUE(testing::settle([&] { return main->isVisible(); }));
+        main->setGeometry(left);
+        main->close();
+    }
+    EXPECT_TRUE(computer.defaults->data(QStringLiteral("ui.mainWindowGeometry")).has_value());
+    auto app = makeApp();
+    testing::run(app->startUp());
+    app->openWindow(QStringLiteral("main"));
+    QWidget* main = app->window(QStringLiteral("main"));
+    ASSERT_TRUE(testing::settle([&] { return main->isVisible(); }));
+    // The test screen is narrower than the window's minimum, so the toolkit moves a restored
+    // window onto it: the size tells.
+    EXPECT_EQ(main->size(), left.size());
+
+    // Quitting with the window open keeps it too.
+    main->setGeometry(QRect(80, 90, 1000, 650));
+    app.reset();
+    auto again = makeApp();
+    testing::run(again->startUp());
+    again->openWindow(QStringLiteral("main"));
+    EXPECT_EQ(again->window(QStringLiteral("main"))->size(), QSize(1000, 650));
+}
+
+TEST_F(VokAppTest, TheTimeIsDrawnInTheTrayIconOnlyWhereTheHostDrawsNoLabel) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    auto* tray = new FakeTray(true, app.get());
+    app->setTray(tray);
+    testing::addProjects(
+        app->model(), {{.serial = QStringLiteral("2024-031"), .name = QStringLiteral("Website")}});
+    testing::run(app->model().start(app->model().tracker()->projects().first()));
+    time->advance(3 * 60 + 30);
+    app->model().tracker()->reload();
+
+    TrayIcon::Look running{.state = TrayIcon::State::running};
+    TrayIcon::Look timed = running;
+    timed.time = QStringLiteral("0:03");
+    EXPECT_EQ(tray->label(), QStringLiteral("3:30"));
+    EXPECT_EQ(at22(tray->icon()), at22(TrayIcon::icon(timed)));
+    tray->setDrawsLabel(true);
+    EXPECT_EQ(at22(tray->icon()), at22(TrayIcon::icon(running)));
+    tray->setDrawsLabel(false);
+    time->advance(60);
+    app->model().tracker()->reload();
+    timed.time = QStringLiteral("0:04");
+    EXPECT_EQ(at22(tray->icon()), at22(TrayIcon::icon(timed)));
+    app->model().tracker()->stop();
+}
+
+TEST_F(VokAppTest, WithoutATrayTheWelcomeSaysHowToReachVok) {
+    for (const bool host : {true, false}) {
+        Computer fresh{time};
+        FakeTray tray(host);
+        VokApp app(fresh.defaults, fresh.desktop(), fresh.dataFolder, &tray);
+        auto done = launch(app.startUp());
+        time->advance(1);
+        ASSERT_TRUE(testing::settle([&] { return *done; }));
+        auto* welcome = qobject_cast<Welcome*>(app.window(QStringLiteral("welcome")));
+        ASSERT_NE(welcome, nullptr);
+        const QString lede = welcome->findChild<QLabel*>(QStringLiteral("stepLede"))->text();
+        EXPECT_EQ(lede.contains(QStringLiteral("applications menu")), !host) << lede.toStdString();
+    }
+}
+
+TEST_F(VokAppTest, EveryWindowCarriesTheApplicationIcon) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    app->openWindow(QStringLiteral("main"));
+    app->openWindow(QStringLiteral("file"));
+    app->openWindow(QStringLiteral("welcome"));
+    for (const char* id : {"main", "file", "welcome"}) {
+        QWidget* window = app->window(QLatin1String(id));
+        ASSERT_NE(window, nullptr) << id;
+        EXPECT_FALSE(window->windowIcon().isNull()) << id;
+    }
+    EXPECT_FALSE(app->panelWindow().windowIcon().isNull());
+}
+
+TEST_F(VokAppTest, TypingRightAfterThePanelOpensSearches) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    testing::addProjects(
+        app->model(), {{.serial = QStringLiteral("2024-031"), .name = QStringLiteral("Website")}});
+    for (int round = 0; round < 2; ++round) {
+        app->showPanel(QPoint(400, 10));
+        ASSERT_TRUE(testing::settle([&] { return QApplication::focusWidget() != nullptr; }));
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(focus) != nullptr);
+        QTest::keyClicks(focus, QStringLiteral("web"));
+        EXPECT_EQ(app->model().projectFilter(), QStringLiteral("web"));
+        app->model().setProjectFilter(QString());
+        app->panelWindow().hide();
+    }
+}
+
+TEST_F(VokAppTest, OnAShortScreenThePanelShowsFewerRowsAndKeepsItsFooter) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    QList<Project> projects;
+    for (int i = 0; i < 12; ++i)
+        projects.append({.serial = QStringLiteral("2024-%1").arg(100 + i),
+                         .name = QStringLiteral("Project %1").arg(i)});
+    testing::addProjects(app->model(), projects);
+    app->model().setProjectFilter(QStringLiteral("Project"));
+    TrackerPopover& panel = app->panel();
+    PanelState& state = panel.state();
+    app->showPanel(QPoint(400, 10));
+
+    panel.setHeightLimit(0);
+    const int tall = panel.height();
+    EXPECT_EQ(state.listRows(), PanelState::mostListRows);
+    for (const int limit : {tall + 100, tall - 10, tall - 100, 420, 200}) {
+        panel.setHeightLimit(limit);
+        QWidget* footer = panel.findChild<QWidget*>(QStringLiteral("footer"));
+        EXPECT_LE(panel.height(), std::max(limit, tall - (PanelState::mostListRows - 1) * 48))
+            << limit;
+        EXPECT_LE(footer->geometry().bottom(), panel.height()) << limit;
+        if (limit >= tall) {
+            EXPECT_EQ(state.listRows(), PanelState::mostListRows);
+        } else {
+            EXPECT_LT(state.listRows(), PanelState::mostListRows) << limit;
+        }
+        // The rows given up are only as many as needed.
+        if (state.listRows() < PanelState::mostListRows && limit > 200) {
+            EXPECT_GT(panel.height() + 48, limit) << limit;
+        }
+    }
+    panel.setHeightLimit(0);
+    EXPECT_EQ(panel.height(), tall);
 }
 
 TEST_F(VokAppTest, ThePanelsButtonsOpenTheMainWindowOnTheirScreens) {

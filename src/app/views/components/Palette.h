@@ -13,6 +13,8 @@ namespace Palette {
 // A dark window colour means a dark appearance.
 bool isDark(const QPalette& palette);
 bool isDark();
+// The palette used where the desktop prefers dark and the toolkit's own palette is light.
+QPalette darkPalette();
 
 QColor action();       // the accent (highlight) colour
 QColor waiting();      // amber

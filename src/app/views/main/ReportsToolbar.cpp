@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vok {
 
@@ -176,9 +177,15 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
            .clearPixels = 14,
            .font = QApplication::font("QLineEdit")})) {
     setObjectName(QStringLiteral("reportsToolbar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(8);
+    auto* row = new QHBoxLayout;
     row->setSpacing(6);
+    lines->addLayout(row);
+    m_row = row;
+    m_searchRow = new QHBoxLayout;
+    lines->addLayout(m_searchRow);
 
     row->addWidget(m_previous);
     row->addWidget(m_next);
@@ -193,6 +200,9 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
     m_grouping->setAccessibleName(QStringLiteral("Group by"));
     m_grouping->setToolTip(QStringLiteral("What to total by"));
     row->addWidget(m_grouping);
+    // The pickers keep their labels whole: a narrow window moves the search field instead.
+    for (QWidget* picker : {static_cast<QWidget*>(m_period), static_cast<QWidget*>(m_grouping)})
+        picker->setSizePolicy(QSizePolicy::Fixed, picker->sizePolicy().verticalPolicy());
     // The search field takes the room first, up to its widest.
     row->addStretch(0);
 
@@ -243,6 +253,30 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
 
     applyIcons();
     refresh();
+}
+
+void ReportsToolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSearch();
+}
+
+void ReportsToolbar::placeSearch() {
+    const bool inRow = m_row->indexOf(m_search) >= 0;
+    const int oneLine =
+        m_row->minimumSize().width() + (inRow ? 0 : m_search->minimumWidth() + m_row->spacing());
+    const bool fits = width() >= oneLine;
+    if (fits == inRow)
+        return;
+    if (fits) {
+        m_searchRow->removeWidget(m_search);
+        m_row->addWidget(m_search, 1);
+    } else {
+        m_row->removeWidget(m_search);
+        m_searchRow->addWidget(m_search, 1);
+    }
+    // The strip around it takes the new height at once.
+    layout()->activate();
+    updateGeometry();
 }
 
 void ReportsToolbar::step(int direction) {

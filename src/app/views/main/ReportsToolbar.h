@@ -9,6 +9,8 @@ class QLineEdit;
 class QMenu;
 class QAbstractButton;
 
+class QHBoxLayout;
+
 namespace vok {
 
 class AppModel;
@@ -63,10 +65,13 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void step(int direction);
     void applyIcons();
+    // The search field beside the buttons where they all fit, else on a line of its own.
+    void placeSearch();
 
     AppModel& m_model;
     GlassButton* m_previous;
@@ -77,6 +82,8 @@ private:
     GlassButton* m_export;
     QMenu* m_exportMenu;
     SearchField* m_search;
+    QHBoxLayout* m_row = nullptr;
+    QHBoxLayout* m_searchRow = nullptr;
 };
 
 } // namespace vok

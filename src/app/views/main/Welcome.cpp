@@ -110,7 +110,9 @@ QWidget* panel(const QString& title, const QString& lede, const QList<QWidget*>&
     auto* titleLabel = wrappingLabel(title, uiFont(24, QFont::DemiBold));
     titleLabel->setObjectName(QStringLiteral("stepTitle"));
     heading->addWidget(titleLabel);
-    heading->addWidget(wrappingLabel(lede, uiFont(15), Tint(Palette::secondary)));
+    auto* ledeLabel = wrappingLabel(lede, uiFont(15), Tint(Palette::secondary));
+    ledeLabel->setObjectName(QStringLiteral("stepLede"));
+    heading->addWidget(ledeLabel);
     outer->addLayout(heading);
     outer->addSpacing(18);
     auto* items = new QVBoxLayout;
@@ -208,10 +210,8 @@ QWidget* Welcome::makeStep(int step) {
     switch (step) {
     case 0:
         return panel(
-            QStringLiteral("Welcome to Vok"),
-            QStringLiteral("Your hours, kept by the clock in the tray."),
-            {bullet(QStringLiteral("Click the clock in the tray, pick a project, and the timer "
-                                   "runs.")),
+            QStringLiteral("Welcome to Vok"), reachText(true).first,
+            {bullet(reachText(true).second),
              bullet(QStringLiteral("Everything is written to this computer the moment a timer "
                                    "starts, so nothing waits on a network being up.")),
              bullet(QStringLiteral("Vok reaches no server of its own. The only time it talks to "
@@ -325,6 +325,27 @@ void Welcome::refreshName() {
     const bool blank = isBlank(name);
     m_nameWarning->setVisible(blank);
     m_nameNote->setVisible(!blank);
+}
+
+std::pair<QString, QString> Welcome::reachText(bool trayShown) {
+    if (trayShown)
+        return {QStringLiteral("Your hours, kept by the clock in the tray."),
+                QStringLiteral("Click the clock in the tray, pick a project, and the timer runs.")};
+    return {QStringLiteral("This desktop shows no tray: start Vok from the applications menu "
+                           "to open its panel."),
+            QStringLiteral("Start Vok again from the applications menu, pick a project, and the "
+                           "timer runs.")};
+}
+
+void Welcome::setTrayShown(bool shown) {
+    const auto [lede, first] = reachText(shown);
+    QWidget* hello = m_steps->widget(0);
+    hello->findChild<QLabel*>(QStringLiteral("stepLede"))->setText(lede);
+    // The first bullet's text.
+    const auto labels = hello->findChildren<QLabel*>();
+    for (QLabel* label : labels)
+        if (label->text() == reachText(!shown).second)
+            label->setText(first);
 }
 
 void Welcome::setStep(int step) {

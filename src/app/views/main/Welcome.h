@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +23,10 @@ public:
     explicit Welcome(AppModel& model, QWidget* parent = nullptr);
 
     int step() const { return m_step; }
+    // Where the desktop shows no tray, the first lines say how to reach Vok instead.
+    void setTrayShown(bool shown);
+    // The hello step's lede and first bullet.
+    static std::pair<QString, QString> reachText(bool trayShown);
     void setStep(int step);
 
 Q_SIGNALS:

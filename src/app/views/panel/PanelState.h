@@ -14,6 +14,9 @@ namespace vok {
 class PanelState : public QObject {
     Q_OBJECT
 public:
+    // The project list shows up to this many rows; fewer where the screen is short.
+    static constexpr int mostListRows = 6;
+
     explicit PanelState(QObject* parent = nullptr)
         : QObject(parent) {}
 
@@ -24,6 +27,7 @@ public:
     bool isConfirmingCancel() const { return m_isConfirmingCancel; }
     bool showsDetails() const { return m_showsDetails; }
     const std::optional<Project>& editingProject() const { return m_editingProject; }
+    int listRows() const { return m_listRows; }
 
     void setFilterFocused(bool value) { assign(m_filterFocused, value); }
     void setAddingProject(bool value) { assign(m_isAddingProject, value); }
@@ -32,6 +36,7 @@ public:
     void setConfirmingCancel(bool value) { assign(m_isConfirmingCancel, value); }
     void setShowsDetails(bool value) { assign(m_showsDetails, value); }
     void setEditingProject(const std::optional<Project>& value) { assign(m_editingProject, value); }
+    void setListRows(int value) { assign(m_listRows, qBound(1, value, mostListRows)); }
 
 Q_SIGNALS:
     // Any field changed; sections re-read what they show.
@@ -40,6 +45,8 @@ Q_SIGNALS:
     void mainWindowRequested();
     // Close the panel.
     void dismissRequested();
+    // The panel opened: typing goes to the search field.
+    void filterFocusRequested();
     // Quit the program.
     void quitRequested();
 
@@ -59,6 +66,7 @@ private:
     bool m_isConfirmingCancel = false;
     bool m_showsDetails = false;
     std::optional<Project> m_editingProject;
+    int m_listRows = mostListRows;
 };
 
 } // namespace vok

@@ -20,7 +20,6 @@ namespace vok {
 
 namespace {
 
-constexpr int visibleRows = 6;
 constexpr int symbolPixels = 18;
 
 // The label a row's number badge shows.
@@ -273,6 +272,7 @@ ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
             m_state.setEditingProject(m_rows->projects()[row]);
     });
     connect(&m_model, &AppModel::projectFilterChanged, this, &ProjectList::refresh);
+    connect(&m_state, &PanelState::changed, this, &ProjectList::fitRows);
     connect(&m_model, &AppModel::armedProjectChanged, this, &ProjectList::followArmed);
     connect(&m_model, &AppModel::trackerChanged, this, [this] {
         watchTracker();
@@ -308,11 +308,7 @@ void ProjectList::refresh() {
     m_nothing->setVisible(count == 0);
     if (count == 0)
         m_nothing->setText(QStringLiteral("Nothing matches “%1”.").arg(m_model.projectFilter()));
-    // 48 pixels a row for one to six rows; more scroll.
-    m_view->setFixedHeight(ProjectRowDelegate::rowHeight *
-                           int(qBound(qsizetype(1), count, qsizetype(visibleRows))));
-    m_view->setVerticalScrollBarPolicy(count > visibleRows ? Qt::ScrollBarAsNeeded
-                                                           : Qt::ScrollBarAlwaysOff);
+    fitRows();
 
     QString caption;
     if (m_model.pickerIsTruncated())
@@ -327,6 +323,15 @@ void ProjectList::refresh() {
     const int armedRow = m_armedSerial ? m_rows->rowOf(*m_armedSerial) : -1;
     if (armedRow >= 0)
         m_view->scrollTo(m_rows->index(armedRow), QAbstractItemView::PositionAtCenter);
+}
+
+void ProjectList::fitRows() {
+    // 48 pixels a row for one to six rows (fewer on a short screen); more scroll.
+    const int count = int(m_rows->projects().size());
+    const int rows = m_state.listRows();
+    m_view->setFixedHeight(ProjectRowDelegate::rowHeight * qBound(1, count, rows));
+    m_view->setVerticalScrollBarPolicy(count > rows ? Qt::ScrollBarAsNeeded
+                                                    : Qt::ScrollBarAlwaysOff);
 }
 
 void ProjectList::refreshMarks() {

@@ -114,6 +114,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void fitRows();
     void refreshMarks();
     void followArmed();
     void watchTracker();

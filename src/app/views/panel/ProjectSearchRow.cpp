@@ -61,6 +61,10 @@ ProjectSearchRow::ProjectSearchRow(AppModel& model, PanelState& state, QWidget* 
         if (m_state.filterFocused() && !m_field->hasFocus())
             m_field->setFocus();
     });
+    connect(&m_state, &PanelState::filterFocusRequested, this, [this] {
+        if (m_field->isVisibleTo(window()))
+            m_field->setFocus(Qt::PopupFocusReason);
+    });
     m_field->installEventFilter(this);
     showFilter();
     showAdding();

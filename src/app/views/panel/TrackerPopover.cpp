@@ -5,6 +5,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
+#include "app/views/panel/ProjectList.h"
 #include "app/views/panel/SessionHeader.h"
 #include "app/views/panel/StatusLine.h"
 #include "app/views/panel/UpdateLine.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -189,6 +191,9 @@ void TrackerPopover::open(MainWindowSection section) {
 }
 
 void TrackerPopover::shown() {
+    // What is typed right after opening is a search.
+    if (!m_state->editingProject())
+        Q_EMIT m_state->filterFocusRequested();
     m_showJob.cancel();
     m_showJob = Job::make();
     startJob(splitWhileShown(&m_model, m_showJob));
@@ -325,12 +330,39 @@ bool TrackerPopover::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TrackerPopover::setHeightLimit(int height) {
+    if (height == m_heightLimit)
+        return;
+    m_heightLimit = height;
+    m_state->setListRows(PanelState::mostListRows);
+    fitHeight();
+}
+
 void TrackerPopover::fitHeight() {
-    // As tall as the content at the panel's width; the popup around it follows.
+    // As tall as the content at the panel's width; the popup around it follows. Over the
+    // limit, the list gives up the rows that do not fit (a few rounds settle it).
+    if (m_fitting)
+        return;
+    const QScopedValueRollback fitting(m_fitting, true);
     QLayout* body = layout();
-    body->activate();
-    const int height = body->hasHeightForWidth() ? body->totalHeightForWidth(panelWidth)
-                                                 : body->totalSizeHint().height();
+    int height = 0;
+    for (int round = 0; round <= PanelState::mostListRows; ++round) {
+        // A change of rows reaches this layout through the widgets between.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        body->activate();
+        height = body->hasHeightForWidth() ? body->totalHeightForWidth(panelWidth)
+                                           : body->totalSizeHint().height();
+        if (m_heightLimit <= 0)
+            break;
+        const int room = m_heightLimit - height;
+        const int rowHeight = ProjectRowDelegate::rowHeight;
+        const int rows = m_state->listRows() +
+                         (room >= 0 ? room / rowHeight : -((-room + rowHeight - 1) / rowHeight));
+        const int before = m_state->listRows();
+        m_state->setListRows(rows);
+        if (m_state->listRows() == before)
+            break;
+    }
     if (height != this->height() || minimumHeight() != height)
         setFixedHeight(height);
 }

@@ -52,6 +52,10 @@ public:
     // The administration switcher beside the connection badge.
     void setAdministrationBadge(QWidget* badge);
 
+    // The tallest the panel may be (the room on the screen); 0 for no limit. Where the
+    // content is taller, the project list shows fewer rows.
+    void setHeightLimit(int height);
+
     // The one way into the main window: sets the section (only when it differs), closes the
     // panel, then asks for the main window.
     void open(MainWindowSection section);
@@ -92,6 +96,8 @@ private:
     QPointer<QWidget> m_editor;
     std::optional<Project> m_editorProject;
     std::function<QWidget*(const Project&)> m_editorFactory;
+    int m_heightLimit = 0;
+    bool m_fitting = false;
     QWidget* m_connectionArea;
     QVBoxLayout* m_connectionLayout;
     QPointer<QWidget> m_connectionInfo;

@@ -66,15 +66,17 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
                          .glassPixels = 14,
                          .clearPixels = 14,
                          .font = QApplication::font("QLineEdit")});
-    search->setMinimumWidth(300);
+    // It gives up room first, so the filter never lies over it in a narrow window.
+    search->setMinimumWidth(140);
+    search->setMaximumWidth(300);
     m_search = search->field();
     connect(m_search, &QLineEdit::textChanged, search->clearButton(),
             [clear = search->clearButton()](const QString& text) {
                 clear->setVisible(!text.isEmpty());
             });
     connect(search->clearButton(), &QAbstractButton::clicked, m_search, &QLineEdit::clear);
-    row->addWidget(search);
-    row->addStretch(1);
+    row->addWidget(search, 1);
+    row->addStretch(0);
 
     auto* segments = new QWidget;
     segments->setObjectName(QStringLiteral("filterPicker"));
@@ -93,6 +95,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
         m_filters->addButton(segment, int(filter));
         segmentRow->addWidget(segment);
     }
+    segments->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(segments);
 
     m_sortButton->setObjectName(QStringLiteral("sortMenu"));
@@ -131,6 +134,9 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows as wide as the list: laid out again at every width, never scrolled sideways.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setAttribute(Qt::WA_Hover);
     m_list->viewport()->setAttribute(Qt::WA_Hover);

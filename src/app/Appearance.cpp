@@ -1,0 +1,52 @@
+#include "app/Appearance.h"
+
+#include "app/views/components/Palette.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace vok {
+
+Appearance::Appearance(PortalColourScheme* scheme, QObject* parent)
+    : QObject(parent)
+    , m_scheme(scheme)
+    , m_own(QApplication::palette()) {
+    if (!m_scheme)
+        return;
+    connect(m_scheme, &PortalColourScheme::preferenceChanged, this, &Appearance::follow);
+    follow();
+}
+
+QIcon Appearance::applicationIcon() {
+    // Drawn here rather than left to an icon-engine plug-in that may be missing.
+    static const QIcon icon = [] {
+        QIcon drawn;
+        QSvgRenderer svg(QStringLiteral(":/nl.tamwick.Vok.svg"));
+        for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            svg.render(&painter);
+            painter.end();
+            drawn.addPixmap(pixmap);
+        }
+        return drawn;
+    }();
+    return icon;
+}
+
+QPalette Appearance::paletteFor(PortalColourScheme::Preference preference, const QPalette& own) {
+    if (preference == PortalColourScheme::Preference::dark && !Palette::isDark(own))
+        return Palette::darkPalette();
+    return own;
+}
+
+void Appearance::follow() {
+    const QPalette wanted = paletteFor(m_scheme->preference(), m_own);
+    if (wanted != QApplication::palette())
+        QApplication::setPalette(wanted);
+}
+
+} // namespace vok

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QObject>
+#include <QString>
+
+namespace vok {
+
+// The desktop's light or dark preference as the settings portal tells it (the
+// org.freedesktop.appearance color-scheme): GNOME's and Xfce's as well as KDE's. Read once,
+// without waiting, and followed as it changes; no answer (no portal) means no preference.
+class PortalColourScheme : public QObject {
+    Q_OBJECT
+public:
+    enum class Preference { none, dark, light };
+
+    static inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+    static inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+    static inline const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
+    static inline const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    static inline const QString key = QStringLiteral("color-scheme");
+
+    explicit PortalColourScheme(QDBusConnection bus, QObject* parent = nullptr);
+
+    Preference preference() const { return m_preference; }
+    // The portal's number: 1 prefers dark, 2 light, anything else nothing.
+    static Preference fromValue(const QVariant& value);
+
+Q_SIGNALS:
+    void preferenceChanged();
+
+private Q_SLOTS:
+    void settingChanged(const QString& group, const QString& name, const QDBusVariant& value);
+
+private:
+    void set(Preference preference);
+
+    QDBusConnection m_bus;
+    Preference m_preference = Preference::none;
+    // A change heard before the first read's answer wins over that answer.
+    bool m_heardChange = false;
+};
+
+} // namespace vok
