@@ -85,7 +85,7 @@ QCoro::Task<> openBooks(QPointer<JoinStudio> self, AppModel* model, Administrati
 JoinStudio::JoinStudio(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_name(TimeEntry::currentMachineName()) {
+    , m_name(model.settings()->machineName()) {
     setObjectName(QStringLiteral("joinStudio"));
     setWindowTitle(QStringLiteral("Join a studio"));
     setFixedWidth(460);
