@@ -131,7 +131,11 @@ void AppModel::resetBooksState() {
     setArmedProject(std::nullopt);
     setArmedInternal(std::nullopt);
     setHistoryDay(Calendar::current().startOfDay(Clock::now()));
-    setPeriod(periodContainingNow(TimesheetPeriod::Kind::week));
+    // The scope carries over to the new books: a month shown stays a month, or History's title
+    // would name a week under a switch that says Month.
+    setPeriod(periodContainingNow(m_historyScope == HistoryScope::month
+                                      ? TimesheetPeriod::Kind::month
+                                      : TimesheetPeriod::Kind::week));
     m_rememberedWeek = periodContainingNow(TimesheetPeriod::Kind::week);
     m_rememberedMonth = periodContainingNow(TimesheetPeriod::Kind::month);
     m_rememberedYear = periodContainingNow(TimesheetPeriod::Kind::year);

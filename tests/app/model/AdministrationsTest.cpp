@@ -123,6 +123,19 @@ TEST_F(AdministrationsTest, ASwitchOpensTheOtherBooksAndResetsWhatBelongedToTheO
     EXPECT_EQ(model->status()->text, QStringLiteral("Switched to Studio."));
 }
 
+TEST_F(AdministrationsTest, AMonthShownStaysAMonthInTheNewBooks) {
+    run(model->showScope(HistoryScope::month));
+    time->advance(2 * 86400);
+
+    run(model->switchTo(kStudio));
+
+    // History's title reads the period, its switch the scope: they must agree.
+    EXPECT_EQ(model->historyScope(), HistoryScope::month);
+    EXPECT_EQ(model->period(),
+              TimesheetPeriod(TimesheetPeriod::Kind::month, kWednesdayMorning + 2 * 86400,
+                              TimesheetPeriod::calendar()));
+}
+
 TEST_F(AdministrationsTest, NewBooksFileHoursUnderTheNameGivenForTheOpenOnes) {
     model->settings()->setMachineName(QStringLiteral("Ada Lovelace"));
     const Administration fresh{.id = QStringLiteral("fresh-3"), .name = QStringLiteral("R&D")};
