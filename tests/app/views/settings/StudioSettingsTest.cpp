@@ -137,6 +137,9 @@ TEST(StudioTextsTest, LastCheckedShowsTheErrorElseTheTimeOfDayElseNotYet) {
     const Instant fivePast = localTime(2026, 3, 4, 14, 5);
     EXPECT_EQ(autoUploadStatus({}, english), QStringLiteral("Not yet"));
     EXPECT_EQ(autoUploadStatus({.lastAutoUploadAt = fivePast}, english), QStringLiteral("14:05"));
+    // The C locale's short style has seconds; the time of a pass needs none.
+    EXPECT_EQ(autoUploadStatus({.lastAutoUploadAt = fivePast + 37}, QLocale::c()),
+              QStringLiteral("14:05"));
     EXPECT_EQ(autoUploadStatus({.autoUploadError = QStringLiteral("The share is read-only."),
                                 .lastAutoUploadAt = fivePast},
                                english),
