@@ -7,6 +7,7 @@
 #include "app/services/SystemServices.h"
 #include "app/views/ViewJobs.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/PlainText.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/components/WindowFront.h"
 #include "app/views/main/MainWindow.h"
@@ -57,6 +58,8 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
     : QObject(parent)
     , m_model(std::make_unique<AppModel>(std::move(defaults), std::move(desktop),
                                          std::move(dataFolder))) {
+    // Names and notes reach tooltips as typed.
+    showWidgetToolTipsAsPlainText();
     m_panel = assemblePanel(*m_model);
     PanelState& state = m_panel->state();
     m_panelWindow = new PanelWindow(m_panel);

@@ -1,4 +1,5 @@
 #include "app/views/main/SidebarFooter.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/ViewJobs.h"
@@ -213,7 +214,7 @@ void SidebarFooter::refreshAdministrations() {
     m_switcherButton->update();
     m_menu->clear();
     for (const Administration& administration : all) {
-        QAction* action = m_menu->addAction(administration.name);
+        QAction* action = m_menu->addAction(menuText(administration.name));
         if (administration.id == open.id)
             action->setIcon(Symbols::icon(QStringLiteral("checkmark"), Palette::primary()));
         connect(action, &QAction::triggered, this,
