@@ -107,7 +107,7 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     m_helpButton->setCursor(Qt::PointingHandCursor);
     connect(m_helpButton, &QToolButton::clicked, this,
             [this] { m_model.setWindowSection(MainWindowSection::help); });
-    connectionRow->addWidget(m_helpButton, 0, Qt::AlignVCenter);
+    // Beside the day's total, not the connection: the connection's title needs the width.
     connectionRow->addStretch();
     column->addLayout(connectionRow);
 
@@ -119,6 +119,7 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     m_firstLine = new PanelText(digitsFont(13, QFont::Medium), Tint(Palette::primary));
     m_firstLine->setObjectName(QStringLiteral("trackerLine"));
     firstRow->addWidget(m_firstLine, 1);
+    firstRow->addWidget(m_helpButton, 0, Qt::AlignVCenter);
     column->addLayout(firstRow);
     m_secondLine = new PanelText(uiFont(11), Tint(Palette::secondary));
     m_secondLine->setObjectName(QStringLiteral("trackerDetail"));
