@@ -9,6 +9,7 @@
 #include "app/desktop/TrayItem.h"
 #include "app/services/SystemServices.h"
 #include "app/views/ViewJobs.h"
+#include "app/views/components/PlainText.h"
 #include "app/views/components/WindowFront.h"
 #include "app/views/main/MainWindow.h"
 #include "app/views/main/VokFile.h"
@@ -56,6 +57,8 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
                                          std::move(dataFolder))) {
     // Every window, the panel and the dialogues included, carries it.
     QApplication::setWindowIcon(Appearance::applicationIcon());
+    // Names and notes reach tooltips as typed.
+    showWidgetToolTipsAsPlainText();
     m_panel = assemblePanel(*m_model);
     PanelState& state = m_panel->state();
     m_panelWindow = new PanelWindow(m_panel);

@@ -27,8 +27,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // File panels through the desktop's own chooser; the theme is read once, at start, and
+    // programs started from here choose their own.
+    const bool portalTheme = vok::WidgetFileDialogs::preferPortalTheme();
 
     QApplication app(argc, argv);
+    if (portalTheme)
+        qunsetenv("QT_QPA_PLATFORMTHEME");
     QApplication::setApplicationName(QStringLiteral("Vok"));
     QApplication::setApplicationVersion(QStringLiteral(VOK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("nl.tamwick.Vok"));
@@ -49,9 +54,11 @@ int main(int argc, char** argv) {
     // Light or dark as the desktop prefers, GNOME's and Xfce's preference included.
     vok::Appearance appearance(new vok::PortalColourScheme(QDBusConnection::sessionBus(), &app));
 
+    auto dialogs = std::make_shared<vok::WidgetFileDialogs>();
+    dialogs->lookForDesktopChooser();
     vok::Desktop desktop{.sleeper = std::make_shared<vok::BootClockSleeper>(),
                          .sounds = std::make_shared<vok::CanberraSounds>(),
-                         .dialogs = std::make_shared<vok::WidgetFileDialogs>(),
+                         .dialogs = dialogs,
                          .workspace = std::make_shared<vok::LinuxWorkspace>(),
                          .relauncher = std::make_shared<vok::ShellRelauncher>()};
     vok::TrayItem* tray = vok::TrayItem::create(&app);

@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 
 #include "AdministrationRegistry.h"
+#include "SettingsKeys.h"
 #include "support/Calendar.h"
 #include "support/Error.h"
 
@@ -27,6 +28,13 @@ void AppModel::addAdministration(const Administration& administration) {
     list.append(administration);
     setAdministrations(list);
     AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+    // New books file their hours under the name the person gave, not the computer's, unless
+    // they already have one of their own.
+    const QString given = m_settings->machineName();
+    if (given != TimeEntry::currentMachineName() &&
+        !m_defaults->contains(
+            SettingsKeys::scopedKey(SettingsKeys::machineName, administration.id)))
+        AppSettings(administration.id, m_defaults).setMachineName(given);
 }
 
 void AppModel::updateAdministration(const Administration& administration) {
@@ -124,7 +132,11 @@ void AppModel::resetBooksState() {
     setArmedProject(std::nullopt);
     setArmedInternal(std::nullopt);
     setHistoryDay(Calendar::current().startOfDay(Clock::now()));
-    setPeriod(periodContainingNow(TimesheetPeriod::Kind::week));
+    // The scope carries over to the new books: a month shown stays a month, or History's title
+    // would name a week under a switch that says Month.
+    setPeriod(periodContainingNow(m_historyScope == HistoryScope::month
+                                      ? TimesheetPeriod::Kind::month
+                                      : TimesheetPeriod::Kind::week));
     m_rememberedWeek = periodContainingNow(TimesheetPeriod::Kind::week);
     m_rememberedMonth = periodContainingNow(TimesheetPeriod::Kind::month);
     m_rememberedYear = periodContainingNow(TimesheetPeriod::Kind::year);

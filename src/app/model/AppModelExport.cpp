@@ -90,13 +90,15 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
 }
 
 std::optional<QString> AppModel::saveLocation(const QString& name, EntryExporter::Format format) {
+    const QString suffix = EntryExporter::fileExtension(format);
     const QString filter =
         (format == EntryExporter::Format::csv ? QStringLiteral("Comma-separated text (*.%1)")
                                               : QStringLiteral("JSON (*.%1)"))
-            .arg(EntryExporter::fileExtension(format));
+            .arg(suffix);
     return m_desktop.dialogs->chooseSaveFile({.title = QStringLiteral("Export tracked time"),
                                               .suggestedName = name,
-                                              .nameFilters = {filter}});
+                                              .nameFilters = {filter},
+                                              .defaultSuffix = suffix});
 }
 
 } // namespace vok

@@ -144,7 +144,9 @@ QCoro::Task<> AppModel::exportHours() {
 
     const std::optional<QString> path = dialogs->chooseSaveFile(
         {.title = QStringLiteral("Export %1 for another computer").arg(name),
-         .suggestedName = suggestedArchiveName(name, now)});
+         .suggestedName = suggestedArchiveName(name, now),
+         .nameFilters = {FileDialogs::vokFilesFilter()},
+         .defaultSuffix = HoursArchive::fileExtension.toString()});
     if (!self || !path)
         co_return;
 
@@ -184,7 +186,9 @@ void AppModel::chooseFileToOpen() {
     const std::shared_ptr<FileDialogs> dialogs = m_desktop.dialogs;
     const std::optional<QString> path = dialogs->chooseOpenFile(
         {.title = QStringLiteral("Open a Vok file"),
-         .nameFilters = {QStringLiteral("Vok files (*.%1)").arg(HoursArchive::fileExtension)}});
+         .nameFilters = {FileDialogs::vokFilesFilter()},
+         .message = QStringLiteral(
+             "Hours exported from another computer, or an invitation to a studio.")});
     if (self && path)
         receiveInvite(*path);
 }

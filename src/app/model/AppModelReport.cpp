@@ -245,6 +245,7 @@ QCoro::Task<> AppModel::exportStudioRows() {
         {.title = QStringLiteral("Export the studio's hours"),
          .suggestedName = StudioHours::fileName(period),
          .nameFilters = {QStringLiteral("Comma-separated text (*.csv)")},
+         .defaultSuffix = QStringLiteral("csv"),
          .message = message});
     if (!path)
         co_return;
@@ -287,6 +288,7 @@ QCoro::Task<> AppModel::saveStudioReport() {
         {.title = QStringLiteral("Save the studio report"),
          .suggestedName = HTMLReport::fileName(period),
          .nameFilters = {QStringLiteral("HTML (*.html)")},
+         .defaultSuffix = QStringLiteral("html"),
          .message = QStringLiteral(
              "One file, with every figure already in it. No server, nothing to fetch.")});
     if (!path)

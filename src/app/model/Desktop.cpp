@@ -4,6 +4,7 @@
 #include "support/Fd.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSocketNotifier>
 
@@ -32,6 +33,19 @@ QCoro::Task<> BootClockSleeper::sleep(double seconds, Job job) {
         wake.finishAfter(seconds);
     }
     co_await wake.finished();
+}
+
+QString FileDialogs::withDefaultSuffix(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || suffix.isEmpty())
+        return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.endsWith(u'.' + suffix, Qt::CaseInsensitive))
+        return path;
+    return path + (name.endsWith(u'.') ? suffix : u'.' + suffix);
+}
+
+QString FileDialogs::vokFilesFilter() {
+    return QStringLiteral("Vok files (*.vok)");
 }
 
 namespace {

@@ -52,8 +52,16 @@ public:
         QString suggestedName;   // save panels: the name filled in
         QString directory;       // where the panel opens; empty for the desktop's choice
         QStringList nameFilters; // e.g. "Vok files (*.vok)"
-        QString message;         // a line that says what is being saved, where the panel has one
+        QString defaultSuffix;   // save panels: added to a typed name without it, e.g. "vok"
+        QString message;         // a line that says what is being saved or chosen
+        QString acceptLabel;     // the confirming button's text; empty for the panel's own
     };
+    // The chosen path with the default suffix added when its name does not already end in it:
+    // a file saved without its extension opens with nothing on a double click.
+    static QString withDefaultSuffix(const QString& path, const QString& suffix);
+    // The name filter of Vok's own files: hours archives and invitations alike.
+    static QString vokFilesFilter();
+
     virtual ~FileDialogs() = default;
     virtual std::optional<QString> chooseSaveFile(const Request& request) = 0;
     virtual std::optional<QString> chooseOpenFile(const Request& request) = 0;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -114,6 +115,21 @@ QString mediumDateShortTime(Instant t, const QLocale& locale, const QTimeZone& z
     if (!text.isEmpty())
         return text;
     return locale.toString(utcDateTime(t).toTimeZone(zone), QLocale::ShortFormat);
+}
+
+QString withoutSeconds(QString format) {
+    // A seconds field with the separator before it, and any fraction after it.
+    static const QRegularExpression seconds(QStringLiteral("[:.,]?\\s?ss?(?:[.,]z+)?"));
+    format.remove(seconds);
+    return format.trimmed();
+}
+
+QString hoursAndMinutesFormat(const QLocale& locale) {
+    return withoutSeconds(locale.timeFormat(QLocale::ShortFormat));
+}
+
+QString hoursAndMinutes(QTime time, const QLocale& locale) {
+    return locale.toString(time, hoursAndMinutesFormat(locale));
 }
 
 } // namespace vok

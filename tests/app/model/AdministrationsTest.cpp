@@ -127,6 +127,35 @@ TEST_F(AdministrationsTest, ASwitchOpensTheOtherBooksAndResetsWhatBelongedToTheO
     EXPECT_EQ(model->status()->text, QStringLiteral("Switched to Studio."));
 }
 
+TEST_F(AdministrationsTest, AMonthShownStaysAMonthInTheNewBooks) {
+    run(model->showScope(HistoryScope::month));
+    time->advance(2 * 86400);
+
+    run(model->switchTo(kStudio));
+
+    // History's title reads the period, its switch the scope: they must agree.
+    EXPECT_EQ(model->historyScope(), HistoryScope::month);
+    EXPECT_EQ(model->period(),
+              TimesheetPeriod(TimesheetPeriod::Kind::month, kWednesdayMorning + 2 * 86400,
+                              TimesheetPeriod::calendar()));
+}
+
+TEST_F(AdministrationsTest, NewBooksFileHoursUnderTheNameGivenForTheOpenOnes) {
+    model->settings()->setMachineName(QStringLiteral("Ada Lovelace"));
+    const Administration fresh{.id = QStringLiteral("fresh-3"), .name = QStringLiteral("R&D")};
+    model->addAdministration(fresh);
+    EXPECT_EQ(AppSettings(fresh.id, computer.defaults).machineName(),
+              QStringLiteral("Ada Lovelace"));
+
+    // Books that already have a name of their own keep it.
+    const Administration named{.id = QStringLiteral("named-4"), .name = QStringLiteral("Named")};
+    AppSettings(named.id, computer.defaults).setMachineName(QStringLiteral("A. Lovelace"));
+    model->addAdministration(named);
+    EXPECT_EQ(AppSettings(named.id, computer.defaults).machineName(),
+              QStringLiteral("A. Lovelace"));
+    EXPECT_EQ(model->settings()->machineName(), QStringLiteral("Ada Lovelace"));
+}
+
 TEST_F(AdministrationsTest, SwitchingToTheOpenAdministrationChangesNothing) {
     auto storeChanged = countSignal(*model, &AppModel::storeChanged);
     const auto store = model->store();

@@ -69,6 +69,7 @@ TEST_F(ExportTest, TheShownDayGoesToTheChosenFileAndIsShown) {
                                                Calendar::current()));
     EXPECT_THAT(panel.nameFilters,
                 ::testing::ElementsAre(QStringLiteral("Comma-separated text (*.csv)")));
+    EXPECT_EQ(panel.defaultSuffix, QStringLiteral("csv"));
     ASSERT_TRUE(model->status());
     EXPECT_EQ(model->status()->kind, StatusMessage::Kind::success);
     EXPECT_EQ(model->status()->text, QStringLiteral("Exported 2 sessions."));
@@ -112,6 +113,7 @@ TEST_F(ExportTest, EverythingMeansEveryLiveSessionNotOnlyTheFoundOnes) {
                 ::testing::Not(::testing::HasSubstr(uuid(3).toStdString())));
     EXPECT_THAT(computer.dialogs->requests.at(0).nameFilters,
                 ::testing::ElementsAre(QStringLiteral("JSON (*.json)")));
+    EXPECT_EQ(computer.dialogs->requests.at(0).defaultSuffix, QStringLiteral("json"));
     EXPECT_EQ(model->status()->text, QStringLiteral("Exported 2 sessions."));
 }
 

@@ -106,6 +106,9 @@ TEST_F(FilesTest, AnArchiveGoesFromOneComputerToAnother) {
               QStringLiteral("Export Local for another computer"));
     EXPECT_EQ(computer.dialogs->requests[0].suggestedName,
               QStringLiteral("Local hours 2026-03-04.vok"));
+    EXPECT_EQ(computer.dialogs->requests[0].nameFilters,
+              QStringList{QStringLiteral("Vok files (*.vok)")});
+    EXPECT_EQ(computer.dialogs->requests[0].defaultSuffix, QStringLiteral("vok"));
     // The running session stays behind and is not counted.
     ASSERT_TRUE(model->status());
     EXPECT_EQ(model->status()->text, QStringLiteral("Exported 1 session and 1 project."));
@@ -299,6 +302,9 @@ TEST_F(FilesTest, ImportFileAsksForAFileAndCancellingDoesNothing) {
     EXPECT_EQ(computer.dialogs->requests[0].title, QStringLiteral("Open a Vok file"));
     EXPECT_EQ(computer.dialogs->requests[0].nameFilters,
               QStringList{QStringLiteral("Vok files (*.vok)")});
+    EXPECT_EQ(
+        computer.dialogs->requests[0].message,
+        QStringLiteral("Hours exported from another computer, or an invitation to a studio."));
     VirtualTime::drain();
     EXPECT_EQ(model->inviteRequests(), 0);
     EXPECT_EQ(model->inviteError(), std::nullopt);

@@ -242,6 +242,7 @@ TEST_F(ReportTest, TheSessionsAloneGoToACsvWithThePanelSayingWhatIsIn) {
         EXPECT_EQ(panel.title, QStringLiteral("Export the studio's hours"));
         EXPECT_EQ(panel.suggestedName, QStringLiteral("vok-2026-03-studio.csv"));
         EXPECT_THAT(panel.nameFilters, ElementsAre(QStringLiteral("Comma-separated text (*.csv)")));
+        EXPECT_EQ(panel.defaultSuffix, QStringLiteral("csv"));
         EXPECT_EQ(readFile(path), StudioHours::csv(model->studioRows()).toUtf8());
         const qsizetype count = model->studioRows().size();
         expectStatus(StatusMessage::Kind::success,
@@ -262,6 +263,7 @@ TEST_F(ReportTest, TheSinglePageLinksToNoCsvAndIsNamedInTheMessage) {
     EXPECT_EQ(panel.title, QStringLiteral("Save the studio report"));
     EXPECT_EQ(panel.suggestedName, QStringLiteral("vok-2026-03-studio.html"));
     EXPECT_THAT(panel.nameFilters, ElementsAre(QStringLiteral("HTML (*.html)")));
+    EXPECT_EQ(panel.defaultSuffix, QStringLiteral("html"));
     const QString page = QString::fromUtf8(readFile(path));
     EXPECT_THAT(page.toStdString(), HasSubstr("roof"));
     EXPECT_THAT(page.toStdString(), Not(HasSubstr("sessions.csv")));
@@ -322,6 +324,9 @@ TEST_F(ReportTest, ThePackageReplacesOnlyAFileOrTheFolderOfAnEarlierExport) {
         EXPECT_EQ(panel.suggestedName, QStringLiteral("vok-2026-03-studio"));
         EXPECT_EQ(panel.message,
                   QStringLiteral("A folder holding the report and the sessions behind it."));
+        // A folder is made, not a file: no type and no suffix.
+        EXPECT_TRUE(panel.nameFilters.isEmpty());
+        EXPECT_TRUE(panel.defaultSuffix.isEmpty());
         if (c.replaced) {
             EXPECT_THAT(QDir(place).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
                                               QDir::Hidden | QDir::System),

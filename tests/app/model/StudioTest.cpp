@@ -204,18 +204,24 @@ TEST_F(StudioTest, JoiningTakesTheTypedNameTrimmedAndTheFolderAsMountedHere) {
     invite.pathInVolume = QStringLiteral("Projects/Studio");
     invite.uploadsHours = false;
 
+    // The name given for the open books (at the welcome) stands unless another is typed.
     struct Case {
+        QString given;
         QString typed;
         QString machineName;
     };
     const Case cases[] = {
-        {QStringLiteral(" \t Bea Smit \n"), QStringLiteral("Bea Smit")},
-        {QStringLiteral("  \n "), TimeEntry::currentMachineName()},
+        {{}, QStringLiteral(" \t Bea Smit \n"), QStringLiteral("Bea Smit")},
+        {{}, QStringLiteral("  \n "), TimeEntry::currentMachineName()},
+        {QStringLiteral("Bea Smit"), QString(), QStringLiteral("Bea Smit")},
+        {QStringLiteral("Bea Smit"), QStringLiteral("B. Smit"), QStringLiteral("B. Smit")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         Computer bea(time);
         auto model = bea.makeModel();
+        if (!c.given.isEmpty())
+            model->settings()->setMachineName(c.given);
         model->setVolumes(shareMountedAt(mountPoint, volumes));
         run(model->join(invite, c.typed));
         AppSettings settings(model->administrations().last().id, bea.defaults);

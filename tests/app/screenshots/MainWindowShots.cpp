@@ -3,6 +3,8 @@
 #include "app/model/SerialQueue.h"
 #include "app/views/main/MainWindow.h"
 
+#include <QTemporaryDir>
+
 namespace vok::shots {
 namespace {
 
@@ -41,6 +43,25 @@ const Registration tracking("main-tracking", [](Shot& shot) {
     model.tracker()->reload();
     model.setWindowSection(MainWindowSection::general);
     take(shot);
+});
+
+// Books on a studio folder nobody else uses yet: the sidebar's connection line in full.
+const Registration shared("main-shared", [](Shot& shot) {
+    AppModel& model = shot.model();
+    const Administration studio{.id = QStringLiteral("marrowby"),
+                                .name = QStringLiteral("Marrowby & Tamwick")};
+    model.addAdministration(studio);
+    run(model.switchTo(studio));
+    QTemporaryDir folder;
+    model.settings()->setSharedFolderPath(folder.path());
+    model.settings()->setSharedSyncEnabled(true);
+    model.setShareSummary(SharedFolderSync::Summary{});
+    morningWork(shot);
+    MainWindow window(model);
+    shot.take(window, {}, QSize(1200, 800));
+    // The window's reads of the studio folder end before it goes.
+    SerialQueue::waitForAll();
+    testing::VirtualTime::drain();
 });
 
 const Registration help("main-help", [](Shot& shot) {

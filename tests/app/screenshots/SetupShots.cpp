@@ -113,6 +113,10 @@ const Registration shared("studio-shared", [](Shot& shot) {
     AppModel& model = shot.model();
     StudioSettings page(model);
     showSettled(page, model);
+    // Nobody else yet: the status line has the row to itself.
+    page.show();
+    scrollToCard(page, "projectList");
+    shot.take(page, QStringLiteral("alone"), kPane);
     // Two colleagues, as a pass over a busy studio folder would report them.
     SharedFolderSync::Summary summary = *model.shareSummary();
     summary.peersSeen = 2;

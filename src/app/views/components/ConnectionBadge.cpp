@@ -118,10 +118,24 @@ QFont ConnectionBadge::detailFont() const {
     return uiFont(11);
 }
 
+int ConnectionBadge::labelWidth() const {
+    return QFontMetrics(labelFont()).horizontalAdvance(text()) + 2;
+}
+
+bool ConnectionBadge::titleBelow(int width) const {
+    return m_showsDetail && width < sizeHint().width();
+}
+
+int ConnectionBadge::heightForWidth(int width) const {
+    if (!titleBelow(width))
+        return sizeHint().height();
+    return QFontMetrics(labelFont()).height() + QFontMetrics(detailFont()).height() + 6;
+}
+
 QSize ConnectionBadge::sizeHint() const {
     const QFontMetrics label(labelFont());
     const QFontMetrics detail(detailFont());
-    int width = inset + int(dotSize) + gap + label.horizontalAdvance(text()) + 2;
+    int width = inset + int(dotSize) + gap + labelWidth();
     int height = label.height();
     if (m_showsDetail) {
         width += gap + detail.horizontalAdvance(m_connection.title()) + 1;
@@ -131,9 +145,8 @@ QSize ConnectionBadge::sizeHint() const {
 }
 
 QSize ConnectionBadge::minimumSizeHint() const {
-    // The title may shorten; the dot and the label never do.
-    const QFontMetrics label(labelFont());
-    return {inset + int(dotSize) + gap + label.horizontalAdvance(text()) + 2, sizeHint().height()};
+    // The title may move under the label and shorten; the dot and the label never do.
+    return {inset + int(dotSize) + gap + labelWidth(), sizeHint().height()};
 }
 
 void ConnectionBadge::paintEvent(QPaintEvent*) {
@@ -142,7 +155,11 @@ void ConnectionBadge::paintEvent(QPaintEvent*) {
     if (isDown())
         painter.setOpacity(0.6);
     const Look look = ConnectionBadge::look(m_connection);
-    const QPointF centre(inset + dotSize / 2, height() / 2.0);
+    const bool below = titleBelow(width());
+    const QFontMetrics label(labelFont());
+    // With the title below, the dot and the label keep to the first line.
+    const int firstLine = below ? label.height() + 3 : height();
+    const QPointF centre(inset + dotSize / 2, firstLine / 2.0);
     if (look.glow.alpha() > 0) {
         QRadialGradient glow(centre, dotSize / 2 + glowRadius);
         glow.setColorAt(0.45, look.glow);
@@ -155,21 +172,20 @@ void ConnectionBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(look.dot);
     painter.drawEllipse(centre, dotSize / 2, dotSize / 2);
 
-    int x = inset + int(dotSize) + gap;
-    const QFontMetrics label(labelFont());
+    const int textX = inset + int(dotSize) + gap;
     painter.setFont(labelFont());
     painter.setPen(look.ink);
-    const int labelWidth = label.horizontalAdvance(text()) + 2;
-    painter.drawText(QRect(x, 0, labelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    x += labelWidth;
+    painter.drawText(QRect(textX, 0, labelWidth(), firstLine), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
     if (m_showsDetail) {
-        x += gap - 2;
+        const QRect line = below ? QRect(textX, firstLine, width() - textX, height() - firstLine)
+                                 : QRect(textX + labelWidth() + gap - 2, 0,
+                                         width() - (textX + labelWidth() + gap - 2), height());
         const QFontMetrics detail(detailFont());
         painter.setFont(detailFont());
         painter.setPen(Palette::secondary());
-        const int room = width() - x;
-        painter.drawText(QRect(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         detail.elidedText(m_connection.title(), Qt::ElideRight, room));
+        painter.drawText(line, Qt::AlignLeft | (below ? Qt::AlignTop : Qt::AlignVCenter),
+                         detail.elidedText(m_connection.title(), Qt::ElideRight, line.width()));
     }
     if (hasFocus()) {
         painter.setOpacity(1);

@@ -35,7 +35,8 @@ public:
     explicit ConnectionBadge(AppModel& model, QWidget* parent = nullptr);
 
     const Connection& connection() const { return m_connection; }
-    // Also shows the connection's title after the label.
+    // Also shows the connection's title after the label, or under it where a line is too
+    // narrow for both.
     bool showsDetail() const { return m_showsDetail; }
     void setShowsDetail(bool showsDetail);
     // An inert badge is no button: clicks go to what lies under it.
@@ -44,6 +45,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_showsDetail; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +55,9 @@ private:
     void refresh();
     QFont labelFont() const;
     QFont detailFont() const;
+    int labelWidth() const;
+    // Whether the title goes under the label at this width.
+    bool titleBelow(int width) const;
 
     AppModel& m_model;
     Connection m_connection;

@@ -9,6 +9,7 @@
 #include "app/views/components/Palette.h"
 #include "model/HelpBook.h"
 #include "model/StudioInvite.h"
+#include "support/DateText.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -31,7 +32,7 @@ struct Explanation {
 QString shortTime(Instant instant) {
     const QDateTime moment =
         QDateTime::fromMSecsSinceEpoch(std::llround(instant * 1000)).toLocalTime();
-    return QLocale().toString(moment.time(), QLocale::ShortFormat);
+    return hoursAndMinutes(moment.time(), QLocale());
 }
 
 Explanation explain(const AppModel& model, const Connection& connection,

@@ -1,4 +1,5 @@
 #include "app/views/history/CalendarLegend.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/views/components/Palette.h"
 #include "model/DurationText.h"
@@ -96,7 +97,7 @@ bool CalendarLegend::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (m_rest && m_restRect.contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), m_rest->tooltip, this,
+            QToolTip::showText(help->globalPos(), plainToolTip(m_rest->tooltip), this,
                                m_restRect.toAlignedRect());
         } else {
             QToolTip::hideText();

@@ -10,6 +10,7 @@
 #include "app/views/history/EditorProjectChoice.h"
 #include "model/DurationText.h"
 #include "support/Calendar.h"
+#include "support/DateText.h"
 #include "support/Instant.h"
 
 #include <QComboBox>
@@ -162,7 +163,7 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
         dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     setTimeFormat(m_date, dateFormat);
     m_date->setMinimumWidth(110);
-    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    const QString timeFormat = hoursAndMinutesFormat(locale);
     m_from->setObjectName(QStringLiteral("fromField"));
     setTimeFormat(m_from, timeFormat);
     m_to->setObjectName(QStringLiteral("toField"));

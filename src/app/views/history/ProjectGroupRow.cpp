@@ -271,6 +271,7 @@ void ProjectGroupRow::confirmDeleteAll() {
     auto* box = new QMessageBox(QMessageBox::Warning, m_group.deleteTitle(), m_group.deleteTitle(),
                                 QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setTextFormat(Qt::PlainText);
     box->setInformativeText(m_group.deleteMessage());
     QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("confirmDeleteButton"));

@@ -1,4 +1,5 @@
 #include "app/views/history/Segments.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
@@ -123,7 +124,8 @@ bool Segments::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = segmentAt(help->pos());
         if (index >= 0 && !m_segments[index].help.isEmpty())
-            QToolTip::showText(help->globalPos(), m_segments[index].help, this, segmentRect(index));
+            QToolTip::showText(help->globalPos(), plainToolTip(m_segments[index].help), this,
+                               segmentRect(index));
         else
             QToolTip::hideText();
         return true;

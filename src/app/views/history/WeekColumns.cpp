@@ -1,4 +1,5 @@
 #include "app/views/history/WeekColumns.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
@@ -384,10 +385,10 @@ protected:
             if (hit.kind == Hit::Kind::block) {
                 const Column& column = m_columns[hit.column];
                 const Placed& block = column.blocks[hit.block];
-                QToolTip::showText(
-                    help->globalPos(),
-                    blockTooltip(block.entry, m_week.m_now, QLocale(), Calendar::current()), this,
-                    blockRect(column, block).toAlignedRect());
+                QToolTip::showText(help->globalPos(),
+                                   plainToolTip(blockTooltip(block.entry, m_week.m_now, QLocale(),
+                                                             Calendar::current())),
+                                   this, blockRect(column, block).toAlignedRect());
             } else {
                 QToolTip::hideText();
                 event->ignore();

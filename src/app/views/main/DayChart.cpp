@@ -1,4 +1,5 @@
 #include "app/views/main/DayChart.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/views/components/Palette.h"
 #include "app/views/main/ReportsParts.h"
@@ -181,7 +182,7 @@ bool DayChart::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const qsizetype index = barAt(help->pos());
         if (index >= 0)
-            QToolTip::showText(help->globalPos(), barToolTip(index), this,
+            QToolTip::showText(help->globalPos(), plainToolTip(barToolTip(index)), this,
                                barArea(index).toAlignedRect());
         else
             QToolTip::hideText();

@@ -1,4 +1,5 @@
 #include "app/views/main/JoinStudio.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/ViewJobs.h"
@@ -85,7 +86,7 @@ QCoro::Task<> openBooks(QPointer<JoinStudio> self, AppModel* model, Administrati
 JoinStudio::JoinStudio(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_name(TimeEntry::currentMachineName()) {
+    , m_name(model.settings()->machineName()) {
     setObjectName(QStringLiteral("joinStudio"));
     setWindowTitle(QStringLiteral("Join a studio"));
     setFixedWidth(460);
@@ -189,8 +190,9 @@ void JoinStudio::rebuild() {
     m_notConnected->setObjectName(QStringLiteral("notConnected"));
     folderLines->addWidget(m_notConnected);
     if (invite->volumeAddress) {
-        m_connect = new GlassButton(QStringLiteral("Connect to ") +
-                                    invite->volumeName().value_or(QStringLiteral("the drive")));
+        m_connect =
+            new GlassButton(menuText(QStringLiteral("Connect to ") +
+                                     invite->volumeName().value_or(QStringLiteral("the drive"))));
         m_connect->setObjectName(QStringLiteral("connectButton"));
         connect(m_connect, &QPushButton::clicked, this, [this] {
             if (m_invite)
@@ -334,13 +336,13 @@ void JoinStudio::refreshActions() {
     m_joinActions->setVisible(!m_existing);
     m_openActions->setVisible(m_existing.has_value());
     m_joinButton->setText(m_isJoining ? QStringLiteral("Joining…")
-                                      : QStringLiteral("Join ") + m_invite->name);
+                                      : menuText(QStringLiteral("Join ") + m_invite->name));
     m_joinButton->setEnabled(!m_isJoining && !trimmedOfBlanks(m_name).isEmpty());
     if (m_existing) {
         m_usedNote->setText(QStringLiteral("%1 already uses this folder on this computer, so "
                                            "there is nothing to join.")
                                 .arg(m_existing->name));
-        m_openButton->setText(QStringLiteral("Open ") + m_existing->name);
+        m_openButton->setText(menuText(QStringLiteral("Open ") + m_existing->name));
     }
 }
 

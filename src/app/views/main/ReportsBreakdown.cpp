@@ -1,4 +1,5 @@
 #include "app/views/main/ReportsBreakdown.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
@@ -104,11 +105,12 @@ bool BreakdownList::event(QEvent* event) {
         const qsizetype index = found - m_tops.begin() - 1;
         if (index >= 0 && index < m_rows.size()) {
             const StudioHours::Total& total = m_rows[index].total;
-            QToolTip::showText(help->globalPos(),
-                               total.subtitle.isEmpty()
-                                   ? total.title
-                                   : total.title + QStringLiteral(", ") + total.subtitle,
-                               this, rowRect(index));
+            QToolTip::showText(
+                help->globalPos(),
+                plainToolTip(total.subtitle.isEmpty()
+                                 ? total.title
+                                 : total.title + QStringLiteral(", ") + total.subtitle),
+                this, rowRect(index));
         }
         return true;
     }

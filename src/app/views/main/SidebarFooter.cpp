@@ -1,4 +1,5 @@
 #include "app/views/main/SidebarFooter.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/ViewJobs.h"
@@ -106,7 +107,7 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     m_helpButton->setCursor(Qt::PointingHandCursor);
     connect(m_helpButton, &QToolButton::clicked, this,
             [this] { m_model.setWindowSection(MainWindowSection::help); });
-    connectionRow->addWidget(m_helpButton, 0, Qt::AlignVCenter);
+    // Beside the day's total, not the connection: the connection's title needs the width.
     connectionRow->addStretch();
     column->addLayout(connectionRow);
 
@@ -118,6 +119,7 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     m_firstLine = new PanelText(digitsFont(13, QFont::Medium), Tint(Palette::primary));
     m_firstLine->setObjectName(QStringLiteral("trackerLine"));
     firstRow->addWidget(m_firstLine, 1);
+    firstRow->addWidget(m_helpButton, 0, Qt::AlignVCenter);
     column->addLayout(firstRow);
     m_secondLine = new PanelText(uiFont(11), Tint(Palette::secondary));
     m_secondLine->setObjectName(QStringLiteral("trackerDetail"));
@@ -213,7 +215,7 @@ void SidebarFooter::refreshAdministrations() {
     m_switcherButton->update();
     m_menu->clear();
     for (const Administration& administration : all) {
-        QAction* action = m_menu->addAction(administration.name);
+        QAction* action = m_menu->addAction(menuText(administration.name));
         if (administration.id == open.id)
             action->setIcon(Symbols::icon(QStringLiteral("checkmark"), Palette::primary()));
         connect(action, &QAction::triggered, this,

@@ -249,8 +249,8 @@ QWidget* Welcome::makeStep(int step) {
                               QStringLiteral("The clock in the tray"),
                               QStringLiteral("Click it, pick a project, press Start.")),
                       infoRow(QStringLiteral("command"), kHotKeyText.toString(),
-                              QStringLiteral("Opens the same panel from anywhere, without "
-                                             "reaching for the mouse.")),
+                              QStringLiteral("Stops the running timer or starts your last "
+                                             "project, from anywhere.")),
                       infoRow(QStringLiteral("gearshape"), QStringLiteral("Ctrl+,"),
                               QStringLiteral("Settings, history, projects and Analytics, all in "
                                              "one window."))});

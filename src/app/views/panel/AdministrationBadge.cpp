@@ -1,4 +1,5 @@
 #include "app/views/panel/AdministrationBadge.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/ViewJobs.h"
@@ -59,7 +60,7 @@ void AdministrationBadge::refresh() {
 
     m_menu->clear();
     for (const Administration& administration : m_model.administrations()) {
-        QAction* action = m_menu->addAction(administration.name);
+        QAction* action = m_menu->addAction(menuText(administration.name));
         if (administration.id == open.id)
             action->setIcon(Symbols::icon(QStringLiteral("checkmark"), Palette::primary()));
         connect(action, &QAction::triggered, this,

@@ -1,4 +1,5 @@
 #include "app/views/panel/TaskPicker.h"
+#include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/components/Palette.h"
@@ -53,7 +54,7 @@ void TaskPicker::fillMenu() {
     auto* group = new QActionGroup(m_menu);
     const QString selection = m_model.taskForNextSession();
     for (const QString& choice : m_model.taskList().choices()) {
-        QAction* action = m_menu->addAction(choice);
+        QAction* action = m_menu->addAction(menuText(choice));
         action->setCheckable(true);
         action->setChecked(choice == selection);
         group->addAction(action);

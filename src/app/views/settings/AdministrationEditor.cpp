@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -218,7 +219,7 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setMaximumHeight(420);
+    m_scroll = scroll;
     scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     scroll->setWidget(body);
@@ -282,6 +283,21 @@ Administration AdministrationEditor::edited() const {
     return result;
 }
 
+void AdministrationEditor::fitHeight() {
+    // What the sheet holds besides the middle, with the window's frame: heading, buttons.
+    constexpr int kChrome = 190;
+    constexpr int kLeast = 420;
+    const QScreen* shown = screen();
+    const int room = shown ? shown->availableGeometry().height() - kChrome : kLeast;
+    QWidget* body = m_scroll->widget();
+    const int width = m_scroll->viewport()->width();
+    const int wanted = body->hasHeightForWidth() && width > 0 ? body->heightForWidth(width)
+                                                              : body->sizeHint().height();
+    m_scroll->setFixedHeight(std::min(wanted, std::max(room, kLeast)));
+    if (isVisible())
+        adjustSize();
+}
+
 void AdministrationEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     refresh(); // the preview follows the date
@@ -298,6 +314,8 @@ void AdministrationEditor::refresh() {
     if (auto* detail = m_automaticRow->findChild<QLabel*>(QStringLiteral("detail")))
         detail->setText(automaticDetail(automatic));
     m_preview->setText(scheme().example(Clock::now()));
+    if (m_scroll)
+        fitHeight();
 }
 
 } // namespace vok

@@ -13,6 +13,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+class QScrollArea;
+
 namespace vok {
 
 class SettingsRow;
@@ -46,6 +48,8 @@ protected:
 
 private:
     void refresh();
+    // The scrolling middle as tall as its content, where the screen has the room.
+    void fitHeight();
 
     Administration m_administration;
     Save m_save;
@@ -60,6 +64,7 @@ private:
     QButtonGroup* m_digitButtons;
     QLabel* m_preview;
     QPushButton* m_saveButton;
+    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace vok

@@ -5,6 +5,7 @@
 #include "app/views/settings/AdministrationSettings.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@ QLabel* label(const QString& text, const QFont& font, const char* objectName, bo
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(wraps);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -84,6 +86,9 @@ ClearAdministrationSheet::ClearAdministrationSheet(const Administration& adminis
     studio->setSpacing(12); // the note lines up with the title
     auto* drive = new SymbolView(QStringLiteral("externaldrive.badge.checkmark"), 15,
                                  &Palette::secondary, 24);
+    drive->setObjectName(QStringLiteral("driveSymbol"));
+    // As tall as the note's first line, so the symbol sits on that line's middle.
+    drive->setFixedHeight(QFontMetrics(uiFont(12.5)).height());
     studio->addWidget(drive, 0, Qt::AlignTop);
     auto* studioNote = label(QStringLiteral("Timesheets already uploaded stay on the studio "
                                             "folder. This does not withdraw anything the studio "

@@ -256,7 +256,7 @@ QWidget* GeneralSettings::buildKeyboard() {
         QStringLiteral("Space and Ctrl+Return apply while the top bar panel is open. Stopping "
                        "stays a deliberate act everywhere, since it closes the entry."));
     card->setObjectName(QStringLiteral("keyboardCard"));
-    const QString label = QStringLiteral("Start and pause with ") + kHotKey;
+    const QString label = QStringLiteral("Start and stop with ") + kHotKey;
     m_hotKey =
         toggle("hotKeyEnabled", [](AppModel& m, bool on) { m.settings()->setHotKeyEnabled(on); });
     m_hotKeyRow = new SettingsRow(

@@ -350,6 +350,7 @@ void ProjectSettings::confirmDelete(const Project& project) {
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Delete %1?").arg(project.name));
     box->setInformativeText(m_listing.deleteMessage(project));
     QPushButton* remove =

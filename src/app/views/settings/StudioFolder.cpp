@@ -165,7 +165,8 @@ void StudioSettings::chooseFolder() {
     const std::optional<QString> path = m_model.desktop().dialogs->chooseFolder(
         {.title = QStringLiteral("Choose the shared folder on the NAS"),
          .message = QStringLiteral("Vok will keep its files in a hidden “.vok” folder inside "
-                                   "whatever you pick.")});
+                                   "whatever you pick."),
+         .acceptLabel = QStringLiteral("Use Folder")});
     if (!path || path->isEmpty())
         return;
     const std::shared_ptr<AppSettings> settings = m_model.settings();
@@ -202,7 +203,8 @@ QCoro::Task<> StudioSettings::saveInvite() {
         {.title = QStringLiteral("Save an invitation to ") + name,
          .suggestedName = invitationFileName(name),
          .directory = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-         .nameFilters = {QStringLiteral("Vok files (*.%1)").arg(StudioInvite::fileExtension)}});
+         .nameFilters = {FileDialogs::vokFilesFilter()},
+         .defaultSuffix = StudioInvite::fileExtension.toString()});
     if (!self || !path || path->isEmpty())
         co_return;
     // Whole or not at all; a file already there is replaced.

@@ -195,7 +195,7 @@ QWidget* StudioSettings::localOnly() {
                        "nobody else’s Analytics. Export is how anything leaves, and only when "
                        "you save the file yourself.\n\nThe first administration is always like "
                        "this. To keep hours for a studio, add an administration of its own under "
-                       "Settings, Administrations."));
+                       "Setup, Administrations."));
     card->setObjectName(QStringLiteral("localOnly"));
     auto* here = new StorageRow(StorageRow::Kind::local, QStringLiteral("On this computer"),
                                 QStringLiteral("Every session, every project, written the moment "

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vok {
 
@@ -62,6 +63,10 @@ public:
         m_symbol->setSymbol(status->symbol);
         m_symbol->setInk(inkOf(status->ink));
         m_text->setText(status->text);
+        // A wrapping label asks for less than a line; a short status keeps its one line and
+        // only a long failure wraps.
+        m_text->setMinimumWidth(
+            std::min(m_text->fontMetrics().horizontalAdvance(status->text) + 1, 280));
         setInk(m_text, inkOf(status->ink));
         setToolTip(status->text);
     }

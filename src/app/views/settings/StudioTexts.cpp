@@ -1,6 +1,7 @@
 #include "app/views/settings/StudioTexts.h"
 
 #include "app/model/AppModel.h"
+#include "support/DateText.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -81,7 +82,7 @@ QString autoUploadStatus(const StudioFacts& facts, const QLocale& locale) {
     if (facts.lastAutoUploadAt) {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(
             qRound64(*facts.lastAutoUploadAt * 1000), QTimeZone::systemTimeZone());
-        return locale.toString(at.time(), QLocale::ShortFormat);
+        return hoursAndMinutes(at.time(), locale);
     }
     return QStringLiteral("Not yet");
 }

@@ -5,6 +5,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
+#include "app/views/components/SwitchBox.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/settings/GeneralCards.h"
 
@@ -286,7 +287,7 @@ void TaskSettings::refresh() {
 
     clearSlot(m_switchSlot);
     const bool hasOwn = !list.tasks().isEmpty();
-    m_switch = new QCheckBox;
+    m_switch = new SwitchBox;
     m_switch->setObjectName(QStringLiteral("tasksSwitch"));
     m_switch->setChecked(list.isEnabled());
     m_switch->setEnabled(hasOwn);

@@ -1,13 +1,17 @@
 #include "app/views/components/Palette.h"
+#include "app/views/components/PlainText.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QSet>
+#include <QTextDocument>
+#include <QToolTip>
 #include <gmock/gmock.h>
 
 namespace vok {
@@ -147,6 +151,34 @@ TEST(SymbolsTest, EveryBundledFileIsReachableFromTheTable) {
     while (files.hasNext()) {
         const QString file = files.next();
         EXPECT_TRUE(drawn.contains(file)) << file.toStdString();
+    }
+}
+
+// A tooltip carries names and notes: markup in them is text, whether the widget holds the
+// tooltip or a view shows it itself.
+TEST(PlainTextTest, TooltipsShowNamesAndNotesAsTyped) {
+    showWidgetToolTipsAsPlainText();
+    QWidget widget;
+    widget.resize(120, 40);
+    widget.show();
+    const QString texts[] = {
+        QStringLiteral("<i>sketches</i> for <img src=\"x.png\"> R&D"),
+        QStringLiteral("first line\nsecond line"),
+        QStringLiteral("&lt;b&gt; stays as typed"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        widget.setToolTip(text);
+        const QPoint at(5, 5);
+        QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
+        QApplication::sendEvent(&widget, &help);
+        ASSERT_TRUE(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        EXPECT_EQ(shown.toPlainText(), text);
+        shown.setHtml(plainToolTip(text));
+        EXPECT_EQ(shown.toPlainText(), text);
+        QToolTip::hideText();
     }
 }
 

@@ -173,6 +173,24 @@ struct HeldChecks {
     }
 };
 
+// Times are set to the minute: a seconds field would only be in the way, even where the
+// locale's short style has one (the C locale's does).
+TEST_F(EntryEditorTest, TheTimeFieldsShowHoursAndMinutesOnly) {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    const TimeEntry entry = saved(localTime(2026, 3, 3, 9), localTime(2026, 3, 3, 11, 30));
+    {
+        Sheet sheet(*model, entry);
+        for (const char* name : {"fromField", "toField"}) {
+            auto* field = sheet.part<QTimeEdit>(name);
+            EXPECT_FALSE(field->displayFormat().contains(u's')) << name;
+        }
+        EXPECT_EQ(sheet.part<QTimeEdit>("fromField")->text(), QStringLiteral("09:00"));
+        EXPECT_EQ(sheet.part<QTimeEdit>("toField")->text(), QStringLiteral("11:30"));
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(EntryEditorTest, AnOvertakenCheckNeverStoresItsAnswer) {
     const TimeEntry entry = saved(localTime(2026, 3, 3, 9), localTime(2026, 3, 3, 11));
     const TimeEntry other = saved(localTime(2026, 3, 3, 10), localTime(2026, 3, 3, 12));

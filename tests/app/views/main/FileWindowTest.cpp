@@ -288,6 +288,8 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
     invite.volumeAddress = QStringLiteral("smb://nas/share");
     invite.invitedBy = QStringLiteral("Anna");
     invite.createdAt = kWednesdayMorning;
+    // The name given at the welcome, not the computer's.
+    model->settings()->setMachineName(QStringLiteral("Bea"));
     const QString path = folder.filePath(QStringLiteral("invite.vok"));
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -316,6 +318,7 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
 
     // A blank name joins nothing, by button or by Return.
     auto* name = child<QLineEdit>(window, "nameField");
+    EXPECT_EQ(name->text(), QStringLiteral("Bea"));
     auto* join = child<QPushButton>(window, "joinButton");
     name->setText(QStringLiteral("  \t "));
     EXPECT_FALSE(join->isEnabled());

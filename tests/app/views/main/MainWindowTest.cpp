@@ -200,5 +200,15 @@ TEST_F(MainWindowTest, SwitcherShowsOnlyWithTwoAdministrations) {
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Administration: Second books"));
 }
 
+TEST_F(MainWindowTest, TheSwitcherShowsAnAmpersandInANameAsTyped) {
+    model->addAdministration(Administration{.id = QStringLiteral("second"),
+                                            .name = QStringLiteral("Marrowby & Tamwick")});
+    QStringList shown;
+    for (QAction* action : window().footer()->administrationMenu()->actions())
+        shown.append(action->iconText());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Marrowby & Tamwick")))
+        << shown.join(u'|').toStdString();
+}
+
 } // namespace
 } // namespace vok

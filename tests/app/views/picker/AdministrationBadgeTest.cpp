@@ -1,9 +1,11 @@
 #include "PickerHarness.h"
 
 #include "app/views/panel/AdministrationBadge.h"
+#include "app/views/panel/TaskPicker.h"
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <gmock/gmock.h>
 
 using namespace vok;
 using namespace vok::testing;
@@ -56,6 +58,35 @@ TEST_F(AdministrationBadgeTest, ShowsWithTwoAdministrationsAndSwitchesOrManages)
         if (!action->icon().isNull())
             nowChecked.append(action->text());
     EXPECT_EQ(nowChecked, QStringList{QStringLiteral("Studio Noord")});
+}
+
+TEST_F(AdministrationBadgeTest, NamesAndTasksShowInTheirMenusAsTyped) {
+    auto model = computer.makeModel();
+    QWidget footer;
+    auto* badge = new AdministrationBadge(*model, state, &footer);
+    auto* tasks = new TaskPicker(*model, &footer);
+    model->addAdministration(Administration{.id = QStringLiteral("studio-1"),
+                                            .name = QStringLiteral("Marrowby & Tamwick")});
+    run(model->saveTaskList(true, {QStringLiteral("R&D"), QStringLiteral("Q&&A")}));
+
+    // A menu shows its item's text with the mnemonic marks taken out, as iconText() gives it.
+    QStringList shown;
+    for (QMenu* menu : {badge->menu(), tasks->menu()})
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                shown.append(action->iconText());
+    EXPECT_THAT(shown, ::testing::IsSupersetOf({QStringLiteral("Marrowby & Tamwick"),
+                                                QStringLiteral("R&D"), QStringLiteral("Q&&A")}));
+
+    // Picking one still picks the task as typed.
+    // Picking refills the menu: the item is found first.
+    QAction* picked = nullptr;
+    for (QAction* action : tasks->menu()->actions())
+        if (action->iconText() == QStringLiteral("R&D"))
+            picked = action;
+    ASSERT_NE(picked, nullptr);
+    picked->trigger();
+    EXPECT_EQ(model->pendingTask(), QStringLiteral("R&D"));
 }
 
 } // namespace

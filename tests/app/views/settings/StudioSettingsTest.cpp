@@ -137,6 +137,9 @@ TEST(StudioTextsTest, LastCheckedShowsTheErrorElseTheTimeOfDayElseNotYet) {
     const Instant fivePast = localTime(2026, 3, 4, 14, 5);
     EXPECT_EQ(autoUploadStatus({}, english), QStringLiteral("Not yet"));
     EXPECT_EQ(autoUploadStatus({.lastAutoUploadAt = fivePast}, english), QStringLiteral("14:05"));
+    // The C locale's short style has seconds; the time of a pass needs none.
+    EXPECT_EQ(autoUploadStatus({.lastAutoUploadAt = fivePast + 37}, QLocale::c()),
+              QStringLiteral("14:05"));
     EXPECT_EQ(autoUploadStatus({.autoUploadError = QStringLiteral("The share is read-only."),
                                 .lastAutoUploadAt = fivePast},
                                english),
@@ -221,6 +224,10 @@ TEST_F(StudioSettingsTest, AChosenFolderIsStoredSharedAndPassedAtOnce) {
     ASSERT_EQ(computer.dialogs->requests.size(), 1u);
     EXPECT_EQ(computer.dialogs->requests[0].title,
               QStringLiteral("Choose the shared folder on the NAS"));
+    EXPECT_EQ(computer.dialogs->requests[0].message,
+              QStringLiteral("Vok will keep its files in a hidden “.vok” folder inside "
+                             "whatever you pick."));
+    EXPECT_EQ(computer.dialogs->requests[0].acceptLabel, QStringLiteral("Use Folder"));
     EXPECT_EQ(model->settings()->sharedFolderPath(), studioFolder.path());
     EXPECT_TRUE(model->settings()->sharedSyncEnabled());
     ASSERT_TRUE(settle([&] { return model->shareSummary().has_value(); }));
@@ -309,6 +316,9 @@ TEST_F(StudioSettingsTest, AnInvitationIsSavedWholeAndItsLineFollowsEachSave) {
     EXPECT_EQ(computer.dialogs->requests.back().title,
               QStringLiteral("Save an invitation to Marrowby"));
     EXPECT_EQ(computer.dialogs->requests.back().suggestedName, QStringLiteral("Marrowby.vok"));
+    EXPECT_EQ(computer.dialogs->requests.back().nameFilters,
+              QStringList{QStringLiteral("Vok files (*.vok)")});
+    EXPECT_EQ(computer.dialogs->requests.back().defaultSuffix, QStringLiteral("vok"));
     EXPECT_EQ(line->text(), QStringLiteral("Saved as For Anna.vok."));
     EXPECT_TRUE(line->isVisible());
     QFile written(target);

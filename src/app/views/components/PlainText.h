@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace vok {
+
+// Names and notes a person typed, shown as typed where Qt would otherwise read them as markup
+// or as a keyboard mnemonic.
+
+// The text of a menu item or a push button: "&" stays an ampersand ("R&D", not "RD" with the
+// D underlined).
+QString menuText(const QString& text);
+
+// Tooltip text that is never read as rich text ("<i>" stays two brackets and a letter).
+QString plainToolTip(const QString& text);
+
+// From now on every widget's own tooltip is shown through plainToolTip(). Tooltips that a view
+// shows itself with QToolTip::showText go through plainToolTip() where they are made.
+void showWidgetToolTipsAsPlainText();
+
+} // namespace vok

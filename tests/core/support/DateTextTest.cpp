@@ -1,0 +1,40 @@
+#include "support/DateText.h"
+
+#include <gtest/gtest.h>
+
+namespace vok {
+
+TEST(DateText, timeFormatsLoseTheirSecondsAndKeepTheRest) {
+    struct Case {
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"HH:mm:ss", "HH:mm"},     {"h:mm:ss AP", "h:mm AP"}, {"H.mm.ss", "H.mm"},
+        {"HH:mm:ss.zzz", "HH:mm"}, {"HH:mm", "HH:mm"},        {"h:mm AP", "h:mm AP"},
+        {"HH:mm:ss t", "HH:mm t"}, {"ap h:mm:ss", "ap h:mm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withoutSeconds(QString::fromLatin1(c.format)), QString::fromLatin1(c.expected))
+            << c.format;
+}
+
+TEST(DateText, aTimeOfDayShowsHoursAndMinutesInEveryLocale) {
+    const QTime time(14, 5, 37);
+    struct Case {
+        QLocale locale;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QLocale::c(), "14:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2:05\u202FPM"},
+        {QLocale(QLocale::German, QLocale::Germany), "14:05"},
+    };
+    for (const Case& c : cases) {
+        const QString shown = hoursAndMinutes(time, c.locale);
+        EXPECT_FALSE(shown.contains(QStringLiteral("37"))) << shown.toStdString();
+        EXPECT_EQ(shown.left(4), QString::fromUtf8(c.expected).left(4)) << shown.toStdString();
+    }
+}
+
+} // namespace vok
