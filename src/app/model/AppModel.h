@@ -367,6 +367,8 @@ public:
     QCoro::Task<> exportSessions(ExportScope scope, EntryExporter::Format format);
     // The most sessions an export of everything takes, the newest.
     static constexpr int exportLimit = 100'000;
+    // Tests stand a smaller limit in for it.
+    void setExportLimit(int limit) { m_exportLimit = limit; }
 
     // The period the report shows: the one remembered for reportKind(). Writing one remembers
     // it for its own kind and shows that kind.
@@ -589,6 +591,7 @@ private:
     // Keeps the identity a pass found, while its folder is the chosen one.
     void rememberFolderIdentity(const std::optional<StudioFolderIdentity>& identity);
     std::function<Volumes()> m_volumes = &Volumes::system;
+    int m_exportLimit = exportLimit;
     friend struct StudioTestHooks;
 
     // History and period state
