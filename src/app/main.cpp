@@ -9,6 +9,7 @@
 #include "app/desktop/WidgetFileDialogs.h"
 #include "app/model/SerialQueue.h"
 #include "app/views/ViewJobs.h"
+#include "platform/DataFolder.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
         instance.handOver(paths);
         return 0;
     }
+    const QString dataFolder = vok::DataFolder::location();
+    QLockFile lock(dataFolder + QStringLiteral("/vok.lock"));
+    if (!QDBusConnection::sessionBus().isConnected() && !dataFolder.isEmpty() &&
+        !vok::takeInstanceLock(lock))
+        return 0;
 
     vok::Desktop desktop{.sleeper = std::make_shared<vok::BootClockSleeper>(),
                          .sounds = std::make_shared<vok::CanberraSounds>(),
