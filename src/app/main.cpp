@@ -11,6 +11,7 @@
 #include "app/desktop/WidgetFileDialogs.h"
 #include "app/model/SerialQueue.h"
 #include "app/views/ViewJobs.h"
+#include "platform/DataFolder.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
         instance.handOver(paths);
         return 0;
     }
+    const QString dataFolder = vok::DataFolder::location();
+    QLockFile lock(dataFolder + QStringLiteral("/vok.lock"));
+    if (!QDBusConnection::sessionBus().isConnected() && !dataFolder.isEmpty() &&
+        !vok::takeInstanceLock(lock))
+        return 0;
 
     // Light or dark as the desktop prefers, GNOME's and Xfce's preference included.
     vok::Appearance appearance(new vok::PortalColourScheme(QDBusConnection::sessionBus(), &app));

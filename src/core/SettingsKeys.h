@@ -16,6 +16,7 @@
     X(QString, machineName, MachineName, "machine.name", TimeEntry::currentMachineName(), scoped) \
     X(QString, sharedFolderPath, SharedFolderPath, "share.folder", QString(), studio) \
     X(QString, sharedVolumeAddress, SharedVolumeAddress, "share.volumeAddress", QString(), scoped) \
+    X(QString, sharedFolderIdentity, SharedFolderIdentity, "share.folderIdentity", QString(), scoped) \
     X(bool, sharedSyncEnabled, SharedSyncEnabled, "share.enabled", false, studio) \
     X(bool, autoUploadEnabled, AutoUploadEnabled, "share.autoUpload", true, scoped) \
     X(bool, remindersEnabled, RemindersEnabled, "reminders.enabled", true, global) \

@@ -168,6 +168,8 @@ TEST_F(AppSettingsTest, viewsBindToEverySettingThroughItsProperty) {
         {"sharedVolumeAddress", QStringLiteral("smb://nas/studio"),
          &AppSettings::sharedVolumeAddressChanged, "share.volumeAddress",
          QStringLiteral("smb://nas/studio")},
+        {"sharedFolderIdentity", QStringLiteral("{}"), &AppSettings::sharedFolderIdentityChanged,
+         "share.folderIdentity", QStringLiteral("{}")},
         {"sharedSyncEnabled", true, &AppSettings::sharedSyncEnabledChanged, "share.enabled", true},
         {"autoUploadEnabled", false, &AppSettings::autoUploadEnabledChanged, "share.autoUpload",
          false},

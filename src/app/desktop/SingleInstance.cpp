@@ -3,6 +3,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFileInfo>
 
 namespace vok {
@@ -66,6 +67,14 @@ bool SingleInstance::handOver(const QStringList& paths) {
     // so that a running instance in this same thread (the tests) can answer.
     const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool takeInstanceLock(QLockFile& lock) {
+    QDir().mkpath(QFileInfo(lock.fileName()).absolutePath());
+    // The lock lasts as long as the program runs: never stale by age, only when its holder
+    // is gone.
+    lock.setStaleLockTime(0);
+    return lock.tryLock(0) || lock.error() != QLockFile::LockFailedError;
 }
 
 } // namespace vok

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
@@ -32,5 +33,11 @@ private:
     QDBusConnection m_bus;
     bool m_owner = false;
 };
+
+// Without a session bus no name can be owned: a lock file in the data folder then keeps a
+// second launch from running beside the first on the same books. Makes the lock's folder as
+// needed. False only when another running Vok holds the lock; one left by a Vok that ended
+// without letting go is taken over, and a folder where no lock can be made stops nothing.
+bool takeInstanceLock(QLockFile& lock);
 
 } // namespace vok

@@ -23,6 +23,7 @@
 #include "store/EntryStore.h"
 #include "sync/FolderDiagnosis.h"
 #include "sync/SharedFolderSync.h"
+#include "sync/StudioFolderIdentity.h"
 #include "sync/Timesheet.h"
 #include "sync/TimesheetPeriod.h"
 #include "update/UpdateChecker.h"
@@ -246,6 +247,10 @@ public:
     // One exchange pass when sharing is set up and none runs; `quiet` keeps the outcome out
     // of the status, `force` rereads and rewrites unchanged files.
     QCoro::Task<> shareNow(bool quiet, bool force);
+    // Makes the folder the studio folder and turns sharing on. What was remembered of the
+    // folder before (its drive's address, its identity) is forgotten: the next pass takes
+    // them from the folder as it finds it.
+    void chooseStudioFolder(const QString& path);
     // Asks the desktop to mount the remembered network drive of the studio folder.
     void connectStudioDrive();
     // Why the studio folder cannot be reached, while the connection says so. Looks at the
@@ -369,6 +374,8 @@ public:
     QCoro::Task<> exportSessions(ExportScope scope, EntryExporter::Format format);
     // The most sessions an export of everything takes, the newest.
     static constexpr int exportLimit = 100'000;
+    // Tests stand a smaller limit in for it.
+    void setExportLimit(int limit) { m_exportLimit = limit; }
 
     // The period the report shows: the one remembered for reportKind(). Writing one remembers
     // it for its own kind and shows that kind.
@@ -565,6 +572,7 @@ private:
         double hours = 0;
         std::optional<QString> renamedFrom; // the person folder's earlier name, when it moved
         bool wasWritten = false;            // false when the file already held the text
+        std::optional<StudioFolderIdentity> identity; // the studio folder as it was found
     };
     QCoro::Task<> autoUploadLoop(Job job);
     QCoro::Task<QList<TimesheetPeriod>> periodsToUpload();
@@ -590,7 +598,20 @@ private:
     void shareMayHaveAppeared();
     QCoro::Task<> catchUpAfterWake();
     void rememberVolumeAddress(const std::optional<QString>& address);
+    // What a worker needs to tell the studio folder from a bare mount point or a link put in
+    // its place before it writes there: copied at an operation's start.
+    struct FolderCheck {
+        std::optional<StudioFolderIdentity> remembered;
+        QString address;
+        std::function<Volumes()> volumes;
+        // StudioFolderIdentity::require with a mount table read now; throws NotTheStudio.
+        std::optional<StudioFolderIdentity> operator()(const QString& folder) const;
+    };
+    FolderCheck folderCheck() const;
+    // Keeps the identity a pass found, while its folder is the chosen one.
+    void rememberFolderIdentity(const std::optional<StudioFolderIdentity>& identity);
     std::function<Volumes()> m_volumes = &Volumes::system;
+    int m_exportLimit = exportLimit;
     friend struct StudioTestHooks;
 
     // History and period state

@@ -22,7 +22,11 @@ EncodedExport encode(const QList<TimeEntry>& sessions, EntryExporter::Format for
                          EntryExporter::suggestedFilename(sessions, format, who, calendar)};
 }
 
-QString exportedMessage(qsizetype count) {
+QString exportedMessage(qsizetype count, bool cutShort) {
+    if (cutShort)
+        return QStringLiteral("Exported the newest %1 sessions: one export holds no more, so "
+                              "older ones were left out.")
+            .arg(QString::number(count));
     return count == 1 ? QStringLiteral("Exported 1 session.")
                       : QStringLiteral("Exported %1 sessions.").arg(QString::number(count));
 }
@@ -40,6 +44,7 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
     const Instant day = m_historyDay;
 
     QList<TimeEntry> sessions;
+    bool cutShort = false;
     EncodedExport encoded;
     try {
         // One day is a few rows, read and encoded at once: the panel opens without waiting for
@@ -47,8 +52,13 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
         if (scope == ExportScope::day)
             sessions = store->entries(day, calendar);
         else {
-            const auto readAll = [store] { return store->recentEntries(exportLimit); };
+            // One more than an export holds tells whether any were left out.
+            const int limit = m_exportLimit;
+            const auto readAll = [store, limit] { return store->recentEntries(limit + 1); };
             sessions = co_await onWorker(readAll);
+            cutShort = sessions.size() > limit;
+            if (cutShort)
+                sessions.resize(limit);
         }
         if (!self || self->m_openBooks != books)
             co_return;
@@ -85,7 +95,7 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
     }
     if (!self)
         co_return;
-    self->setStatus(StatusMessage::success(exportedMessage(sessions.size())));
+    self->setStatus(StatusMessage::success(exportedMessage(sessions.size(), cutShort)));
     self->m_desktop.workspace->reveal(*path);
 }
 

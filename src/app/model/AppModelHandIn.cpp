@@ -169,8 +169,11 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
     QPointer<AppModel> self(this);
     const std::shared_ptr<Tracker> tracker = m_tracker;
     auto work = [store, folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(), period, force,
+                 machineId = m_settings->machineId(), period, force, check = folderCheck(),
                  probe = m_afterTimesheetWritten]() -> WrittenTimesheet {
+        // Nothing is written, and nothing marked handed in, in a folder that is not the
+        // studio folder it was.
+        const std::optional<StudioFolderIdentity> identity = check(folder);
         // Up to the next period's start, so a session begun within the period's last
         // second is on its sheet too.
         const Instant from = period.start;
@@ -180,14 +183,16 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
             TimesheetFolder::resolve(folder, person, machineId);
         const QString file = Timesheet::file(resolution.folder, period);
         const QString text = sheet.csv();
-        const WrittenTimesheet result{
-            .hours = sheet.totalHours(), .renamedFrom = resolution.renamedFrom, .wasWritten = true};
+        const WrittenTimesheet result{.hours = sheet.totalHours(),
+                                      .renamedFrom = resolution.renamedFrom,
+                                      .wasWritten = true,
+                                      .identity = identity};
         if (!force) {
             const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
             const auto held = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
             if (held && held->normalized(QString::NormalizationForm_C) ==
                             text.normalized(QString::NormalizationForm_C))
-                return {result.hours, result.renamedFrom, false};
+                return {result.hours, result.renamedFrom, false, identity};
         }
         putInPlace(resolution.folder, file, text.toUtf8());
         if (probe)
@@ -203,6 +208,8 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     const WrittenTimesheet written = co_await queue->run(work);
+    if (self)
+        rememberFolderIdentity(written.identity);
     if (written.wasWritten && self)
         tracker->reload();
     co_return written;

@@ -17,6 +17,7 @@ namespace {
 struct PassOutcome {
     SharedFolderSync::Summary summary;
     std::optional<QString> remountAddress;
+    std::optional<StudioFolderIdentity> identity;
 };
 
 // How often the loop passes, and how long a mount or wake silences the ones after it.
@@ -51,8 +52,10 @@ QCoro::Task<> AppModel::shareNow(bool quiet, bool force) {
     const std::function<Volumes()> volumes = m_volumes;
     QPointer<AppModel> self(this);
 
-    auto work = [sync, force, volumes, path = *folder] {
-        PassOutcome result{sync->sync(force), std::nullopt};
+    auto work = [sync, force, volumes, check = folderCheck(), path = *folder] {
+        // Nothing is made in a folder that is not the studio folder it was.
+        const std::optional<StudioFolderIdentity> identity = check(path);
+        PassOutcome result{sync->sync(force), std::nullopt, identity};
         // The drive's address is a convenience: a mount table that cannot be read leaves the
         // remembered one alone and never fails a good pass.
         try {
@@ -89,6 +92,7 @@ QCoro::Task<> AppModel::shareNow(bool quiet, bool force) {
     setShareError(std::nullopt);
     setLastSharedAt(Clock::now());
     rememberVolumeAddress(outcome->remountAddress);
+    rememberFolderIdentity(outcome->identity);
     if (summary.tasksReceived) {
         co_await reloadTaskList();
         if (!self)
@@ -114,6 +118,40 @@ void AppModel::rememberVolumeAddress(const std::optional<QString>& address) {
     // A local disk has no address; the one remembered from a share stays.
     if (address && *address != m_settings->sharedVolumeAddress())
         m_settings->setSharedVolumeAddress(*address);
+}
+
+AppModel::FolderCheck AppModel::folderCheck() const {
+    return {StudioFolderIdentity::decode(m_settings->sharedFolderIdentity()),
+            m_settings->sharedVolumeAddress(), m_volumes};
+}
+
+std::optional<StudioFolderIdentity> AppModel::FolderCheck::operator()(const QString& folder) const {
+    std::optional<Volumes> table;
+    try {
+        table = volumes();
+    } catch (const std::exception&) {
+        // An unreadable mount table leaves the drive unknown; the folder is still checked.
+    }
+    return StudioFolderIdentity::require(folder, remembered, address,
+                                         table ? *table : Volumes({}, {}, QString()));
+}
+
+void AppModel::rememberFolderIdentity(const std::optional<StudioFolderIdentity>& identity) {
+    // Only while the folder the pass looked at is still the chosen one; an unchanged identity
+    // is not written again.
+    if (!identity || identity->folder != m_settings->sharedFolder())
+        return;
+    if (StudioFolderIdentity::decode(m_settings->sharedFolderIdentity()) != identity)
+        m_settings->setSharedFolderIdentity(identity->encoded());
+}
+
+void AppModel::chooseStudioFolder(const QString& path) {
+    m_settings->setSharedFolderIdentity(QString());
+    m_settings->setSharedVolumeAddress(QString());
+    m_settings->setSharedFolderPath(path);
+    m_settings->setSharedSyncEnabled(true);
+    // The exchange object holds the folder it was made with.
+    m_sharedFolderSync.reset();
 }
 
 // --- The loop ---

@@ -221,7 +221,7 @@ std::vector<HelpTopic> makeBook() {
          paragraphs(
              {QStringLiteral(
                   "Send them an invitation. In Studio settings, under Colleagues, Save Invitation "
-                  "makes one small file, which you can mail, AirDrop or put on the NAS."),
+                  "makes one small file, which you can send by mail or chat, or put on the NAS."),
               QStringLiteral(
                   "They double-click it and Vok sets itself up for your studio: the folder, the "
                   "numbering and how hours are handed in. The only thing they fill in is their own "

@@ -30,6 +30,25 @@ QString Timesheet::safeName(const QString& name) {
     return result;
 }
 
+QString Timesheet::personFolderName(const QString& person, qsizetype reservedBytes) {
+    const QString safe = safeName(person);
+    const qsizetype room = maximumNameBytes - reservedBytes;
+    if (safe.toUtf8().size() <= room)
+        return safe;
+    QString cut;
+    qsizetype bytes = 0;
+    for (const QString& character : graphemes(safe)) {
+        const qsizetype size = character.toUtf8().size();
+        if (bytes + size > room)
+            break;
+        cut += character;
+        bytes += size;
+    }
+    while (cut.endsWith(u'-'))
+        cut.chop(1);
+    return cut.isEmpty() ? QStringLiteral("Onbekend") : cut;
+}
+
 Timesheet::Timesheet(TimesheetPeriod period, QString person, QList<TimeEntry> entries)
     : period(period)
     , person(std::move(person))

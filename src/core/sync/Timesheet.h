@@ -69,6 +69,12 @@ struct Timesheet {
     // A person's name in a form that can stand in a file or folder name: letters and numbers
     // stay, every run of anything else becomes one "-", none at either end; never empty.
     static QString safeName(const QString& name);
+
+    // The longest name a folder may have, in bytes: what every file system of a share takes.
+    static constexpr qsizetype maximumNameBytes = 255;
+    // The name of a person's folder: the safe form, cut at a character boundary so that it
+    // and `reservedBytes` more fit in one folder name; no "-" left at its end.
+    static QString personFolderName(const QString& person, qsizetype reservedBytes = 0);
 };
 
 } // namespace vok

@@ -115,7 +115,7 @@ QString TimesheetFolder::existingFolder(const QString& studioFolder, const QStri
     const QString hours = Timesheet::root(studioFolder);
     if (auto claimed = folderClaimed(machineId, hours))
         return *claimed;
-    return hours + u'/' + Timesheet::safeName(person);
+    return hours + u'/' + Timesheet::personFolderName(person);
 }
 
 TimesheetFolder::Resolution TimesheetFolder::resolve(const QString& studioFolder,
@@ -126,7 +126,7 @@ TimesheetFolder::Resolution TimesheetFolder::resolve(const QString& studioFolder
     const QString hours = StudioFiles::makeFolders(
         studioFolder, {StudioRecord::containerName.toString(), Timesheet::folderName.toString()});
 
-    const QString wantedName = Timesheet::safeName(person);
+    const QString wantedName = Timesheet::personFolderName(person);
     const QString wanted = hours + u'/' + wantedName;
     const std::optional<QString> claimed = folderClaimed(machineId, hours);
 
@@ -154,7 +154,9 @@ TimesheetFolder::Resolution TimesheetFolder::resolve(const QString& studioFolder
         return {wanted, std::nullopt};
     }
 
-    const QString suffixedName = wantedName + u'-' + machineId.left(8);
+    const QString suffix = QStringLiteral("-") + machineId.left(8);
+    const QString suffixedName =
+        Timesheet::personFolderName(person, suffix.toUtf8().size()) + suffix;
     const QString suffixed = hours + u'/' + suffixedName;
     if (claimed && lastComponent(*claimed) != suffixedName) {
         move(*claimed, suffixed);

@@ -1,8 +1,14 @@
 #include "app/desktop/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QLockFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vok;
 
@@ -64,6 +70,43 @@ TEST(SingleInstanceTest, WithoutASessionBusItRunsAlone) {
     SingleInstance alone(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                                        QStringLiteral("nobus")));
     EXPECT_TRUE(alone.claim());
+}
+
+TEST(SingleInstanceTest, WithoutABusTheLockInTheDataFolderKeepsOneInstance) {
+    QTemporaryDir data;
+    const QString path = data.filePath(QStringLiteral("Vok/vok.lock"));
+    // The program's name is not its executable's, as in the real one ("Vok" and "vok").
+    const QString executableName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Vok"));
+    {
+        QLockFile first(path);
+        ASSERT_TRUE(takeInstanceLock(first));
+        QLockFile second(path);
+        EXPECT_FALSE(takeInstanceLock(second));
+    }
+    // Let go when the first ends.
+    QLockFile next(path);
+    EXPECT_TRUE(takeInstanceLock(next));
+    next.unlock();
+
+    // One that ended without letting go, as a crash does, leaves its lock to the next launch.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        QLockFile crashed(path);
+        ::_exit(takeInstanceLock(crashed) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::exists(path));
+    QLockFile afterCrash(path);
+    EXPECT_TRUE(takeInstanceLock(afterCrash));
+
+    // A folder where no lock can be made stops nothing.
+    QLockFile nowhere(QStringLiteral("/proc/vok-test/vok.lock"));
+    EXPECT_TRUE(takeInstanceLock(nowhere));
+    QCoreApplication::setApplicationName(executableName);
 }
 
 } // namespace

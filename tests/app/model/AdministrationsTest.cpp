@@ -298,7 +298,7 @@ TEST_F(AdministrationsTest, RemovingTheBuiltInOrTheOnlyAdministrationDoesNothing
 TEST_F(AdministrationsTest, RemovingForgetsTheSettingsAndKeepsTheHours) {
     fill(*model->entryStore(kStudio), kWednesdayMorning);
     const QStringList keys = SettingsKeys::scopedKeys(kStudio.id);
-    ASSERT_EQ(keys.size(), 6);
+    ASSERT_EQ(keys.size(), 7);
     for (const QString& key : keys)
         computer.defaults->setString(key, QStringLiteral("x"));
 

@@ -117,6 +117,41 @@ TEST_F(ExportTest, EverythingMeansEveryLiveSessionNotOnlyTheFoundOnes) {
     EXPECT_EQ(model->status()->text, QStringLiteral("Exported 2 sessions."));
 }
 
+TEST_F(ExportTest, EverythingStopsAtTheLimitAndSaysWhenItLeftSessionsOut) {
+    // The limit stands at 3 here, for the 100000 of the program.
+    model->setExportLimit(3);
+    // Sessions a minute apart before the shown day, the newest first.
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 4; ++n) {
+        const Instant start = model->historyDay() - n * 60.0;
+        sessions.append(session({.id = uuid(n), .startedAt = start, .endedAt = start + 50}));
+    }
+    const TimeEntry oldest = sessions.takeLast();
+    model->store()->saveAll(sessions);
+
+    struct Case {
+        const char* name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"exactly as many as an export holds", QStringLiteral("Exported 3 sessions.")},
+        {"one more", QStringLiteral("Exported the newest 3 sessions: one export holds no more, "
+                                    "so older ones were left out.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(target + QStringLiteral(".csv"));
+        run(model->exportSessions(ExportScope::everything, Format::csv));
+        ASSERT_TRUE(model->status());
+        EXPECT_EQ(model->status()->kind, StatusMessage::Kind::success);
+        EXPECT_EQ(model->status()->text, c.message);
+        const QByteArray written = readFile(target + QStringLiteral(".csv"));
+        EXPECT_TRUE(written.contains(sessions.last().id.toUtf8()));
+        EXPECT_FALSE(written.contains(oldest.id.toUtf8()));
+        model->store()->save(oldest);
+    }
+}
+
 TEST_F(ExportTest, AnEmptyDayShowsNoPanel) {
     TimeEntry tomorrow = onShownDay(1, 9);
     tomorrow.startedAt += kDay;

@@ -389,6 +389,8 @@ TEST_F(StudioTest, ASwitchOfBooksDuringAPassDropsItsOutcome) {
 TEST_F(StudioTest, TheLoopPassesEveryMinuteUntilTheStudioIsLeft) {
     Computer anna(time);
     makeMember(anna, QStringLiteral("Anna"));
+    // A studio folder in use: an empty one is not taken where a share is remembered.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.vok")));
     {
         AppSettings settings(kStudioId, anna.defaults);
         settings.setSharedVolumeAddress(QStringLiteral("smb://nas/studio"));
@@ -474,6 +476,8 @@ TEST_F(StudioTest, AGoodPassRemembersTheAddressOfTheShareThatHoldsTheFolder) {
     Computer anna(time);
     makeMember(anna, QStringLiteral("Anna"));
     AppSettings(kStudioId, anna.defaults).setSharedVolumeAddress(QStringLiteral("smb://old/share"));
+    // A studio folder in use: an empty one is not taken where a share is remembered.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.vok")));
     auto model = anna.makeModel();
 
     // On a local disk the remembered address stays.

@@ -76,6 +76,16 @@ const Registration week("calendar-week", [](Shot& shot) {
     shot.take(calendar, {}, kPane);
 });
 
+// The same week with a late session on Monday that runs on past midnight: drawn to the end of
+// Monday, the grid down to midnight.
+const Registration weekPastMidnight("calendar-week-past-midnight", [](Shot& shot) {
+    fillWeek(shot);
+    testing::saveSession(shot.model(), studioProjects()[2], at(3, 2, 21, 0), 4.5 * 3600);
+    testing::run(shot.model().refreshHistory());
+    HistoryCalendar calendar(shot.model());
+    shot.take(calendar, {}, kPane);
+});
+
 // February 2026, every weekday tracked, more clients than the legend lists.
 const Registration month("calendar-month", [](Shot& shot) {
     AppModel& model = shot.model();

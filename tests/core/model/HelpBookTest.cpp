@@ -136,6 +136,7 @@ TEST(HelpBook, answersUseLinuxWords) {
         {"studio-folder", "One folder that every computer in the studio mounts"},
         {"studio-folder", "Each computer writes only its own files"},
         {"invite", "If their computer has not mounted the NAS yet"},
+        {"invite", "makes one small file, which you can send by mail or chat, or put on the NAS."},
         {"handing-in", "They are written to this computer first, always."},
         {"forgot-to-stop", "A computer that sleeps all night writes down the day"},
         {"two-macs", "export a Vok file from History, under Another computer, and open it "
@@ -155,7 +156,7 @@ TEST(HelpBook, answersUseLinuxWords) {
     // None of the other platform's words is left in anything the book shows or searches.
     const QRegularExpression otherPlatform(
         QStringLiteral("\\bmacs?\\b|finder|menu bar|option-|command-|application support|"
-                       "library|connect to server|disk image"),
+                       "library|connect to server|disk image|airdrop"),
         QRegularExpression::CaseInsensitiveOption);
     for (const HelpTopic& topic : HelpBook::all()) {
         QStringList texts{topic.question, topic.answer};

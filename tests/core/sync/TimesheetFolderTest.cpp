@@ -2,10 +2,12 @@
 
 #include "support/Iso8601.h"
 #include "sync/StudioFiles.h"
+#include "sync/Timesheet.h"
 #include "sync/TimesheetFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -96,6 +98,32 @@ TEST_F(TimesheetFolderTest, NeverTakesAnotherComputersOrAnUnmarkedFolder) {
 
     EXPECT_EQ(TimesheetFolder::resolve(studio, QStringLiteral("?!"), kThisMac.left(4)).folder,
               hours + QStringLiteral("/Onbekend"));
+}
+
+TEST_F(TimesheetFolderTest, ANameTooLongForTheFileSystemIsCutAtACharacterAndStaysApart) {
+    // 3-byte letters, so that the 255-byte limit falls inside one of them (85 fit whole); the
+    // suffix leaves room for 82. Names that differ only past the cut still get folders of
+    // their own.
+    const QString base = QString(100, QChar(0x4E2D)) + QStringLiteral(" Lee");
+    const QString other = QString(100, QChar(0x4E2D)) + QStringLiteral(" Ng");
+    const auto first = TimesheetFolder::resolve(studio, base, kThisMac);
+    const auto second = TimesheetFolder::resolve(studio, other, kOtherMac);
+
+    EXPECT_EQ(first.folder, hours + u'/' + QString(85, QChar(0x4E2D)));
+    EXPECT_EQ(second.folder,
+              hours + u'/' + QString(82, QChar(0x4E2D)) + QStringLiteral("-F0F0F0F0"));
+    for (const auto& resolution : {first, second}) {
+        const QString name = resolution.folder.section(u'/', -1);
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_TRUE(QFileInfo(resolution.folder + QStringLiteral("/.person.json")).isFile());
+    }
+    EXPECT_EQ(TimesheetFolder::Marker::of(first.folder)->name, base);
+    EXPECT_EQ(TimesheetFolder::existingFolder(studio, other, kOtherMac), second.folder);
+
+    // A cut that ends on a "-" drops it; a name that fits stays as it was.
+    EXPECT_EQ(Timesheet::personFolderName(QString(254, u'a') + QStringLiteral(" b")),
+              QString(254, u'a'));
+    EXPECT_EQ(Timesheet::personFolderName(QString(255, u'a')), QString(255, u'a'));
 }
 
 TEST_F(TimesheetFolderTest, NeverClaimsOrWritesThroughALink) {

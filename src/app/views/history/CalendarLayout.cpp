@@ -73,7 +73,14 @@ HourRange hourRange(const QList<CalendarColumn>& days, Instant now, const Calend
     for (const CalendarColumn& column : days) {
         for (const TimeEntry& entry : column.entries) {
             first = std::min(first, calendar.time(entry.startedAt).hour());
-            const QTime end = calendar.time(entry.endedAt.value_or(now));
+            const Instant endsAt = entry.endedAt.value_or(now);
+            // A session that runs past midnight is drawn to the end of its day.
+            const Instant nextDay = calendar.addingDays(calendar.startOfDay(entry.startedAt), 1);
+            if (endsAt >= calendar.startOfDay(nextDay)) {
+                last = 24;
+                continue;
+            }
+            const QTime end = calendar.time(endsAt);
             last = std::max(last, end.hour() + (end.minute() >= 1 ? 1 : 0));
         }
     }
@@ -118,9 +125,15 @@ QList<Placed> laidOut(const QList<TimeEntry>& entries, double hourHeight, int fi
 
         Placed block;
         block.entry = *entry;
-        block.height = std::max(entry->duration(now) / 3600 * hourHeight, minimumBlockHeight);
         block.offsetY =
             std::max((start.hour() + start.minute() / 60.0 - firstHour) * hourHeight, 0.0);
+        // A session that runs past midnight ends with its day's grid, and a short one just
+        // before midnight stays inside it.
+        const double dayEnd = (24 - firstHour) * hourHeight;
+        block.height =
+            std::max(std::min(entry->duration(now) / 3600 * hourHeight, dayEnd - block.offsetY),
+                     minimumBlockHeight);
+        block.offsetY = std::max(std::min(block.offsetY, dayEnd - block.height), 0.0);
         block.lane = static_cast<int>(lane);
         block.offsetX = block.lane * laneShift;
         placed.append(std::move(block));

@@ -59,8 +59,8 @@ struct HourRange {
     bool operator==(const HourRange&) const = default;
 };
 // At least 7 to 20, widened to the earliest start hour and the latest end (an end with
-// minutes counts as the next hour; seconds do not count), at most 0 to 24. An open session
-// ends at `now`.
+// minutes counts as the next hour; seconds do not count; an end past midnight is 24), at most
+// 0 to 24. An open session ends at `now`.
 HourRange hourRange(const QList<CalendarColumn>& days, Instant now, const Calendar& calendar);
 
 // How the hour rows fit a height.
@@ -82,7 +82,7 @@ struct Placed {
 };
 // The day's sessions by start (stable), each in the lowest lane whose last session ended at
 // or before its start. Its top follows the start hour and minute, its height the tracked
-// duration at `now`.
+// duration at `now`, cut at the end of the day (hour 24).
 QList<Placed> laidOut(const QList<TimeEntry>& entries, double hourHeight, int firstHour,
                       Instant now, const Calendar& calendar);
 

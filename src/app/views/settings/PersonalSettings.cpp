@@ -324,7 +324,7 @@ void PersonalSettings::suggestionChosen(int index) {
 void PersonalSettings::refreshName() {
     const QString name = m_name->text();
     m_nameWarning->setVisible(isBlankName(name));
-    m_folder->setValue(Timesheet::safeName(name));
+    m_folder->setValue(Timesheet::personFolderName(name));
 
     const QStringList suggestions = m_suggestions ? m_suggestions() : QStringList();
     m_useRow->setVisible(!suggestions.isEmpty());

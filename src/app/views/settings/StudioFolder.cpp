@@ -169,14 +169,12 @@ void StudioSettings::chooseFolder() {
          .acceptLabel = QStringLiteral("Use Folder")});
     if (!path || path->isEmpty())
         return;
-    const std::shared_ptr<AppSettings> settings = m_model.settings();
     if (const std::optional<Administration> other = AdministrationRegistry::administrationUsing(
             *path, m_model.administration().id, *m_model.defaults())) {
         showClash(other->name);
         return;
     }
-    settings->setSharedFolderPath(*path);
-    settings->setSharedSyncEnabled(true);
+    m_model.chooseStudioFolder(*path);
     startJob(m_model.shareNow(false, false));
 }
 

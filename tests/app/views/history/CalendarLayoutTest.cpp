@@ -94,7 +94,9 @@ TEST(CalendarWeek, HourRangeWidensFromSevenToTwentyAsSessionsNeed) {
         {"seconds past the hour", {session(march(3, 20), march(3, 22, 0, 30))}, {7, 22}},
         {"a minute past the hour", {session(march(3, 20), march(3, 22, 1))}, {7, 23}},
         {"late evening", {session(march(3, 20), march(3, 23, 30))}, {7, 24}},
-        {"over midnight", {session(march(3, 18), march(4, 0, 30))}, {7, 20}},
+        {"over midnight", {session(march(3, 18), march(4, 0, 30))}, {7, 24}},
+        {"ending at midnight", {session(march(3, 18), march(4))}, {7, 24}},
+        {"open over midnight", {session(march(3, 18), {})}, {7, 24}},
         {"open until now", {session(march(4, 19), {})}, {7, 22}},
         {"over all days",
          {session(march(2, 6, 59), march(2, 8)), session(march(6, 10), march(6, 21))},
@@ -195,6 +197,10 @@ TEST(CalendarWeek, BlocksFollowTheStartAndTheTrackedDuration) {
          40 * (3600 - 50) / 3600.0},
         {"pauses leave the block shorter", paused, 30, 210, 30},
         {"an open session ends now", open, 30, 90, 45},
+        {"over midnight, cut at the end of its day", session(march(3, 22), march(4, 2)), 30, 450,
+         60},
+        {"minutes before midnight stay inside the day", session(march(3, 23, 55), march(4, 0, 30)),
+         30, 510 - 16, 16},
     };
     for (const Case& c : cases) {
         const QList<Placed> placed =
