@@ -142,9 +142,14 @@ QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
     const std::optional<QString> folder = m_settings->sharedFolder();
     if (!m_store || !folder)
         co_return {};
-    const QList<Instant> days = m_store->trackedDays(Calendar::current());
-    auto work = [folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(), days] {
+    QPointer<AppModel> self(this);
+    const std::shared_ptr<AppSettings> settings = m_settings;
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    const QList<Instant> days = co_await trackedDays(m_store, Calendar::current());
+    if (!self)
+        co_return {};
+    auto work = [folder = *folder, person = settings->machineName(),
+                 machineId = settings->machineId(), days] {
         const QString personFolder = TimesheetFolder::existingFolder(folder, person, machineId);
         QList<TimesheetPeriod> missing;
         for (const TimesheetPeriod& period :
@@ -153,7 +158,6 @@ QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
                 missing << period;
         return missing;
     };
-    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     co_return co_await queue->run(work);
 }
 
@@ -312,6 +316,23 @@ QCoro::Task<std::optional<Instant>> AppModel::uploadedFileDate() {
                  machineId = m_settings->machineId(), period = m_period] {
         return modificationDate(
             Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period));
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    co_return co_await queue->run(work);
+}
+
+QCoro::Task<std::optional<QString>> AppModel::personalTimesheetFile() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder)
+        co_return std::nullopt;
+    auto work = [folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId(),
+                 period = m_period]() -> std::optional<QString> {
+        const QString file =
+            Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
+        if (!StudioFiles::isDirectory(file.left(file.lastIndexOf(u'/'))))
+            return std::nullopt;
+        return file;
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     co_return co_await queue->run(work);
