@@ -4,6 +4,7 @@
 #include "app/desktop/AutostartFile.h"
 #include "app/desktop/DBusIdleTime.h"
 #include "app/desktop/FreedesktopNotifications.h"
+#include "app/desktop/HandOverFailure.h"
 #include "app/desktop/KGlobalAccelHotKey.h"
 #include "app/desktop/PortalHotKey.h"
 #include "app/services/SystemServices.h"
@@ -177,6 +178,18 @@ TEST(NotificationServerTest, RemindersShowWithButtonsThatPauseAndStopTheSession)
         << (model->status() ? model->status()->text.toStdString() : std::string("none"));
     ASSERT_TRUE(model->status());
     EXPECT_EQ(model->status()->text, QStringLiteral("Logged 1h to Design."));
+}
+
+TEST(NotificationServerTest, ALaunchWhoseHandOverFailedSaysSoInANotification) {
+    DesktopSide desktop;
+    FakeNotificationServer server;
+    ASSERT_TRUE(desktop.bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                           &server, QDBusConnection::ExportAllSlots));
+    HandOverFailure::say();
+    ASSERT_EQ(server.calls.size(), 1);
+    EXPECT_EQ(server.calls.front().summary, QStringLiteral("Vok does not answer"));
+    EXPECT_EQ(server.calls.front().body, HandOverFailure::text);
 }
 
 TEST(NotificationServerTest, WithoutAServerNothingIsPosted) {
