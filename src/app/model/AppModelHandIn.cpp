@@ -1,5 +1,6 @@
 // Handing timesheets in, and the hand-in state of the shown period.
 #include "app/model/AppModel.h"
+#include "app/model/ReadConnection.h"
 
 #include "support/Calendar.h"
 #include "support/Error.h"
@@ -132,10 +133,16 @@ QCoro::Task<> AppModel::autoUploadNow() {
 }
 
 QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsToUpload() {
-    if (!m_store)
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
         co_return {};
-    co_return AutoUpload::periods(m_store->entriesNeedingUpload(), Clock::now(),
-                                  TimesheetPeriod::calendar());
+    // Books never handed in may hold every session they have: read them on a worker, through
+    // a connection of its own so that the main thread's writes do not wait for the read.
+    auto reading = [store, now = Clock::now()] {
+        return AutoUpload::periods(readConnection(store)->entriesNeedingUpload(), now,
+                                   TimesheetPeriod::calendar());
+    };
+    co_return co_await onWorker(reading);
 }
 
 QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {

@@ -1,5 +1,6 @@
 // The history and the period it shows.
 #include "app/model/AppModel.h"
+#include "app/model/ReadConnection.h"
 
 #include "app/model/SerialQueue.h"
 #include "model/DurationText.h"
@@ -118,9 +119,9 @@ QCoro::Task<QList<Instant>> AppModel::trackedDays(std::shared_ptr<EntryStore> st
     if (m_trackedDays && m_trackedDays->store.lock() == store &&
         m_trackedDays->version == version && m_trackedDays->zone == zone)
         co_return m_trackedDays->days;
-    // Walks every session: on a worker, one read at a time.
+    // Walks every session: on a worker, one read at a time, through a connection of its own.
     QPointer<AppModel> self(this);
-    auto reading = [store, calendar] { return store->trackedDays(calendar); };
+    auto reading = [store, calendar] { return readConnection(store)->trackedDays(calendar); };
     const QList<Instant> days = co_await m_historyQueue->run(reading);
     if (self)
         self->m_trackedDays = TrackedDays{store, version, zone, days};
