@@ -4,6 +4,8 @@
 #include "app/desktop/ProcessEnd.h"
 #include "app/desktop/SingleInstance.h"
 
+#include <QWidget> // the windows VokApp holds
+
 namespace vok {
 
 void endProgram(VokApp& app, SingleInstance& instance, int result) {
