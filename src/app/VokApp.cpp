@@ -245,6 +245,18 @@ void VokApp::openSettings() {
     openWindow(QStringLiteral("main"));
 }
 
+void VokApp::leaveDesktop() {
+    setTray(nullptr);
+    m_panelWindow->hide();
+    for (const QPointer<QWidget>& window : std::as_const(m_windows))
+        if (window)
+            window->hide();
+    if (auto* main = qobject_cast<MainWindow*>(window(QStringLiteral("main"))))
+        main->setServices(nullptr);
+    delete m_services;
+    m_services = nullptr;
+}
+
 void VokApp::openFiles(const QStringList& paths) {
     for (const QString& path : paths)
         m_model->receiveInvite(path);

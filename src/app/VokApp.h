@@ -64,6 +64,9 @@ public:
     void openSettings();
     // Files handed to this program (by the file manager or a second launch).
     void openFiles(const QStringList& paths);
+    // At quit: takes the tray item, the panel and the windows off the screen and lets the
+    // system services go (the hot key among them).
+    void leaveDesktop();
 
 Q_SIGNALS:
     void quitRequested();

@@ -1,15 +1,16 @@
 // Vok: a personal time tracker in the desktop's tray.
 
 #include "app/Appearance.h"
+#include "app/Quitting.h"
 #include "app/VokApp.h"
 #include "app/desktop/CanberraSounds.h"
+#include "app/desktop/HandOverFailure.h"
 #include "app/desktop/LinuxWorkspace.h"
 #include "app/desktop/PortalColourScheme.h"
 #include "app/desktop/SingleInstance.h"
 #include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
 #include "app/desktop/WidgetFileDialogs.h"
-#include "app/model/SerialQueue.h"
 #include "app/views/ViewJobs.h"
 #include "platform/DataFolder.h"
 #include "platform/Defaults.h"
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
 
     vok::SingleInstance instance;
     if (!instance.claim()) {
-        instance.handOver(paths);
-        return 0;
+        if (instance.handOver(paths))
+            return 0;
+        vok::HandOverFailure::say();
+        return 1;
     }
     const QString dataFolder = vok::DataFolder::location();
     QLockFile lock(dataFolder + QStringLiteral("/vok.lock"));
@@ -87,8 +90,5 @@ int main(int argc, char** argv) {
     vok.startServices();
     if (!paths.isEmpty())
         vok.openFiles(paths);
-    const int result = QApplication::exec();
-    // Work left on the workers ends before the statics it uses go.
-    vok::SerialQueue::waitForAll();
-    return result;
+    vok::endProgram(vok, instance, QApplication::exec());
 }

@@ -1,8 +1,10 @@
 #include "app/desktop/KGlobalAccelHotKey.h"
 
+#include <QCoro/QCoroDBus>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QPointer>
 #include <QVariant>
 
 namespace vok {
@@ -42,34 +44,56 @@ QStringList KGlobalAccelHotKey::actionId() {
             QStringLiteral("Start or stop the timer")};
 }
 
-bool KGlobalAccelHotKey::grab() {
-    const auto call = [this](const QString& method, const QVariantList& arguments,
-                             const QString& interface = kInterface) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, kPath, interface, method);
-        message.setArguments(arguments);
-        // Only a running Plasma's daemon: never start KDE's on another desktop.
-        message.setAutoStartService(false);
-        return m_bus.call(message, QDBus::Block, kTimeoutMs);
-    };
+namespace {
+
+QDBusMessage callTo(const QString& method, const QVariantList& arguments) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(KGlobalAccelHotKey::service, kPath, kInterface, method);
+    message.setArguments(arguments);
+    // Only a running Plasma's daemon: never start KDE's on another desktop.
+    message.setAutoStartService(false);
+    return message;
+}
+
+bool answered(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
+QCoro::Task<bool> KGlobalAccelHotKey::grab() {
     if (m_held)
-        return true;
-    if (call(QStringLiteral("doRegister"), {actionId()}).type() != QDBusMessage::ReplyMessage)
-        return false;
-    const QDBusMessage component = call(QStringLiteral("getComponent"), {actionId().front()});
-    if (component.type() != QDBusMessage::ReplyMessage || component.arguments().isEmpty())
-        return false;
+        co_return true;
+    // Asked without waiting: a daemon that hangs must not hold up the panel. Each answer may
+    // find this back-end gone. The calls are made before their awaits: g++ 12 mishandles
+    // temporaries of text literals inside a co_await.
+    QPointer<KGlobalAccelHotKey> self(this);
+    const QStringList id = actionId();
+    const QDBusPendingCall registering =
+        m_bus.asyncCall(callTo(QStringLiteral("doRegister"), {id}), kTimeoutMs);
+    const QDBusMessage registered = co_await registering;
+    if (!self || !answered(registered))
+        co_return false;
+    const QDBusPendingCall asking =
+        m_bus.asyncCall(callTo(QStringLiteral("getComponent"), {id.front()}), kTimeoutMs);
+    const QDBusMessage component = co_await asking;
+    if (!self || !answered(component) || component.arguments().isEmpty())
+        co_return false;
     m_componentPath = component.arguments().front().value<QDBusObjectPath>().path();
     listen(true);
-    const QDBusMessage set =
-        call(QStringLiteral("setShortcut"),
-             {actionId(), QVariant::fromValue(QList<int>{kKey}), kSetPresent | kNoAutoloading});
+    const QDBusPendingCall setting = m_bus.asyncCall(
+        callTo(QStringLiteral("setShortcut"),
+               {id, QVariant::fromValue(QList<int>{kKey}), kSetPresent | kNoAutoloading}),
+        kTimeoutMs);
+    const QDBusMessage set = co_await setting;
+    if (!self)
+        co_return false;
     // The answer is the shortcut now assigned: empty when another program holds ours.
-    const QList<int> assigned =
-        set.type() == QDBusMessage::ReplyMessage && !set.arguments().isEmpty()
-            ? qdbus_cast<QList<int>>(set.arguments().front())
-            : QList<int>{};
+    const QList<int> assigned = answered(set) && !set.arguments().isEmpty()
+                                    ? qdbus_cast<QList<int>>(set.arguments().front())
+                                    : QList<int>{};
     m_held = assigned.contains(kKey);
-    return m_held;
+    co_return m_held;
 }
 
 void KGlobalAccelHotKey::release() {
@@ -77,10 +101,7 @@ void KGlobalAccelHotKey::release() {
     if (!m_held)
         return;
     m_held = false;
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(service, kPath, kInterface, QStringLiteral("unRegister"));
-    message.setArguments({actionId()});
-    m_bus.call(message, QDBus::Block, kTimeoutMs);
+    m_bus.call(callTo(QStringLiteral("unRegister"), {actionId()}), QDBus::NoBlock);
 }
 
 void KGlobalAccelHotKey::listen(bool on) {

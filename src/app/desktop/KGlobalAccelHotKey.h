@@ -17,7 +17,7 @@ public:
     explicit KGlobalAccelHotKey(QDBusConnection bus = QDBusConnection::sessionBus());
     ~KGlobalAccelHotKey() override;
 
-    bool grab() override;
+    QCoro::Task<bool> grab() override;
     void release() override;
 
     // The shortcut's names: component, action, and their texts for people.

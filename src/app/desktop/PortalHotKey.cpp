@@ -1,10 +1,12 @@
 #include "app/desktop/PortalHotKey.h"
 
+#include <QCoro/QCoroDBus>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QPointer>
 
 namespace {
 
@@ -59,23 +61,30 @@ PortalHotKey::~PortalHotKey() {
                      SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
 }
 
-bool PortalHotKey::grab() {
+QCoro::Task<bool> PortalHotKey::grab() {
     if (m_refused)
-        return false;
+        co_return false;
     m_wanted = true;
     if (!m_session.isEmpty() || !m_pendingRequest.isEmpty())
-        return true;
-    // A portal without GlobalShortcuts answers this with an error.
+        co_return true;
+    // A portal without GlobalShortcuts answers this with an error. Nothing here waits: a
+    // portal that hangs must not hold up the panel.
+    QPointer<PortalHotKey> self(this);
     QDBusMessage version = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     version << kInterface << QStringLiteral("version");
-    if (m_bus.call(version, QDBus::Block, kTimeoutMs).type() != QDBusMessage::ReplyMessage)
-        return false;
+    const QDBusPendingCall asking = m_bus.asyncCall(version, kTimeoutMs);
+    const QDBusMessage reply = co_await asking;
+    if (!self || reply.type() != QDBusMessage::ReplyMessage)
+        co_return false;
     const QString token = QStringLiteral("vok%1").arg(++m_tokens);
     const QVariantMap options{{QStringLiteral("handle_token"), token},
                               {QStringLiteral("session_handle_token"), token}};
-    return request(QStringLiteral("CreateSession"), {options}, token,
-                   SLOT(onSessionCreated(uint, QVariantMap)));
+    const QString method = QStringLiteral("CreateSession");
+    // Started before its await: g++ 12 mishandles temporaries of text literals in a co_await.
+    QCoro::Task<bool> creating =
+        request(method, {options}, token, SLOT(onSessionCreated(uint, QVariantMap)));
+    co_return co_await std::move(creating);
 }
 
 void PortalHotKey::release() {
@@ -89,23 +98,28 @@ void PortalHotKey::release() {
     m_session.clear();
 }
 
-bool PortalHotKey::request(const QString& method, QVariantList arguments, const QString& token,
-                           const char* slot) {
+QCoro::Task<bool> PortalHotKey::request(QString method, QVariantList arguments, QString token,
+                                        const char* slot) {
     // The request object's path follows from our bus name and the token; listen before
     // asking, or a quick answer is missed.
     QString sender = m_bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    m_pendingRequest = QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token);
-    m_bus.connect(kService, m_pendingRequest, kRequestInterface, QStringLiteral("Response"), this,
-                  slot);
+    const QString path = QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token);
+    m_pendingRequest = path;
+    m_bus.connect(kService, path, kRequestInterface, QStringLiteral("Response"), this, slot);
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call.setArguments(arguments);
-    if (m_bus.call(call, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage)
-        return true;
-    m_bus.disconnect(kService, m_pendingRequest, kRequestInterface, QStringLiteral("Response"),
-                     this, slot);
-    m_pendingRequest.clear();
-    return false;
+    QPointer<PortalHotKey> self(this);
+    const QDBusPendingCall asking = m_bus.asyncCall(call, kTimeoutMs);
+    const QDBusMessage reply = co_await asking;
+    if (!self)
+        co_return false;
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        co_return true;
+    m_bus.disconnect(kService, path, kRequestInterface, QStringLiteral("Response"), this, slot);
+    if (m_pendingRequest == path)
+        m_pendingRequest.clear();
+    co_return false;
 }
 
 void PortalHotKey::onSessionCreated(uint response, const QVariantMap& results) {
@@ -122,16 +136,25 @@ void PortalHotKey::onSessionCreated(uint response, const QVariantMap& results) {
         release();
         return;
     }
+    QCoro::Task<> binding = bind();
+    Q_UNUSED(binding);
+}
+
+QCoro::Task<> PortalHotKey::bind() {
+    QPointer<PortalHotKey> self(this);
     const QList<PortalShortcut> shortcuts{
         {kShortcutId,
          {{QStringLiteral("description"), QStringLiteral("Start or stop the timer")},
           {QStringLiteral("preferred_trigger"), QStringLiteral("LOGO+ALT+t")}}}};
     const QString token = QStringLiteral("vok%1").arg(++m_tokens);
-    if (!request(QStringLiteral("BindShortcuts"),
-                 {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
-                  QString(), QVariantMap{{QStringLiteral("handle_token"), token}}},
-                 token, SLOT(onBound(uint, QVariantMap))))
-        refuse();
+    const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(m_session)),
+                                 QVariant::fromValue(shortcuts), QString(),
+                                 QVariantMap{{QStringLiteral("handle_token"), token}}};
+    QCoro::Task<bool> binding = request(QStringLiteral("BindShortcuts"), arguments, token,
+                                        SLOT(onBound(uint, QVariantMap)));
+    const bool asked = co_await std::move(binding);
+    if (self && !asked)
+        self->refuse();
 }
 
 void PortalHotKey::onBound(uint response, const QVariantMap& results) {

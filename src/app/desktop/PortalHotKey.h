@@ -17,7 +17,7 @@ public:
     explicit PortalHotKey(QDBusConnection bus = QDBusConnection::sessionBus());
     ~PortalHotKey() override;
 
-    bool grab() override;
+    QCoro::Task<bool> grab() override;
     void release() override;
 
 private Q_SLOTS:
@@ -27,9 +27,11 @@ private Q_SLOTS:
                      const QVariantMap& options);
 
 private:
-    // Calls a portal method whose answer comes as the Response signal of a request object.
-    bool request(const QString& method, QVariantList arguments, const QString& token,
-                 const char* slot);
+    // Calls a portal method whose answer comes as the Response signal of a request object;
+    // false when the call itself failed or went unanswered.
+    QCoro::Task<bool> request(QString method, QVariantList arguments, QString token,
+                              const char* slot);
+    QCoro::Task<> bind();
     void refuse();
 
     QDBusConnection m_bus;

@@ -17,10 +17,11 @@ namespace vok {
 class HotKeyBackend : public QObject {
     Q_OBJECT
 public:
-    // Asks the desktop for the key; false when it refused or offers no such service. A refused
-    // grab may have taken part of the key: release() undoes that.
-    virtual bool grab() = 0;
-    // Gives the key back; harmless when nothing is held.
+    // Asks the desktop for the key; false when it refused, offers no such service or does not
+    // answer soon. A refused grab may have taken part of the key: release() undoes that. One
+    // grab at a time; the back-end may be deleted while one is under way.
+    virtual QCoro::Task<bool> grab() = 0;
+    // Gives the key back without waiting for an answer; harmless when nothing is held.
     virtual void release() = 0;
 
 Q_SIGNALS:

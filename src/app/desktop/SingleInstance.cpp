@@ -31,8 +31,13 @@ SingleInstance::SingleInstance(QDBusConnection bus, QObject* parent)
     , m_bus(std::move(bus)) {}
 
 SingleInstance::~SingleInstance() {
+    release();
+}
+
+void SingleInstance::release() {
     if (!m_owner)
         return;
+    m_owner = false;
     m_bus.unregisterService(serviceName);
     m_bus.unregisterObject(objectPath);
 }
@@ -54,7 +59,7 @@ bool SingleInstance::claim() {
     return m_owner;
 }
 
-bool SingleInstance::handOver(const QStringList& paths) {
+bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) {
     QStringList absolute;
     for (const QString& path : paths)
         absolute.append(QFileInfo(path).absoluteFilePath());
@@ -64,8 +69,9 @@ bool SingleInstance::handOver(const QStringList& paths) {
     if (!absolute.isEmpty())
         call << absolute;
     // Waited for, so the files have arrived before this process exits; events run meanwhile
-    // so that a running instance in this same thread (the tests) can answer.
-    const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui);
+    // so that a running instance in this same thread (the tests) can answer. A stuck one
+    // gets a short while, not the bus's 25 s.
+    const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui, timeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

@@ -22,8 +22,15 @@ public:
     // True when this process is the first; also true without a session bus (it runs alone).
     bool claim();
     // Tells the running one to open the files, made absolute against this process's working
-    // folder, or to come forward when there are none. False when it could not be reached.
-    bool handOver(const QStringList& paths);
+    // folder, or to come forward when there are none. False when it could not be reached or
+    // did not answer within `timeoutMs`.
+    bool handOver(const QStringList& paths, int timeoutMs = handOverTimeoutMs);
+    // Gives the name up, so a launch from now on runs afresh rather than handing over to a
+    // process that is ending.
+    void release();
+
+    // A running instance answers at once; one that does not within this is stuck.
+    static constexpr int handOverTimeoutMs = 3000;
 
 Q_SIGNALS:
     void filesOpened(const QStringList& paths);

@@ -91,7 +91,11 @@ void XcbHotKey::disconnectFromDisplay() {
     m_connection = nullptr;
 }
 
-bool XcbHotKey::grab() {
+QCoro::Task<bool> XcbHotKey::grab() {
+    co_return grabNow();
+}
+
+bool XcbHotKey::grabNow() {
     release();
     if (!connectToDisplay())
         return false;

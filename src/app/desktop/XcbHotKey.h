@@ -21,10 +21,12 @@ public:
     explicit XcbHotKey(QByteArray display = {});
     ~XcbHotKey() override;
 
-    bool grab() override;
+    QCoro::Task<bool> grab() override;
     void release() override;
 
 private:
+    // The X server answers at once: the grab is made in one go.
+    bool grabNow();
     bool connectToDisplay();
     void disconnectFromDisplay();
     void readEvents();

@@ -63,6 +63,11 @@ AppModel::~AppModel() {
     for (const Job& job : {m_statusTimeout, m_midnightTask, m_shareTicker, m_autoUploadTicker,
                            m_updateTicker, m_searchTask})
         job.cancel();
+    // A switch still waiting for its turn gets none.
+    if (m_wantedSwitch)
+        m_wantedSwitch->done.finish();
+    for (const std::shared_ptr<SwitchAsk>& ask : std::as_const(m_replacedSwitches))
+        ask->done.finish();
 }
 
 QString AppModel::databasePath(const QString& administrationId) const {
@@ -131,7 +136,7 @@ QCoro::Task<> AppModel::bootstrap() {
 std::shared_ptr<SerialQueue> AppModel::studioQueue(const QString& folder) {
     std::shared_ptr<SerialQueue>& queue = m_studioQueues[folder];
     if (!queue)
-        queue = std::make_shared<SerialQueue>();
+        queue = std::make_shared<SerialQueue>(true);
     return queue;
 }
 

@@ -7,6 +7,7 @@
 #include "app/model/ModelTypes.h"
 #include "app/model/SerialQueue.h"
 #include "app/model/UploadState.h"
+#include "app/model/Wake.h"
 #include "export/EntryExporter.h"
 #include "export/HoursArchive.h"
 #include "export/ImportPlan.h"
@@ -225,7 +226,8 @@ public:
     // is that one. An id that is not listed changes and saves nothing.
     void updateAdministration(const Administration& administration);
     // Stops the session, opens the target's books, raises openBooks(), resets what belongs to
-    // the old books and runs bootstrap() again. Ignored while another switch runs.
+    // the old books and runs bootstrap() again. Asked for while another switch runs, it waits
+    // for that one and runs only when it is still the last one asked for.
     QCoro::Task<> switchTo(Administration target);
     // Takes it off the list and forgets its settings (its database stays), opening the first
     // remaining one when it was open. Never the built-in one, nor the last one.
@@ -265,6 +267,9 @@ public:
     QCoro::Task<std::optional<StudioInvite>> makeInvite();
     // Makes and sets up a new administration for the invited studio.
     QCoro::Task<> join(StudioInvite invite, QString name);
+    // Writes the invitation to a file, whole or not at all, replacing one already there, on a
+    // worker (the place may be a slow share). The reason when it could not.
+    QCoro::Task<std::optional<QString>> saveInvite(StudioInvite invite, QString path);
     // The mount table the studio operations consult; tests hand in their own.
     void setVolumes(std::function<Volumes()> volumes) { m_volumes = std::move(volumes); }
 
@@ -307,6 +312,8 @@ public:
     QCoro::Task<std::optional<QString>> timesheetFile();
     // That file's modification date; none when it is missing or cannot be read.
     QCoro::Task<std::optional<Instant>> uploadedFileDate();
+    // The shown period's timesheet file while this person's folder is in the studio folder.
+    QCoro::Task<std::optional<QString>> personalTimesheetFile();
     QCoro::Task<> revealTimesheet();
     // The person folder, or the hours folder while there is none.
     QCoro::Task<> revealTimesheetFolder();
@@ -624,7 +631,20 @@ private:
         QList<Instant> days;
     };
     std::optional<TrackedDays> m_trackedDays;
-    QList<Instant> trackedDays(const std::shared_ptr<EntryStore>& store, const Calendar& calendar);
+    QCoro::Task<QList<Instant>> trackedDays(std::shared_ptr<EntryStore> store, Calendar calendar);
+    std::shared_ptr<SerialQueue> m_historyQueue = std::make_shared<SerialQueue>();
+    // Tests hold the history's queue to keep a switch under way.
+    friend struct HistoryTestHooks;
+    // Every refresh takes the next number; one shows its reads only when none taken later
+    // showed theirs first.
+    qint64 m_historyTake = 0;
+    qint64 m_historyShown = 0;
+    // Looks up the shown period's timesheet date in the background.
+    void refreshUploadedAt();
+    QCoro::Task<> lookUpUploadedAt();
+    std::optional<TimesheetPeriod> m_uploadedAtPeriod; // the period uploadedAt() belongs to
+    std::optional<qint64> m_uploadedAtLook;            // the books of the look under way
+    bool m_uploadedAtLookAgain = false;                // asked again while it ran
 
     // Administrations
     struct OpenedStore {
@@ -636,7 +656,23 @@ private:
     static QString databasePathIn(const QString& dataFolder, const QString& administrationId);
     static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
     void resetBooksState();
+    // A switch asked for; `done` wakes its caller once it ran or a later one replaced it.
+    struct SwitchAsk {
+        Administration target;
+        Wake done;
+        bool opened = false;
+    };
+    // Runs the switch, then the last one asked for meanwhile, until none is wanted. True when
+    // the target's books were opened.
+    QCoro::Task<bool> switchBooks(Administration target);
+    // One switch: false when the model went or a later one was asked for before the books
+    // were shown.
+    QCoro::Task<bool> openBooksFor(Administration target);
     bool m_switching = false;
+    std::optional<Administration> m_switchingTo;
+    std::shared_ptr<SwitchAsk> m_wantedSwitch;
+    // Asks that ran or were overtaken while the switches went on; their callers hear at the end.
+    QList<std::shared_ptr<SwitchAsk>> m_replacedSwitches;
 
     // Updates
     QCoro::Task<> updateLoop(Job job);

@@ -58,16 +58,57 @@ std::shared_ptr<EntryStore> AppModel::entryStore(const Administration& administr
 }
 
 QCoro::Task<> AppModel::switchTo(Administration target) {
-    // A second switch under the first's awaits would interleave two sets of books.
-    if (target.id == m_administration.id || m_switching)
-        co_return;
-    m_switching = true;
-    QPointer<AppModel> self(this);
+    co_await switchBooks(std::move(target));
+}
 
+QCoro::Task<bool> AppModel::switchBooks(Administration target) {
+    QPointer<AppModel> self(this);
+    const auto ask = std::make_shared<SwitchAsk>();
+    ask->target = std::move(target);
+    // A second switch under the first's awaits would interleave two sets of books: the last
+    // one asked for meanwhile runs once the running one ends. The ones it replaced end with
+    // the last switch, so that what their callers say comes after it.
+    if (m_switching) {
+        if (m_wantedSwitch)
+            m_replacedSwitches.append(m_wantedSwitch);
+        m_wantedSwitch = ask;
+        co_await ask->done.finished();
+        co_return self && ask->opened;
+    }
+    if (ask->target.id == m_administration.id)
+        co_return true;
+
+    m_switching = true;
+    std::shared_ptr<SwitchAsk> current = ask;
+    while (current) {
+        m_switchingTo = current->target;
+        const bool opened = co_await openBooksFor(current->target);
+        if (!self)
+            co_return false;
+        current->opened = opened;
+        if (current != ask)
+            m_replacedSwitches.append(current);
+        current = std::exchange(m_wantedSwitch, nullptr);
+        // Asked for what is open by now: done without a switch.
+        while (current && current->target.id == m_administration.id) {
+            current->opened = true;
+            m_replacedSwitches.append(current);
+            current = std::exchange(m_wantedSwitch, nullptr);
+        }
+    }
+    m_switchingTo.reset();
+    m_switching = false;
+    for (const std::shared_ptr<SwitchAsk>& replaced : std::exchange(m_replacedSwitches, {}))
+        replaced->done.finish();
+    co_return ask->opened;
+}
+
+QCoro::Task<bool> AppModel::openBooksFor(Administration target) {
+    QPointer<AppModel> self(this);
     if (m_tracker->current()) {
         co_await stop();
         if (!self)
-            co_return;
+            co_return false;
     }
     m_shareTicker.cancel();
     m_shareTicker = Job();
@@ -82,7 +123,16 @@ QCoro::Task<> AppModel::switchTo(Administration target) {
     auto opening = onWorker(openingWork);
     OpenedStore opened = co_await opening;
     if (!self)
-        co_return;
+        co_return false;
+    // Another switch asked for meanwhile goes instead: these books are not shown at all. The
+    // loops stopped above start again with the books that are open.
+    if (m_wantedSwitch) {
+        if (m_wantedSwitch->target.id == m_administration.id) {
+            startSharing();
+            startAutoUpload();
+        }
+        co_return false;
+    }
 
     // From here to bootstrap() nothing awaits, so no one sees half-switched books.
     setAdministration(target);
@@ -102,9 +152,9 @@ QCoro::Task<> AppModel::switchTo(Administration target) {
 
     co_await bootstrap();
     if (!self)
-        co_return;
-    m_switching = false;
+        co_return false;
     setStatus(StatusMessage::success(QStringLiteral("Switched to %1.").arg(target.name)));
+    co_return true;
 }
 
 void AppModel::resetBooksState() {
@@ -153,8 +203,12 @@ QCoro::Task<> AppModel::removeAdministration(Administration removed) {
     setAdministrations(list);
     AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
     AdministrationRegistry::forgetSettings(removed.id, *m_defaults);
-    if (removed.id == m_administration.id && !list.isEmpty()) {
-        co_await switchTo(list.first());
+    // The books open once the switches under way have ended must not be the removed ones.
+    const Administration endsOn = m_wantedSwitch  ? m_wantedSwitch->target
+                                  : m_switchingTo ? *m_switchingTo
+                                                  : m_administration;
+    if (endsOn.id == removed.id && !list.isEmpty()) {
+        co_await switchBooks(list.first());
         if (!self)
             co_return;
     }

@@ -1,5 +1,6 @@
 // Handing timesheets in, and the hand-in state of the shown period.
 #include "app/model/AppModel.h"
+#include "app/model/ReadConnection.h"
 
 #include "support/Calendar.h"
 #include "support/Error.h"
@@ -132,19 +133,30 @@ QCoro::Task<> AppModel::autoUploadNow() {
 }
 
 QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsToUpload() {
-    if (!m_store)
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
         co_return {};
-    co_return AutoUpload::periods(m_store->entriesNeedingUpload(), Clock::now(),
-                                  TimesheetPeriod::calendar());
+    // Books never handed in may hold every session they have: read them on a worker, through
+    // a connection of its own so that the main thread's writes do not wait for the read.
+    auto reading = [store, now = Clock::now()] {
+        return AutoUpload::periods(readConnection(store)->entriesNeedingUpload(), now,
+                                   TimesheetPeriod::calendar());
+    };
+    co_return co_await onWorker(reading);
 }
 
 QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
     const std::optional<QString> folder = m_settings->sharedFolder();
     if (!m_store || !folder)
         co_return {};
-    const QList<Instant> days = m_store->trackedDays(Calendar::current());
-    auto work = [folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(), days] {
+    QPointer<AppModel> self(this);
+    const std::shared_ptr<AppSettings> settings = m_settings;
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    const QList<Instant> days = co_await trackedDays(m_store, Calendar::current());
+    if (!self)
+        co_return {};
+    auto work = [folder = *folder, person = settings->machineName(),
+                 machineId = settings->machineId(), days] {
         const QString personFolder = TimesheetFolder::existingFolder(folder, person, machineId);
         QList<TimesheetPeriod> missing;
         for (const TimesheetPeriod& period :
@@ -153,7 +165,6 @@ QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
                 missing << period;
         return missing;
     };
-    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     co_return co_await queue->run(work);
 }
 
@@ -322,6 +333,23 @@ QCoro::Task<std::optional<Instant>> AppModel::uploadedFileDate() {
                  machineId = m_settings->machineId(), period = m_period] {
         return modificationDate(
             Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period));
+    };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    co_return co_await queue->run(work);
+}
+
+QCoro::Task<std::optional<QString>> AppModel::personalTimesheetFile() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder)
+        co_return std::nullopt;
+    auto work = [folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId(),
+                 period = m_period]() -> std::optional<QString> {
+        const QString file =
+            Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
+        if (!StudioFiles::isDirectory(file.left(file.lastIndexOf(u'/'))))
+            return std::nullopt;
+        return file;
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     co_return co_await queue->run(work);

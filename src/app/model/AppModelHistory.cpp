@@ -1,5 +1,6 @@
 // The history and the period it shows.
 #include "app/model/AppModel.h"
+#include "app/model/ReadConnection.h"
 
 #include "app/model/SerialQueue.h"
 #include "app/model/SessionEdit.h"
@@ -48,18 +49,54 @@ QCoro::Task<> AppModel::refreshHistory() {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return;
+    QPointer<AppModel> self(this);
+    const qint64 take = ++m_historyTake;
     const Calendar calendar = Calendar::current();
+    // Read together and shown together, so a failing read keeps all that was shown.
+    QList<TimeEntry> dayEntries;
+    QList<TimeEntry> periodEntries;
+    QList<Instant> days;
+    std::optional<QString> failure;
     try {
-        setHistoryDays(trackedDays(store, calendar));
-        setHistoryEntries(store->entries(m_historyDay, calendar));
-        setPeriodEntries(
-            store->entries(m_period.start, periodLimit(m_period, TimesheetPeriod::calendar())));
+        dayEntries = store->entries(m_historyDay, calendar);
+        periodEntries =
+            store->entries(m_period.start, periodLimit(m_period, TimesheetPeriod::calendar()));
+        days = co_await trackedDays(store, calendar);
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        failure = describe(error);
+    }
+    // A refresh started later and already shown holds newer reads.
+    if (!self || self->m_store != store || self->m_historyShown > take)
+        co_return;
+    if (failure) {
+        setStatus(StatusMessage::failure(*failure));
         co_return;
     }
-    // The timesheet's date comes from the studio folder, off the main thread; it is kept only
-    // while the same period of the same books is shown.
+    m_historyShown = take;
+    setHistoryDays(days);
+    setHistoryEntries(dayEntries);
+    setPeriodEntries(periodEntries);
+    refreshUploadedAt();
+}
+
+void AppModel::refreshUploadedAt() {
+    // The date of a sheet from another period is no date for this one.
+    if (m_uploadedAtPeriod != m_period) {
+        setUploadedAt(std::nullopt);
+        m_uploadedAtPeriod = m_period;
+    }
+    // One look at a time per set of books: a hung share gets no pile of them.
+    if (m_uploadedAtLook == m_openBooks) {
+        m_uploadedAtLookAgain = true;
+        return;
+    }
+    m_uploadedAtLook = m_openBooks;
+    runDetached(lookUpUploadedAt());
+}
+
+QCoro::Task<> AppModel::lookUpUploadedAt() {
+    // The timesheet's date comes from the studio folder, on its queue; nothing waits for it,
+    // and it is kept only while the same period of the same books is shown.
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     const TimesheetPeriod period = m_period;
@@ -69,20 +106,35 @@ QCoro::Task<> AppModel::refreshHistory() {
     } catch (const std::exception&) {
         // A date that cannot be read is no date.
     }
-    if (self && self->m_openBooks == books && self->m_period == period)
+    if (!self || self->m_uploadedAtLook != books)
+        co_return;
+    self->m_uploadedAtLook.reset();
+    if (self->m_openBooks != books)
+        co_return;
+    if (std::exchange(self->m_uploadedAtLookAgain, false)) {
+        self->refreshUploadedAt();
+        co_return;
+    }
+    if (self->m_period == period) {
+        self->m_uploadedAtPeriod = period;
         self->setUploadedAt(uploaded);
+    }
 }
 
-QList<Instant> AppModel::trackedDays(const std::shared_ptr<EntryStore>& store,
-                                     const Calendar& calendar) {
+QCoro::Task<QList<Instant>> AppModel::trackedDays(std::shared_ptr<EntryStore> store,
+                                                  Calendar calendar) {
     const EntryStore::Version version = store->version();
     const QByteArray zone = calendar.timeZone.id();
     if (m_trackedDays && m_trackedDays->store.lock() == store &&
         m_trackedDays->version == version && m_trackedDays->zone == zone)
-        return m_trackedDays->days;
-    QList<Instant> days = store->trackedDays(calendar);
-    m_trackedDays = TrackedDays{store, version, zone, days};
-    return days;
+        co_return m_trackedDays->days;
+    // Walks every session: on a worker, one read at a time, through a connection of its own.
+    QPointer<AppModel> self(this);
+    auto reading = [store, calendar] { return readConnection(store)->trackedDays(calendar); };
+    const QList<Instant> days = co_await m_historyQueue->run(reading);
+    if (self)
+        self->m_trackedDays = TrackedDays{store, version, zone, days};
+    co_return days;
 }
 
 QCoro::Task<> AppModel::showScope(HistoryScope scope) {

@@ -5,6 +5,7 @@
 #include "support/Error.h"
 
 #include <QPointer>
+#include <QSaveFile>
 #include <QUrl>
 #include <QUuid>
 
@@ -284,6 +285,22 @@ QCoro::Task<std::optional<StudioInvite>> AppModel::makeInvite() {
     co_return co_await queue->run(work);
 }
 
+QCoro::Task<std::optional<QString>> AppModel::saveInvite(StudioInvite invite, QString path) {
+    auto work = [invite, path]() -> std::optional<QString> {
+        QByteArray data;
+        try {
+            data = invite.encoded();
+        } catch (const std::exception& error) {
+            return describe(error);
+        }
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            return file.errorString();
+        return std::nullopt;
+    };
+    co_return co_await onWorker(work);
+}
+
 QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
     // Where the invited folder is mounted here is looked for first: it may touch a share.
     QPointer<AppModel> self(this);
@@ -315,10 +332,15 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
     setPendingInvite(std::nullopt);
     setInviteError(std::nullopt);
 
-    co_await switchTo(administration);
+    const bool opened = co_await switchBooks(administration);
     if (!self)
         co_return;
-    setStatus(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
+    if (opened)
+        setStatus(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
+    else
+        setStatus(StatusMessage::info(QStringLiteral("Joined %1. %2 stays open, as it was chosen "
+                                                     "meanwhile.")
+                                          .arg(administration.name, m_administration.name)));
 }
 
 } // namespace vok

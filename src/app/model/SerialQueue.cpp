@@ -1,9 +1,10 @@
 #include "app/model/SerialQueue.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace vok {
 
@@ -14,17 +15,19 @@ std::mutex& queuesMutex() {
     static std::mutex mutex;
     return mutex;
 }
-std::set<QThreadPool*>& queues() {
-    static std::set<QThreadPool*> set;
-    return set;
+// Each with whether it is a share's.
+std::map<QThreadPool*, bool>& queues() {
+    static std::map<QThreadPool*, bool> map;
+    return map;
 }
 
 } // namespace
 
-SerialQueue::SerialQueue() {
+SerialQueue::SerialQueue(bool ofShare)
+    : m_ofShare(ofShare) {
     m_pool.setMaxThreadCount(1);
     std::lock_guard lock(queuesMutex());
-    queues().insert(&m_pool);
+    queues().emplace(&m_pool, m_ofShare);
 }
 
 SerialQueue::~SerialQueue() {
@@ -40,12 +43,29 @@ void SerialQueue::waitForAll() {
         bool busy = !QThreadPool::globalInstance()->waitForDone(0);
         {
             std::lock_guard lock(queuesMutex());
-            for (QThreadPool* pool : queues())
+            for (const auto& [pool, ofShare] : queues())
                 busy = busy || !pool->waitForDone(0);
         }
         if (!busy)
             return;
         // Work on a worker may wait for this thread's events.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+bool SerialQueue::waitForLocalWork(int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        bool busy = !QThreadPool::globalInstance()->waitForDone(0);
+        {
+            std::lock_guard lock(queuesMutex());
+            for (const auto& [pool, ofShare] : queues())
+                busy = busy || (!ofShare && !pool->waitForDone(0));
+        }
+        if (!busy)
+            return true;
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }

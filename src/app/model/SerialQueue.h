@@ -36,7 +36,8 @@ QCoro::Task<Result> awaitResult(QFuture<Result> future) {
 // its own queue, never the panel. Awaiting resumes on the main thread.
 class SerialQueue {
 public:
-    SerialQueue();
+    // `ofShare`: the queue's work touches a network share, which may never answer.
+    explicit SerialQueue(bool ofShare = false);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -52,9 +53,13 @@ public:
     // Waits until the work of every queue and of the shared workers has ended, running this
     // thread's events meanwhile: at exit, so no worker outlives the program's statics.
     static void waitForAll();
+    // At quit: waits at most `milliseconds` for the shared workers and the queues that are
+    // not of a share, running this thread's events meanwhile. False when work was left.
+    static bool waitForLocalWork(int milliseconds);
 
 private:
     QThreadPool m_pool;
+    bool m_ofShare;
 };
 
 // Work for any free worker: bulk reading and writing of the local books (exports, archives,

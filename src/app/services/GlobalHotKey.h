@@ -20,8 +20,9 @@ public:
                           QObject* parent = nullptr);
     ~GlobalHotKey() override;
 
-    // Sets what a press does and grabs the key unless it is held already. A grab that failed
-    // before is tried again.
+    // Sets what a press does and grabs the key unless it is held already or being grabbed. A
+    // grab that failed before is tried again. The grab goes on after this returns: the
+    // desktop's answers are awaited, never waited for.
     void registerAction(std::function<void()> action);
     // Gives the key back and forgets the action.
     void unregister();
@@ -35,6 +36,7 @@ Q_SIGNALS:
 
 private:
     void grab();
+    QCoro::Task<> grabInTurn();
     void dropHandler();
     void setAvailable(bool available);
 
@@ -45,6 +47,9 @@ private:
     QMetaObject::Connection m_lostHandler;
     std::function<void()> m_action;
     bool m_available = true;
+    bool m_grabbing = false;
+    // Raised by unregister(): a grab under way then gives back what it got.
+    quint64 m_take = 0;
 };
 
 } // namespace vok

@@ -3,6 +3,8 @@
 // Waiting for what a second connection sends over a private bus.
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -50,5 +52,34 @@ inline void quiet(const int& count) {
         }
     }
 }
+
+// A desktop service that takes every call and never answers, as a hung one: it owns the name
+// and every path under `path` on its own connection to the bus.
+class SilentService : public QDBusVirtualObject {
+public:
+    SilentService(const QString& service, const QString& path)
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName()))
+        , m_path(path) {
+        registered = m_bus.registerService(service) &&
+                     m_bus.registerVirtualObject(path, this, QDBusConnection::SubPath);
+    }
+    ~SilentService() override {
+        m_bus.unregisterObject(m_path);
+        QDBusConnection::disconnectFromBus(connectionName());
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override {
+        ++calls;
+        return true; // taken, and never answered
+    }
+
+    bool registered = false;
+    int calls = 0;
+
+private:
+    static QString connectionName() { return QStringLiteral("silent"); }
+    QDBusConnection m_bus;
+    QString m_path;
+};
 
 } // namespace vok::testing

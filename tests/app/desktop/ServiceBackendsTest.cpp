@@ -4,7 +4,9 @@
 #include "app/desktop/AutostartFile.h"
 #include "app/desktop/DBusIdleTime.h"
 #include "app/desktop/FreedesktopNotifications.h"
+#include "app/desktop/HandOverFailure.h"
 #include "app/desktop/KGlobalAccelHotKey.h"
+#include "app/desktop/PortalHotKey.h"
 #include "app/services/SystemServices.h"
 #include "model/ModelHarness.h"
 
@@ -178,6 +180,18 @@ TEST(NotificationServerTest, RemindersShowWithButtonsThatPauseAndStopTheSession)
     EXPECT_EQ(model->status()->text, QStringLiteral("Logged 1h to Design."));
 }
 
+TEST(NotificationServerTest, ALaunchWhoseHandOverFailedSaysSoInANotification) {
+    DesktopSide desktop;
+    FakeNotificationServer server;
+    ASSERT_TRUE(desktop.bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                           &server, QDBusConnection::ExportAllSlots));
+    HandOverFailure::say();
+    ASSERT_EQ(server.calls.size(), 1);
+    EXPECT_EQ(server.calls.front().summary, QStringLiteral("Vok does not answer"));
+    EXPECT_EQ(server.calls.front().body, HandOverFailure::text);
+}
+
 TEST(NotificationServerTest, WithoutAServerNothingIsPosted) {
     FreedesktopNotifications notifications;
     EXPECT_FALSE(run(notifications.canNotify()));
@@ -217,7 +231,7 @@ TEST(KGlobalAccelTest, APressOfTheRegisteredShortcutReachesTheHotKey) {
     KGlobalAccelHotKey hotKey;
     int presses = 0;
     QObject::connect(&hotKey, &HotKeyBackend::pressed, [&] { ++presses; });
-    ASSERT_TRUE(hotKey.grab());
+    ASSERT_TRUE(run(hotKey.grab()));
     EXPECT_EQ(accel.registered, KGlobalAccelHotKey::actionId());
     EXPECT_THAT(accel.assigned, ::testing::ElementsAre(0x10000000 | 0x08000000 | 0x54));
 
@@ -239,14 +253,46 @@ TEST(KGlobalAccelTest, APressOfTheRegisteredShortcutReachesTheHotKey) {
     EXPECT_EQ(presses, heard + 1);
 
     hotKey.release();
-    EXPECT_EQ(accel.unregistered, 1);
+    ASSERT_TRUE(until([&] { return accel.unregistered == 1; }));
     accel.taken = true;
-    EXPECT_FALSE(hotKey.grab());
+    EXPECT_FALSE(run(hotKey.grab()));
+}
+
+TEST(HotKeyBackendTest, AShortcutServiceThatNeverAnswersHoldsNothingUp) {
+    struct Case {
+        const char* what;
+        QString service;
+        QString path;
+        std::function<std::unique_ptr<HotKeyBackend>()> make;
+    };
+    const Case cases[] = {
+        {"kglobalaccel", KGlobalAccelHotKey::service, QStringLiteral("/kglobalaccel"),
+         [] { return std::make_unique<KGlobalAccelHotKey>(); }},
+        {"the shortcuts portal", QStringLiteral("org.freedesktop.portal.Desktop"),
+         QStringLiteral("/org/freedesktop/portal/desktop"),
+         [] { return std::make_unique<PortalHotKey>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SilentService hung(c.service, c.path);
+        ASSERT_TRUE(hung.registered);
+        std::unique_ptr<HotKeyBackend> backend = c.make();
+        QCoro::Task<bool> grabbing = backend->grab();
+        // Asked, and the main thread goes on at once.
+        EXPECT_FALSE(grabbing.isReady());
+        ASSERT_TRUE(until([&] { return hung.calls > 0; }));
+        EXPECT_FALSE(QCoro::waitFor(grabbing));
+        backend->release();
+
+        // Given up while a grab is under way: the grab ends when the answer would come.
+        grabbing = c.make()->grab();
+        EXPECT_FALSE(QCoro::waitFor(grabbing));
+    }
 }
 
 TEST(KGlobalAccelTest, WithoutKdeThereIsNoGrab) {
     KGlobalAccelHotKey hotKey;
-    EXPECT_FALSE(hotKey.grab());
+    EXPECT_FALSE(run(hotKey.grab()));
 }
 
 TEST(IdleServiceTest, IdleTimeIsReadInMillisecondsFromEitherService) {

@@ -1,4 +1,5 @@
 #include "app/desktop/SingleInstance.h"
+#include "BusWait.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using namespace vok;
+using vok::testing::SilentService;
 
 namespace {
 
@@ -64,6 +66,27 @@ TEST(SingleInstanceTest, TheNameIsFreeAgainOnceTheFirstHasGone) {
     SingleInstance next(secondLaunch());
     EXPECT_TRUE(next.claim());
     EXPECT_FALSE(SingleInstance().claim());
+}
+
+TEST(SingleInstanceTest, TheNameIsFreeOnceTheFirstReleasesItAtQuit) {
+    SingleInstance first;
+    ASSERT_TRUE(first.claim());
+    first.release();
+    SingleInstance next(secondLaunch());
+    EXPECT_TRUE(next.claim());
+    first.release(); // twice: nothing more happens
+    EXPECT_FALSE(SingleInstance().claim());
+}
+
+TEST(SingleInstanceTest, AFirstThatDoesNotAnswerIsGivenUpOnAfterAShortWhile) {
+    SilentService stuck(SingleInstance::serviceName, SingleInstance::objectPath);
+    ASSERT_TRUE(stuck.registered);
+    SingleInstance second(secondLaunch());
+    ASSERT_FALSE(second.claim());
+    // The real time-out, a few seconds rather than the bus's 25.
+    EXPECT_FALSE(second.handOver({QStringLiteral("/data/a.vok")}));
+    EXPECT_FALSE(second.handOver({}, 100));
+    EXPECT_EQ(stuck.calls, 2);
 }
 
 TEST(SingleInstanceTest, WithoutASessionBusItRunsAlone) {

@@ -218,20 +218,65 @@ TEST_F(AdministrationsTest, BooksHeldAMomentByAnotherConnectionOpenFromTheirFile
     EXPECT_EQ(model->tracker()->recent().size(), 2);
 }
 
-TEST_F(AdministrationsTest, ASwitchAskedForWhileAnotherRunsIsIgnored) {
-    // The first switch waits for its books to open; the second arrives meanwhile.
-    auto first = model->switchTo(kStudio);
-    auto second = model->switchTo(kClient);
-    run(std::move(second));
-    run(std::move(first));
-    EXPECT_EQ(model->administration(), kStudio);
-    EXPECT_EQ(model->openBooks(), 1);
-    EXPECT_EQ(model->store()->filePath(), databaseOf(kStudio.id));
+TEST_F(AdministrationsTest, ASwitchAskedForWhileAnotherRunsGoesOnceItEndsTheLastOneWinning) {
+    // Each switch waits for its books to open on a worker; the later ones arrive meanwhile.
+    struct Case {
+        const char* what;
+        QList<Administration> asked;
+        Administration opened;
+    };
+    const Administration other{.id = QStringLiteral("other-3"), .name = QStringLiteral("Other")};
+    const Case cases[] = {
+        {"a second", {kStudio, kClient}, kClient},
+        {"a second and a third", {kStudio, kClient, other}, other},
+        {"back to the open one", {kStudio, kLocal}, kLocal},
+    };
+    model->addAdministration(other);
+    const QString localBooks = model->store()->filePath();
+    const auto booksOf = [&](const Administration& a) {
+        return a.id == kLocal.id ? localBooks : databaseOf(a.id);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(model->switchTo(kLocal));
+        model->setStatus(std::nullopt);
+        const qint64 books = model->openBooks();
+        std::vector<QCoro::Task<>> switches;
+        for (const Administration& target : c.asked)
+            switches.push_back(model->switchTo(target));
+        for (QCoro::Task<>& running : switches)
+            run(std::move(running));
+        EXPECT_EQ(model->administration(), c.opened);
+        EXPECT_EQ(model->store()->filePath(), booksOf(c.opened));
+        EXPECT_EQ(AdministrationRegistry::currentAdministration(*computer.defaults).id,
+                  c.opened.id);
+        // The books of a switch overtaken before they opened were never shown.
+        EXPECT_EQ(model->openBooks(), books + (c.opened.id == kLocal.id ? 0 : 1));
+        if (c.opened.id != kLocal.id) {
+            EXPECT_EQ(model->status()->text, QStringLiteral("Switched to %1.").arg(c.opened.name));
+        }
+    }
+}
 
-    // Once it is done, switching works again.
+TEST_F(AdministrationsTest, RemovingTheAdministrationASwitchIsOpeningEndsOnAListedOne) {
+    const QString localBooks = model->store()->filePath();
+    auto switching = model->switchTo(kStudio);
+    run(model->removeAdministration(kStudio));
+    run(std::move(switching));
+    EXPECT_EQ(model->administration(), kLocal);
+    EXPECT_EQ(model->store()->filePath(), localBooks);
+    EXPECT_EQ(AdministrationRegistry::currentAdministration(*computer.defaults).id, kLocal.id);
+    EXPECT_EQ(model->administrations(), (QList<Administration>{kLocal, kClient}));
+    EXPECT_EQ(model->status()->text,
+              QStringLiteral("Removed Studio. Its hours are still on this computer."));
+
+    // Removing the one a switch leaves asks for no switch of its own.
     run(model->switchTo(kClient));
-    EXPECT_EQ(model->administration(), kClient);
-    EXPECT_EQ(model->openBooks(), 2);
+    auto leaving = model->switchTo(kLocal);
+    run(model->removeAdministration(kClient));
+    run(std::move(leaving));
+    EXPECT_EQ(model->administration(), kLocal);
+    EXPECT_EQ(model->administrations(), QList<Administration>{kLocal});
 }
 
 TEST_F(AdministrationsTest, AddingAppendsAndSavesEvenTwice) {

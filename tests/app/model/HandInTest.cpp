@@ -533,6 +533,7 @@ TEST_F(HandInTest, TheSheetsDateAndRevealingItOrItsFolder) {
 
     // Neither file nor folder: nothing to date or show.
     EXPECT_EQ(run(model->uploadedFileDate()), std::nullopt);
+    EXPECT_EQ(run(model->personalTimesheetFile()), std::nullopt);
     run(model->revealTimesheet());
     run(model->revealTimesheetFolder());
     EXPECT_TRUE(computer.workspace->revealed.empty());
@@ -548,13 +549,15 @@ TEST_F(HandInTest, TheSheetsDateAndRevealingItOrItsFolder) {
     run(model->uploadTimesheet());
     const QString sheet = sheetOf(*model, week());
     EXPECT_EQ(run(model->timesheetFile()), sheet);
+    EXPECT_EQ(run(model->personalTimesheetFile()), sheet);
     const std::optional<Instant> date = run(model->uploadedFileDate());
     ASSERT_TRUE(date);
     EXPECT_NEAR(*date, QFileInfo(sheet).lastModified().toMSecsSinceEpoch() / 1000.0, 0.002);
-    // The history shows it for the period on screen.
+    // The history shows it for the period on screen, once the studio folder's queue has read
+    // it.
     model->setUploadedAt(std::nullopt);
     run(model->refreshHistory());
-    EXPECT_EQ(model->uploadedAt(), date);
+    EXPECT_TRUE(settle([&] { return model->uploadedAt() == date; }));
 
     computer.workspace->revealed.clear();
     run(model->revealTimesheet());
@@ -567,6 +570,7 @@ TEST_F(HandInTest, TheSheetsDateAndRevealingItOrItsFolder) {
     model->settings()->setSharedFolderPath(QString());
     EXPECT_EQ(run(model->timesheetFile()), std::nullopt);
     EXPECT_EQ(run(model->uploadedFileDate()), std::nullopt);
+    EXPECT_EQ(run(model->personalTimesheetFile()), std::nullopt);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -276,6 +277,36 @@ inline void allowWrites(EntryStore& store) {
     for (const char* event : {"INSERT", "UPDATE", "DELETE"})
         raw.execute(QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1;").arg(QLatin1String(event)));
 }
+
+// Holds up a studio folder's queue until released, as a share that does not answer: the work
+// queued behind it waits.
+class HeldQueue {
+    static QCoro::Task<> hold(SerialQueue& queue, std::shared_ptr<QSemaphore> gate) {
+        auto work = [gate] { gate->acquire(); };
+        return queue.run(work);
+    }
+
+public:
+    HeldQueue(AppModel& model, const QString& folder)
+        : HeldQueue(*model.studioQueue(folder)) {}
+    explicit HeldQueue(SerialQueue& queue)
+        : m_blocker(hold(queue, m_gate)) {}
+    ~HeldQueue() {
+        release();
+        if (!m_blocker.isReady())
+            QCoro::waitFor(m_blocker);
+    }
+    void release() {
+        if (!m_released)
+            m_gate->release();
+        m_released = true;
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    bool m_released = false;
+    QCoro::Task<> m_blocker;
+};
 
 // Updates: a relauncher that records what it was asked to do.
 class FakeRelauncher final : public Relauncher {

@@ -226,7 +226,8 @@ TEST_F(MidnightTest, TheLoopSplitsAMinuteAfterEachMidnight) {
     EXPECT_EQ(ends().size(), 1u);
     time->advance(1); // 00:01:00
     EXPECT_EQ(ends(), (std::vector<std::optional<Instant>>{localTime(2026, 3, 4), std::nullopt}));
-    EXPECT_EQ(messages.size(), 1);
+    // Said once the tracked days are read again, on a worker.
+    EXPECT_TRUE(settle([&] { return messages.size() == 1; }));
 
     // The next pass comes a minute after the following midnight.
     time->advance(24 * 3600 - 1);
@@ -243,7 +244,7 @@ TEST_F(MidnightTest, ASessionOverSeveralMidnightsIsSplitOncePerPass) {
 
     model->watchForMidnight();
     EXPECT_EQ(ends(), (std::vector<std::optional<Instant>>{localTime(2026, 3, 4), std::nullopt}));
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_TRUE(settle([&] { return messages.size() == 1; }));
     EXPECT_THAT(messages.first().toStdString(), ::testing::HasSubstr("2h was written down"));
 
     // The rest waits for the pass a minute after the next midnight.

@@ -3,12 +3,16 @@
 #include "AdministrationRegistry.h"
 
 #include <QDir>
-#include <QSemaphore>
+#include <QFile>
 #include <gmock/gmock.h>
 
 namespace vok {
 
 // Reaches the model's private studio state.
+struct HistoryTestHooks {
+    static SerialQueue& queue(AppModel& model) { return *model.m_historyQueue; }
+};
+
 struct StudioTestHooks {
     // Stands in for a switch of administration while a pass is under way.
     static void switchBooks(AppModel& model) {
@@ -34,33 +38,6 @@ using namespace vok::testing;
 namespace {
 
 const QString kStudioId = QStringLiteral("studio-1");
-
-// Holds up a studio folder's queue until released, so a pass waits behind it.
-class Gate {
-    static QCoro::Task<> hold(SerialQueue& queue, std::shared_ptr<QSemaphore> gate) {
-        auto work = [gate] { gate->acquire(); };
-        return queue.run(work);
-    }
-
-public:
-    Gate(AppModel& model, const QString& folder)
-        : m_blocker(hold(*model.studioQueue(folder), m_gate)) {}
-    ~Gate() {
-        release();
-        if (!m_blocker.isReady())
-            QCoro::waitFor(m_blocker);
-    }
-    void release() {
-        if (!m_released)
-            m_gate->release();
-        m_released = true;
-    }
-
-private:
-    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
-    bool m_released = false;
-    QCoro::Task<> m_blocker;
-};
 
 class StudioTest : public ::testing::Test {
 protected:
@@ -240,6 +217,73 @@ TEST_F(StudioTest, JoiningTakesTheTypedNameTrimmedAndTheFolderAsMountedHere) {
               invite.folderPath);
 }
 
+TEST_F(StudioTest, AJoinWhileASwitchRunsOpensTheStudioOnceTheSwitchHasEnded) {
+    const Administration client{.id = QStringLiteral("client-2"), .name = QStringLiteral("Client")};
+    StudioInvite invite;
+    invite.name = QStringLiteral("Studio");
+    invite.folderPath = folder;
+    struct Case {
+        const char* what;
+        bool localAskedAfterTheJoin;
+        QString administration;
+        QString status;
+    };
+    const Case cases[] = {
+        {"nothing asked after it", false, QStringLiteral("Studio"),
+         QStringLiteral("Joined Studio.")},
+        {"a switch asked after it", true, QStringLiteral("Local"),
+         QStringLiteral("Joined Studio. Local stays open, as it was chosen meanwhile.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Computer bea(time);
+        auto model = bea.makeModel();
+        model->setVolumes([] { return Volumes({}, {}, QString()); });
+        std::optional<QCoro::Task<>> last;
+        {
+            // The switch to Client stays under way, reading its history, until released.
+            HeldQueue reading(HistoryTestHooks::queue(*model));
+            const Administration local = model->administrations().first();
+            auto first = model->switchTo(client);
+            ASSERT_TRUE(settle([&] { return model->administration() == client; }));
+            auto joining = model->join(invite, QStringLiteral("Bea"));
+            ASSERT_TRUE(settle([&] { return model->administrations().size() == 2; }));
+            if (c.localAskedAfterTheJoin)
+                last = model->switchTo(local);
+            reading.release();
+            run(std::move(first));
+            run(std::move(joining));
+        }
+        if (last)
+            run(std::move(*last));
+        EXPECT_EQ(model->administration().name, c.administration);
+        EXPECT_EQ(statusText(*model), c.status);
+    }
+}
+
+TEST_F(StudioTest, AnInvitationIsSavedWholeOnAWorkerOrSaysWhyNot) {
+    Computer anna(time);
+    makeMember(anna, QStringLiteral("Anna"));
+    auto model = anna.makeModel();
+    const std::optional<StudioInvite> invite = run(model->makeInvite());
+    ASSERT_TRUE(invite);
+    const QString saved = root.filePath(QStringLiteral("For Bea.vok"));
+    {
+        QFile older(saved);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an older file");
+    }
+    EXPECT_EQ(run(model->saveInvite(*invite, saved)), std::nullopt);
+    QFile written(saved);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(StudioInvite::read(written.readAll()).folderPath, folder);
+
+    const std::optional<QString> failure =
+        run(model->saveInvite(*invite, root.filePath(QStringLiteral("gone/For Bea.vok"))));
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isEmpty());
+}
+
 TEST_F(StudioTest, AnInvitationNeedsSharedBooksAndAFolderButNotSharingOn) {
     Computer anna(time);
     makeMember(anna, QStringLiteral("Anna"), /*sharing=*/false);
@@ -335,7 +379,7 @@ TEST_F(StudioTest, APassAskedForWhileOneRunsDoesNothing) {
     makeMember(anna, QStringLiteral("Anna"));
     auto model = anna.makeModel();
     auto messages = countSignal(*model, &AppModel::statusChanged);
-    Gate gate(*model, folder);
+    HeldQueue gate(*model, folder);
 
     QCoro::Task<> first = model->shareNow(false, false);
     EXPECT_TRUE(model->isSharing());
@@ -370,7 +414,7 @@ TEST_F(StudioTest, ASwitchOfBooksDuringAPassDropsItsOutcome) {
             AppSettings(kStudioId, anna.defaults)
                 .setSharedFolderPath(root.filePath(QStringLiteral("missing")));
         auto model = anna.makeModel();
-        Gate gate(*model, *model->settings()->sharedFolder());
+        HeldQueue gate(*model, *model->settings()->sharedFolder());
         QCoro::Task<> pending = model->shareNow(false, true);
         if (c.switched)
             StudioTestHooks::switchBooks(*model);

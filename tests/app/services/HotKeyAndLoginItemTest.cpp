@@ -84,6 +84,36 @@ TEST(GlobalHotKeyTest, TheFirstBackEndThatGrabsHoldsTheKeyAndALostKeyMovesOn) {
     EXPECT_EQ(keys.presses, 2);
 }
 
+TEST(GlobalHotKeyTest, AGrabStillUnansweredWhenGivenUpGivesTheKeyBack) {
+    Keys keys(1);
+    Wake answer;
+    keys.backends[0]->answerAfter = &answer;
+    keys.hotKey->registerAction(keys.count);
+    EXPECT_FALSE(keys.hotKey->isRegistered());
+    keys.hotKey->registerAction(keys.count); // no second grab while one is under way
+    EXPECT_EQ(keys.backends[0]->grabs, 1);
+    keys.hotKey->unregister();
+    answer.finish();
+    ASSERT_TRUE(settle([&] { return keys.backends[0]->releases == 1; }));
+    EXPECT_FALSE(keys.backends[0]->held);
+    EXPECT_FALSE(keys.hotKey->isRegistered());
+    keys.backends[0]->press();
+    EXPECT_EQ(keys.presses, 0);
+
+    // Registered again before the answer came: the key is grabbed anew.
+    Wake later;
+    keys.backends[0]->answerAfter = &later;
+    keys.hotKey->registerAction(keys.count);
+    keys.hotKey->unregister();
+    keys.hotKey->registerAction(keys.count);
+    later.finish();
+    ASSERT_TRUE(settle([&] { return keys.hotKey->isRegistered(); }));
+    EXPECT_TRUE(keys.backends[0]->held);
+    EXPECT_EQ(keys.backends[0]->grabs, 3);
+    keys.backends[0]->press();
+    EXPECT_EQ(keys.presses, 1);
+}
+
 TEST(LoginItemTest, ChangesTheEntryOnlyWhenItDiffers) {
     const struct {
         const char* what;

@@ -31,13 +31,15 @@ public:
 
 class FakeHotKey final : public HotKeyBackend {
 public:
-    bool grab() override {
+    QCoro::Task<bool> grab() override {
         ++grabs;
+        if (answerAfter)
+            co_await answerAfter->finished();
         const bool ok = grabAnswers.empty() ? true : grabAnswers.front();
         if (!grabAnswers.empty())
             grabAnswers.erase(grabAnswers.begin());
         held = ok;
-        return ok;
+        co_return ok;
     }
     void release() override {
         ++releases;
@@ -46,6 +48,7 @@ public:
     void press() { Q_EMIT pressed(); }
 
     std::vector<bool> grabAnswers; // in turn; true once they run out
+    Wake* answerAfter = nullptr;   // the desktop answers once this is finished
     int grabs = 0;
     int releases = 0;
     bool held = false;

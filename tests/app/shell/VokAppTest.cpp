@@ -77,6 +77,9 @@ protected:
 
 TEST_F(VokAppTest, WelcomeOpensOnlyWhenSetupIsStillUndoneAfterTheStartUpPause) {
     auto app = makeApp();
+    // The tracked days are read on a worker the first time only: read once beforehand, the
+    // start-up's read is done at once and its pause starts on virtual time at the start.
+    testing::run(app->model().refreshHistory());
     auto done = launch(app->startUp());
     QCoreApplication::processEvents();
     time->advance(0.7);

@@ -121,10 +121,10 @@ TEST_F(X11ServicesTest, SuperAltTTogglesTheTimerOncePerPressWithOrWithoutCapsLoc
     }
     // Another client cannot take the key while it is held; once given back it can.
     XcbHotKey other;
-    EXPECT_FALSE(other.grab());
+    EXPECT_FALSE(QCoro::waitFor(other.grab()));
     other.release();
     services.hotKey().unregister();
-    EXPECT_TRUE(other.grab());
+    EXPECT_TRUE(QCoro::waitFor(other.grab()));
     person.type({kCapsLock});
 }
 
@@ -148,7 +148,7 @@ TEST_F(X11ServicesTest, IdleTimeRisesAndDropsAtInput) {
 
 TEST(X11ServicesWithoutDisplayTest, NoDisplayMeansNoGrabAndNoIdleTime) {
     XcbHotKey hotKey(QByteArrayLiteral(":4095"));
-    EXPECT_FALSE(hotKey.grab());
+    EXPECT_FALSE(QCoro::waitFor(hotKey.grab()));
     XcbIdleTime idle(QByteArrayLiteral(":4095"));
     EXPECT_FALSE(idle.read());
 }

@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -34,26 +33,11 @@ QCoro::Task<> showDay(AppModel& model, Instant day) {
     co_await model.refreshHistory();
 }
 
-// The shown period's timesheet, when this person's folder is in the studio folder; looked up
-// on the studio folder's queue, since a hung share must not hold up the screen.
-QCoro::Task<std::optional<QString>> personalTimesheet(AppModel& model) {
-    const std::optional<QString> file = co_await model.timesheetFile();
-    const std::optional<QString> folder =
-        model.settings() ? model.settings()->sharedFolder() : std::nullopt;
-    if (!file || !folder)
-        co_return std::nullopt;
-    auto lookUp = [path = *file] { return QFileInfo(QFileInfo(path).path()).isDir(); };
-    const bool hasPersonFolder = co_await model.studioQueue(*folder)->run(lookUp);
-    if (!hasPersonFolder)
-        co_return std::nullopt;
-    co_return file;
-}
-
 QCoro::Task<> loadTimesheetFile(QPointer<HistoryView> view, AppModel& model,
                                 std::function<void(std::optional<QString>)> found) {
     std::optional<QString> file;
     try {
-        file = co_await personalTimesheet(model);
+        file = co_await model.personalTimesheetFile();
     } catch (const std::exception&) {
         // A folder that cannot be read is no folder.
     }

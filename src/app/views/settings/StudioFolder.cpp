@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -190,12 +189,6 @@ QCoro::Task<> StudioSettings::saveInvite() {
     const std::optional<StudioInvite> invite = co_await m_model.makeInvite();
     if (!self || !invite)
         co_return;
-    QByteArray data;
-    try {
-        data = invite->encoded();
-    } catch (const std::exception&) {
-        co_return;
-    }
     const QString name = m_model.administration().name;
     const std::optional<QString> path = m_model.desktop().dialogs->chooseSaveFile(
         {.title = QStringLiteral("Save an invitation to ") + name,
@@ -205,10 +198,11 @@ QCoro::Task<> StudioSettings::saveInvite() {
          .defaultSuffix = StudioInvite::fileExtension.toString()});
     if (!self || !path || path->isEmpty())
         co_return;
-    // Whole or not at all; a file already there is replaced.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        setInviteSaved(QStringLiteral("Could not save it. ") + file.errorString());
+    const std::optional<QString> failure = co_await m_model.saveInvite(*invite, *path);
+    if (!self)
+        co_return;
+    if (failure) {
+        setInviteSaved(QStringLiteral("Could not save it. ") + *failure);
         co_return;
     }
     setInviteSaved(QStringLiteral("Saved as %1.").arg(QFileInfo(*path).fileName()));

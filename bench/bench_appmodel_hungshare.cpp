@@ -1,0 +1,179 @@
+// The main thread while the studio folder's share never answers, with 1,000,000 sessions in
+// the studio books: a heartbeat timer of 1 ms records the longest gap between its ticks (a
+// stall of the event loop) during start-up, a switch away and back, a hand-in by hand, a stop
+// with the history refresh after it, and the wait for local work at Quit. Goal: no stall over
+// 50 ms, and Quit done within 3 s. A program rather than a Google Benchmark: each step runs
+// once, on books that take a while to make.
+//   bench_appmodel_hungshare [--sessions N]
+
+#include "BenchBooks.h"
+#include "app/model/AppModel.h"
+#include "app/model/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+using namespace vok;
+
+namespace {
+
+// Ticks every millisecond and keeps the longest gap since the last reset.
+class Heartbeat {
+public:
+    Heartbeat() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start();
+        reset();
+    }
+    void reset() {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+    }
+    void tick() {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    double longestMilliseconds() {
+        tick();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop until `done` holds or `seconds` have gone.
+void runUntil(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QCoro::Task<> noteEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
+    co_await std::move(task);
+    *done = true;
+}
+
+// Start-up as the program runs it: the model made, then its bootstrap.
+QCoro::Task<> startUp(std::unique_ptr<AppModel>* model, std::shared_ptr<Defaults> defaults,
+                      QString data, QString share, std::shared_ptr<QSemaphore> never) {
+    *model = std::make_unique<AppModel>(defaults, Desktop{}, data);
+    // The share hangs from the start: its queue is held for good.
+    auto hang = [never] { never->acquire(); };
+    QCoro::Task<> held = (*model)->studioQueue(share)->run(hang);
+    Q_UNUSED(held);
+    co_await (*model)->bootstrap();
+}
+
+QCoro::Task<> startAndStop(AppModel* model) {
+    const QList<Project> projects = model->tracker()->projects();
+    if (!projects.isEmpty())
+        co_await model->start(projects.front());
+    co_await model->stop();
+}
+
+struct Step {
+    const char* name;
+    double stallMs;
+    double tookMs;
+    bool finished;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const int given = args.indexOf(QStringLiteral("--sessions"));
+    const int sessions = given > 0 && given + 1 < args.size() ? args[given + 1].toInt() : 1'000'000;
+
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("data"));
+    const QString settingsFile = root.filePath(QStringLiteral("settings.json"));
+    const QString share = root.filePath(QStringLiteral("share"));
+    const Administration local{.id = QStringLiteral("default"), .name = QStringLiteral("Local")};
+    const Administration studio{.id = QStringLiteral("studio"), .name = QStringLiteral("Studio")};
+    {
+        auto defaults = std::make_shared<Defaults>(settingsFile);
+        AdministrationRegistry::saveAdministrations({local, studio}, *defaults);
+        AdministrationRegistry::setCurrentAdministration(studio.id, *defaults);
+        AppSettings(local.id, defaults).setChecksForUpdates(false);
+        AppSettings settings(studio.id, defaults);
+        settings.setSharedFolderPath(share);
+        settings.setSharedSyncEnabled(true);
+        settings.setAutoUploadEnabled(true);
+        settings.setMachineName(QStringLiteral("Desk"));
+    }
+    QDir().mkpath(share);
+    QTextStream out(stdout);
+    out << "Making studio books of " << sessions << " sessions..." << Qt::endl;
+    bench::fillBooks(data, settingsFile, sessions, true);
+
+    auto defaults = std::make_shared<Defaults>(settingsFile);
+    Heartbeat heartbeat;
+    QList<Step> steps;
+    const auto measure = [&](const char* name, const std::function<QCoro::Task<>()>& start,
+                             double seconds) {
+        heartbeat.reset();
+        QElapsedTimer clock;
+        clock.start();
+        auto done = std::make_shared<bool>(false);
+        QCoro::Task<> running = noteEnd(start(), done);
+        Q_UNUSED(running);
+        runUntil([&] { return *done; }, seconds);
+        steps.append(
+            {name, heartbeat.longestMilliseconds(), double(clock.nsecsElapsed()) / 1e6, *done});
+    };
+
+    auto never = std::make_shared<QSemaphore>();
+    std::unique_ptr<AppModel> model;
+    measure(
+        "start-up", [&] { return startUp(&model, defaults, data, share, never); }, 30);
+    measure(
+        "switch to Local", [&] { return model->switchTo(local); }, 30);
+    measure(
+        "switch back to Studio", [&] { return model->switchTo(studio); }, 30);
+    // Never ends while the share hangs: measured for 2 s.
+    measure(
+        "hand-in by hand (pending)", [&] { return model->uploadTimesheet(); }, 2);
+    measure(
+        "start, stop and the history refresh", [&] { return startAndStop(model.get()); }, 30);
+    {
+        heartbeat.reset();
+        QElapsedTimer clock;
+        clock.start();
+        const bool allEnded = SerialQueue::waitForLocalWork(2000);
+        steps.append({"Quit: wait for local work", heartbeat.longestMilliseconds(),
+                      double(clock.nsecsElapsed()) / 1e6, allEnded});
+    }
+
+    out << Qt::left << qSetFieldWidth(40) << "step" << qSetFieldWidth(14) << "longest stall"
+        << "took" << qSetFieldWidth(0) << "finished" << Qt::endl;
+    for (const Step& step : steps)
+        out << qSetFieldWidth(40) << step.name << qSetFieldWidth(14)
+            << QStringLiteral("%1 ms").arg(step.stallMs, 0, 'f', 1)
+            << QStringLiteral("%1 ms").arg(step.tookMs, 0, 'f', 0) << qSetFieldWidth(0)
+            << (step.finished ? "yes" : "no") << Qt::endl;
+    out.flush();
+    std::fflush(nullptr);
+    // The held queue never ends: leave as the program does at Quit.
+    ::_exit(0);
+}

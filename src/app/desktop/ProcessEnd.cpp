@@ -1,0 +1,17 @@
+#include "app/desktop/ProcessEnd.h"
+
+#include "app/model/SerialQueue.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace vok {
+
+void endProcess(int result) {
+    SerialQueue::waitForLocalWork(localWorkWaitMilliseconds);
+    std::fflush(nullptr);
+    // Destructors would wait for the workers that never end.
+    ::_exit(result);
+}
+
+} // namespace vok
