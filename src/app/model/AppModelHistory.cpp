@@ -126,8 +126,11 @@ QCoro::Task<QList<Instant>> AppModel::trackedDays(std::shared_ptr<EntryStore> st
     const EntryStore::Version version = store->version();
     const QByteArray zone = calendar.timeZone.id();
     if (m_trackedDays && m_trackedDays->store.lock() == store &&
-        m_trackedDays->version == version && m_trackedDays->zone == zone)
-        co_return m_trackedDays->days;
+        m_trackedDays->version == version && m_trackedDays->zone == zone) {
+        // A copy: QCoro moves what co_return is given, even a member.
+        QList<Instant> days = m_trackedDays->days;
+        co_return days;
+    }
     // Walks every session: on a worker, one read at a time, through a connection of its own.
     QPointer<AppModel> self(this);
     auto reading = [store, calendar] { return readConnection(store)->trackedDays(calendar); };
