@@ -205,7 +205,10 @@ TEST_F(VokAppTest, WithoutATrayTheWelcomeSaysHowToReachVok) {
         Computer fresh{time};
         FakeTray tray(host);
         VokApp app(fresh.defaults, fresh.desktop(), fresh.dataFolder, &tray);
+        // Read once beforehand, so the start-up's pause starts on virtual time at once.
+        testing::run(app.model().refreshHistory());
         auto done = launch(app.startUp());
+        QCoreApplication::processEvents();
         time->advance(1);
         ASSERT_TRUE(testing::settle([&] { return *done; }));
         auto* welcome = qobject_cast<Welcome*>(app.window(QStringLiteral("welcome")));
