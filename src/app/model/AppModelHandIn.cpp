@@ -41,6 +41,26 @@ std::optional<Instant> modificationDate(const QString& path) {
     return Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9;
 }
 
+// This person's timesheet of a period in the studio folder. Finding the person's folder reads
+// the share, so file() runs on the folder's queue.
+struct PeriodSheet {
+    QString folder;
+    QString person;
+    QString machineId;
+    TimesheetPeriod period;
+
+    QString file() const {
+        return Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
+    }
+};
+
+std::optional<PeriodSheet> periodSheet(const AppSettings& settings, const TimesheetPeriod& period) {
+    const std::optional<QString> folder = settings.sharedFolder();
+    if (!folder)
+        return std::nullopt;
+    return PeriodSheet{*folder, settings.machineName(), settings.machineId(), period};
+}
+
 // Puts the text in place through "<file>.tmp" next to it: a leftover of an interrupted
 // write goes first, and a share that refuses to replace a file gets the old one removed.
 void putInPlace(const QString& personFolder, const QString& file, const QByteArray& bytes) {
@@ -313,63 +333,49 @@ UploadState AppModel::uploadState() const {
 }
 
 QCoro::Task<std::optional<QString>> AppModel::timesheetFile() {
-    const std::optional<QString> folder = m_settings->sharedFolder();
-    if (!folder)
+    const std::optional<PeriodSheet> sheet = periodSheet(*m_settings, m_period);
+    if (!sheet)
         co_return std::nullopt;
-    auto work = [folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(),
-                 period = m_period]() -> std::optional<QString> {
-        return Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
-    };
-    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    auto work = [sheet = *sheet]() -> std::optional<QString> { return sheet.file(); };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(sheet->folder);
     co_return co_await queue->run(work);
 }
 
 QCoro::Task<std::optional<Instant>> AppModel::uploadedFileDate() {
-    const std::optional<QString> folder = m_settings->sharedFolder();
-    if (!folder)
+    const std::optional<PeriodSheet> sheet = periodSheet(*m_settings, m_period);
+    if (!sheet)
         co_return std::nullopt;
-    auto work = [folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(), period = m_period] {
-        return modificationDate(
-            Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period));
-    };
-    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    auto work = [sheet = *sheet] { return modificationDate(sheet.file()); };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(sheet->folder);
     co_return co_await queue->run(work);
 }
 
 QCoro::Task<std::optional<QString>> AppModel::personalTimesheetFile() {
-    const std::optional<QString> folder = m_settings->sharedFolder();
-    if (!folder)
+    const std::optional<PeriodSheet> sheet = periodSheet(*m_settings, m_period);
+    if (!sheet)
         co_return std::nullopt;
-    auto work = [folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(),
-                 period = m_period]() -> std::optional<QString> {
-        const QString file =
-            Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
+    auto work = [sheet = *sheet]() -> std::optional<QString> {
+        const QString file = sheet.file();
         if (!StudioFiles::isDirectory(file.left(file.lastIndexOf(u'/'))))
             return std::nullopt;
         return file;
     };
-    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    const std::shared_ptr<SerialQueue> queue = studioQueue(sheet->folder);
     co_return co_await queue->run(work);
 }
 
 QCoro::Task<> AppModel::revealTimesheet() {
-    const std::optional<QString> folder = m_settings->sharedFolder();
-    if (!folder)
+    const std::optional<PeriodSheet> sheet = periodSheet(*m_settings, m_period);
+    if (!sheet)
         co_return;
     const std::shared_ptr<Workspace> workspace = m_desktop.workspace;
-    auto work = [folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(),
-                 period = m_period]() -> std::optional<QString> {
-        const QString file =
-            Timesheet::file(TimesheetFolder::existingFolder(folder, person, machineId), period);
+    auto work = [sheet = *sheet]() -> std::optional<QString> {
+        const QString file = sheet.file();
         if (StudioFiles::type(file) != StudioFiles::Type::regular)
             return std::nullopt;
         return file;
     };
-    const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+    const std::shared_ptr<SerialQueue> queue = studioQueue(sheet->folder);
     const std::optional<QString> file = co_await queue->run(work);
     if (file)
         workspace->reveal(*file);
