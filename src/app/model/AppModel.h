@@ -508,6 +508,8 @@ public:
     bool hasArmedWork() const;
     // Sessions that started on the day of the tracker's clock.
     int sessionsToday() const;
+    // A history refresh is still reading.
+    bool isReadingHistory() const { return m_historyReads > 0; }
     // The current session has tracked more than the warning's hours.
     bool runningTooLong() const;
     // The active project with exactly this number.
@@ -639,6 +641,7 @@ private:
     // showed theirs first.
     qint64 m_historyTake = 0;
     qint64 m_historyShown = 0;
+    int m_historyReads = 0;
     // Looks up the shown period's timesheet date in the background.
     void refreshUploadedAt();
     QCoro::Task<> lookUpUploadedAt();

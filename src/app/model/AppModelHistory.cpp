@@ -10,6 +10,7 @@
 #include "support/Error.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <map>
 
@@ -51,6 +52,11 @@ QCoro::Task<> AppModel::refreshHistory() {
         co_return;
     QPointer<AppModel> self(this);
     const qint64 take = ++m_historyTake;
+    ++m_historyReads;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            --self->m_historyReads;
+    });
     const Calendar calendar = Calendar::current();
     // Read together and shown together, so a failing read keeps all that was shown.
     QList<TimeEntry> dayEntries;

@@ -48,9 +48,14 @@ public:
         calendar->show();
         VirtualTime::drain();
     }
+    // History is read on a worker; a loaded machine may take longer than a drain.
+    void settleHistory() {
+        ASSERT_TRUE(settle([this] { return !model->isReadingHistory(); }));
+        VirtualTime::drain();
+    }
     void click(QWidget* widget, QPointF at) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, at.toPoint());
-        VirtualTime::drain();
+        settleHistory();
     }
     // Chooses an item of a block's context menu.
     void choose(const TimeEntry& entry, const char* action) {
@@ -59,7 +64,7 @@ public:
         ASSERT_NE(item, nullptr) << action;
         item->trigger();
         delete menu;
-        VirtualTime::drain();
+        settleHistory();
     }
     QStringList periodIds() const {
         QStringList ids;

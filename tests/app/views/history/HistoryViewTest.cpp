@@ -92,6 +92,8 @@ public:
         settleView();
     }
     void settleView() const {
+        // History is read on a worker; a loaded machine may take longer than a drain.
+        ASSERT_TRUE(settle([this] { return !model->isReadingHistory(); }));
         VirtualTime::drain();
         if (view) {
             view->refresh();
