@@ -2,8 +2,8 @@
 // sessions. Goals: from the end of a read to the painted screen under 100 ms, one keystroke
 // of a search under 20 ms, one move of the pointer over the day chart under 5 ms.
 #include "app/model/AppModel.h"
-#include "app/views/main/DayChart.h"
-#include "app/views/main/ReportsView.h"
+#include "app/views/reports/DayChart.h"
+#include "app/views/reports/ReportsView.h"
 #include "support/Calendar.h"
 
 #include <QApplication>

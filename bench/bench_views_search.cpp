@@ -4,8 +4,8 @@
 // project cards) laid out and painted into an image. Goal: under 50 ms.
 #include "BenchLargeBooks.h"
 #include "app/model/AppModel.h"
-#include "app/views/main/SearchResultsList.h"
-#include "app/views/main/SearchView.h"
+#include "app/views/search/SearchResultsList.h"
+#include "app/views/search/SearchView.h"
 
 #include <QApplication>
 #include <QEventLoop>

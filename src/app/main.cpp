@@ -11,7 +11,7 @@
 #include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
 #include "app/desktop/WidgetFileDialogs.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "platform/DataFolder.h"
 #include "platform/Defaults.h"
 

@@ -16,9 +16,6 @@ const std::map<QString, int> kLevel = {
     {QStringLiteral("export"), 4},  {QStringLiteral("report"), 5},
 };
 
-// Known and awaiting a move: moving hours is done on the store, not a record of its own.
-const QStringList kPending = {QStringLiteral("model/HoursMove.cpp -> store/EntryStore.h")};
-
 const QString kCore = QStringLiteral(VOK_TEST_DATA "/../../src/core");
 
 struct Include {
@@ -51,10 +48,8 @@ QList<Include> includesIn(const QString& room) {
 
 } // namespace
 
-TEST(IncludeDirection, SupportModelSyncExportAndReportIncludeNothingAboveThem) {
-    for (const QString& room :
-         {QStringLiteral("support"), QStringLiteral("model"), QStringLiteral("sync"),
-          QStringLiteral("export"), QStringLiteral("report")}) {
+TEST(IncludeDirection, NoRoomOfTheCoreIncludesARoomAboveIt) {
+    for (const auto& [room, level] : kLevel) {
         const QList<Include> includes = includesIn(room);
         ASSERT_FALSE(includes.isEmpty()) << room.toStdString();
         for (const Include& include : includes) {
@@ -62,9 +57,7 @@ TEST(IncludeDirection, SupportModelSyncExportAndReportIncludeNothingAboveThem) {
             if (target == kLevel.end())
                 continue; // a header beside the core's rooms
             const QString edge = include.file + QStringLiteral(" -> ") + include.target;
-            if (kPending.contains(edge))
-                continue;
-            EXPECT_LE(target->second, kLevel.at(room)) << edge.toStdString();
+            EXPECT_LE(target->second, level) << edge.toStdString();
         }
     }
 }
@@ -95,4 +88,57 @@ TEST(IncludeDirection, SettingsKeysSitBelowBothTheSettingsAndTheRegistry) {
                     .contains(QStringLiteral("SettingsKeys.h")));
     EXPECT_TRUE(
         includesOf(QStringLiteral("AppSettings.h")).contains(QStringLiteral("SettingsKeys.h")));
+}
+
+namespace {
+
+const QString kApp = QStringLiteral(VOK_TEST_DATA "/../../src/app");
+
+// The application's rooms, bottom up. Screens of one level never include each other, so no
+// two of them can form a loop.
+const std::map<QString, int> kAppLevel = {
+    {QStringLiteral("model"), 0},          {QStringLiteral("desktop"), 1},
+    {QStringLiteral("services"), 2},       {QStringLiteral("views/components"), 3},
+    {QStringLiteral("views/history"), 4},  {QStringLiteral("views/panel"), 4},
+    {QStringLiteral("views/settings"), 5}, {QStringLiteral("views/search"), 5},
+    {QStringLiteral("views/reports"), 5},  {QStringLiteral("views/files"), 5},
+    {QStringLiteral("views/main"), 6},     {QString(), 7}, // the shell: the files in src/app itself
+};
+
+// "views/history/HistoryView.h" -> "views/history"; "VokApp.h" -> "".
+QString appRoom(const QString& file) {
+    const QStringList parts = file.split(u'/');
+    if (parts.size() == 1)
+        return {};
+    if (parts.first() == u"views")
+        return parts.size() > 2 ? parts.mid(0, 2).join(u'/') : QStringLiteral("views");
+    return parts.first();
+}
+
+} // namespace
+
+TEST(IncludeDirection, NoRoomOfTheApplicationIncludesARoomAboveOrBesideIt) {
+    static const QRegularExpression include(QStringLiteral(R"re(^#include "app/([^"]+)")re"),
+                                            QRegularExpression::MultilineOption);
+    int checked = 0;
+    QDirIterator files(kApp, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next().mid(kApp.size() + 1);
+        const QString room = appRoom(file);
+        ASSERT_TRUE(kAppLevel.contains(room))
+            << "a file outside every room: " << file.toStdString();
+        const QString text = QString::fromUtf8(vok::testfiles::readFile(kApp + u'/' + file));
+        for (auto match = include.globalMatch(text); match.hasNext();) {
+            const QString target = match.next().captured(1);
+            const QString targetRoom = appRoom(target);
+            if (targetRoom == room)
+                continue;
+            ++checked;
+            ASSERT_TRUE(kAppLevel.contains(targetRoom)) << target.toStdString();
+            EXPECT_LT(kAppLevel.at(targetRoom), kAppLevel.at(room))
+                << file.toStdString() << " -> " << target.toStdString();
+        }
+    }
+    EXPECT_GT(checked, 100);
 }

@@ -5,7 +5,7 @@
 #include "app/model/SerialQueue.h"
 #include "app/model/SessionEdit.h"
 #include "model/DurationText.h"
-#include "model/HoursMove.h"
+#include "store/HoursMove.h"
 #include "support/Calendar.h"
 #include "support/Error.h"
 

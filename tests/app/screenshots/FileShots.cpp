@@ -1,6 +1,6 @@
 #include "Shots.h"
 
-#include "app/views/main/VokFile.h"
+#include "app/views/files/VokFile.h"
 #include "app/views/main/Welcome.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Shots.h"
 
 #include "app/views/components/Palette.h"
-#include "app/views/main/ReportsView.h"
+#include "app/views/reports/ReportsView.h"
 #include "common/TestFiles.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "Shots.h"
 
 #include "app/views/main/HelpView.h"
-#include "app/views/main/SearchResultsList.h"
-#include "app/views/main/SearchView.h"
+#include "app/views/search/SearchResultsList.h"
+#include "app/views/search/SearchView.h"
 #include "model/HelpBook.h"
 
 #include <QApplication>

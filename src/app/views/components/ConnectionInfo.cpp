@@ -1,7 +1,7 @@
 #include "app/views/components/ConnectionInfo.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/HelpLink.h"

@@ -1,7 +1,7 @@
 #include "app/views/history/EditorHeader.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/ProjectTitles.h"

@@ -1,7 +1,7 @@
 #include "app/views/history/HistoryCalendar.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/history/CalendarLayout.h"
 #include "app/views/history/CalendarLegend.h"
 #include "app/views/history/MonthGrid.h"

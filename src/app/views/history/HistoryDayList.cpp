@@ -1,7 +1,7 @@
 #include "app/views/history/HistoryDayList.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/history/DayHeader.h"
 #include "app/views/history/ProjectGroupRow.h"
 

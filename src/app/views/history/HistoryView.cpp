@@ -1,7 +1,7 @@
 #include "app/views/history/HistoryView.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"

@@ -6,7 +6,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/main/Screen.h"
+#include "app/views/components/Screen.h"
 #include "app/views/main/Screens.h"
 #include "app/views/main/Sections.h"
 #include "app/views/main/SidebarFooter.h"

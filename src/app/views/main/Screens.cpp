@@ -2,9 +2,9 @@
 
 #include "app/views/history/HistoryView.h"
 #include "app/views/main/HelpView.h"
-#include "app/views/main/ReportsView.h"
-#include "app/views/main/Screen.h"
-#include "app/views/main/SearchView.h"
+#include "app/views/reports/ReportsView.h"
+#include "app/views/components/Screen.h"
+#include "app/views/search/SearchView.h"
 #include "app/views/main/Sections.h"
 #include "app/views/settings/AdministrationSettings.h"
 #include "app/views/settings/DeletedSettings.h"

@@ -2,7 +2,7 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"

@@ -7,8 +7,8 @@
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/components/TextLines.h"
-#include "app/views/main/FileParts.h"
-#include "app/views/main/FileTexts.h"
+#include "app/views/files/FileParts.h"
+#include "app/views/files/FileTexts.h"
 #include "model/HotKey.h"
 
 #include <QHBoxLayout>

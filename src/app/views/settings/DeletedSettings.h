@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/ModelTypes.h"
-#include "app/views/main/Screen.h"
+#include "app/views/components/Screen.h"
 #include "app/views/settings/DeletedList.h"
 #include "model/TimeEntry.h"
 #include "support/Calendar.h"

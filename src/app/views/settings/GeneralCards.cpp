@@ -3,7 +3,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
-#include "app/views/main/Screen.h"
+#include "app/views/components/Screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/ModelTypes.h"
-#include "app/views/main/Screen.h"
+#include "app/views/components/Screen.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -2,7 +2,7 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SearchField.h"

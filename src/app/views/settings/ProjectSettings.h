@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/views/main/Screen.h"
+#include "app/views/components/Screen.h"
 #include "app/views/settings/ProjectListing.h"
 
 #include <QCoro/QCoroTask>

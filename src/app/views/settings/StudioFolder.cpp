@@ -2,7 +2,7 @@
 
 #include "AdministrationRegistry.h"
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"

@@ -1,7 +1,7 @@
 #include "app/views/settings/VersionSection.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/ViewJobs.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"

@@ -1,5 +1,5 @@
 #include "app/views/main/MainWindow.h"
-#include "app/views/main/Screen.h"
+#include "app/views/components/Screen.h"
 #include "app/views/main/Sections.h"
 #include "app/views/main/SidebarFooter.h"
 

@@ -1,4 +1,4 @@
-#include "../picker/PickerHarness.h"
+#include "../panel/PickerHarness.h"
 
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/DeletedSettings.h"

@@ -1,4 +1,4 @@
-#include "../picker/PickerHarness.h"
+#include "../panel/PickerHarness.h"
 
 #include "AdministrationRegistry.h"
 #include "app/views/components/SettingsBlocks.h"

@@ -1,0 +1,30 @@
+#include "app/views/files/FileParts.h"
+
+#include "app/model/AppModel.h"
+#include "app/views/components/Palette.h"
+
+#include <QPainter>
+
+namespace vok {
+
+void forgetOpenedFile(AppModel& model) {
+    model.setPendingInvite(std::nullopt);
+    model.setPendingArchive(std::nullopt);
+    model.setImportPlan(std::nullopt);
+    model.setInviteError(std::nullopt);
+}
+
+TintedCard::TintedCard(Tint fill, double opacity, QWidget* parent)
+    : QFrame(parent)
+    , m_fill(std::move(fill))
+    , m_opacity(opacity) {}
+
+void TintedCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::faded(m_fill(), m_opacity));
+    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
+} // namespace vok

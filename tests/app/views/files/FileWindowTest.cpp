@@ -1,0 +1,405 @@
+#include "app/views/files/FileTexts.h"
+#include "app/views/files/ImportHours.h"
+#include "app/views/files/JoinStudio.h"
+#include "app/views/files/VokFile.h"
+#include "app/views/main/Welcome.h"
+
+#include "AdministrationRegistry.h"
+#include "model/ModelHarness.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vok {
+namespace {
+
+using namespace vok::testing;
+
+const QLocale kLocale(QLocale::English, QLocale::UnitedKingdom);
+const QTimeZone kUtc = QTimeZone::utc();
+
+Project project(const QString& serial, const QString& name) {
+    return Project{.serial = serial,
+                   .name = name,
+                   .clientName = QStringLiteral("Acme"),
+                   .updatedAt = kWednesdayMorning - 86400,
+                   .createdAt = kWednesdayMorning - 86400};
+}
+
+TimeEntry session(const Project& on, Instant start, double seconds) {
+    return TimeEntry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                     .machineName = QStringLiteral("Studio PC"),
+                     .startedAt = start,
+                     .endedAt = start + seconds,
+                     .projectSerial = on.serial,
+                     .projectName = on.name,
+                     .clientName = on.clientName,
+                     .createdAt = start,
+                     .updatedAt = start};
+}
+
+ImportPlan::Clash clash(Instant start, const QString& against) {
+    ImportPlan::Clash result{.incoming = session(project("1", "In"), start, 600)};
+    if (!against.isEmpty())
+        result.existing = {session(project("2", against), start, 600)};
+    return result;
+}
+
+TEST(FileTextsTest, CountedPhrases) {
+    const std::tuple<qsizetype, QString> cases[] = {{0, "0 sessions to add"},
+                                                    {1, "1 session to add"},
+                                                    {2, "2 sessions to add"},
+                                                    {1234, "1234 sessions to add"}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(FileTexts::counted(count, "session to add", "sessions to add"), text);
+}
+
+TEST(FileTextsTest, ProvenanceHasTwoOrThreeParts) {
+    const Instant made = 1'772'618'400; // 4 Mar 2026 10:00 UTC
+    const HoursArchive empty("Studio", "Laptop", {}, {}, std::nullopt, made);
+    EXPECT_EQ(FileTexts::provenance(empty, kLocale, kUtc),
+              QStringLiteral("Exported by Laptop, on 4 Mar 2026, 10:00."));
+    const Project p = project("1", "Facade");
+    const HoursArchive full("Studio", "Laptop", {p},
+                            {session(p, made - 5 * 86400, 600), session(p, made - 86400, 600)},
+                            std::nullopt, made);
+    EXPECT_EQ(FileTexts::provenance(full, kLocale, kUtc),
+              QStringLiteral("Exported by Laptop, on 4 Mar 2026, 10:00, covering 27 Feb 2026 to "
+                             "3 Mar 2026."));
+}
+
+TEST(FileTextsTest, ClashAndDifferenceDetailsNameThreeAtMost) {
+    const Instant t = 1'772'618'400;
+    const QString lead =
+        "Adding them would count the same minutes twice. Left out unless you say otherwise: ";
+    EXPECT_EQ(FileTexts::clashDetail({clash(t, "Facade"), clash(t + 3600, {})}, kLocale, kUtc),
+              lead + "4 Mar 2026, 10:00, against Facade; 4 Mar 2026, 11:00, against another "
+                     "session.");
+    const QList<ImportPlan::Clash> four{clash(t, "A"), clash(t, "B"), clash(t, "C"), clash(t, "D")};
+    EXPECT_TRUE(FileTexts::clashDetail(four, kLocale, kUtc).endsWith("against C and 1 more."));
+    EXPECT_TRUE(FileTexts::clashDetail(four.mid(0, 3), kLocale, kUtc).endsWith("against C."));
+
+    const ImportPlan::ProjectDifference difference{.incoming = project("7", "New name"),
+                                                   .existing = project("7", "Old name")};
+    EXPECT_EQ(FileTexts::differenceDetail({difference}),
+              QStringLiteral("The same number, named differently. These books keep their own "
+                             "names unless you choose otherwise: 7: “Old name” here, “New "
+                             "name” in the file."));
+}
+
+TEST(FileTextsTest, NothingToAddFollowsTheChoices) {
+    ImportPlan onlyClash;
+    onlyClash.clashes = {clash(1000, "A")};
+    ImportPlan onlyDifference;
+    onlyDifference.differences = {{.incoming = project("7", "B"), .existing = project("7", "A")}};
+    ImportPlan newOne;
+    newOne.newEntries.entries = {session(project("1", "A"), 1000, 60)};
+    const std::tuple<std::optional<ImportPlan>, ImportPlan::Choices, bool> cases[] = {
+        {std::nullopt, {}, true},
+        {ImportPlan{}, {false, false, true}, true}, // the task list alone never counts
+        {onlyClash, {false, false, true}, true},
+        {onlyClash, {true, false, true}, false},
+        {onlyDifference, {false, false, true}, true},
+        {onlyDifference, {false, true, true}, false},
+        {newOne, {}, false},
+    };
+    for (const auto& [plan, choices, nothing] : cases)
+        EXPECT_EQ(FileTexts::nothingToAdd(plan, choices), nothing);
+}
+
+TEST(FileTextsTest, NotConnectedNamesTheDriveWhenItCan) {
+    StudioInvite invite;
+    EXPECT_TRUE(FileTexts::notConnected(invite).startsWith("The drive is not connected to this "
+                                                           "computer yet."));
+    invite.volumeAddress = QStringLiteral("smb://nas/studio");
+    EXPECT_TRUE(FileTexts::notConnected(invite).startsWith("The drive “studio” is not connected"));
+}
+
+TEST(FileTextsTest, WelcomeStepsPastTheThirdAreTheLast) {
+    const std::pair<int, QString> cases[] = {{0, "status-start"},
+                                             {1, "status-good"},
+                                             {2, "status-big"},
+                                             {3, "status-strong"},
+                                             {7, "status-strong"}};
+    for (const auto& [step, picture] : cases)
+        EXPECT_EQ(FileTexts::welcomePicture(step), picture);
+}
+
+// Two computers: one exports its hours, the other opens the file.
+class FileWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        AdministrationRegistry::saveAdministrations(
+            {Administration{.id = QStringLiteral("home"), .name = QStringLiteral("Home")}},
+            *computer.defaults);
+        AdministrationRegistry::setCurrentAdministration(QStringLiteral("home"),
+                                                         *computer.defaults);
+        model = computer.makeModel();
+        run(model->bootstrap());
+    }
+
+    // Writes an archive of `entries` on `projects` and opens it here.
+    void openArchive(const QList<Project>& projects, const QList<TimeEntry>& entries) {
+        const QString path = folder.filePath(QStringLiteral("hours.vok"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(HoursArchive(QStringLiteral("Local"), QStringLiteral("Studio PC"), projects,
+                               entries, std::nullopt, kWednesdayMorning)
+                      .encoded());
+        out.close();
+        open(path);
+    }
+    void open(const QString& path) {
+        model->receiveInvite(path);
+        ASSERT_TRUE(settle([&] {
+            return model->inviteError() || model->pendingInvite() ||
+                   (model->pendingArchive() && !model->isPlanningImport());
+        }));
+        VirtualTime::drain();
+    }
+    template <typename T>
+    T* child(const QWidget& in, const QString& name) {
+        return in.findChild<T*>(name);
+    }
+
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model;
+    QTemporaryDir folder;
+};
+
+TEST_F(FileWindowTest, AnArchiveIsReviewedAndAdded) {
+    const Project facade = project("2026-014", "Facade");
+    openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
+    VokFile window(*model);
+    QSignalSpy dismissed(&window, &VokFile::dismissRequested);
+    auto* review = qobject_cast<ImportHours*>(window.screen());
+    ASSERT_TRUE(review);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Import hours"));
+    EXPECT_EQ(child<QLabel>(window, "header")->text(), QStringLiteral("Hours from Local"));
+    QStringList rows;
+    for (const QLabel* label : window.findChildren<QLabel*>(QStringLiteral("summaryTitle")))
+        rows << label->text();
+    EXPECT_EQ(rows, QStringList({"1 session to add", "1 project to add"}));
+    auto* add = child<QPushButton>(window, "addButton");
+    EXPECT_EQ(add->text(), QStringLiteral("Add to Home"));
+    ASSERT_TRUE(add->isEnabled());
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(add->text(), QStringLiteral("Adding…"));
+    ASSERT_TRUE(settle([&] { return dismissed.size() == 1; }));
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->text, QStringLiteral("Added 1 session, 1h 30m, to Home."));
+}
+
+TEST_F(FileWindowTest, AFailedAddStaysOpenWithItsSentence) {
+    const Project facade = project("2026-014", "Facade");
+    openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
+    VokFile window(*model);
+    QSignalSpy dismissed(&window, &VokFile::dismissRequested);
+    auto* review = qobject_cast<ImportHours*>(window.screen());
+    breakTable(*model->store(), QStringLiteral("entries"));
+    QTest::mouseClick(child<QPushButton>(window, "addButton"), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return !review->isImporting(); }));
+    VirtualTime::drain();
+    EXPECT_EQ(dismissed.size(), 0);
+    auto* error = child<QLabel>(window, "errorLine");
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->text().isEmpty());
+    EXPECT_EQ(error->text(), model->inviteError().value_or(QString()));
+}
+
+TEST_F(FileWindowTest, ClashesAreAddedOnlyWhenAskedFor) {
+    const Project facade = project("2026-014", "Facade");
+    model->store()->addManualProject(facade);
+    model->store()->save(session(facade, kWednesdayMorning - 7200, 3600));
+    openArchive({facade}, {session(facade, kWednesdayMorning - 6000, 600)});
+    VokFile window(*model);
+    auto* add = child<QPushButton>(window, "addButton");
+    EXPECT_EQ(child<QLabel>(window, "choiceTitle")->text(),
+              QStringLiteral("1 session cover hours already tracked here"));
+    EXPECT_FALSE(add->isEnabled());
+    auto* anyway = child<QCheckBox>(window, "includeClashes");
+    anyway->click();
+    EXPECT_TRUE(model->importChoices().includeClashes);
+    EXPECT_TRUE(add->isEnabled());
+    anyway->click();
+    EXPECT_FALSE(add->isEnabled());
+}
+
+TEST_F(FileWindowTest, CancelClearsWhatWasPending) {
+    const Project facade = project("2026-014", "Facade");
+    openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
+    VokFile window(*model);
+    QSignalSpy dismissed(&window, &VokFile::dismissRequested);
+    QTest::mouseClick(child<QPushButton>(window, "cancelButton"), Qt::LeftButton);
+    EXPECT_EQ(dismissed.size(), 1);
+    EXPECT_EQ(model->pendingArchive(), std::nullopt);
+    EXPECT_EQ(model->importPlan(), std::nullopt);
+    // With nothing pending the window answers no invitation.
+    VirtualTime::drain();
+    EXPECT_TRUE(qobject_cast<JoinStudio*>(window.screen()));
+}
+
+TEST_F(FileWindowTest, HostileFilesShowTheirSentenceAndChangeNothing) {
+    const QString fifo = folder.filePath(QStringLiteral("pipe.vok"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString garbage = folder.filePath(QStringLiteral("garbage.vok"));
+    QFile out(garbage);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("\x00\xff not a vok file at all", 24);
+    out.close();
+    const QString huge = folder.filePath(QStringLiteral("huge.vok"));
+    QFile big(huge);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::ftruncate(big.handle(), HoursArchive::sizeLimit + 1), 0);
+    big.close();
+
+    const QList<Administration> before = model->administrations();
+    for (const QString& path : {fifo, garbage, huge}) {
+        open(path);
+        VokFile window(*model);
+        ASSERT_TRUE(qobject_cast<JoinStudio*>(window.screen())) << path.toStdString();
+        auto* problem = child<QLabel>(window, "problem");
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->text(), *model->inviteError());
+        EXPECT_FALSE(child<QLineEdit>(window, "nameField"));
+        EXPECT_EQ(model->administrations(), before);
+        EXPECT_EQ(model->store()->allIds(), QSet<QString>());
+    }
+}
+
+TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
+    StudioInvite invite;
+    invite.name = QStringLiteral("Atelier");
+    invite.folderPath = folder.filePath(QStringLiteral("share"));
+    invite.volumeAddress = QStringLiteral("smb://nas/share");
+    invite.invitedBy = QStringLiteral("Anna");
+    invite.createdAt = kWednesdayMorning;
+    // The name given at the welcome, not the computer's.
+    model->settings()->setMachineName(QStringLiteral("Bea"));
+    const QString path = folder.filePath(QStringLiteral("invite.vok"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(invite.encoded());
+    out.close();
+    open(path);
+
+    VokFile window(*model);
+    QSignalSpy dismissed(&window, &VokFile::dismissRequested);
+    window.show();
+    auto* answer = qobject_cast<JoinStudio*>(window.screen());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(child<QLabel>(window, "heading")->text(), QStringLiteral("Join Atelier"));
+
+    // The drive comes up while the answer shows: the row turns within one look.
+    SerialQueue::waitForAll();
+    VirtualTime::drain();
+    EXPECT_TRUE(child<QLabel>(window, "notConnected")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(window, "connectButton")->isVisible());
+    EXPECT_EQ(child<QLabel>(window, "folderPath")->text(), invite.folderPath);
+    ASSERT_TRUE(QDir().mkpath(invite.folderPath));
+    time->advance(2);
+    ASSERT_TRUE(settle([&] { return answer->folder().has_value(); }));
+    EXPECT_TRUE(child<QLabel>(window, "found")->isVisible());
+    EXPECT_FALSE(child<QLabel>(window, "notConnected")->isVisible());
+
+    // A blank name joins nothing, by button or by Return.
+    auto* name = child<QLineEdit>(window, "nameField");
+    EXPECT_EQ(name->text(), QStringLiteral("Bea"));
+    auto* join = child<QPushButton>(window, "joinButton");
+    name->setText(QStringLiteral("  \t "));
+    EXPECT_FALSE(join->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_FALSE(answer->isJoining());
+
+    name->setText(QStringLiteral("  Bea Visser "));
+    ASSERT_TRUE(join->isEnabled());
+    EXPECT_EQ(join->text(), QStringLiteral("Join Atelier"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(settle([&] { return dismissed.size() == 1; }));
+    EXPECT_EQ(model->administration().name, QStringLiteral("Atelier"));
+    EXPECT_EQ(model->settings()->machineName(), QStringLiteral("Bea Visser"));
+    EXPECT_EQ(model->administrations().size(), 2);
+    EXPECT_EQ(model->pendingInvite(), std::nullopt);
+
+    // The same invitation again: the books that use the folder are offered instead.
+    open(path);
+    VokFile again(*model);
+    ASSERT_TRUE(settle([&] {
+        auto* note = again.findChild<QLabel*>(QStringLiteral("usedNote"));
+        return note && !note->text().isEmpty();
+    }));
+    EXPECT_EQ(child<QLabel>(again, "usedNote")->text(),
+              QStringLiteral("Atelier already uses this folder on this computer, so there is "
+                             "nothing to join."));
+    EXPECT_EQ(child<QPushButton>(again, "openButton")->text(), QStringLiteral("Open Atelier"));
+}
+
+class WelcomeTest : public FileWindowTest {};
+
+TEST_F(WelcomeTest, StepsButtonsAndTheNameNote) {
+    Welcome welcome(*model);
+    welcome.show();
+    QApplication::setActiveWindow(&welcome);
+    auto* back = child<QPushButton>(welcome, "backButton");
+    auto* skip = child<QPushButton>(welcome, "skipButton");
+    auto* next = child<QPushButton>(welcome, "continueButton");
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_EQ(next->text(), QStringLiteral("Continue"));
+    QTest::keyClick(&welcome, Qt::Key_Return);
+    EXPECT_EQ(welcome.step(), 1);
+    EXPECT_TRUE(back->isVisible());
+
+    auto* name = child<QLineEdit>(welcome, "nameField");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("  "));
+    EXPECT_TRUE(child<QWidget>(welcome, "nameWarning")->isVisible());
+    EXPECT_EQ(model->settings()->machineName(), QStringLiteral("  "));
+    QTest::keyClicks(name, QStringLiteral("B"));
+    EXPECT_FALSE(child<QWidget>(welcome, "nameWarning")->isVisible());
+    EXPECT_TRUE(child<QWidget>(welcome, "nameNote")->isVisible());
+
+    next->click();
+    next->click();
+    EXPECT_EQ(welcome.step(), 3);
+    EXPECT_FALSE(skip->isVisible());
+    EXPECT_EQ(next->text(), QStringLiteral("Start tracking"));
+    back->click();
+    EXPECT_EQ(welcome.step(), 2);
+}
+
+TEST_F(WelcomeTest, LeavingCompletesSetupOnlyThroughItsButtons) {
+    const auto finishBy = [&](const QString& button) {
+        auto welcome = std::make_unique<Welcome>(*model);
+        QSignalSpy dismissed(welcome.get(), &Welcome::dismissRequested);
+        QSignalSpy main(welcome.get(), &Welcome::mainWindowRequested);
+        welcome->setStep(2);
+        child<QPushButton>(*welcome, button)->click();
+        EXPECT_EQ(dismissed.size(), 1);
+        return main.size();
+    };
+    EXPECT_FALSE(AdministrationRegistry::hasCompletedSetup(*computer.defaults));
+    EXPECT_EQ(finishBy(QStringLiteral("skipButton")), 0);
+    EXPECT_TRUE(AdministrationRegistry::hasCompletedSetup(*computer.defaults));
+    EXPECT_EQ(model->tracker()->current(), std::nullopt);
+
+    EXPECT_EQ(finishBy(QStringLiteral("setUpStudioButton")), 1);
+    EXPECT_EQ(model->windowSection(), MainWindowSection::administrations);
+}
+
+} // namespace
+} // namespace vok

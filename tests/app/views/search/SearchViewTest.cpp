@@ -1,0 +1,488 @@
+#include "app/views/search/SearchView.h"
+
+#include "app/views/history/EntryEditor.h"
+#include "app/views/search/SearchRangeControl.h"
+#include "app/views/search/SearchResultsList.h"
+#include "model/ModelHarness.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace vok {
+namespace {
+
+using namespace vok::testing;
+
+constexpr double kHour = 3600;
+constexpr double kDay = 86400;
+
+const Project kFacade{.serial = "P26014", .name = "Facade", .clientName = "Harbour Lofts"};
+const Project kLibrary{.serial = "P26021", .name = "Reading room", .clientName = "City Library"};
+const Project kOpenDay{.serial = "P26030", .name = "Open day"};
+
+// A search screen on a real model on virtual time. Table cases make one per case.
+class SearchHarness {
+public:
+    SearchHarness() {
+        run(model->bootstrap());
+        addProjects(*model, {kFacade, kLibrary, kOpenDay});
+    }
+    ~SearchHarness() {
+        view.reset();
+        model.reset();
+        VirtualTime::drain();
+    }
+
+    // The screen as the window shows it: with its toolbar, at the pane's size.
+    SearchView& shown() {
+        if (!view) {
+            view = std::make_unique<SearchView>(*model);
+            view->resize(965, 760);
+            view->show();
+            VirtualTime::drain();
+        }
+        return *view;
+    }
+    template <typename T = QWidget>
+    T* part(const char* name) {
+        return shown().findChild<T*>(QLatin1String(name));
+    }
+    bool shows(const char* name) {
+        QWidget* widget = part(name);
+        return widget && widget->isVisibleTo(view.get());
+    }
+    QString text(const char* name) { return part<QLabel>(name)->text(); }
+    QString currentPage() {
+        for (auto* stack : shown().findChildren<QStackedWidget*>())
+            return stack->currentWidget()->objectName();
+        return {};
+    }
+
+    // Typing into the query field, then the model's pause and search.
+    void type(const QString& query) {
+        auto* field = part<QLineEdit>("searchField");
+        field->clear();
+        field->setText(query);
+        Q_EMIT field->textEdited(query);
+        settleSearch();
+    }
+    void settleSearch() {
+        time->advance(AppModel::searchPauseSeconds);
+        ASSERT_TRUE(settle([&] { return !model->isSearching(); }));
+        VirtualTime::drain();
+    }
+    TimeEntry work(const Project& project, double daysAgo, double hours) {
+        return saveSession(*model, project, time->now() - daysAgo * kDay, hours * kHour);
+    }
+    TimeEntry internal(const QString& description, double daysAgo, double hours) {
+        TimeEntry entry = sessionAt(time->now() - daysAgo * kDay,
+                                    time->now() - daysAgo * kDay + hours * kHour, description);
+        entry.isInternal = true;
+        entry.projectSerial.clear();
+        model->store()->save(entry);
+        return entry;
+    }
+    SearchResultsList& list() { return *shown().results(); }
+    void click(QWidget* widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        VirtualTime::drain();
+    }
+    void clickHeader(qsizetype card) { click(&list(), list().headerRect(card).center()); }
+    QStringList cardTitles() {
+        QStringList titles;
+        for (qsizetype i = 0; i < list().cardCount(); ++i)
+            titles << list().cardText(i).title + " " + list().cardText(i).total;
+        return titles;
+    }
+
+    EarlierJobsEnded earlier;
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+    std::unique_ptr<SearchView> view;
+};
+
+class SearchScreenTest : public ::testing::Test, public SearchHarness {};
+
+TEST_F(SearchScreenTest, TheRangeSegmentsShowAndSetTheModelsRange) {
+    auto* control = part<SearchRangeControl>("rangeControl");
+    QStringList labels;
+    for (SearchRange range : SearchRange::allCases())
+        labels << control->segment(range)->text();
+    EXPECT_EQ(labels, QStringList({"7D", "1M", "3M", "6M", "YTD", "1Y", "All"}));
+    EXPECT_TRUE(control->segment(SearchRange::threeMonths)->isChecked()) << "the model's start";
+
+    for (SearchRange range : SearchRange::allCases()) {
+        SCOPED_TRACE(range.label().toStdString());
+        click(control->segment(range), {5, 5});
+        EXPECT_EQ(model->searchRange(), range);
+        for (SearchRange other : SearchRange::allCases())
+            EXPECT_EQ(control->segment(other)->isChecked(), other == range);
+    }
+    // A range set elsewhere (a switch of books keeps it; "Search all time" sets it) shows.
+    model->setSearchRange(SearchRange::week);
+    EXPECT_TRUE(control->segment(SearchRange::week)->isChecked());
+    EXPECT_FALSE(control->segment(SearchRange::all)->isChecked());
+}
+
+TEST_F(SearchScreenTest, TheContentFollowsTheQueryAndTheResults) {
+    work(kFacade, 1, 2);
+    struct Case {
+        const char* query;
+        const char* page;
+        bool clearButton;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {"", "emptyState", false, ""},     {"  \t", "emptyState", true, ""},
+        {"zzz", "nothingFound", true, ""}, {"harbour", "resultsScroll", true, "Mar 3, 2026"},
+        {"", "emptyState", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        type(QString::fromUtf8(c.query));
+        EXPECT_EQ(currentPage(), QLatin1String(c.page));
+        EXPECT_EQ(shows("clearSearchButton"), c.clearButton);
+        EXPECT_FALSE(shows("searchProgress"));
+        EXPECT_EQ(view->subtitle(), QString::fromUtf8(c.subtitle));
+    }
+}
+
+TEST_F(SearchScreenTest, NothingFoundNamesTheQueryAsTyped) {
+    type(QStringLiteral(" nowhere "));
+    const QStringList titles = [&] {
+        QStringList all;
+        for (auto* label : part("nothingFound")->findChildren<QLabel*>(QStringLiteral("title")))
+            all << label->text();
+        return all;
+    }();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("No Results for “ nowhere ”")}));
+}
+
+TEST_F(SearchScreenTest, WhileASearchRunsTheProgressTakesTheClearButtonsPlace) {
+    shown();
+    part<QLineEdit>("searchField")->setText(QStringLiteral("facade"));
+    Q_EMIT part<QLineEdit>("searchField")->textEdited(QStringLiteral("facade"));
+    model->setIsSearching(true);
+    EXPECT_TRUE(shows("searchProgress"));
+    EXPECT_FALSE(shows("clearSearchButton"));
+    settleSearch();
+    EXPECT_FALSE(shows("searchProgress"));
+    EXPECT_TRUE(shows("clearSearchButton"));
+}
+
+TEST_F(SearchScreenTest, TheClearButtonEmptiesTheQueryAndShowsTheEmptyStateAtOnce) {
+    work(kFacade, 1, 2);
+    type(QStringLiteral("facade"));
+    ASSERT_EQ(currentPage(), QStringLiteral("resultsScroll"));
+    part<QAbstractButton>("clearSearchButton")->click();
+    EXPECT_EQ(model->searchQuery(), QString());
+    EXPECT_EQ(part<QLineEdit>("searchField")->text(), QString());
+    EXPECT_EQ(currentPage(), QStringLiteral("emptyState"));
+}
+
+// What the summary card reads for a set of found sessions.
+TEST(SearchScreenTables, TheSummaryAddsUpTheSessionsAndListsAHandfulOfClients) {
+    struct Case {
+        const char* name;
+        std::function<void(SearchHarness&)> arrange;
+        const char* query;
+        const char* total;
+        const char* count;
+        QStringList clients; // shown client rows
+    };
+    const Case cases[] = {
+        {"one session of one client",
+         [](SearchHarness& t) { t.work(kFacade, 1, 2); },
+         "facade",
+         "2h",
+         "across 1 session · 1 client",
+         {}},
+        {"internal time and a client are two clients",
+         [](SearchHarness& t) {
+             t.work(kFacade, 1, 1.5);
+             t.internal("Facade meeting", 2, 0.5);
+         },
+         "facade",
+         "2h",
+         "across 2 sessions · 2 clients",
+         {"Harbour Lofts 1 project 1h 30m", "Internal 1 project 30m"}},
+        {"a project without a client counts under its name",
+         [](SearchHarness& t) {
+             t.work(kOpenDay, 1, 1);
+             t.work(kLibrary, 2, 3);
+             t.work(kLibrary, 3, 1);
+         },
+         "o",
+         "5h",
+         "across 3 sessions · 2 clients",
+         {"City Library 1 project 4h", "Open day 1 project 1h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchHarness t;
+        c.arrange(t);
+        t.type(QString::fromUtf8(c.query));
+        EXPECT_EQ(t.text("searchTotal"), QLatin1String(c.total));
+        EXPECT_EQ(t.text("sessionCount"), QString::fromUtf8(c.count));
+        QStringList rows;
+        if (t.shows("clientRows"))
+            for (QWidget* row : t.part("clientRows")->findChildren<QWidget*>("clientRow"))
+                rows << row->findChild<QLabel*>("clientName")->text() + " " +
+                            row->findChild<QLabel*>("clientProjects")->text() + " " +
+                            row->findChild<QLabel*>("clientTotal")->text();
+        EXPECT_EQ(rows, c.clients);
+    }
+}
+
+TEST(SearchScreenTables, ClientRowsShowForTwoToFiveClientsOnly) {
+    for (int clients : {1, 2, 5, 6}) {
+        SCOPED_TRACE(clients);
+        SearchHarness t;
+        for (int i = 0; i < clients; ++i) {
+            const Project project{.serial = QStringLiteral("Q%1").arg(i),
+                                  .name = QStringLiteral("Shared %1").arg(i),
+                                  .clientName = QStringLiteral("Client %1").arg(i)};
+            addProjects(*t.model, {project});
+            t.work(project, 1 + i, 1 + i);
+        }
+        t.type(QStringLiteral("shared"));
+        EXPECT_EQ(t.shows("clientRows"), clients >= 2 && clients <= 5);
+        if (t.shows("clientRows")) {
+            EXPECT_EQ(t.part("clientRows")->findChildren<QWidget*>("clientRow").size(), clients);
+        }
+    }
+}
+
+// The cards, in the order and with the totals the screen shows them.
+TEST(SearchScreenTables, CardsGoByTotalLargestFirstAndEqualTotalsByTheirNewestSession) {
+    struct Case {
+        const char* name;
+        std::function<void(SearchHarness&)> arrange;
+        QStringList cards; // title and total
+    };
+    const Case cases[] = {
+        {"larger totals first",
+         [](SearchHarness& t) {
+             t.work(kFacade, 1, 1);
+             t.work(kLibrary, 2, 2);
+             t.work(kFacade, 3, 0.5);
+         },
+         {"City Library 2h", "Harbour Lofts 1h 30m"}},
+        {"equal totals keep the order of their newest sessions",
+         [](SearchHarness& t) {
+             t.work(kLibrary, 2, 1);
+             t.work(kFacade, 1, 1);
+             t.work(kOpenDay, 3, 1);
+         },
+         {"Harbour Lofts 1h", "City Library 1h", "Open day 1h"}},
+        {"each internal session is a card of its own",
+         [](SearchHarness& t) {
+             t.internal("Office meeting", 1, 1);
+             t.internal("Office meeting", 2, 2);
+             t.work(kFacade, 3, 1.5);
+         },
+         {"Office meeting 2h", "Harbour Lofts 1h 30m", "Office meeting 1h"}},
+        {"a running session counts up to now",
+         [](SearchHarness& t) {
+             t.work(kLibrary, 1, 1);
+             run(t.model->start(kFacade));
+             t.time->advance(90 * 60);
+             t.model->tracker()->reload();
+         },
+         {"Harbour Lofts 1h 30m", "City Library 1h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchHarness t;
+        c.arrange(t);
+        t.model->setSearchRange(SearchRange::all);
+        t.type(QStringLiteral("e"));
+        EXPECT_EQ(t.cardTitles(), c.cards);
+    }
+}
+
+TEST_F(SearchScreenTest, ARunningSessionsCardGrowsWithTheTrackersClock) {
+    run(model->start(kFacade));
+    time->advance(30 * 60);
+    model->tracker()->reload();
+    type(QStringLiteral("facade"));
+    ASSERT_EQ(cardTitles(), QStringList({"Harbour Lofts 30m"}));
+    time->advance(15 * 60);
+    model->tracker()->reload();
+    VirtualTime::drain();
+    EXPECT_EQ(cardTitles(), QStringList({"Harbour Lofts 45m"}));
+    EXPECT_EQ(text("searchTotal"), QStringLiteral("45m"));
+}
+
+TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheScreenLives) {
+    TimeEntry older = work(kFacade, 3, 1);
+    older.task = QStringLiteral("Design");
+    older.note = QStringLiteral("North elevation");
+    model->store()->save(older);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
+    type(QStringLiteral("e"));
+    ASSERT_EQ(list().cardCount(), 2);
+    EXPECT_FALSE(list().isOpen(0));
+    EXPECT_FALSE(list().isOpen(1));
+    EXPECT_TRUE(list().rowRect(1, 0).isEmpty()) << "a closed card has no rows";
+
+    clickHeader(1);
+    EXPECT_FALSE(list().isOpen(0));
+    ASSERT_TRUE(list().isOpen(1));
+    const auto row = [&](qsizetype r) {
+        const auto text = list().rowText(1, r);
+        return QStringList{text.day, text.task, text.note, text.duration};
+    };
+    EXPECT_EQ(row(0), QStringList({"Mar 3, 2026", "", "", "2h"}));
+    EXPECT_EQ(row(1), QStringList({"Mar 1, 2026", "Design", "“North elevation”", "1h"}));
+    EXPECT_LT(list().rowRect(1, 0).bottom(), list().rowRect(1, 1).top());
+
+    // The card leaves the results and comes back open.
+    type(QStringLiteral("library"));
+    ASSERT_EQ(list().cardCount(), 1);
+    EXPECT_FALSE(list().isOpen(0));
+    type(QStringLiteral("e"));
+    EXPECT_TRUE(list().isOpen(1));
+
+    clickHeader(1);
+    EXPECT_FALSE(list().isOpen(1));
+}
+
+TEST_F(SearchScreenTest, TwoInternalCardsOpenAndCloseOnTheirOwn) {
+    internal("Office", 1, 1);
+    internal("Office", 2, 2);
+    type(QStringLiteral("office"));
+    ASSERT_EQ(list().cardCount(), 2);
+    EXPECT_EQ(list().cardText(0).badge, QStringLiteral("internal"));
+    clickHeader(0);
+    EXPECT_TRUE(list().isOpen(0));
+    EXPECT_FALSE(list().isOpen(1));
+    clickHeader(1);
+    clickHeader(0);
+    EXPECT_FALSE(list().isOpen(0));
+    EXPECT_TRUE(list().isOpen(1));
+}
+
+TEST_F(SearchScreenTest, PressingASessionOpensItInTheEditorOnce) {
+    work(kFacade, 1, 2);
+    type(QStringLiteral("facade"));
+    clickHeader(0);
+    ASSERT_TRUE(list().isOpen(0));
+    EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 0);
+
+    click(&list(), list().rowRect(0, 0).center());
+    const auto editors = shown().findChildren<EntryEditor*>();
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_TRUE(editors[0]->isVisible());
+    EXPECT_EQ(editors[0]->windowModality(), Qt::WindowModal);
+
+    // Another press while the editor is up opens no second one.
+    click(&list(), list().rowRect(0, 0).center());
+    EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 1);
+}
+
+TEST_F(SearchScreenTest, TheKeyboardMovesThroughHeadersAndOpenSessionsAndPressesThem) {
+    work(kFacade, 3, 1);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
+    type(QStringLiteral("e"));
+    ASSERT_EQ(list().cardCount(), 2);
+    list().setFocus();
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(&list(), k);
+        VirtualTime::drain();
+    };
+    const auto at = [&] { return std::pair(list().currentCard(), list().currentRow()); };
+    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(-1)));
+
+    // Closed cards: Down goes header to header and stops at the last.
+    key(Qt::Key_Down);
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    key(Qt::Key_Down);
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    // Right opens, Down walks its sessions, End goes to the last of them.
+    key(Qt::Key_Right);
+    ASSERT_TRUE(list().isOpen(1));
+    key(Qt::Key_Down);
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(0)));
+    key(Qt::Key_End);
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(1)));
+    EXPECT_THAT(list().accessibleDescription().toStdString(), ::testing::EndsWith("1h"));
+    // Left closes the card from one of its sessions and stands on its header.
+    key(Qt::Key_Left);
+    EXPECT_FALSE(list().isOpen(1));
+    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    // Return presses a header as a click does, and then a session, which opens its editor.
+    key(Qt::Key_Home);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(list().isOpen(0));
+    key(Qt::Key_Down);
+    EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 0);
+    key(Qt::Key_Space);
+    EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 1);
+    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(0)));
+    // Up from a card's first session goes to its header, and on to the card before.
+    key(Qt::Key_Up);
+    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(-1)));
+}
+
+TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 1);
+    work(kOpenDay, 200, 1);
+    type(QStringLiteral("facade"));
+    ASSERT_EQ(model->searchResults().size(), 1);
+    const QString path = computer.root.filePath(QStringLiteral("all.csv"));
+    computer.dialogs->answers.push_back(path);
+
+    part<QAbstractButton>("exportButton")->click();
+    ASSERT_TRUE(settle([&] { return model->status().has_value(); }));
+    ASSERT_EQ(computer.dialogs->requests.size(), 1u);
+    EXPECT_EQ(computer.dialogs->requests[0].title, QStringLiteral("Export tracked time"));
+    EXPECT_EQ(model->status()->text, QStringLiteral("Exported 3 sessions."));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    EXPECT_TRUE(csv.contains("Reading room"));
+    EXPECT_TRUE(csv.contains("Open day"));
+}
+
+TEST_F(SearchScreenTest, OlderMatchesOfferASearchOverAllTimeUntilItRuns) {
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
+    type(QStringLiteral("facade"));
+    ASSERT_TRUE(settle([&] { return view->hasOlder(); }));
+    VirtualTime::drain();
+    ASSERT_TRUE(shows("olderRow"));
+    EXPECT_EQ(text("olderMatches"),
+              QStringLiteral("Showing the last 3 months. There is more before that."));
+
+    part<QAbstractButton>("searchAllTimeButton")->click();
+    EXPECT_EQ(model->searchRange(), SearchRange::all);
+    ASSERT_TRUE(settle([&] { return !view->hasOlder(); }));
+    EXPECT_FALSE(shows("olderRow")) << "gone before the search over all time has run";
+    settleSearch();
+    EXPECT_EQ(model->searchResults().size(), 2);
+    EXPECT_FALSE(shows("olderRow"));
+}
+
+TEST_F(SearchScreenTest, NoOlderLineWhenTheRangeHoldsEveryMatch) {
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
+    model->setSearchRange(SearchRange::year);
+    type(QStringLiteral("facade"));
+    VirtualTime::drain();
+    EXPECT_FALSE(view->hasOlder());
+    EXPECT_FALSE(shows("olderRow"));
+}
+
+} // namespace
+} // namespace vok
