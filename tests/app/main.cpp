@@ -13,6 +13,8 @@
 int main(int argc, char** argv) {
     // Days, weeks and midnights depend on the zone: every run starts from the same one.
     ::setenv("TZ", "Europe/Amsterdam", 1);
+    // Changes land at once; the tests of motion turn it on where they need it.
+    ::setenv("VOK_NO_MOTION", "1", 1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 #ifdef VOK_TEST_GUI
     // Icons, fonts and menus: drawn offscreen, also when the tests are only listed.

@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
     using namespace vok::shots;
     ::setenv("TZ", "Europe/Amsterdam", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Pictures at rest; a scene in motion turns it on and sets the frame itself.
+    ::setenv("VOK_NO_MOTION", "1", 1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
