@@ -215,6 +215,13 @@ TEST_F(VokAppTest, WithoutATrayTheWelcomeSaysHowToReachVok) {
         ASSERT_NE(welcome, nullptr);
         const QString lede = welcome->findChild<QLabel*>(QStringLiteral("stepLede"))->text();
         EXPECT_EQ(lede.contains(QStringLiteral("applications menu")), !host) << lede.toStdString();
+        // Every step says the same: no step speaks of a tray that is not there.
+        QStringList texts;
+        for (const QLabel* label : welcome->findChildren<QLabel*>())
+            texts << label->text();
+        const QString all = texts.join(u'\n');
+        EXPECT_EQ(all.contains(QStringLiteral("in the tray")), host) << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("Vok in the applications menu")), !host);
     }
 }
 

@@ -210,8 +210,8 @@ QWidget* Welcome::makeStep(int step) {
     switch (step) {
     case 0:
         return panel(
-            QStringLiteral("Welcome to Vok"), reachText(true).first,
-            {bullet(reachText(true).second),
+            QStringLiteral("Welcome to Vok"), reachText(true).lede,
+            {bullet(reachText(true).first),
              bullet(QStringLiteral("Everything is written to this computer the moment a timer "
                                    "starts, so nothing waits on a network being up.")),
              bullet(QStringLiteral("Vok reaches no server of its own. The only time it talks to "
@@ -246,8 +246,7 @@ QWidget* Welcome::makeStep(int step) {
         return panel(QStringLiteral("That is everything"),
                      QStringLiteral("Two ways to start a timer, and one place for the rest."),
                      {infoRow(QStringLiteral("menubar.arrow.up.rectangle"),
-                              QStringLiteral("The clock in the tray"),
-                              QStringLiteral("Click it, pick a project, press Start.")),
+                              reachText(true).wayTitle, reachText(true).wayDetail),
                       infoRow(QStringLiteral("command"), kHotKeyText.toString(),
                               QStringLiteral("Stops the running timer or starts your last "
                                              "project, from anywhere.")),
@@ -327,25 +326,33 @@ void Welcome::refreshName() {
     m_nameNote->setVisible(!blank);
 }
 
-std::pair<QString, QString> Welcome::reachText(bool trayShown) {
+Welcome::ReachTexts Welcome::reachText(bool trayShown) {
     if (trayShown)
         return {QStringLiteral("Your hours, kept by the clock in the tray."),
-                QStringLiteral("Click the clock in the tray, pick a project, and the timer runs.")};
+                QStringLiteral("Click the clock in the tray, pick a project, and the timer runs."),
+                QStringLiteral("The clock in the tray"),
+                QStringLiteral("Click it, pick a project, press Start.")};
     return {QStringLiteral("This desktop shows no tray: start Vok from the applications menu "
                            "to open its panel."),
             QStringLiteral("Start Vok again from the applications menu, pick a project, and the "
-                           "timer runs.")};
+                           "timer runs."),
+            QStringLiteral("Vok in the applications menu"),
+            QStringLiteral("Start it again to open its panel, pick a project, press Start.")};
 }
 
 void Welcome::setTrayShown(bool shown) {
-    const auto [lede, first] = reachText(shown);
-    QWidget* hello = m_steps->widget(0);
-    hello->findChild<QLabel*>(QStringLiteral("stepLede"))->setText(lede);
-    // The first bullet's text.
-    const auto labels = hello->findChildren<QLabel*>();
-    for (QLabel* label : labels)
-        if (label->text() == reachText(!shown).second)
-            label->setText(first);
+    const ReachTexts now = reachText(shown);
+    const ReachTexts before = reachText(!shown);
+    m_steps->widget(0)->findChild<QLabel*>(QStringLiteral("stepLede"))->setText(now.lede);
+    // The texts were written with a tray in mind: swap each for its other form.
+    const std::pair<QString, QString> swaps[] = {{before.first, now.first},
+                                                 {before.wayTitle, now.wayTitle},
+                                                 {before.wayDetail, now.wayDetail}};
+    for (int i = 0; i < m_steps->count(); ++i)
+        for (QLabel* label : m_steps->widget(i)->findChildren<QLabel*>())
+            for (const auto& [from, to] : swaps)
+                if (label->text() == from)
+                    label->setText(to);
 }
 
 void Welcome::setStep(int step) {

@@ -25,8 +25,14 @@ public:
     int step() const { return m_step; }
     // Where the desktop shows no tray, the first lines say how to reach Vok instead.
     void setTrayShown(bool shown);
-    // The hello step's lede and first bullet.
-    static std::pair<QString, QString> reachText(bool trayShown);
+    // The texts that say how to reach Vok: with a tray, or from the applications menu.
+    struct ReachTexts {
+        QString lede;      // the hello step's lede
+        QString first;     // its first bullet
+        QString wayTitle;  // the last step's first way to start a timer
+        QString wayDetail;
+    };
+    static ReachTexts reachText(bool trayShown);
     void setStep(int step);
 
 Q_SIGNALS:
