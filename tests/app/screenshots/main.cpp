@@ -63,13 +63,15 @@ void Shot::take(QWidget& widget, const QString& variant, QSize size, QWidget* fo
     if (widget.layout())
         widget.layout()->activate();
     widget.resize(size.isValid() ? size : widget.sizeHint().expandedTo(widget.minimumSizeHint()));
-    QCoreApplication::processEvents();
+    // A layout may ask for another once it settles (a toolbar giving up words): let it.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     if (focus) {
         QApplication::setActiveWindow(&widget);
         focus->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
     }
-    const qreal ratio = 2;
+    const qreal ratio = widget.devicePixelRatioF();
     QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(QApplication::palette().color(QPalette::Window));
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
     using namespace vok::shots;
     ::setenv("TZ", "Europe/Amsterdam", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Laid out and drawn at the same scale, as on a HiDPI screen: text measured at one scale
+    // and drawn at another comes out wider than its room.
+    ::setenv("QT_SCALE_FACTOR", "2", 0);
     // Pictures at rest; a scene in motion turns it on and sets the frame itself.
     ::setenv("VOK_NO_MOTION", "1", 1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

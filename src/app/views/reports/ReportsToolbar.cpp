@@ -1,13 +1,13 @@
 #include "app/views/reports/ReportsToolbar.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,6 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 namespace vok {
 
 using Kind = TimesheetPeriod::Kind;
@@ -29,6 +32,7 @@ using Kind = TimesheetPeriod::Kind;
 
 namespace {
 constexpr int kSegmentPad = 12;
+constexpr int kSegmentMinPad = 5;
 constexpr int kPickerHeight = 28;
 
 QFont segmentFont(bool selected) {
@@ -41,7 +45,9 @@ SegmentedPicker::SegmentedPicker(const QStringList& titles, QWidget* parent)
     , m_titles(titles) {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // In a narrow window the segments give up some of their padding, evenly, before anything
+    // is cut.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void SegmentedPicker::setCurrentIndex(int index) {
@@ -51,13 +57,27 @@ void SegmentedPicker::setCurrentIndex(int index) {
     update();
 }
 
+QList<int> SegmentedPicker::titleWidths() const {
+    const QFontMetrics metrics(segmentFont(true));
+    QList<int> widths;
+    for (const QString& title : m_titles)
+        widths.append(metrics.horizontalAdvance(title));
+    return widths;
+}
+
 QSize SegmentedPicker::sizeHint() const {
     // Segments share one width, that of the widest title.
-    const QFontMetrics metrics(segmentFont(true));
-    int widest = 0;
-    for (const QString& title : m_titles)
-        widest = qMax(widest, metrics.horizontalAdvance(title));
+    const QList<int> widths = titleWidths();
+    const int widest = widths.isEmpty() ? 0 : *std::max_element(widths.begin(), widths.end());
     return {int(m_titles.size()) * (widest + 2 * kSegmentPad) + 4, kPickerHeight};
+}
+
+QSize SegmentedPicker::minimumSizeHint() const {
+    // Each title with a little padding of its own.
+    int sum = 0;
+    for (const int width : titleWidths())
+        sum += width + 2 * kSegmentMinPad;
+    return {sum + 4, kPickerHeight};
 }
 
 QRect SegmentedPicker::segmentRect(int index) const {
@@ -65,9 +85,20 @@ QRect SegmentedPicker::segmentRect(int index) const {
     if (index < 0 || index >= count)
         return {};
     const int inner = width() - 4;
-    const int left = 2 + inner * index / count;
-    const int right = 2 + inner * (index + 1) / count;
-    return QRect(left, 2, right - left, height() - 4);
+    if (width() >= sizeHint().width()) {
+        const int left = 2 + inner * index / count;
+        const int right = 2 + inner * (index + 1) / count;
+        return QRect(left, 2, right - left, height() - 4);
+    }
+    // Narrower than that: each segment holds its own title, the room left shared evenly, so
+    // no title ends up against a divider.
+    const QList<int> widths = titleWidths();
+    const int spare = inner - std::accumulate(widths.begin(), widths.end(), 0);
+    int left = 2;
+    for (int i = 0; i < index; ++i)
+        left += widths[i] + spare * (i + 1) / count - spare * i / count;
+    const int width = widths[index] + spare * (index + 1) / count - spare * index / count;
+    return QRect(left, 2, width, height() - 4);
 }
 
 void SegmentedPicker::choose(int index) {
@@ -262,8 +293,11 @@ void ReportsToolbar::resizeEvent(QResizeEvent* event) {
 
 void ReportsToolbar::placeSearch() {
     const bool inRow = m_row->indexOf(m_search) >= 0;
-    const int oneLine =
-        m_row->minimumSize().width() + (inRow ? 0 : m_search->minimumWidth() + m_row->spacing());
+    // The search joins the row only where the pickers keep their full padding beside it.
+    const int searchRoom = m_search->minimumWidth() + m_row->spacing();
+    const int others =
+        m_row->sizeHint().width() - (inRow ? m_search->sizeHint().width() + m_row->spacing() : 0);
+    const int oneLine = others + searchRoom;
     const bool fits = width() >= oneLine;
     if (fits == inRow)
         return;

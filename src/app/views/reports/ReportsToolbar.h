@@ -30,7 +30,7 @@ public:
     QRect segmentRect(int index) const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     // The person chose a segment.
@@ -43,6 +43,8 @@ protected:
 
 private:
     void choose(int index);
+    // Each title's width in the selected (widest) font.
+    QList<int> titleWidths() const;
     QStringList m_titles;
     int m_current = 0;
 };

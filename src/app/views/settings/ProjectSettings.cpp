@@ -2,13 +2,13 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/NewProjectSheet.h"
 #include "app/views/settings/ProjectRow.h"
 
@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +37,65 @@ namespace {
 QCoro::Task<> quickAdd(AppModel* model, QString number, QString name, QString client) {
     co_await model->quickAddProject(number, name, client);
 }
+
+// The toolbar gives up words before anything is cut: first the sort button's, then the add
+// button's, each keeping its symbol, tooltip and spoken name.
+class ProjectsToolbar : public QWidget {
+public:
+    void fitButtons(QToolButton* sort, QPushButton* add) {
+        m_sort = sort;
+        m_add = add;
+        m_addText = add->text();
+        m_add->setAccessibleName(m_addText);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+    bool event(QEvent* event) override {
+        // The sort button's words change with the sort, the filters' with their counts.
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return handled;
+    }
+
+private:
+    // What each level gives up, measured from the words themselves.
+    int saved(int level) const {
+        int width = 0;
+        if (level >= 1)
+            width += m_sort->fontMetrics().horizontalAdvance(m_sort->text()) + 6;
+        if (level >= 2)
+            width += m_add->fontMetrics().horizontalAdvance(m_addText) + 6;
+        return width;
+    }
+    void fit() {
+        if (!m_sort || !layout())
+            return;
+        // The minimum with every word shown, whatever shows now.
+        const int full = layout()->minimumSize().width() + saved(m_level);
+        int level = 0;
+        while (level < 2 && full - saved(level) > width())
+            ++level;
+        // Words come back only with some room to spare, so a width on the edge never flickers.
+        if (level < m_level && full - saved(level) + 8 > width())
+            level = m_level;
+        if (level == m_level)
+            return;
+        m_level = level;
+        m_sort->setToolButtonStyle(level >= 1 ? Qt::ToolButtonIconOnly
+                                              : Qt::ToolButtonTextBesideIcon);
+        m_add->setText(level >= 2 ? QString() : m_addText);
+    }
+
+    QToolButton* m_sort = nullptr;
+    QPushButton* m_add = nullptr;
+    QString m_addText;
+    int m_level = 0;
+};
 
 } // namespace
 
@@ -54,7 +114,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("projectSettings"));
 
     // The toolbar: search, the filter, the sort menu and the add button.
-    auto* toolbar = new QWidget;
+    auto* toolbar = new ProjectsToolbar;
     toolbar->setObjectName(QStringLiteral("projectsToolbar"));
     auto* row = new QHBoxLayout(toolbar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +183,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     add->setToolTip(QStringLiteral("Add a project"));
     add->setIcon(Symbols::icon(QStringLiteral("plus"), QColor(Qt::white)));
     row->addWidget(add);
+    toolbar->fitButtons(m_sortButton, add);
     setToolbar(toolbar);
 
     // The list, or what stands in for it.

@@ -4,8 +4,10 @@
 #include "app/views/main/SidebarFooter.h"
 
 #include "AdministrationRegistry.h"
+#include "app/model/SerialQueue.h"
 #include "model/ModelHarness.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -126,6 +128,41 @@ TEST_F(MainWindowTest, SizesStopAtTheirLimits) {
     QWidget* sidebar = window().splitter()->widget(0);
     EXPECT_EQ(sidebar->minimumWidth(), 210);
     EXPECT_EQ(sidebar->maximumWidth(), 320);
+}
+
+// At the window's minimum size no toolbar control is narrower than its words, with long
+// counts in the Projects filter.
+TEST_F(MainWindowTest, AtTheSmallestSizeNoToolbarControlIsCut) {
+    QList<Project> projects;
+    for (int i = 0; i < 15; ++i)
+        projects.append({.serial = QStringLiteral("2026-%1").arg(101 + i),
+                         .name = QStringLiteral("Harbour offices, phase %1").arg(i + 1),
+                         .clientName = QStringLiteral("Port Authority"),
+                         .updatedAt = kWednesdayMorning,
+                         .createdAt = kWednesdayMorning});
+    addProjects(*model, projects);
+    window().resize(900, 600);
+    window().show();
+    for (const MainWindowSection section : allMainWindowSections) {
+        model->setWindowSection(section);
+        for (int i = 0; i < 4; ++i) {
+            SerialQueue::waitForAll();
+            VirtualTime::drain();
+        }
+        QWidget* toolbar = window().screen()->toolbar();
+        if (!toolbar)
+            continue;
+        for (const QAbstractButton* button : toolbar->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(toolbar) || button->text().isEmpty())
+                continue;
+            std::cerr << button->text().toStdString() << " w=" << button->width()
+                      << " hint=" << button->sizeHint().width()
+                      << " adv=" << button->fontMetrics().horizontalAdvance(button->text())
+                      << " font=" << button->font().toString().toStdString() << "\n";
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << Sections::id(section).toStdString() << ": " << button->text().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, AScreenThatOpensAnotherSectionOutlivesItsHandler) {

@@ -7,12 +7,12 @@
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/main/Screens.h"
 #include "app/views/reports/DayChart.h"
 #include "app/views/reports/ReportsBreakdown.h"
 #include "app/views/reports/ReportsParts.h"
 #include "app/views/reports/ReportsToolbar.h"
 #include "app/views/reports/ReportsView.h"
-#include "app/views/main/Screens.h"
 #include "common/Printers.h"
 #include "common/TestFiles.h"
 #include "support/Uuid.h"
@@ -645,6 +645,31 @@ TEST_F(ReportsViewTest, TheReportsSectionMakesThisScreen) {
               "Search person, client, project, number or note");
     screen.reset();
     VirtualTime::drain();
+}
+
+// Squeezed below its full width, a picker gives each title its own room and keeps the
+// dividers off the words; at full width the segments share one width.
+TEST(SegmentedPickerTest, NarrowSegmentsHoldTheirTitlesAndTileThePicker) {
+    SegmentedPicker picker({QStringLiteral("People"), QStringLiteral("Clients"),
+                            QStringLiteral("Projects"), QStringLiteral("Tasks")});
+    const int full = picker.sizeHint().width();
+    const int least = picker.minimumSizeHint().width();
+    ASSERT_LT(least, full);
+    for (const int width : {full + 40, full, (full + least) / 2, least}) {
+        picker.resize(width, picker.sizeHint().height());
+        int left = 2;
+        for (int i = 0; i < 4; ++i) {
+            const QRect segment = picker.segmentRect(i);
+            EXPECT_EQ(segment.left(), left) << width << " " << i;
+            left = segment.right() + 1;
+            const int title = QFontMetrics(picker.font()).horizontalAdvance(picker.titles()[i]);
+            EXPECT_GT(segment.width(), title) << width << " " << i;
+            if (width >= full) {
+                EXPECT_LE(std::abs(segment.width() - picker.segmentRect(0).width()), 1);
+            }
+        }
+        EXPECT_EQ(left, width - 2) << width;
+    }
 }
 
 } // namespace
