@@ -29,6 +29,10 @@ states=("idle" "idle update" "running 1:23" "paused 0:42" "away 2:05" "long 11:4
 xfconfd=$(ls /usr/lib/*/xfce4/xfconf/xfconfd 2>/dev/null | head -n 1)
 config=$home/.config/xfce4/xfconf/xfce-perchannel-xml
 
+items_at_least() { # count
+    [ "$(registered | wc -l)" -ge "$1" ]
+}
+
 # One panel per bar and icon size.
 shoot() { # bar (light|dark), icon size
     local bar=$1 size=$2 panel_size=$(($2 + 10)) rgba pids=() name state
@@ -50,11 +54,14 @@ shoot() { # bar (light|dark), icon size
     xfce4-panel >/dev/null 2>&1 &
     pids+=($!)
     wait_for 20 has_owner $watcher || { echo "no watcher" >&2; return 1; }
+    local count=0
     for state in "${states[@]}"; do
         # shellcheck disable=SC2086
         "$probe" $state >/dev/null 2>&1 &
         pids+=($!)
-        sleep 0.4
+        # One at a time, so they stand in order and none is missing on a busy machine.
+        count=$((count + 1))
+        wait_for 60 items_at_least "$count" || echo "state '$state' never registered" >&2
     done
     sleep 3
     name="$out/tray-$bar-$size.png"
