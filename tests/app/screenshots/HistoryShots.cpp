@@ -3,7 +3,6 @@
 #include "app/views/components/Palette.h"
 #include "app/views/history/HistoryDayList.h"
 #include "app/views/history/HistoryView.h"
-#include "app/views/history/ProjectGroupRow.h"
 
 #include <QDir>
 #include <QLabel>
@@ -126,9 +125,11 @@ const Registration day("history-day", [](Shot& shot) {
     Pane pane(view);
     pane.resize(965, 760);
     view->dayList()->rebuild();
-    for (ProjectGroupRow* card : view->dayList()->cards())
-        if (card->group().project.serial == facade.serial)
-            Q_EMIT card->toggleRequested();
+    HistoryDayList* list = view->dayList();
+    const auto& cards = list->listModel()->contents().cards;
+    for (int i = 0; i < cards.size(); ++i)
+        if (cards[i].group.project.serial == facade.serial)
+            list->toggleCard(list->listModel()->indexOfCard(i));
     take(shot, view, pane);
 });
 
