@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vok::shots {
@@ -140,6 +141,30 @@ const Registration weekList("history-week-list", [](Shot& shot) {
     auto* view = new HistoryView(model);
     Pane pane(view);
     take(shot, view, pane);
+});
+
+// Every card unfolded and the list scrolled: the day's header pinned at the top, the pointer
+// resting on a session, whose card shows its actions button too.
+const Registration weekScrolled("history-week-scrolled", [](Shot& shot) {
+    AppModel& model = shot.model();
+    weekOfWork(model);
+    run(model.showScope(HistoryScope::week));
+    auto* view = new HistoryView(model);
+    Pane pane(view);
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+    pane.resize(965, 760);
+    pane.show();
+    testing::VirtualTime::drain();
+    view->refresh();
+    HistoryDayList* list = view->dayList();
+    list->rebuild();
+    for (int i = 0; i < list->listModel()->contents().cards.size(); ++i)
+        list->toggleCard(list->listModel()->indexOfCard(i));
+    list->verticalScrollBar()->setValue(150);
+    const QModelIndex session = list->listModel()->index(0, 0, list->listModel()->indexOfCard(1));
+    list->pointAt(list->itemRect(session).center());
+    testing::VirtualTime::drain();
+    shot.take(pane, {}, QSize(965, 760));
 });
 
 const Registration emptyNew("history-empty-new", [](Shot& shot) {

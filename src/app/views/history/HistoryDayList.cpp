@@ -1,6 +1,7 @@
 #include "app/views/history/HistoryDayList.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Palette.h"
 #include "app/views/components/ViewJobs.h"
 #include "app/views/history/DayHeader.h"
 #include "app/views/history/HistoryTexts.h"
@@ -92,8 +93,11 @@ HistoryDayList::HistoryDayList(AppModel& model, QWidget* parent)
             [this](const QModelIndex& index) { followExpansion(index, true); });
     connect(this, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { followExpansion(index, false); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { pointAt(viewport()->mapFromGlobal(QCursor::pos())); });
+    // Rows move under a pointer that stands still.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (viewport()->underMouse())
+            pointAt(viewport()->mapFromGlobal(QCursor::pos()));
+    });
 
     for (auto signal :
          {&AppModel::historyEntriesChanged, &AppModel::periodEntriesChanged,
@@ -545,6 +549,21 @@ void HistoryDayList::paintRow(QPainter& painter, const QRect& row, const QModelI
     }
     }
     painter.restore();
+    paintFocus(painter, index);
+}
+
+void HistoryDayList::paintFocus(QPainter& painter, const QModelIndex& index) const {
+    // Only for the keyboard: a click shows where it went without a ring.
+    if (!m_keyboardFocus || !hasFocus() || index != currentIndex())
+        return;
+    const Kind kind = m_list->kindOf(index);
+    const double radius = kind == Kind::card ? 16 : kind == Kind::day ? 10 : 8;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Palette::action(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(itemRect(index)).adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
 }
 
 void HistoryDayList::paintEvent(QPaintEvent* event) {
@@ -554,6 +573,7 @@ void HistoryDayList::paintEvent(QPaintEvent* event) {
         const HistoryDayListModel::Day& day = m_list->dayAt(pinned->day);
         DayHeader::paint(painter, pinned->rect, day.look, palette(), m_pressedOpenDay == day.day,
                          devicePixelRatioF());
+        paintFocus(painter, pinned->day);
     }
 }
 
@@ -651,6 +671,7 @@ void HistoryDayList::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     m_pressedMenu.clear();
     m_pressedOpenDay.reset();
+    m_keyboardFocus = false;
     if (event->button() == Qt::LeftButton) {
         QString menu;
         const QModelIndex index = rowAt(point, &menu);
@@ -699,6 +720,10 @@ void HistoryDayList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void HistoryDayList::keyPressEvent(QKeyEvent* event) {
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        viewport()->update();
+    }
     const QModelIndex current = currentIndex();
     if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
                               event->key() == Qt::Key_Space)) {

@@ -106,6 +106,7 @@ private:
     // The row under a point and its menu's key when the point is on a menu button.
     QModelIndex rowAt(const QPoint& point, QString* menuKey = nullptr) const;
     void paintRow(QPainter& painter, const QRect& row, const QModelIndex& index) const;
+    void paintFocus(QPainter& painter, const QModelIndex& index) const;
 
     AppModel& m_model;
     HistoryDayListModel* m_list;
@@ -118,6 +119,7 @@ private:
     bool m_pending = false;
     bool m_showsOpenSession = false;
     bool m_restoring = false;
+    bool m_keyboardFocus = false;
     QList<QMetaObject::Connection> m_trackerHooks;
     QString m_hoveredCard;
     QString m_hoveredSession;

@@ -36,7 +36,7 @@ void RowMenu::paint(QPainter& painter, const QRect& rect, double opacity, bool p
 }
 
 QVariantAnimation* RowHover::set(const QString& key, bool hovering) {
-    if (hovering == m_targets.contains(key))
+    if (key.isEmpty() || hovering == m_targets.contains(key))
         return nullptr;
     if (hovering)
         m_targets.insert(key);
