@@ -334,7 +334,6 @@ void HistoryDayList::confirmDeleteAll(const QModelIndex& index) {
     if (m_confirmation || m_list->kindOf(index) != Kind::card)
         return;
     const HistoryDayListModel::Card& card = m_list->cardAt(index);
-    const QList<TimeEntry> entries = card.group.entries;
     auto* box = new QMessageBox(QMessageBox::Warning, card.group.deleteTitle(),
                                 card.group.deleteTitle(), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
@@ -348,11 +347,14 @@ void HistoryDayList::confirmDeleteAll(const QModelIndex& index) {
     box->setEscapeButton(keep);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this,
-            [this, remove, entries](QAbstractButton* button) {
-                if (button == remove)
-                    startJob(m_model.deleteEntries(entries));
-            });
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
+        if (button != remove)
+            return;
+        // The card's sessions as they stand now.
+        for (const HistoryDayListModel::Card& card : m_list->contents().cards)
+            if (card.id == m_confirmationCard)
+                startJob(m_model.deleteEntries(card.group.entries));
+    });
     m_confirmation = box;
     m_confirmationCard = card.id;
     box->open();
