@@ -547,7 +547,7 @@ TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
     bar->setValue(bar->value() + top(all[3]));
     EXPECT_EQ(top(days()[0]), 0);
     EXPECT_GT(top(days()[1]), bottom(all[11]));
-    // What is under the pinned header is the header: a click there folds Wednesday.
+    // What is under the pinned header is the header, not the card beneath it.
     EXPECT_EQ(list()->indexAt(QPoint(40, 10)), days()[0]);
 
     // Near Wednesday's end it is pushed up by the end of its day, never over Monday.
@@ -561,6 +561,15 @@ TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
     // At the end the list keeps its inset under the last card.
     bar->setValue(bar->maximum());
     EXPECT_EQ(list()->viewport()->height() - 1 - bottom(all[23]), 16);
+
+    // A click on the pinned header folds its own day.
+    bar->setValue(0);
+    bar->setValue(top(all[3]));
+    ASSERT_EQ(top(days()[0]), 0);
+    click(list()->foldButtonRect(days()[0]).center());
+    EXPECT_TRUE(day(0).look.isFolded);
+    EXPECT_FALSE(day(1).look.isFolded);
+    EXPECT_EQ(cards().size(), 12);
 }
 
 TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
