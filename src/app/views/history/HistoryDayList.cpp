@@ -279,10 +279,9 @@ void HistoryDayList::resume(const ProjectDay& group) {
         startJob(m_model.resume(group.project));
 }
 
-QMenu* HistoryDayList::makeMenu(const QModelIndex& index, bool withSymbols, QWidget* parent) const {
+QMenu* HistoryDayList::makeMenu(const QModelIndex& index, bool withSymbols, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    auto* self = const_cast<HistoryDayList*>(this);
-    QPointer<HistoryDayList> guard(self);
+    QPointer<HistoryDayList> guard(this);
     if (m_list->kindOf(index) == Kind::card) {
         const HistoryDayListModel::Card& card = m_list->cardAt(index);
         const ProjectDay group = card.group;

@@ -45,7 +45,7 @@ public:
     void toggleDay(const QModelIndex& day);
     void openDay(const QModelIndex& day);
     // A new menu of a card's or a session's items, owned by `parent`; tests read and trigger it.
-    QMenu* makeMenu(const QModelIndex& index, bool withSymbols, QWidget* parent) const;
+    QMenu* makeMenu(const QModelIndex& index, bool withSymbols, QWidget* parent);
     // Asks before deleting all of a card's sessions.
     void confirmDeleteAll(const QModelIndex& card);
     bool isConfirmingDelete() const { return !m_confirmation.isNull(); }
