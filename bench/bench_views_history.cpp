@@ -1,6 +1,8 @@
 // The History screen. Switching to a month of 1,500 sessions in the list layout and painting
 // it: goal under 40 ms. Stepping day by day (Ctrl+Right held) on books of 100,000 sessions, one
 // step being the model's refresh and the repaint: goal under 33 ms, 30 steps a second.
+// Stepping from one month of about 720 cards to the next in the list layout, once the model
+// has read it: the list's first paint within one frame, 16 ms.
 #include "BenchBooks.h"
 
 #include "app/model/AppModel.h"
@@ -88,7 +90,7 @@ void BM_SwitchToMonthList(benchmark::State& state) {
         state.ResumeTiming();
         QCoro::waitFor(model.showScope(HistoryScope::month));
         paint(view);
-        cards = view.dayList()->cards().size();
+        cards = view.dayList()->listModel()->contents().cards.size();
     }
     state.counters["cards"] = double(cards);
     state.counters["sessions"] = double(model.periodEntries().size());
@@ -115,9 +117,73 @@ void BM_StepDayByDay(benchmark::State& state) {
         direction = -direction;
         paint(view);
     }
-    state.counters["cards"] = double(view.dayList()->cards().size());
+    state.counters["cards"] = double(view.dayList()->listModel()->contents().cards.size());
 }
 BENCHMARK(BM_StepDayByDay)->Unit(benchmark::kMillisecond);
+
+// Two months of 24 cards a day: 20 projects with two sessions each and four pieces of
+// internal time, 44 sessions a day, on books opened afresh.
+void BM_StepMonthList(benchmark::State& state) {
+    const Calendar calendar = Calendar::current();
+    ScopedClock clock(calendar.instant(QDate(2026, 3, 31), QTime(20, 0)));
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("data"));
+    const QString settings = root.filePath(QStringLiteral("settings.json"));
+    bench::fillBooks(data, settings, 0, false);
+    AppModel model(std::make_shared<Defaults>(settings), Desktop{}, data);
+    QCoro::waitFor(model.bootstrap());
+
+    QList<Project> projects;
+    for (int i = 0; i < 20; ++i) {
+        projects.append(Project{.serial = QStringLiteral("P26%1").arg(200 + i),
+                                .name = QStringLiteral("Project %1").arg(i),
+                                .clientName = QStringLiteral("Client %1").arg(i % 9)});
+        model.store()->addManualProject(projects.last());
+    }
+    QList<TimeEntry> entries;
+    for (QDate date(2026, 2, 1); date <= QDate(2026, 3, 31); date = date.addDays(1)) {
+        const Instant first = calendar.instant(date, QTime(6, 0));
+        for (int i = 0; i < 44; ++i) {
+            const Instant start = first + i * 1200;
+            TimeEntry entry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                            .machineName = QStringLiteral("Desk"),
+                            .startedAt = start,
+                            .endedAt = start + 1000,
+                            .note = QStringLiteral("Drawings and calls"),
+                            .createdAt = start,
+                            .updatedAt = start};
+            if (i >= 40) {
+                entry.isInternal = true;
+                entry.projectName = QStringLiteral("Admin");
+            } else {
+                const Project& project = projects[i % projects.size()];
+                entry.projectSerial = project.serial;
+                entry.projectName = project.name;
+                entry.clientName = project.clientName;
+            }
+            entries.append(entry);
+        }
+    }
+    model.store()->saveAll(entries);
+    model.tracker()->reload();
+    model.setHistoryLayout(HistoryLayout::list);
+    QCoro::waitFor(model.showScope(HistoryScope::month));
+
+    HistoryView view(model);
+    present(view);
+    paint(view);
+    int direction = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoro::waitFor(model.showPeriod(model.period().offset(direction)));
+        direction = -direction;
+        state.ResumeTiming();
+        paint(view);
+    }
+    state.counters["cards"] = double(view.dayList()->listModel()->contents().cards.size());
+    state.counters["sessions"] = double(model.periodEntries().size());
+}
+BENCHMARK(BM_StepMonthList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,11 +3,11 @@
 #include "app/views/components/Palette.h"
 #include "app/views/history/HistoryDayList.h"
 #include "app/views/history/HistoryView.h"
-#include "app/views/history/ProjectGroupRow.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vok::shots {
@@ -126,9 +126,11 @@ const Registration day("history-day", [](Shot& shot) {
     Pane pane(view);
     pane.resize(965, 760);
     view->dayList()->rebuild();
-    for (ProjectGroupRow* card : view->dayList()->cards())
-        if (card->group().project.serial == facade.serial)
-            Q_EMIT card->toggleRequested();
+    HistoryDayList* list = view->dayList();
+    const auto& cards = list->listModel()->contents().cards;
+    for (int i = 0; i < cards.size(); ++i)
+        if (cards[i].group.project.serial == facade.serial)
+            list->toggleCard(list->listModel()->indexOfCard(i));
     take(shot, view, pane);
 });
 
@@ -139,6 +141,30 @@ const Registration weekList("history-week-list", [](Shot& shot) {
     auto* view = new HistoryView(model);
     Pane pane(view);
     take(shot, view, pane);
+});
+
+// Every card unfolded and the list scrolled: the day's header pinned at the top, the pointer
+// resting on a session, whose card shows its actions button too.
+const Registration weekScrolled("history-week-scrolled", [](Shot& shot) {
+    AppModel& model = shot.model();
+    weekOfWork(model);
+    run(model.showScope(HistoryScope::week));
+    auto* view = new HistoryView(model);
+    Pane pane(view);
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+    pane.resize(965, 760);
+    pane.show();
+    testing::VirtualTime::drain();
+    view->refresh();
+    HistoryDayList* list = view->dayList();
+    list->rebuild();
+    for (int i = 0; i < list->listModel()->contents().cards.size(); ++i)
+        list->toggleCard(list->listModel()->indexOfCard(i));
+    list->verticalScrollBar()->setValue(150);
+    const QModelIndex session = list->listModel()->index(0, 0, list->listModel()->indexOfCard(1));
+    list->pointAt(list->itemRect(session).center());
+    testing::VirtualTime::drain();
+    shot.take(pane, {}, QSize(965, 760));
 });
 
 const Registration emptyNew("history-empty-new", [](Shot& shot) {

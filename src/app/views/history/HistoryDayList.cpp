@@ -1,11 +1,25 @@
 #include "app/views/history/HistoryDayList.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Palette.h"
 #include "app/views/components/ViewJobs.h"
 #include "app/views/history/DayHeader.h"
+#include "app/views/history/HistoryTexts.h"
 #include "app/views/history/ProjectGroupRow.h"
+#include "app/views/history/RowMenu.h"
+#include "app/views/history/SessionLine.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimeZone>
+#include <QToolTip>
 
 namespace vok {
 
@@ -15,30 +29,75 @@ constexpr int sideInset = 16;
 constexpr int topInset = 4;
 constexpr int itemSpacing = 10;
 constexpr int headerSpace = 4;
-// Cards and headers kept hidden for reuse.
-constexpr qsizetype spareLimit = 1000;
+// Where the session line keeps its hand-in badge.
+constexpr int badgeLeft = 6;
+constexpr int badgeWidth = 16;
 
 QCoro::Task<> showDayOnItsOwn(AppModel& model, Instant day) {
     model.setHistoryDay(day);
     co_await model.refreshHistory();
 }
 
+using Kind = HistoryDayListModel::Kind;
+
 } // namespace
 
+// The rows' heights come from the list, which knows what is unfolded; the list paints them.
+class HistoryDayListDelegate : public QStyledItemDelegate {
+public:
+    explicit HistoryDayListDelegate(HistoryDayList* list)
+        : QStyledItemDelegate(list)
+        , m_list(list) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return {0, m_list->rowHeight(index)};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        m_list->paintRow(*painter, option.rect, index);
+    }
+
+private:
+    HistoryDayList* m_list;
+};
+
 HistoryDayList::HistoryDayList(AppModel& model, QWidget* parent)
-    : QScrollArea(parent)
-    , m_model(model) {
+    : QTreeView(parent)
+    , m_model(model)
+    , m_list(new HistoryDayListModel(this))
+    , m_hover(new RowHover(this)) {
     setObjectName(QStringLiteral("dayList"));
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    setUniformRowHeights(false);
+    setAllColumnsShowFocus(true);
     viewport()->setAutoFillBackground(false);
-    m_canvas = new QWidget;
-    m_canvas->setObjectName(QStringLiteral("dayListContent"));
-    m_canvas->setAutoFillBackground(false);
-    setWidget(m_canvas);
-    m_canvas->installEventFilter(this);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryDayList::pinHeaders);
+    setItemDelegate(new HistoryDayListDelegate(this));
+    setModel(m_list);
+
+    // One session line, never on screen, rendered for every session row in view.
+    m_stamp = new SessionLine(viewport());
+    m_stamp->setGeometry(-10000, -10000, 400, SessionLine::rowHeight);
+    m_stamp->show();
+
+    connect(m_hover, &RowHover::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { followExpansion(index, true); });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { followExpansion(index, false); });
+    // Rows move under a pointer that stands still.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (viewport()->underMouse())
+            pointAt(viewport()->mapFromGlobal(QCursor::pos()));
+    });
 
     for (auto signal :
          {&AppModel::historyEntriesChanged, &AppModel::periodEntriesChanged,
@@ -83,7 +142,7 @@ void HistoryDayList::schedule() {
 }
 
 void HistoryDayList::showEvent(QShowEvent* event) {
-    QScrollArea::showEvent(event);
+    QTreeView::showEvent(event);
     if (m_pending)
         rebuild();
 }
@@ -106,182 +165,111 @@ std::optional<Project> HistoryDayList::listedProject(const QString& serial) {
     return *found;
 }
 
-ProjectGroupRow* HistoryDayList::cardFor(const QString& id,
-                                         QHash<QString, ProjectGroupRow*>& kept) {
-    ProjectGroupRow* card = m_cards.take(id);
-    if (!card && !m_spareCards.isEmpty()) {
-        card = m_spareCards.takeLast();
-        card->setProperty("groupId", id);
-        card->show();
-    }
-    if (!card) {
-        card = new ProjectGroupRow(m_canvas);
-        connect(card, &ProjectGroupRow::toggleRequested, this,
-                [this, card] { toggle(card->property("groupId").toString()); });
-        connect(card, &ProjectGroupRow::resumeRequested, this,
-                [this, card] { resume(card->group()); });
-        connect(card, &ProjectGroupRow::editProjectRequested, this,
-                [this, card] { Q_EMIT editProjectRequested(card->group().project); });
-        connect(card, &ProjectGroupRow::deleteAllRequested, this,
-                [this, card] { startJob(m_model.deleteEntries(card->group().entries)); });
-        connect(card, &ProjectGroupRow::editEntryRequested, this,
-                &HistoryDayList::editEntryRequested);
-        connect(card, &ProjectGroupRow::deleteEntryRequested, this,
-                [this](const TimeEntry& entry) { startJob(m_model.deleteEntries({entry})); });
-        card->setProperty("groupId", id);
-        card->show();
-    }
-    kept.insert(id, card);
-    return card;
-}
-
-DayHeader* HistoryDayList::headerFor(Instant day, QHash<Instant, DayHeader*>& kept) {
-    DayHeader* header = m_headers.take(day);
-    if (!header && !m_spareHeaders.isEmpty()) {
-        header = m_spareHeaders.takeLast();
-        header->show();
-    }
-    if (!header) {
-        header = new DayHeader(m_canvas);
-        connect(header, &DayHeader::foldRequested, this, &HistoryDayList::fold);
-        connect(header, &DayHeader::openDayRequested, this, [this](Instant day) {
-            startJob(showDayOnItsOwn(m_model, Calendar::current().startOfDay(day)));
-        });
-        header->show();
-    }
-    kept.insert(day, header);
-    return header;
-}
-
 void HistoryDayList::rebuild() {
     m_pending = false;
     const Calendar calendar = Calendar::current();
     const Instant now = m_model.tracker() ? m_model.tracker()->now() : Clock::now();
     const ProjectLookup lookup = [this](const QString& serial) { return listedProject(serial); };
 
-    QList<Item> items;
-    QList<QPair<int, int>> sections;
-    QHash<QString, ProjectGroupRow*> keptCards;
-    QHash<Instant, DayHeader*> keptHeaders;
+    HistoryDayListModel::Contents contents;
+    contents.now = now;
     bool showsOpen = false;
-    const auto addCards = [&](const QList<TimeEntry>& entries, bool canResume, int section) {
-        for (const ProjectDay& group : groupByProject(entries, now, lookup)) {
-            const QString id = group.id(calendar);
-            ProjectGroupRow* card = cardFor(id, keptCards);
-            card->setGroup(group, now, canResume, m_expanded.contains(id));
+    const auto addCards = [&](const QList<TimeEntry>& entries, bool canResume, int day) {
+        int row = 0;
+        for (ProjectDay& group : groupByProject(entries, now, lookup)) {
             showsOpen = showsOpen || group.isLive();
-            items.append({card, false, section, 0, card->height()});
+            HistoryDayListModel::Card card;
+            card.id = group.id(calendar);
+            card.total = ProjectGroupRow::totalText(group);
+            card.detail = ProjectGroupRow::detailText(group);
+            card.group = std::move(group);
+            card.canResume = canResume;
+            card.day = day;
+            card.row = row++;
+            contents.cards.append(std::move(card));
         }
+        return row;
     };
 
     if (m_model.historyScope() == HistoryScope::day) {
         addCards(m_model.historyEntries(), m_model.historyDay() == calendar.startOfDay(now), -1);
     } else {
-        for (const AppModel::PeriodDay& day : m_model.periodDays()) {
-            const int section = int(sections.size());
-            const int first = int(items.size());
-            const bool folded = m_collapsedDays.contains(day.day);
-            DayHeader* header = headerFor(day.day, keptHeaders);
-            header->setDay(day.day, day.entries, now, folded);
-            items.append({header, true, section, 0, DayHeader::headerHeight});
-            if (folded)
-                showsOpen = showsOpen || std::any_of(day.entries.begin(), day.entries.end(),
-                                                     [](const TimeEntry& e) { return e.isOpen(); });
-            else
-                addCards(day.entries, calendar.isSameDay(day.day, now), section);
-            sections.append({first, int(items.size()) - 1});
+        const QList<AppModel::PeriodDay> days = m_model.periodDays();
+        contents.days.reserve(days.size());
+        for (const AppModel::PeriodDay& day : days) {
+            HistoryDayListModel::Day item;
+            item.day = day.day;
+            item.look =
+                DayHeader::lookOf(day.day, day.entries, now, m_collapsedDays.contains(day.day));
+            item.firstCard = int(contents.cards.size());
+            item.cardCount =
+                addCards(day.entries, calendar.isSameDay(day.day, now), int(contents.days.size()));
+            contents.days.append(std::move(item));
         }
     }
-
-    // What is no longer shown waits hidden for the next build, so that going from a day to a
-    // month and back does not make hundreds of cards anew; past a limit it goes, once the
-    // events that led here are done with it.
-    for (ProjectGroupRow* card : std::as_const(m_cards)) {
-        card->hide();
-        if (m_spareCards.size() < spareLimit)
-            m_spareCards.append(card);
-        else
-            card->deleteLater();
-    }
-    for (DayHeader* header : std::as_const(m_headers)) {
-        header->hide();
-        if (m_spareHeaders.size() < spareLimit)
-            m_spareHeaders.append(header);
-        else
-            header->deleteLater();
-    }
-    m_cards = std::move(keptCards);
-    m_headers = std::move(keptHeaders);
-    m_items = std::move(items);
-    m_sections = std::move(sections);
     m_showsOpenSession = showsOpen;
-    layOut();
-}
 
-void HistoryDayList::layOut() {
-    int y = topInset;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        Item& item = m_items[i];
-        if (i > 0)
-            y += itemSpacing + (item.isHeader ? headerSpace : 0);
-        item.y = y;
-        y += item.height;
-    }
-    const int height = m_items.isEmpty() ? 0 : y + sideInset;
-    m_canvas->setFixedHeight(height);
-    place();
-}
+    if (m_list->setContents(std::move(contents)))
+        restoreExpansion();
+    else
+        viewport()->update();
 
-void HistoryDayList::place() {
-    const int width = qMax(0, m_canvas->width() - 2 * sideInset);
-    for (const Item& item : std::as_const(m_items))
-        item.widget->setGeometry(sideInset, item.y, width, item.height);
-    pinHeaders();
-}
-
-bool HistoryDayList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_canvas && event->type() == QEvent::Resize)
-        place();
-    return QScrollArea::eventFilter(watched, event);
-}
-
-void HistoryDayList::pinHeaders() {
-    const int top = verticalScrollBar()->value();
-    for (const auto& [first, last] : std::as_const(m_sections)) {
-        const Item& header = m_items[first];
-        const int sectionEnd = m_items[last].y + m_items[last].height;
-        const int y = qBound(header.y, top, qMax(header.y, sectionEnd - header.height));
-        header.widget->move(sideInset, y);
-        header.widget->raise();
+    // A confirmation belongs to its card: once the card is gone, nothing of it may be deleted.
+    if (m_confirmation) {
+        const auto& cards = m_list->contents().cards;
+        if (std::none_of(cards.begin(), cards.end(), [this](const HistoryDayListModel::Card& c) {
+                return c.id == m_confirmationCard;
+            }))
+            m_confirmation->reject();
     }
 }
 
-QList<ProjectGroupRow*> HistoryDayList::cards() const {
-    QList<ProjectGroupRow*> result;
-    for (const Item& item : m_items)
-        if (!item.isHeader)
-            result.append(static_cast<ProjectGroupRow*>(item.widget));
-    return result;
+void HistoryDayList::restoreExpansion() {
+    m_restoring = true;
+    const HistoryDayListModel::Contents& contents = m_list->contents();
+    for (int day = 0; day < contents.days.size(); ++day)
+        if (!m_collapsedDays.contains(contents.days[day].day))
+            expand(m_list->indexOfDay(day));
+    for (int card = 0; card < contents.cards.size(); ++card)
+        if (m_expanded.contains(contents.cards[card].id))
+            expand(m_list->indexOfCard(card));
+    m_restoring = false;
 }
 
-QList<DayHeader*> HistoryDayList::headers() const {
-    QList<DayHeader*> result;
-    for (const Item& item : m_items)
-        if (item.isHeader)
-            result.append(static_cast<DayHeader*>(item.widget));
-    return result;
+void HistoryDayList::followExpansion(const QModelIndex& index, bool expanded) {
+    if (m_restoring)
+        return;
+    if (m_list->kindOf(index) == Kind::card) {
+        const QString& id = m_list->cardAt(index).id;
+        if (expanded)
+            m_expanded.insert(id);
+        else
+            m_expanded.remove(id);
+    } else if (m_list->kindOf(index) == Kind::day) {
+        const Instant day = m_list->dayAt(index).day;
+        if (expanded)
+            m_collapsedDays.remove(day);
+        else
+            m_collapsedDays.insert(day);
+        // The header says how many projects a folded day holds.
+        rebuild();
+    }
+    // A card's summary part changes height with it.
+    scheduleDelayedItemsLayout();
 }
 
-void HistoryDayList::toggle(const QString& id) {
-    if (!m_expanded.remove(id))
-        m_expanded.insert(id);
-    rebuild();
+void HistoryDayList::toggleCard(const QModelIndex& card) {
+    setExpanded(card, !isExpanded(card));
+    executeDelayedItemsLayout();
 }
 
-void HistoryDayList::fold(Instant day) {
-    if (!m_collapsedDays.remove(day))
-        m_collapsedDays.insert(day);
-    rebuild();
+void HistoryDayList::toggleDay(const QModelIndex& day) {
+    setExpanded(day, !isExpanded(day));
+    executeDelayedItemsLayout();
+}
+
+void HistoryDayList::openDay(const QModelIndex& day) {
+    startJob(showDayOnItsOwn(m_model, Calendar::current().startOfDay(m_list->dayAt(day).day)));
 }
 
 void HistoryDayList::resume(const ProjectDay& group) {
@@ -289,6 +277,487 @@ void HistoryDayList::resume(const ProjectDay& group) {
         startJob(m_model.resumeInternal(group.project.name));
     else
         startJob(m_model.resume(group.project));
+}
+
+QMenu* HistoryDayList::makeMenu(const QModelIndex& index, bool withSymbols, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    QPointer<HistoryDayList> guard(this);
+    if (m_list->kindOf(index) == Kind::card) {
+        const HistoryDayListModel::Card& card = m_list->cardAt(index);
+        const ProjectDay group = card.group;
+        const QString id = card.id;
+        ProjectGroupRow::Actions actions{
+            .resume =
+                [guard, group] {
+                    if (guard)
+                        guard->resume(group);
+                },
+            .editProject =
+                [guard, group] {
+                    if (guard)
+                        Q_EMIT guard->editProjectRequested(group.project);
+                },
+            .editEntry =
+                [guard](const TimeEntry& entry) {
+                    if (guard)
+                        Q_EMIT guard->editEntryRequested(entry);
+                },
+            .deleteAll =
+                [guard, id] {
+                    if (!guard)
+                        return;
+                    const auto& cards = guard->m_list->contents().cards;
+                    for (int i = 0; i < cards.size(); ++i)
+                        if (cards[i].id == id)
+                            guard->confirmDeleteAll(guard->m_list->indexOfCard(i));
+                },
+        };
+        ProjectGroupRow::fillMenu(*menu, group, card.canResume, withSymbols, actions);
+    } else if (m_list->kindOf(index) == Kind::session) {
+        const TimeEntry entry = m_list->sessionAt(index);
+        SessionLine::fillMenu(
+            *menu, withSymbols,
+            [guard, entry] {
+                if (guard)
+                    Q_EMIT guard->editEntryRequested(entry);
+            },
+            [guard, entry] {
+                if (guard)
+                    startJob(guard->m_model.deleteEntries({entry}));
+            });
+    }
+    return menu;
+}
+
+void HistoryDayList::confirmDeleteAll(const QModelIndex& index) {
+    if (m_confirmation || m_list->kindOf(index) != Kind::card)
+        return;
+    const HistoryDayListModel::Card& card = m_list->cardAt(index);
+    auto* box = new QMessageBox(QMessageBox::Warning, card.group.deleteTitle(),
+                                card.group.deleteTitle(), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(card.group.deleteMessage());
+    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("confirmDeleteButton"));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepButton"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
+        if (button != remove)
+            return;
+        // The card's sessions as they stand now.
+        for (const HistoryDayListModel::Card& card : m_list->contents().cards)
+            if (card.id == m_confirmationCard)
+                startJob(m_model.deleteEntries(card.group.entries));
+    });
+    m_confirmation = box;
+    m_confirmationCard = card.id;
+    box->open();
+}
+
+void HistoryDayList::popUpMenu(const QModelIndex& index, const QPoint& globalPos,
+                               bool withSymbols) {
+    QMenu* menu = makeMenu(index, withSymbols, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+// Geometry. Every row carries the space above it, so rows tile the list without gaps.
+
+int HistoryDayList::gapAbove(const QModelIndex& index) const {
+    switch (m_list->kindOf(index)) {
+    case Kind::day:
+        return index.row() == 0 ? topInset : itemSpacing + headerSpace;
+    case Kind::card:
+        return !index.parent().isValid() && index.row() == 0 ? topInset : itemSpacing;
+    case Kind::session:
+        break;
+    }
+    return 0;
+}
+
+int HistoryDayList::rowHeight(const QModelIndex& index) const {
+    // The list's inset under its last row.
+    const int top = m_list->rowCount();
+    if (top > 0 && lastVisibleIn(m_list->index(top - 1, 0)) == index)
+        return ownHeight(index) + sideInset;
+    return ownHeight(index);
+}
+
+int HistoryDayList::ownHeight(const QModelIndex& index) const {
+    switch (m_list->kindOf(index)) {
+    case Kind::day:
+        return gapAbove(index) + DayHeader::headerHeight;
+    case Kind::card:
+        return gapAbove(index) + ProjectGroupRow::summaryPartHeight(isExpanded(index));
+    case Kind::session: {
+        const bool last = index.row() == m_list->rowCount(index.parent()) - 1;
+        return SessionLine::rowHeight +
+               (last ? ProjectGroupRow::padding : ProjectGroupRow::rowSpacing);
+    }
+    }
+    return 0;
+}
+
+QRect HistoryDayList::cardRect(const QModelIndex& card) const {
+    const QRect row = visualRect(card);
+    const int width = qMax(0, viewport()->width() - 2 * sideInset);
+    return {sideInset, row.top() + gapAbove(card), width,
+            ProjectGroupRow::heightFor(m_list->rowCount(card), isExpanded(card))};
+}
+
+QRect HistoryDayList::itemRect(const QModelIndex& index) const {
+    if (!index.isValid())
+        return {};
+    const int width = qMax(0, viewport()->width() - 2 * sideInset);
+    switch (m_list->kindOf(index)) {
+    case Kind::day: {
+        if (const std::optional<Pinned> pinned = pinnedHeader(); pinned && pinned->day == index)
+            return pinned->rect;
+        const QRect row = visualRect(index);
+        return {sideInset, row.top() + gapAbove(index), width, DayHeader::headerHeight};
+    }
+    case Kind::card:
+        return cardRect(index);
+    case Kind::session:
+        return ProjectGroupRow::sessionRect(cardRect(index.parent()), index.row(),
+                                            SessionLine::rowHeight);
+    }
+    return {};
+}
+
+QRect HistoryDayList::expandButtonRect(const QModelIndex& card) const {
+    return ProjectGroupRow::expandButtonRect(cardRect(card), m_list->cardAt(card).group);
+}
+
+QRect HistoryDayList::foldButtonRect(const QModelIndex& day) const {
+    return DayHeader::foldButtonRect(itemRect(day), m_list->dayAt(day).look);
+}
+
+QRect HistoryDayList::openDayRect(const QModelIndex& day) const {
+    return DayHeader::openDayRect(itemRect(day), m_list->dayAt(day).look);
+}
+
+QRect HistoryDayList::menuRect(const QModelIndex& index) const {
+    if (m_list->kindOf(index) == Kind::card)
+        return ProjectGroupRow::menuRect(cardRect(index));
+    if (m_list->kindOf(index) == Kind::session) {
+        const QRect line = itemRect(index);
+        return SessionLine::menuRect(line.width()).translated(line.topLeft());
+    }
+    return {};
+}
+
+double HistoryDayList::menuOpacity(const QModelIndex& index) const {
+    return RowMenu::opacityAt(m_hover->level(m_list->keyOf(index)));
+}
+
+QModelIndex HistoryDayList::lastVisibleIn(const QModelIndex& index) const {
+    QModelIndex last = index;
+    while (isExpanded(last) && m_list->rowCount(last) > 0)
+        last = m_list->index(m_list->rowCount(last) - 1, 0, last);
+    return last;
+}
+
+std::optional<HistoryDayList::Pinned> HistoryDayList::pinnedHeader() const {
+    if (m_list->contents().days.isEmpty())
+        return std::nullopt;
+    QModelIndex day = QTreeView::indexAt(QPoint(sideInset, 0));
+    while (day.parent().isValid())
+        day = day.parent();
+    if (!day.isValid() || m_list->kindOf(day) != Kind::day)
+        return std::nullopt;
+    const int top = visualRect(day).top() + gapAbove(day);
+    const int end = visualRect(lastVisibleIn(day)).bottom() + 1;
+    const int y = qBound(top, 0, qMax(top, end - DayHeader::headerHeight));
+    if (y == top)
+        return std::nullopt;
+    return Pinned{day, QRect(sideInset, y, qMax(0, viewport()->width() - 2 * sideInset),
+                             DayHeader::headerHeight)};
+}
+
+QModelIndex HistoryDayList::indexAt(const QPoint& point) const {
+    if (const std::optional<Pinned> pinned = pinnedHeader(); pinned && pinned->rect.contains(point))
+        return pinned->day;
+    return QTreeView::indexAt(point);
+}
+
+QModelIndex HistoryDayList::rowAt(const QPoint& point, QString* menuKey) const {
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid() || !itemRect(index).contains(point))
+        return {};
+    if (menuKey && m_list->kindOf(index) != Kind::day && menuRect(index).contains(point))
+        *menuKey = m_list->keyOf(index);
+    return index;
+}
+
+// Painting.
+
+void HistoryDayList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QRect row = option.rect;
+    row.setLeft(0);
+    row.setRight(viewport()->width() - 1);
+    paintRow(*painter, row, index);
+}
+
+void HistoryDayList::paintRow(QPainter& painter, const QRect& row, const QModelIndex& index) const {
+    const qreal dpr = devicePixelRatioF();
+    painter.save();
+    switch (m_list->kindOf(index)) {
+    case Kind::day: {
+        const HistoryDayListModel::Day& day = m_list->dayAt(index);
+        const QRect header(sideInset, row.top() + gapAbove(index),
+                           qMax(0, row.width() - 2 * sideInset), DayHeader::headerHeight);
+        DayHeader::paint(painter, header, day.look, palette(), m_pressedOpenDay == day.day, dpr);
+        break;
+    }
+    case Kind::card: {
+        const HistoryDayListModel::Card& card = m_list->cardAt(index);
+        const QRect rect = cardRect(index);
+        const bool expanded = isExpanded(index);
+        painter.setClipRect(row.adjusted(0, gapAbove(index), 0, 0));
+        ProjectGroupRow::paintSurface(painter, rect, expanded);
+        const QString key = m_list->keyOf(index);
+        const ProjectGroupRow::Look look{
+            .isExpanded = expanded,
+            .menuOpacity = RowMenu::opacityAt(m_hover->level(key)),
+            .menuPointed = m_pointedMenu == key,
+            .menuPressed = m_pressedMenu == key && m_pointedMenu == key,
+        };
+        ProjectGroupRow::paintSummary(painter, rect, card.group, look, dpr);
+        break;
+    }
+    case Kind::session: {
+        const QRect card = cardRect(index.parent());
+        painter.setClipRect(row);
+        ProjectGroupRow::paintSurface(painter, card, true);
+        const QRect line = ProjectGroupRow::sessionRect(card, index.row(), SessionLine::rowHeight);
+        const QString key = m_list->keyOf(index);
+        const double level = m_hover->level(key);
+        m_stamp->setEntry(m_list->sessionAt(index), m_list->contents().now);
+        m_stamp->setHover(level, RowMenu::opacityAt(level), m_pointedMenu == key,
+                          m_pressedMenu == key && m_pointedMenu == key);
+        m_stamp->resize(line.size());
+        m_stamp->layout()->activate();
+        painter.translate(line.topLeft());
+        m_stamp->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        break;
+    }
+    }
+    painter.restore();
+    paintFocus(painter, index);
+}
+
+void HistoryDayList::paintFocus(QPainter& painter, const QModelIndex& index) const {
+    // Only for the keyboard: a click shows where it went without a ring.
+    if (!m_keyboardFocus || !hasFocus() || index != currentIndex())
+        return;
+    const Kind kind = m_list->kindOf(index);
+    const double radius = kind == Kind::card ? 16 : kind == Kind::day ? 10 : 8;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Palette::action(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(itemRect(index)).adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+void HistoryDayList::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (const std::optional<Pinned> pinned = pinnedHeader()) {
+        QPainter painter(viewport());
+        const HistoryDayListModel::Day& day = m_list->dayAt(pinned->day);
+        DayHeader::paint(painter, pinned->rect, day.look, palette(), m_pressedOpenDay == day.day,
+                         devicePixelRatioF());
+        paintFocus(painter, pinned->day);
+    }
+}
+
+void HistoryDayList::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    // The pinned header stays where it is while the rows move: paint anew rather than shift.
+    viewport()->update();
+}
+
+// The pointer and the keyboard.
+
+void HistoryDayList::pointAt(const QPoint& position) {
+    QString menu;
+    const QModelIndex index =
+        viewport()->rect().contains(position) ? rowAt(position, &menu) : QModelIndex();
+    QString card;
+    QString session;
+    if (index.isValid() && m_list->kindOf(index) == Kind::card) {
+        card = m_list->keyOf(index);
+    } else if (index.isValid() && m_list->kindOf(index) == Kind::session) {
+        session = m_list->keyOf(index);
+        card = m_list->keyOf(index.parent());
+    } else if (!index.isValid() && !pinnedHeader()) {
+        // Between a card's session rows and its edge the pointer is still over the card.
+        const QModelIndex row = QTreeView::indexAt(position);
+        if (row.isValid() && m_list->kindOf(row) == Kind::session &&
+            cardRect(row.parent()).contains(position))
+            card = m_list->keyOf(row.parent());
+    }
+    if (card != m_hoveredCard) {
+        m_hover->set(m_hoveredCard, false);
+        m_hover->set(card, true);
+        m_hoveredCard = card;
+    }
+    if (session != m_hoveredSession) {
+        m_hover->set(m_hoveredSession, false);
+        m_hover->set(session, true);
+        m_hoveredSession = session;
+    }
+    if (menu != m_pointedMenu) {
+        m_pointedMenu = menu;
+        viewport()->update();
+    }
+}
+
+bool HistoryDayList::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        pointAt(QPoint(-1, -1));
+        break;
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QString menu;
+        const QModelIndex index = rowAt(help->pos(), &menu);
+        QString tip;
+        QRect area;
+        if (!menu.isEmpty()) {
+            tip = QStringLiteral("Actions");
+            area = menuRect(index);
+        } else if (index.isValid() && m_list->kindOf(index) == Kind::day) {
+            const bool folded = m_list->dayAt(index).look.isFolded;
+            if (foldButtonRect(index).contains(help->pos()))
+                tip = DayHeader::foldHelp(folded), area = foldButtonRect(index);
+            else if (openDayRect(index).contains(help->pos()))
+                tip = DayHeader::openDayHelp(), area = openDayRect(index);
+        } else if (index.isValid() && m_list->kindOf(index) == Kind::session) {
+            const QRect line = itemRect(index);
+            const QRect badge(line.left() + badgeLeft, line.top(), badgeWidth, line.height());
+            if (badge.contains(help->pos())) {
+                tip = HistoryTexts::syncLook(m_list->sessionAt(index), QTimeZone::systemTimeZone(),
+                                             QLocale())
+                          .tooltip;
+                area = badge;
+            }
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), area);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void HistoryDayList::mouseMoveEvent(QMouseEvent* event) {
+    pointAt(event->position().toPoint());
+    QTreeView::mouseMoveEvent(event);
+}
+
+void HistoryDayList::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    m_pressedMenu.clear();
+    m_pressedOpenDay.reset();
+    m_keyboardFocus = false;
+    if (event->button() == Qt::LeftButton) {
+        QString menu;
+        const QModelIndex index = rowAt(point, &menu);
+        m_pressedMenu = menu;
+        if (index.isValid() && m_list->kindOf(index) == Kind::day &&
+            openDayRect(index).contains(point))
+            m_pressedOpenDay = m_list->dayAt(index).day;
+        viewport()->update();
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void HistoryDayList::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const QString pressedMenu = std::exchange(m_pressedMenu, QString());
+    const std::optional<Instant> pressedOpenDay = std::exchange(m_pressedOpenDay, std::nullopt);
+    viewport()->update();
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    QString menu;
+    const QModelIndex index = rowAt(point, &menu);
+    if (!index.isValid())
+        return;
+    if (!menu.isEmpty()) {
+        if (menu == pressedMenu) {
+            const QRect button = menuRect(index);
+            popUpMenu(index, viewport()->mapToGlobal(button.bottomLeft() + QPoint(0, 1)), true);
+        }
+        return;
+    }
+    switch (m_list->kindOf(index)) {
+    case Kind::day:
+        if (foldButtonRect(index).contains(point))
+            toggleDay(index);
+        else if (openDayRect(index).contains(point) && pressedOpenDay == m_list->dayAt(index).day)
+            openDay(index);
+        break;
+    case Kind::card:
+        if (expandButtonRect(index).contains(point))
+            toggleCard(index);
+        break;
+    case Kind::session:
+        break;
+    }
+}
+
+void HistoryDayList::keyPressEvent(QKeyEvent* event) {
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        viewport()->update();
+    }
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                              event->key() == Qt::Key_Space)) {
+        if (m_list->kindOf(current) == Kind::card)
+            toggleCard(current);
+        else if (m_list->kindOf(current) == Kind::day)
+            toggleDay(current);
+        else
+            popUpMenu(current, viewport()->mapToGlobal(menuRect(current).bottomLeft()), true);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void HistoryDayList::contextMenuEvent(QContextMenuEvent* event) {
+    QModelIndex index;
+    QPoint globalPos = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        index = currentIndex();
+        if (index.isValid())
+            globalPos = viewport()->mapToGlobal(itemRect(index).center());
+    } else {
+        index = rowAt(event->pos());
+        // The summary line carries the card's menu; the session rows carry their own.
+        if (index.isValid() && m_list->kindOf(index) == Kind::card &&
+            event->pos().y() >= cardRect(index).top() + ProjectGroupRow::padding +
+                                    ProjectGroupRow::summaryHeight + ProjectGroupRow::padding / 2)
+            index = {};
+    }
+    if (!index.isValid() || m_list->kindOf(index) == Kind::day)
+        return;
+    popUpMenu(index, globalPos, false);
 }
 
 } // namespace vok

@@ -1,37 +1,69 @@
 #pragma once
 
-#include "app/views/history/ProjectDay.h"
+#include "app/views/history/HistoryDayListModel.h"
 
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
-#include <QScrollArea>
+#include <QPointer>
 #include <QSet>
+#include <QTreeView>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QMessageBox;
 
 namespace vok {
 
 class AppModel;
-class DayHeader;
-class ProjectGroupRow;
+class RowHover;
+class SessionLine;
 
 // The list layout of the History screen: the shown day's project cards, or a week's or a
 // month's days newest first, each under a header that stays pinned at the top while its day
-// scrolls and that folds the day away. Cards and headers are kept by their ids and reused when
-// the model changes, so a refresh or a tick of the clock only repaints.
-class HistoryDayList : public QScrollArea {
+// scrolls and that folds the day away. An item view over HistoryDayListModel: only the rows
+// in view are painted, and each day, card and session is a row of its own for the keyboard
+// and the accessibility tree.
+class HistoryDayList : public QTreeView {
     Q_OBJECT
 public:
     explicit HistoryDayList(AppModel& model, QWidget* parent = nullptr);
     ~HistoryDayList() override;
 
-    // The cards and headers from top to bottom, as laid out now.
-    QList<ProjectGroupRow*> cards() const;
-    QList<DayHeader*> headers() const;
+    HistoryDayListModel* listModel() const { return m_list; }
     const QSet<QString>& expanded() const { return m_expanded; }
     const QSet<Instant>& collapsedDays() const { return m_collapsedDays; }
+    RowHover& hover() const { return *m_hover; }
 
     // Builds the list from the model now rather than on the next turn of the event loop.
     void rebuild();
+
+    // What a click on a card's summary, a day's fold button or its open-day button does.
+    void toggleCard(const QModelIndex& card);
+    void toggleDay(const QModelIndex& day);
+    void openDay(const QModelIndex& day);
+    // A new menu of a card's or a session's items, owned by `parent`; tests read and trigger it.
+    QMenu* makeMenu(const QModelIndex& index, bool withSymbols, QWidget* parent);
+    // Asks before deleting all of a card's sessions.
+    void confirmDeleteAll(const QModelIndex& card);
+    bool isConfirmingDelete() const { return !m_confirmation.isNull(); }
+
+    // Where a row is drawn in the viewport: a day's header (pinned or in place), a card, or a
+    // session's line.
+    QRect itemRect(const QModelIndex& index) const;
+    // The parts of a row that take clicks.
+    QRect expandButtonRect(const QModelIndex& card) const;
+    QRect foldButtonRect(const QModelIndex& day) const;
+    QRect openDayRect(const QModelIndex& day) const;
+    QRect menuRect(const QModelIndex& index) const;
+    // The actions button's opacity on a card or session, as drawn now.
+    double menuOpacity(const QModelIndex& index) const;
+    // Follows the pointer to a point of the viewport, as a move of the mouse does.
+    void pointAt(const QPoint& position);
+
+    QModelIndex indexAt(const QPoint& point) const override;
 
 Q_SIGNALS:
     void editEntryRequested(const vok::TimeEntry& entry);
@@ -39,45 +71,63 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    struct Item {
-        QWidget* widget = nullptr;
-        bool isHeader = false;
-        int section = -1; // the day section, in the week and month lists
-        int y = 0;
-        int height = 0;
+    struct Pinned {
+        QModelIndex day;
+        QRect rect;
     };
+    friend class HistoryDayListDelegate;
 
     void schedule();
     void followTracker();
-    void layOut();
-    void place();
-    void pinHeaders();
     std::optional<Project> listedProject(const QString& serial);
-    ProjectGroupRow* cardFor(const QString& id, QHash<QString, ProjectGroupRow*>& kept);
-    DayHeader* headerFor(Instant day, QHash<Instant, DayHeader*>& kept);
-
-    void toggle(const QString& id);
-    void fold(Instant day);
+    void restoreExpansion();
+    void followExpansion(const QModelIndex& index, bool expanded);
     void resume(const ProjectDay& group);
+    void popUpMenu(const QModelIndex& index, const QPoint& globalPos, bool withSymbols);
+
+    int gapAbove(const QModelIndex& index) const;
+    int rowHeight(const QModelIndex& index) const;
+    int ownHeight(const QModelIndex& index) const;
+    QRect cardRect(const QModelIndex& card) const;
+    QModelIndex lastVisibleIn(const QModelIndex& index) const;
+    std::optional<Pinned> pinnedHeader() const;
+    // The row under a point and its menu's key when the point is on a menu button.
+    QModelIndex rowAt(const QPoint& point, QString* menuKey = nullptr) const;
+    void paintRow(QPainter& painter, const QRect& row, const QModelIndex& index) const;
+    void paintFocus(QPainter& painter, const QModelIndex& index) const;
 
     AppModel& m_model;
-    QWidget* m_canvas;
-    QList<Item> m_items;
-    QList<QPair<int, int>> m_sections; // first and last item of each day section
-    QHash<QString, ProjectGroupRow*> m_cards;
-    QHash<Instant, DayHeader*> m_headers;
-    QList<ProjectGroupRow*> m_spareCards;
-    QList<DayHeader*> m_spareHeaders;
+    HistoryDayListModel* m_list;
+    RowHover* m_hover;
+    SessionLine* m_stamp;
     QSet<QString> m_expanded;
     QSet<Instant> m_collapsedDays;
     QHash<QString, Project> m_projects;
     bool m_projectsStale = true;
     bool m_pending = false;
     bool m_showsOpenSession = false;
+    bool m_restoring = false;
+    bool m_keyboardFocus = false;
     QList<QMetaObject::Connection> m_trackerHooks;
+    QString m_hoveredCard;
+    QString m_hoveredSession;
+    QString m_pointedMenu;
+    QString m_pressedMenu;
+    std::optional<Instant> m_pressedOpenDay;
+    QPointer<QMessageBox> m_confirmation;
+    QString m_confirmationCard;
 };
 
 } // namespace vok

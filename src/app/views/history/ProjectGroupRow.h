@@ -2,76 +2,66 @@
 
 #include "app/views/history/ProjectDay.h"
 
-#include <QPointer>
-#include <QWidget>
+#include <QRect>
 
-#include <vector>
+#include <functional>
 
-class QMessageBox;
+class QMenu;
+class QPainter;
 
 namespace vok {
 
-class RowMenu;
-class SessionLine;
-
 // One card of the History list: a project's sessions of one day (or one piece of internal
-// time) folded to a summary line, or unfolded to its session rows. It paints its summary
-// itself, since a month's list holds hundreds of cards; every action goes out as a signal.
-class ProjectGroupRow : public QWidget {
-    Q_OBJECT
-public:
-    explicit ProjectGroupRow(QWidget* parent = nullptr);
+// time) folded to a summary line, or unfolded to its session rows. The list lays the card out
+// as a summary row with a row per session under it; this paints the card's parts.
+namespace ProjectGroupRow {
 
-    const ProjectDay& group() const { return m_group; }
-    bool canResume() const { return m_canResume; }
-    bool isExpanded() const { return m_expanded; }
-    bool isHovering() const { return m_hovering; }
-    bool isConfirmingDelete() const { return !m_confirmation.isNull(); }
-    void setGroup(const ProjectDay& group, Instant now, bool canResume, bool isExpanded);
+constexpr int padding = 12;
+constexpr int summaryHeight = 36;
+// The divider under the summary with its space, and the rows' indent and spacing.
+constexpr int dividerBlock = 17;
+constexpr int rowIndent = 22;
+constexpr int rowSpacing = 2;
 
-    // The summary line's texts as drawn.
-    QString detailText() const;
-    QString totalText() const;
-    // Where a click folds or unfolds the card.
-    QRect expandButtonRect() const;
-    RowMenu* rowMenu() const { return m_menu; }
-    QList<SessionLine*> sessionLines() const;
-    // Asks before deleting all of the group's sessions.
-    void confirmDeleteAll();
+// The card's height, which does not depend on its width.
+int heightFor(qsizetype sessions, bool isExpanded);
+// The height of the summary part: the whole card when folded, down to the first session
+// when unfolded.
+int summaryPartHeight(bool isExpanded);
 
-    // The card's height, which does not depend on its width.
-    static int heightFor(qsizetype sessions, bool isExpanded);
+// The summary line's texts as drawn.
+QString detailText(const ProjectDay& group);
+QString totalText(const ProjectDay& group);
 
-Q_SIGNALS:
-    void toggleRequested();
-    void resumeRequested();
-    void editProjectRequested();
-    void deleteAllRequested();
-    void editEntryRequested(const vok::TimeEntry& entry);
-    void deleteEntryRequested(const vok::TimeEntry& entry);
+// Where a click folds or unfolds the card, and where its actions button sits, for a card
+// drawn in `card`.
+QRect expandButtonRect(const QRect& card, const ProjectDay& group);
+QRect menuRect(const QRect& card);
+// Where the session row `index` sits.
+QRect sessionRect(const QRect& card, qsizetype index, int lineHeight);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    void fillMenu(QMenu& menu, bool withSymbols);
-    void placeChildren();
-    int totalLeft() const;
-
-    ProjectDay m_group;
-    Instant m_now = 0;
-    bool m_canResume = false;
-    bool m_expanded = false;
-    bool m_hovering = false;
-    RowMenu* m_menu;
-    std::vector<SessionLine*> m_lines;
-    QPointer<QMessageBox> m_confirmation;
+struct Look {
+    bool isExpanded = false;
+    double menuOpacity = 0.001;
+    bool menuPointed = false;
+    bool menuPressed = false;
 };
+// The card's surface and, unfolded, the divider; then the summary line.
+void paintSurface(QPainter& painter, const QRect& card, bool isExpanded);
+void paintSummary(QPainter& painter, const QRect& card, const ProjectDay& group, const Look& look,
+                  qreal devicePixelRatio);
+
+// What the card's menus do.
+struct Actions {
+    std::function<void()> resume;
+    std::function<void()> editProject;
+    std::function<void(const TimeEntry&)> editEntry;
+    std::function<void()> deleteAll; // asks first
+};
+// The card's items, with symbols for its actions button and without for its context menu.
+void fillMenu(QMenu& menu, const ProjectDay& group, bool canResume, bool withSymbols,
+              const Actions& actions);
+
+} // namespace ProjectGroupRow
 
 } // namespace vok

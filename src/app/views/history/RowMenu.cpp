@@ -1,77 +1,57 @@
 #include "app/views/history/RowMenu.h"
 
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
 
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace vok {
 
-RowMenu::RowMenu(Items items, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_items(std::move(items)) {
-    setObjectName(QStringLiteral("rowMenu"));
-    setToolTip(QStringLiteral("Actions"));
-    setAccessibleName(QStringLiteral("Actions"));
-    setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, &RowMenu::open);
+Motion RowMenu::motion() {
+    return Motion::easeOut(0.12);
 }
 
-void RowMenu::setRevealed(bool revealed) {
-    if (m_revealed == revealed)
-        return;
-    m_revealed = revealed;
-    update();
+double RowMenu::opacityAt(double level) {
+    return hiddenOpacity + (1.0 - hiddenOpacity) * qBound(0.0, level, 1.0);
 }
 
-QMenu* RowMenu::makeMenu(QWidget* parent, bool withSymbols) const {
-    auto* menu = new QMenu(parent);
-    if (m_items)
-        m_items(*menu, withSymbols);
-    return menu;
-}
-
-void RowMenu::popUpContextMenu(QWidget* row, const QPoint& globalPos) const {
-    QMenu* menu = makeMenu(row, false);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPos);
-}
-
-void RowMenu::open() {
-    QMenu* menu = makeMenu(this, true);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(QPoint(0, height())));
-}
-
-void RowMenu::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void RowMenu::paint(QPainter& painter, const QRect& rect, double opacity, bool pointed,
+                    bool pressed, qreal devicePixelRatio) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity());
-    if (m_hovering || isDown()) {
+    painter.setOpacity(opacity);
+    if (pointed || pressed) {
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        painter.fillPath(path, Palette::faded(Palette::primary(), isDown() ? 0.12 : 0.07));
+        path.addRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 6, 6);
+        painter.fillPath(path, Palette::faded(Palette::primary(), pressed ? 0.12 : 0.07));
     }
     const int side = 15;
-    const QPixmap symbol = Symbols::pixmap(QStringLiteral("ellipsis"), side, Palette::secondary(),
-                                           devicePixelRatioF());
-    painter.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), symbol);
+    const QPixmap symbol =
+        Symbols::pixmap(QStringLiteral("ellipsis"), side, Palette::secondary(), devicePixelRatio);
+    painter.drawPixmap(
+        rect.topLeft() + QPoint((rect.width() - side) / 2, (rect.height() - side) / 2), symbol);
+    painter.restore();
 }
 
-void RowMenu::enterEvent(QEnterEvent* event) {
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void RowMenu::leaveEvent(QEvent* event) {
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+QVariantAnimation* RowHover::set(const QString& key, bool hovering) {
+    if (key.isEmpty() || hovering == m_targets.contains(key))
+        return nullptr;
+    if (hovering)
+        m_targets.insert(key);
+    else
+        m_targets.remove(key);
+    const QByteArray name = QByteArrayLiteral("hover:") + key.toUtf8();
+    return animate(this, name.constData(), level(key), hovering ? 1.0 : 0.0, RowMenu::motion(),
+                   [this, key](const QVariant& value) {
+                       const double level = value.toDouble();
+                       if (level <= 0.0)
+                           m_levels.remove(key);
+                       else
+                           m_levels.insert(key, level);
+                       Q_EMIT changed();
+                   });
 }
 
 } // namespace vok

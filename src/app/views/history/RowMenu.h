@@ -1,50 +1,57 @@
 #pragma once
 
-#include <QAbstractButton>
+#include <QHash>
+#include <QObject>
+#include <QRect>
+#include <QSet>
+#include <QString>
 
-#include <functional>
-
-class QMenu;
+class QPainter;
+class QVariantAnimation;
 
 namespace vok {
 
+struct Motion;
+
 // The ellipsis at the trailing end of a History row that opens the row's actions. It is drawn
 // at full strength while its row is hovered and all but invisible otherwise, keeping its place
-// so the row never shifts. The items are built afresh at each opening, from the row's state
-// at that moment.
-class RowMenu : public QAbstractButton {
+// so the row never shifts. The list builds the items afresh at each opening.
+namespace RowMenu {
+
+constexpr int width = 26;
+constexpr int height = 24;
+// Never quite 0: the button stays where it is and can still be hit.
+constexpr double hiddenOpacity = 0.001;
+
+// How the hover states and the button's fade move.
+Motion motion();
+// The button's opacity at a hover level between 0 and 1.
+double opacityAt(double level);
+// The ellipsis in `rect`, with the pressed or pointed-at backdrop.
+void paint(QPainter& painter, const QRect& rect, double opacity, bool pointed, bool pressed,
+           qreal devicePixelRatio);
+
+} // namespace RowMenu
+
+// The hover levels of the list's rows, by the row's key: 0 at rest, 1 under the pointer, eased
+// both ways. A row leaves no trace once it is back at rest.
+class RowHover : public QObject {
     Q_OBJECT
 public:
-    // Fills a menu with the row's items; `withSymbols` for this menu, without for the row's
-    // context menu.
-    using Items = std::function<void(QMenu& menu, bool withSymbols)>;
+    using QObject::QObject;
 
-    explicit RowMenu(Items items, QWidget* parent = nullptr);
+    // Moves the row toward hovered or at rest. Returns the running animation, or nullptr when
+    // the change landed at once.
+    QVariantAnimation* set(const QString& key, bool hovering);
+    double level(const QString& key) const { return m_levels.value(key, 0.0); }
+    bool isHovering(const QString& key) const { return m_targets.contains(key); }
 
-    bool isRevealed() const { return m_revealed; }
-    void setRevealed(bool revealed);
-    // The opacity the button is drawn with. Shown at once: the desktop has no ease-out here.
-    double opacity() const { return m_revealed ? 1.0 : 0.001; }
-
-    // A new menu of the items, owned by `parent`; tests read and trigger it.
-    QMenu* makeMenu(QWidget* parent, bool withSymbols) const;
-    // The row's context menu at a point on screen.
-    void popUpContextMenu(QWidget* row, const QPoint& globalPos) const;
-
-    QSize sizeHint() const override { return {26, 24}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+Q_SIGNALS:
+    void changed();
 
 private:
-    void open();
-
-    Items m_items;
-    bool m_revealed = false;
-    bool m_hovering = false;
+    QHash<QString, double> m_levels;
+    QSet<QString> m_targets;
 };
 
 } // namespace vok

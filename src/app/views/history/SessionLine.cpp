@@ -9,15 +9,35 @@
 #include "app/views/history/ToneText.h"
 #include "model/DurationText.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QTimeZone>
 
 namespace vok {
+
+namespace {
+
+// The actions button's place in the line, drawn as the list says.
+class MenuSpot : public QWidget {
+public:
+    MenuSpot() {
+        setFixedSize(RowMenu::width, RowMenu::height);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    double opacity = RowMenu::hiddenOpacity;
+    bool pointed = false;
+    bool pressed = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        RowMenu::paint(painter, rect(), opacity, pointed, pressed, devicePixelRatioF());
+    }
+};
+
+} // namespace
 
 SessionLine::SessionLine(QWidget* parent)
     : QWidget(parent) {
@@ -42,31 +62,7 @@ SessionLine::SessionLine(QWidget* parent)
     m_duration->setTrailing(56);
     for (ToneText* text : {m_range, m_paused, m_duration})
         text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-
-    QPointer<SessionLine> self(this);
-    m_menu = new RowMenu([self](QMenu& menu, bool withSymbols) {
-        if (!self)
-            return;
-        const TimeEntry entry = self->m_entry;
-        QAction* edit = menu.addAction(QStringLiteral("Edit session…"));
-        QAction* remove = nullptr;
-        if (withSymbols) {
-            edit->setIcon(Symbols::icon(QStringLiteral("square.and.pencil"), Palette::primary()));
-            menu.addSeparator();
-            remove = menu.addAction(Symbols::icon(QStringLiteral("trash"), Palette::wrong()),
-                                    QStringLiteral("Delete session"));
-        } else {
-            remove = menu.addAction(QStringLiteral("Delete session"));
-        }
-        QObject::connect(edit, &QAction::triggered, self, [self, entry] {
-            if (self)
-                Q_EMIT self->editRequested(entry);
-        });
-        QObject::connect(remove, &QAction::triggered, self, [self, entry] {
-            if (self)
-                Q_EMIT self->deleteRequested(entry);
-        });
-    });
+    m_menu = new MenuSpot;
 
     line->addWidget(m_badge);
     line->addWidget(m_range);
@@ -78,6 +74,11 @@ SessionLine::SessionLine(QWidget* parent)
     line->addSpacing(4);
     line->addWidget(m_duration);
     line->addWidget(m_menu);
+}
+
+QRect SessionLine::menuRect(int width) {
+    return {width - RowMenu::width, (rowHeight - RowMenu::height) / 2, RowMenu::width,
+            RowMenu::height};
 }
 
 void SessionLine::setEntry(const TimeEntry& entry, Instant now) {
@@ -97,36 +98,46 @@ void SessionLine::setEntry(const TimeEntry& entry, Instant now) {
     m_duration->setText(coarseString(entry.duration(now)));
 }
 
-void SessionLine::setHovering(bool hovering) {
-    if (m_hovering == hovering)
-        return;
-    m_hovering = hovering;
-    m_menu->setRevealed(hovering);
-    update();
+void SessionLine::setHover(double level, double menuOpacity, bool menuPointed, bool menuPressed) {
+    m_hover = level;
+    auto* spot = static_cast<MenuSpot*>(m_menu);
+    spot->opacity = menuOpacity;
+    spot->pointed = menuPointed;
+    spot->pressed = menuPressed;
+}
+
+QString SessionLine::rangeText() const {
+    return m_range->text();
+}
+
+QString SessionLine::durationText() const {
+    return m_duration->text();
+}
+
+void SessionLine::fillMenu(QMenu& menu, bool withSymbols, std::function<void()> edit,
+                           std::function<void()> remove) {
+    QAction* editItem = menu.addAction(QStringLiteral("Edit session…"));
+    QAction* removeItem = nullptr;
+    if (withSymbols) {
+        editItem->setIcon(Symbols::icon(QStringLiteral("square.and.pencil"), Palette::primary()));
+        menu.addSeparator();
+        removeItem = menu.addAction(Symbols::icon(QStringLiteral("trash"), Palette::wrong()),
+                                    QStringLiteral("Delete session"));
+    } else {
+        removeItem = menu.addAction(QStringLiteral("Delete session"));
+    }
+    QObject::connect(editItem, &QAction::triggered, &menu, std::move(edit));
+    QObject::connect(removeItem, &QAction::triggered, &menu, std::move(remove));
 }
 
 void SessionLine::paintEvent(QPaintEvent*) {
-    if (!m_hovering)
+    if (m_hover <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, Palette::faded(Palette::primary(), 0.06));
-}
-
-void SessionLine::enterEvent(QEnterEvent* event) {
-    setHovering(true);
-    QWidget::enterEvent(event);
-}
-
-void SessionLine::leaveEvent(QEvent* event) {
-    setHovering(false);
-    QWidget::leaveEvent(event);
-}
-
-void SessionLine::contextMenuEvent(QContextMenuEvent* event) {
-    m_menu->popUpContextMenu(this, event->globalPos());
+    painter.fillPath(path, Palette::faded(Palette::primary(), 0.06 * m_hover));
 }
 
 } // namespace vok

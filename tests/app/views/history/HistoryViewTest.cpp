@@ -3,11 +3,7 @@
 #include "app/views/history/DayHeader.h"
 #include "app/views/history/HistoryDayList.h"
 #include "app/views/history/HistoryView.h"
-#include "app/views/history/ProjectGroupRow.h"
-#include "app/views/history/RowMenu.h"
 #include "app/views/history/Segments.h"
-#include "app/views/history/SessionLine.h"
-#include "app/views/history/ToneText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +22,9 @@ namespace vok::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using Card = HistoryDayListModel::Card;
+using Day = HistoryDayListModel::Day;
 
 const Project kFacade{.serial = QStringLiteral("P26014"),
                       .name = QStringLiteral("Facade"),
@@ -124,12 +123,57 @@ public:
                 texts.append(label->text());
         return texts;
     }
-    QList<ProjectGroupRow*> cards() const { return view->dayList()->cards(); }
+    HistoryDayList* list() const { return view->dayList(); }
+    HistoryDayListModel* rows() const { return list()->listModel(); }
+    // The cards as shown, top to bottom: a folded day's are not.
+    QList<QModelIndex> cards() const {
+        QList<QModelIndex> result;
+        const auto collect = [&](const QModelIndex& parent) {
+            for (int row = 0; row < rows()->rowCount(parent); ++row)
+                result.append(rows()->index(row, 0, parent));
+        };
+        if (rows()->contents().days.isEmpty())
+            collect({});
+        for (int day = 0; day < rows()->contents().days.size(); ++day)
+            if (list()->isExpanded(rows()->indexOfDay(day)))
+                collect(rows()->indexOfDay(day));
+        return result;
+    }
+    const Card& card(int i) const { return rows()->cardAt(cards().value(i)); }
+    QList<QModelIndex> days() const {
+        QList<QModelIndex> result;
+        for (int day = 0; day < rows()->contents().days.size(); ++day)
+            result.append(rows()->indexOfDay(day));
+        return result;
+    }
+    const Day& day(int i) const { return rows()->dayAt(days().value(i)); }
     QStringList headlines() const {
         QStringList result;
-        for (const ProjectGroupRow* card : cards())
-            result.append(card->group().headline());
+        for (const QModelIndex& index : cards())
+            result.append(rows()->cardAt(index).group.headline());
         return result;
+    }
+    // The names of a card's session rows, as shown.
+    std::vector<std::string> sessionNames(const QModelIndex& card) const {
+        std::vector<std::string> result;
+        if (list()->isExpanded(card))
+            for (int row = 0; row < rows()->rowCount(card); ++row)
+                result.push_back(rows()->index(row, 0, card).data().toString().toStdString());
+        return result;
+    }
+    void click(const QPoint& point) const {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, point);
+        settleView();
+    }
+    QStringList menu(const QModelIndex& index, bool withSymbols) const {
+        std::unique_ptr<QMenu> made(list()->makeMenu(index, withSymbols, nullptr));
+        return itemsOf(*made);
+    }
+    void trigger(const QModelIndex& index, const QString& item) const {
+        std::unique_ptr<QMenu> made(list()->makeMenu(index, true, nullptr));
+        QAction* action = itemNamed(*made, item);
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        action->trigger();
     }
 
     // Books of a studio whose folder is set, sharing on, automatic hand-in as asked.
@@ -194,11 +238,11 @@ TEST_F(HistoryViewTest, DayShowsOneCardPerProjectLargestFirst) {
     EXPECT_EQ(view->title(), QStringLiteral("Today"));
     EXPECT_EQ(view->subtitle(), QStringLiteral("March 4, 2026 · 3h 30m"));
     ASSERT_THAT(headlines(), ElementsAre("City Library", "Harbour Lofts"));
-    EXPECT_EQ(cards()[0]->detailText(), QStringLiteral("Reading room · 1 session"));
-    EXPECT_EQ(cards()[0]->totalText(), QStringLiteral("2h"));
-    EXPECT_EQ(cards()[1]->detailText(), QStringLiteral("Facade · 2 sessions"));
-    EXPECT_EQ(cards()[1]->totalText(), QStringLiteral("1h 30m"));
-    EXPECT_TRUE(view->dayList()->headers().isEmpty());
+    EXPECT_EQ(card(0).detail, QStringLiteral("Reading room · 1 session"));
+    EXPECT_EQ(card(0).total, QStringLiteral("2h"));
+    EXPECT_EQ(card(1).detail, QStringLiteral("Facade · 2 sessions"));
+    EXPECT_EQ(card(1).total, QStringLiteral("1h 30m"));
+    EXPECT_TRUE(days().isEmpty());
 
     // The day scope's toolbar: no layout picker and no hand-in; Next stops at today.
     EXPECT_FALSE(inToolbar("layoutPicker"));
@@ -214,28 +258,20 @@ TEST_F(HistoryViewTest, ClickingACardUnfoldsItsSessionsOldestFirst) {
     saveSession(*model, kFacade, at(3, 4, 7), 3600);
     saveSession(*model, kFacade, at(3, 4, 10), 1800);
     open();
-    ProjectGroupRow* card = cards().value(0);
-    ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(card->sessionLines().isEmpty());
+    ASSERT_EQ(cards().size(), 1);
+    EXPECT_TRUE(sessionNames(cards()[0]).empty());
 
-    QTest::mouseClick(card, Qt::LeftButton, {}, card->expandButtonRect().center());
-    settleView();
-    card = cards().value(0);
-    ASSERT_TRUE(card->isExpanded());
-    QStringList ranges;
-    for (SessionLine* line : card->sessionLines())
-        ranges.append(line->findChild<ToneText*>(QStringLiteral("timeRange"))->text());
-    EXPECT_THAT(ranges, ElementsAre(QStringLiteral("7:00\u202FAM – 8:00\u202FAM"),
-                                    QStringLiteral("10:00\u202FAM – 10:30\u202FAM")));
+    click(list()->expandButtonRect(cards()[0]).center());
+    ASSERT_TRUE(list()->isExpanded(cards()[0]));
+    EXPECT_THAT(sessionNames(cards()[0]), ElementsAre(StartsWith("7:00\u202FAM – 8:00\u202FAM"),
+                                                      StartsWith("10:00\u202FAM – 10:30\u202FAM")));
 
     // A refresh keeps it open; a second click folds it.
     refreshModel();
-    EXPECT_TRUE(cards().value(0)->isExpanded());
-    QTest::mouseClick(cards().value(0), Qt::LeftButton, {},
-                      cards().value(0)->expandButtonRect().center());
-    settleView();
-    EXPECT_FALSE(cards().value(0)->isExpanded());
-    EXPECT_TRUE(cards().value(0)->sessionLines().isEmpty());
+    EXPECT_TRUE(list()->isExpanded(cards().value(0)));
+    click(list()->expandButtonRect(cards()[0]).center());
+    EXPECT_FALSE(list()->isExpanded(cards().value(0)));
+    EXPECT_TRUE(sessionNames(cards()[0]).empty());
 }
 
 TEST_F(HistoryViewTest, WeekListFoldsDaysAndKeepsThemFoldedInTheMonth) {
@@ -245,28 +281,35 @@ TEST_F(HistoryViewTest, WeekListFoldsDaysAndKeepsThemFoldedInTheMonth) {
     open();
     showScope(HistoryScope::week);
     ASSERT_EQ(view->content(), view->dayList());
-    QList<DayHeader*> headers = view->dayList()->headers();
-    ASSERT_EQ(headers.size(), 2); // days without sessions have no section
-    EXPECT_EQ(headers[0]->foldButton()->date(), QStringLiteral("Wednesday, March 4"));
-    EXPECT_EQ(headers[0]->totalText(), QStringLiteral("2h"));
-    EXPECT_EQ(headers[1]->foldButton()->date(), QStringLiteral("Monday, March 2"));
+    ASSERT_EQ(days().size(), 2); // days without sessions have no section
+    EXPECT_EQ(day(0).look.date, QStringLiteral("Wednesday, March 4"));
+    EXPECT_EQ(day(0).look.total, QStringLiteral("2h"));
+    EXPECT_EQ(day(1).look.date, QStringLiteral("Monday, March 2"));
     EXPECT_EQ(cards().size(), 3);
-    EXPECT_EQ(headers[0]->foldButton()->toolTip(), QStringLiteral("Hide this day"));
+    EXPECT_EQ(days()[0].data(Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("Hide this day"));
 
-    headers[0]->foldButton()->click();
-    settleView();
-    headers = view->dayList()->headers();
-    EXPECT_TRUE(headers[0]->foldButton()->isFolded());
-    EXPECT_EQ(headers[0]->foldButton()->chevronSymbol(), QStringLiteral("chevron.right"));
-    EXPECT_EQ(headers[0]->foldButton()->toolTip(), QStringLiteral("Show this day"));
-    EXPECT_EQ(headers[0]->foldButton()->summary(), QStringLiteral("2 projects"));
+    click(list()->foldButtonRect(days()[0]).center());
+    EXPECT_TRUE(day(0).look.isFolded);
+    EXPECT_FALSE(list()->isExpanded(days()[0]));
+    EXPECT_EQ(DayHeader::chevronSymbol(day(0).look.isFolded), QStringLiteral("chevron.right"));
+    EXPECT_EQ(days()[0].data(Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("Show this day"));
+    EXPECT_EQ(day(0).look.summary, QStringLiteral("2 projects"));
     EXPECT_THAT(headlines(), ElementsAre("Kiosk"));
 
     showScope(HistoryScope::month);
-    headers = view->dayList()->headers();
-    ASSERT_FALSE(headers.isEmpty());
-    EXPECT_TRUE(headers[0]->foldButton()->isFolded());
+    ASSERT_FALSE(days().isEmpty());
+    EXPECT_TRUE(day(0).look.isFolded);
     EXPECT_THAT(headlines(), ElementsAre("Kiosk"));
+
+    // The keyboard unfolds it again.
+    list()->setFocus();
+    list()->setCurrentIndex(days()[0]);
+    QTest::keyClick(list(), Qt::Key_Space);
+    settleView();
+    EXPECT_FALSE(day(0).look.isFolded);
+    EXPECT_EQ(cards().size(), 3);
 }
 
 TEST_F(HistoryViewTest, OpenThisDayMakesItTheHistoryDayWithoutChangingTheList) {
@@ -274,11 +317,10 @@ TEST_F(HistoryViewTest, OpenThisDayMakesItTheHistoryDayWithoutChangingTheList) {
     saveSession(*model, kKiosk, at(3, 2, 9), 1800);
     open();
     showScope(HistoryScope::week);
-    view->dayList()->headers().value(1)->openDayButton()->click();
-    settleView();
+    click(list()->openDayRect(days().value(1)).center());
     EXPECT_EQ(model->historyDay(), at(3, 2, 0));
     EXPECT_EQ(model->historyScope(), HistoryScope::week);
-    EXPECT_EQ(view->dayList()->headers().size(), 2);
+    EXPECT_EQ(days().size(), 2);
     showScope(HistoryScope::day);
     EXPECT_EQ(view->title(), QStringLiteral("Monday"));
     EXPECT_THAT(headlines(), ElementsAre("Kiosk"));
@@ -398,10 +440,6 @@ TEST_F(HistoryViewTest, CardMenusFollowTheGroup) {
     saveSession(*model, kKiosk, at(3, 3, 9), 3600);
     open();
     ASSERT_THAT(headlines(), ElementsAre("Harbour Lofts", "Admin"));
-    const auto menu = [this](ProjectGroupRow* card, bool withSymbols) {
-        std::unique_ptr<QMenu> made(card->rowMenu()->makeMenu(nullptr, withSymbols));
-        return itemsOf(*made);
-    };
     EXPECT_THAT(menu(cards()[0], true),
                 ElementsAre("Resume", "Edit project…", "-", "Delete 2 sessions"));
     EXPECT_THAT(menu(cards()[1], true), ElementsAre("Resume", "Edit…", "-", "Delete 1 session"));
@@ -421,16 +459,14 @@ TEST_F(HistoryViewTest, ARunningGroupCannotBeResumedAndCountsUp) {
     time->advance(600);
     model->tracker()->reload();
     open();
-    ProjectGroupRow* card = cards().value(0);
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->totalText(), QStringLiteral("10m"));
-    std::unique_ptr<QMenu> made(card->rowMenu()->makeMenu(nullptr, true));
-    EXPECT_FALSE(itemNamed(*made, QStringLiteral("Resume"))->isEnabled());
+    ASSERT_EQ(cards().size(), 1);
+    EXPECT_EQ(card(0).total, QStringLiteral("10m"));
+    EXPECT_EQ(menu(cards()[0], true).value(0), QStringLiteral("Resume (off)"));
 
     time->advance(300);
     model->tracker()->reload();
     settleView();
-    EXPECT_EQ(cards().value(0)->totalText(), QStringLiteral("15m"));
+    EXPECT_EQ(card(0).total, QStringLiteral("15m"));
     EXPECT_EQ(view->subtitle(), QStringLiteral("March 4, 2026 · 15m"));
 }
 
@@ -438,23 +474,21 @@ TEST_F(HistoryViewTest, DeletingOneSessionAsksNothingAndOffersUndo) {
     saveSession(*model, kFacade, at(3, 4, 7), 3600);
     const TimeEntry second = saveSession(*model, kFacade, at(3, 4, 10), 1800);
     open();
-    ProjectGroupRow* card = cards().value(0);
-    QTest::mouseClick(card, Qt::LeftButton, {}, card->expandButtonRect().center());
-    settleView();
-    SessionLine* line = cards().value(0)->sessionLines().value(1);
-    ASSERT_NE(line, nullptr);
-    ASSERT_EQ(line->entry().id, second.id);
+    click(list()->expandButtonRect(cards().value(0)).center());
+    const QModelIndex line = rows()->index(1, 0, cards().value(0));
+    ASSERT_TRUE(line.isValid());
+    ASSERT_EQ(rows()->sessionAt(line).id, second.id);
 
-    std::unique_ptr<QMenu> made(line->rowMenu()->makeMenu(nullptr, true));
-    EXPECT_THAT(itemsOf(*made), ElementsAre("Edit session…", "-", "Delete session"));
-    itemNamed(*made, QStringLiteral("Delete session"))->trigger();
+    EXPECT_THAT(menu(line, true), ElementsAre("Edit session…", "-", "Delete session"));
+    EXPECT_THAT(menu(line, false), ElementsAre("Edit session…", "Delete session"));
+    trigger(line, QStringLiteral("Delete session"));
     ASSERT_TRUE(settle([&] { return model->historyEntries().size() == 1; }));
     settleView();
     EXPECT_EQ(view->findChild<QMessageBox*>(), nullptr);
     ASSERT_TRUE(model->status().has_value());
     EXPECT_EQ(model->status()->text, QStringLiteral("Deleted 1 session."));
     EXPECT_THAT(model->status()->undoableDeletions, ElementsAre(second.id));
-    EXPECT_EQ(cards().value(0)->detailText(), QStringLiteral("Facade · 1 session"));
+    EXPECT_EQ(card(0).detail, QStringLiteral("Facade · 1 session"));
 }
 
 TEST_F(HistoryViewTest, DeletingACardsSessionsAsksFirst) {
@@ -462,12 +496,10 @@ TEST_F(HistoryViewTest, DeletingACardsSessionsAsksFirst) {
     saveSession(*model, kFacade, at(3, 4, 10), 1800);
     saveSession(*model, kKiosk, at(3, 4, 8), 600);
     open();
-    ProjectGroupRow* card = cards().value(0);
-    ASSERT_EQ(card->group().project.serial, kFacade.serial);
+    ASSERT_EQ(card(0).group.project.serial, kFacade.serial);
 
     const auto ask = [&] {
-        std::unique_ptr<QMenu> made(cards().value(0)->rowMenu()->makeMenu(nullptr, true));
-        itemNamed(*made, QStringLiteral("Delete 2 sessions"))->trigger();
+        trigger(cards().value(0), QStringLiteral("Delete 2 sessions"));
         auto* box = view->findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"));
         EXPECT_NE(box, nullptr);
         return box;
@@ -503,33 +535,47 @@ TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
     }
     open();
     showScope(HistoryScope::week);
-    HistoryDayList* list = view->dayList();
-    const QList<DayHeader*> headers = list->headers();
-    ASSERT_EQ(headers.size(), 2);
-    const QList<ProjectGroupRow*> all = cards();
+    ASSERT_EQ(days().size(), 2);
+    const QList<QModelIndex> all = cards();
     ASSERT_EQ(all.size(), 24);
-    QScrollBar* bar = list->verticalScrollBar();
+    QScrollBar* bar = list()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
+    const auto top = [&](const QModelIndex& index) { return list()->itemRect(index).top(); };
+    const auto bottom = [&](const QModelIndex& index) { return list()->itemRect(index).bottom(); };
 
     // Inside Wednesday's section its header sits at the top of the visible part.
-    bar->setValue(all[3]->y());
-    EXPECT_EQ(headers[0]->y(), bar->value());
-    EXPECT_GT(headers[1]->y(), all[11]->geometry().bottom());
+    bar->setValue(bar->value() + top(all[3]));
+    EXPECT_EQ(top(days()[0]), 0);
+    EXPECT_GT(top(days()[1]), bottom(all[11]));
+    // What is under the pinned header is the header, not the card beneath it.
+    EXPECT_EQ(list()->indexAt(QPoint(40, 10)), days()[0]);
 
     // Near Wednesday's end it is pushed up by the end of its day, never over Monday.
-    bar->setValue(all[11]->geometry().bottom() - 5);
-    EXPECT_EQ(headers[0]->geometry().bottom(), all[11]->geometry().bottom());
+    bar->setValue(bar->value() + bottom(all[11]) - 5);
+    EXPECT_EQ(bottom(days()[0]), bottom(all[11]));
 
     // Back at the top everything is where the list puts it.
     bar->setValue(0);
-    EXPECT_LT(headers[0]->y(), all[0]->y());
+    EXPECT_LT(top(days()[0]), top(all[0]));
+
+    // At the end the list keeps its inset under the last card.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(list()->viewport()->height() - 1 - bottom(all[23]), 16);
+
+    // A click on the pinned header folds its own day.
+    bar->setValue(0);
+    bar->setValue(top(all[3]));
+    ASSERT_EQ(top(days()[0]), 0);
+    click(list()->foldButtonRect(days()[0]).center());
+    EXPECT_TRUE(day(0).look.isFolded);
+    EXPECT_FALSE(day(1).look.isFolded);
+    EXPECT_EQ(cards().size(), 12);
 }
 
 TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
     saveSession(*model, kLibrary, at(3, 4, 8), 3600);
     open();
-    std::unique_ptr<QMenu> made(cards().value(0)->rowMenu()->makeMenu(nullptr, true));
-    itemNamed(*made, QStringLiteral("Edit project…"))->trigger();
+    trigger(cards().value(0), QStringLiteral("Edit project…"));
     auto* editor = view->findChild<QDialog*>(QStringLiteral("projectEditor"));
     ASSERT_NE(editor, nullptr);
     editor->findChild<QLineEdit*>(QStringLiteral("nameField"))
@@ -550,12 +596,11 @@ TEST_F(HistoryViewTest, AConfirmationLeftOpenNeverDeletesTheNextDaysSessions) {
     saveSession(*model, kFacade, at(3, 4, 7), 3600);
     saveSession(*model, kKiosk, at(3, 3, 9), 1800);
     open();
-    std::unique_ptr<QMenu> made(cards().value(0)->rowMenu()->makeMenu(nullptr, true));
-    itemNamed(*made, QStringLiteral("Delete 1 session"))->trigger();
+    trigger(cards().value(0), QStringLiteral("Delete 1 session"));
     QPointer<QMessageBox> box = view->findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"));
     ASSERT_FALSE(box.isNull());
 
-    // Yesterday's card may be the same widget, now showing Kiosk.
+    // Yesterday's card may take the same place, now showing Kiosk.
     part<QAbstractButton>("previousButton")->click();
     settleView();
     ASSERT_THAT(headlines(), ElementsAre("Kiosk"));

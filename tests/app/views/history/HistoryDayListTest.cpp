@@ -1,0 +1,190 @@
+#include "model/ModelHarness.h"
+
+#include "app/views/components/Motion.h"
+#include "app/views/history/HistoryDayList.h"
+#include "app/views/history/HistoryView.h"
+#include "app/views/history/RowMenu.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <gmock/gmock.h>
+
+namespace vok::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+const Project kFacade{.serial = QStringLiteral("P26014"),
+                      .name = QStringLiteral("Facade"),
+                      .clientName = QStringLiteral("Harbour Lofts")};
+const Project kKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
+
+Instant at(int day, int hour, int minute = 0) {
+    return localTime(2026, 3, day, hour, minute);
+}
+
+// Turns motion on for one test and back off after it.
+struct MotionOn {
+    MotionOn() { Motion::setAllowed(true); }
+    ~MotionOn() { Motion::setAllowed(false); }
+};
+
+class HistoryDayListTest : public ::testing::Test {
+public:
+    HistoryDayListTest() {
+        run(model->bootstrap());
+        addProjects(*model, {kFacade, kKiosk});
+    }
+    ~HistoryDayListTest() override {
+        view.reset();
+        model.reset();
+    }
+
+    void open(HistoryScope scope) {
+        run(model->showScope(scope));
+        view = std::make_unique<HistoryView>(*model);
+        view->resize(965, 760);
+        view->show();
+        settleView();
+    }
+    void settleView() const {
+        ASSERT_TRUE(settle([this] { return !model->isReadingHistory(); }));
+        VirtualTime::drain();
+        view->refresh();
+        list()->rebuild();
+        list()->doItemsLayout();
+    }
+    HistoryDayList* list() const { return view->dayList(); }
+    HistoryDayListModel* rows() const { return list()->listModel(); }
+    QModelIndex card(int i) const { return rows()->indexOfCard(i); }
+
+    // The list's accessible children as a screen reader gets them: "name | description".
+    std::vector<std::string> spoken() const {
+        std::vector<std::string> result;
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(list());
+        for (int i = 0; tree && i < tree->childCount(); ++i) {
+            QAccessibleInterface* child = tree->child(i);
+            if (!child || child->role() == QAccessible::ColumnHeader)
+                continue;
+            QString line = child->text(QAccessible::Name);
+            const QString description = child->text(QAccessible::Description);
+            if (!description.isEmpty())
+                line += QStringLiteral(" | ") + description;
+            result.push_back(line.toStdString());
+        }
+        return result;
+    }
+
+    EarlierJobsEnded earlier;
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    std::unique_ptr<Computer> computer = std::make_unique<Computer>(time);
+    std::unique_ptr<AppModel> model = computer->makeModel();
+    std::unique_ptr<HistoryView> view;
+};
+
+TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) {
+    TimeEntry drawing = saveSession(*model, kFacade, at(4, 7), 3600);
+    drawing.task = QStringLiteral("Design");
+    drawing.note = QStringLiteral("North side\nwindows");
+    model->store()->save(drawing);
+    saveSession(*model, kFacade, at(4, 9), 1800);
+    saveSession(*model, kKiosk, at(2, 9), 1800);
+    TimeEntry admin = sessionAt(at(2, 13), at(2, 13, 20));
+    admin.isInternal = true;
+    admin.projectSerial.clear();
+    admin.projectName = QStringLiteral("Admin");
+    model->store()->save(admin);
+    model->setHistoryLayout(HistoryLayout::list);
+    open(HistoryScope::week);
+    list()->toggleCard(card(0));
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> children;
+    } cases[] = {
+        {"a week, the first card unfolded",
+         [] {},
+         {"Wednesday, March 4 | Hide this day", "Harbour Lofts, Facade, 2 sessions, 1h 30m",
+          "9:00\u202FAM – 9:30\u202FAM, 30m, Not uploaded yet",
+          "7:00\u202FAM – 8:00\u202FAM, Task, Design, North side windows, 1h, Not uploaded yet",
+          "Monday, March 2 | Hide this day", "Kiosk, 1 session, 30m", "Admin, 1 session, 20m"}},
+        {"Monday folded",
+         [this] { list()->toggleDay(rows()->indexOfDay(1)); },
+         {"Wednesday, March 4 | Hide this day", "Harbour Lofts, Facade, 2 sessions, 1h 30m",
+          "9:00\u202FAM – 9:30\u202FAM, 30m, Not uploaded yet",
+          "7:00\u202FAM – 8:00\u202FAM, Task, Design, North side windows, 1h, Not uploaded yet",
+          "Monday, March 2 | Show this day"}},
+        {"the card folded again",
+         [this] { list()->toggleCard(card(0)); },
+         {"Wednesday, March 4 | Hide this day", "Harbour Lofts, Facade, 2 sessions, 1h 30m",
+          "Monday, March 2 | Show this day"}},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        settleView();
+        EXPECT_THAT(spoken(), ElementsAreArray(c.children)) << c.what;
+    }
+}
+
+TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
+    saveSession(*model, kFacade, at(4, 7), 3600);
+    saveSession(*model, kFacade, at(4, 9), 1800);
+    open(HistoryScope::day);
+    list()->toggleCard(card(0));
+    const QModelIndex session = rows()->index(1, 0, card(0));
+    ASSERT_TRUE(session.isValid());
+
+    list()->pointAt(list()->itemRect(session).center());
+    EXPECT_DOUBLE_EQ(list()->menuOpacity(card(0)), 1.0);
+    EXPECT_DOUBLE_EQ(list()->menuOpacity(session), 1.0);
+    EXPECT_DOUBLE_EQ(list()->menuOpacity(rows()->index(0, 0, card(0))), RowMenu::hiddenOpacity);
+
+    // Between the session rows and the card's edge only the card is hovered.
+    list()->pointAt(list()->itemRect(card(0)).bottomLeft() + QPoint(4, -4));
+    EXPECT_DOUBLE_EQ(list()->menuOpacity(card(0)), 1.0);
+    EXPECT_DOUBLE_EQ(list()->menuOpacity(session), RowMenu::hiddenOpacity);
+
+    list()->pointAt({-1, -1});
+    EXPECT_DOUBLE_EQ(list()->menuOpacity(card(0)), RowMenu::hiddenOpacity);
+}
+
+TEST_F(HistoryDayListTest, TheActionsButtonEasesInAndTheLaterChangeWins) {
+    saveSession(*model, kFacade, at(4, 7), 3600);
+    open(HistoryScope::day);
+    MotionOn on;
+    const QPoint inside = list()->itemRect(card(0)).center();
+    const auto running = [this] {
+        QVariantAnimation* found = nullptr;
+        for (QVariantAnimation* animation : list()->hover().findChildren<QVariantAnimation*>())
+            if (animation->state() == QAbstractAnimation::Running)
+                found = animation;
+        return QPointer<QVariantAnimation>(found);
+    };
+
+    list()->pointAt(inside);
+    QPointer<QVariantAnimation> in = running();
+    ASSERT_FALSE(in.isNull());
+    EXPECT_EQ(in->duration(), 120);
+    EXPECT_EQ(in->easingCurve().type(), QEasingCurve::OutCubic);
+    in->setCurrentTime(60);
+    const double midway = list()->menuOpacity(card(0));
+    EXPECT_GT(midway, 0.5);
+    EXPECT_LT(midway, 1.0);
+
+    // The pointer leaves before the button is all there: it fades from where it is, never to 0.
+    list()->pointAt({-1, -1});
+    QPointer<QVariantAnimation> out = running();
+    ASSERT_FALSE(out.isNull());
+    ASSERT_NE(out, in);
+    EXPECT_TRUE(in.isNull() || in->state() != QAbstractAnimation::Running);
+    out->setCurrentTime(30);
+    EXPECT_LT(list()->menuOpacity(card(0)), midway);
+    out->setCurrentTime(120);
+    EXPECT_DOUBLE_EQ(list()->menuOpacity(card(0)), RowMenu::hiddenOpacity);
+    EXPECT_FALSE(list()->hover().isHovering(rows()->keyOf(card(0))));
+}
+
+} // namespace
+} // namespace vok::testing
