@@ -3,16 +3,18 @@
 
 #include "model/ModelHarness.h"
 
+#include "../components/AccessibleTree.h"
+
 #include "AdministrationRegistry.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/main/Screens.h"
 #include "app/views/reports/DayChart.h"
 #include "app/views/reports/ReportsBreakdown.h"
 #include "app/views/reports/ReportsParts.h"
 #include "app/views/reports/ReportsToolbar.h"
 #include "app/views/reports/ReportsView.h"
-#include "app/views/main/Screens.h"
 #include "common/Printers.h"
 #include "common/TestFiles.h"
 #include "support/Uuid.h"
@@ -540,6 +542,27 @@ TEST_F(ReportsViewTest, TheChartReadsOutTheBarUnderThePointer) {
     QApplication::sendEvent(chart, &leave);
     EXPECT_EQ(view->hoveredDay(), std::nullopt);
     EXPECT_EQ(chart->barOpacity(0), 1);
+}
+
+// A screen reader hears each bar by its date and time, and each breakdown row by its title,
+// time and share.
+TEST_F(ReportsViewTest, ScreenReadersHearEachBarAndEachRowOfTheBreakdown) {
+    handInTheStudiosHours();
+    model = member(hereComputer, "Cem");
+    open();
+    DayChart* chart = part<DayChart>("dayChart");
+    const QStringList days = accessibleChildren(chart);
+    const QStringList times = accessibleChildren(chart, QAccessible::Description);
+    ASSERT_EQ(days.size(), 31);
+    EXPECT_EQ(days.mid(0, 3), QStringList({"Sunday, March 1, 2026", "Monday, March 2, 2026",
+                                           "Tuesday, March 3, 2026"}));
+    EXPECT_EQ(times.mid(0, 3), QStringList({"nothing tracked", "2h", "1h"}));
+
+    const QStringList rows = accessibleChildren(part<BreakdownList>("breakdownList"));
+    const QStringList shares =
+        accessibleChildren(part<BreakdownList>("breakdownList"), QAccessible::Description);
+    EXPECT_EQ(rows, QStringList({"Ann Lee, 2 projects"}));
+    EXPECT_EQ(shares, QStringList({"3h, 100% of the total"}));
 }
 
 TEST_F(ReportsViewTest, BreakdownRowsDrawTheirShareAndTheLastHasNoDivider) {
