@@ -70,6 +70,8 @@ public:
             return state;
         }
         state.offscreen = m_widget->visibleRegion().intersected(item->rect).isEmpty();
+        state.checkable = item->checked.has_value();
+        state.checked = item->checked.value_or(false);
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vok {
 
@@ -18,6 +19,8 @@ struct PaintedItem {
     QString description;
     // Where it is drawn, in the widget's coordinates.
     QRect rect;
+    // For one choice among several: whether it is the chosen one.
+    std::optional<bool> checked;
     // What pressing it does; none when it cannot be pressed.
     std::function<void()> press;
 };

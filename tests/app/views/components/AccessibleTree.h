@@ -20,6 +20,13 @@ inline QStringList accessibleChildren(QWidget* widget, QAccessible::Text text = 
     return texts;
 }
 
+// What a screen reader says for a widget: its accessible text of the given kind.
+inline QString spoken(QWidget* widget, QAccessible::Text text = QAccessible::Name) {
+    QAccessibleInterface* accessible =
+        widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return accessible ? accessible->text(text) : QStringLiteral("<no widget>");
+}
+
 // Presses a widget's accessible child as a screen reader would; false when it cannot be.
 inline bool pressAccessibleChild(QWidget* widget, int index) {
     QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(widget);
