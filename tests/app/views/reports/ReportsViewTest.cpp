@@ -398,6 +398,26 @@ TEST_F(ReportsViewTest, SearchingAndGroupingWorkOnWhatWasReadWithoutReadingAgain
     EXPECT_EQ(part<SegmentedPicker>("groupingPicker")->currentIndex(), 0);
 }
 
+// The toolbar's symbol buttons are heard by their help texts, the pickers by their titles.
+TEST_F(ReportsViewTest, ScreenReadersHearTheToolbarByItsLabels) {
+    handInTheStudiosHours();
+    model = member(hereComputer, "Cem");
+    open();
+    part<QLineEdit>("searchField")->setText(QStringLiteral("roof"));
+    const std::pair<const char*, QString> labels[] = {
+        {"previousButton", "Previous month"},
+        {"nextButton", "Next month"},
+        {"periodPicker", "Period"},
+        {"groupingPicker", "Group by"},
+        {"searchField", "Search person, client, project, number or note"},
+        {"clearSearchButton", "Clear the search"},
+        {"readAgainButton", "Read the studio folder again"},
+        {"exportButton", "Every session as a spreadsheet, or the totals as a page to hand on"},
+    };
+    for (const auto& [name, label] : labels)
+        EXPECT_EQ(spoken(part(name)), label) << name;
+}
+
 TEST_F(ReportsViewTest, StepsAndKindsMoveThePeriodAndReadIt) {
     handInTheStudiosHours();
     model = member(hereComputer, "Cem");
