@@ -138,8 +138,12 @@ QString DayChart::barToolTip(qsizetype index) const {
 QList<PaintedItem> DayChart::paintedItems() const {
     const Calendar calendar = Calendar::current();
     const QLocale locale;
-    QList<PaintedItem> items;
-    items.reserve(m_buckets.size());
+    // The header's two texts, then one element per bar.
+    const QRect header(0, 0, width(), int(kHeaderHeight));
+    QList<PaintedItem> items{
+        {.role = QAccessible::Heading, .name = heading(), .rect = header},
+        {.name = headerText(), .rect = header},
+    };
     for (qsizetype i = 0; i < m_buckets.size(); ++i) {
         const StudioHours::Bucket& bucket = m_buckets[i];
         // A month's bar stands on its first day and says so, as its tooltip does.

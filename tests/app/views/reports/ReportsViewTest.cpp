@@ -571,12 +571,17 @@ TEST_F(ReportsViewTest, ScreenReadersHearEachBarAndEachRowOfTheBreakdown) {
     model = member(hereComputer, "Cem");
     open();
     DayChart* chart = part<DayChart>("dayChart");
-    const QStringList days = accessibleChildren(chart);
+    const QStringList names = accessibleChildren(chart);
     const QStringList times = accessibleChildren(chart, QAccessible::Description);
-    ASSERT_EQ(days.size(), 31);
-    EXPECT_EQ(days.mid(0, 3), QStringList({"Sunday, March 1, 2026", "Monday, March 2, 2026",
-                                           "Tuesday, March 3, 2026"}));
-    EXPECT_EQ(times.mid(0, 3), QStringList({"nothing tracked", "2h", "1h"}));
+    ASSERT_EQ(names.size(), 2 + 31);
+    EXPECT_EQ(names.mid(0, 5),
+              QStringList({"Day by day", "Point at a day for its total", "Sunday, March 1, 2026",
+                           "Monday, March 2, 2026", "Tuesday, March 3, 2026"}));
+    EXPECT_EQ(times.mid(2, 3), QStringList({"nothing tracked", "2h", "1h"}));
+    // The header reads out the bar under the pointer.
+    hover(chart, chart->barArea(1).center());
+    EXPECT_EQ(accessibleChildren(chart).value(1), chart->headerText());
+    EXPECT_NE(chart->headerText(), "Point at a day for its total");
 
     const QStringList rows = accessibleChildren(part<BreakdownList>("breakdownList"));
     const QStringList shares =
