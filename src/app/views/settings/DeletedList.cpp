@@ -161,6 +161,9 @@ QVariant DeletedSessions::data(const QModelIndex& index, int role) const {
         return shown.duration;
     case Qt::AccessibleTextRole:
         return QStringList{shown.title, shown.subtitle, shown.duration}.join(QStringLiteral(", "));
+    case Qt::AccessibleDescriptionRole:
+        // The number badge drawn at the row's start, as its spoken label reads.
+        return ProjectBadge::spokenLabelOf(shown.project, shown.entry.isInternal);
     default:
         return {};
     }

@@ -241,10 +241,14 @@ TEST_F(DeletedSettingsTest, ScreenReadersListTheDaysAndTheirSessions) {
     const QStringList expected{QStringLiteral("Deleted today"), spoken(entries[1]),
                                spoken(entries[0])};
     QStringList names;
+    QStringList descriptions;
     for (int i = 0; i < view->childCount(); ++i)
-        if (view->child(i)->role() != QAccessible::ColumnHeader)
+        if (view->child(i)->role() != QAccessible::ColumnHeader) {
             names.append(view->child(i)->text(QAccessible::Name));
+            descriptions.append(view->child(i)->text(QAccessible::Description));
+        }
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(descriptions, QStringList({"", "Project number P1", "Project number P1"}));
 }
 
 // A click counts only when it is on a button, and restores that row's session alone.
