@@ -62,6 +62,8 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionIconName READ empty)
     Q_PROPERTY(QString IconThemePath READ empty)
     Q_PROPERTY(vok::DBusToolTip ToolTip READ toolTip)
+    // What screen readers say for the icon, on hosts that follow AppIndicator.
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDesc)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
@@ -79,6 +81,7 @@ public:
     QString empty() const { return {}; }
     DBusImageList iconPixmap() const { return m_item->m_images; }
     DBusToolTip toolTip() const { return {{}, {}, m_item->toolTipTitle(), m_item->toolTipText()}; }
+    QString accessibleDesc() const { return m_item->toolTipText(); }
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const { return QDBusObjectPath(StatusNotifierItem::menuPath); }
     QString label() const { return m_item->label(); }

@@ -176,6 +176,7 @@ TEST_F(TrayItemTest, LabelToolTipAndIconSignalOncePerRealChange) {
     const auto tip = structProperty<DBusToolTip>(QStringLiteral("ToolTip"));
     EXPECT_EQ(tip.title, QStringLiteral("Vok"));
     EXPECT_EQ(tip.text, QStringLiteral("12:06"));
+    EXPECT_EQ(property("IconAccessibleDesc").toString(), QStringLiteral("12:06"));
 }
 
 TEST_F(TrayItemTest, AClickOpensThePanelAtItsPointOrAtTheCursor) {

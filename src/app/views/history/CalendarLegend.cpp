@@ -26,6 +26,7 @@ constexpr double longestName = 220;
 CalendarLegend::CalendarLegend(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("calendarLegend"));
+    PaintedItems::install();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QWidget::setVisible(false);
 }
@@ -59,9 +60,11 @@ void CalendarLegend::paintEvent(QPaintEvent*) {
     const QColor tertiary = Palette::tertiary();
 
     double x = padding;
+    m_clientRects.clear();
     const qsizetype listed = std::min(m_clients.size(), CalendarLayout::legendListed);
     for (qsizetype i = 0; i < listed && x < right; ++i) {
         const CalendarLayout::LegendClient& client = m_clients[i];
+        const double left = x;
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::faded(client.colour, 0.5));
         painter.drawRoundedRect(QRectF(x, (line - swatch) / 2, swatch, swatch), 2, 2);
@@ -79,7 +82,9 @@ void CalendarLegend::paintEvent(QPaintEvent*) {
         painter.setPen(tertiary);
         painter.drawText(QRectF(x, 0, std::max(right - x, 0.0), line),
                          Qt::AlignLeft | Qt::AlignVCenter, total);
-        x += totalMetrics.horizontalAdvance(total) + itemSpacing;
+        x += totalMetrics.horizontalAdvance(total);
+        m_clientRects.append(QRectF(left, 0, std::min(x, right) - left, line));
+        x += itemSpacing;
     }
 
     m_restRect = {};
@@ -91,6 +96,20 @@ void CalendarLegend::paintEvent(QPaintEvent*) {
         painter.drawText(m_restRect, Qt::AlignLeft | Qt::AlignVCenter,
                          nameMetrics.elidedText(m_rest->text, Qt::ElideRight, right - x));
     }
+}
+
+QList<PaintedItem> CalendarLegend::paintedItems() const {
+    QList<PaintedItem> items;
+    const qsizetype listed = std::min(m_clients.size(), CalendarLayout::legendListed);
+    for (qsizetype i = 0; i < listed; ++i)
+        items.append(
+            {.name = m_clients[i].name + QStringLiteral(", ") + coarseString(m_clients[i].total),
+             .rect = i < m_clientRects.size() ? m_clientRects[i].toAlignedRect() : QRect()});
+    if (m_rest)
+        items.append({.name = m_rest->text,
+                      .description = m_rest->tooltip,
+                      .rect = m_restRect.toAlignedRect()});
+    return items;
 }
 
 bool CalendarLegend::event(QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/components/PaintedItems.h"
 #include "app/views/history/CalendarLayout.h"
 #include "model/TimeEntry.h"
 
@@ -12,8 +13,8 @@ namespace vok {
 
 // Names the calendars' colours: one swatch per client with the time tracked for it, the
 // largest first, the sixth and later summed into one text whose tooltip lists them. Takes
-// no space when there is nothing to name.
-class CalendarLegend : public QWidget {
+// no space when there is nothing to name. Screen readers read each entry as one text.
+class CalendarLegend : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     explicit CalendarLegend(QWidget* parent = nullptr);
@@ -26,6 +27,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QList<PaintedItem> paintedItems() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +37,8 @@ private:
     QList<CalendarLayout::LegendClient> m_clients;
     std::optional<CalendarLayout::LegendRest> m_rest;
     QRectF m_restRect;
+    // Where each listed client was last painted.
+    QList<QRectF> m_clientRects;
 };
 
 } // namespace vok

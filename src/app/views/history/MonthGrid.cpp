@@ -30,6 +30,7 @@ MonthGrid::MonthGrid(QWidget* parent)
     : QWidget(parent)
     , m_weekdays(CalendarLayout::weekdayNames(QLocale())) {
     setObjectName(QStringLiteral("monthGrid"));
+    PaintedItems::install();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -226,6 +227,25 @@ void MonthGrid::mouseReleaseEvent(QMouseEvent* event) {
         return;
     if (m_onSelectDay)
         m_onSelectDay(m_days[pressed].day);
+}
+
+QList<PaintedItem> MonthGrid::paintedItems() const {
+    const Calendar calendar = Calendar::current();
+    const QLocale locale;
+    QList<PaintedItem> items;
+    items.reserve(m_days.size());
+    for (qsizetype i = 0; i < m_days.size(); ++i) {
+        const AppModel::CalendarDay& day = m_days[i];
+        items.append({.role = QAccessible::Button,
+                      .name = locale.toString(calendar.date(day.day), QLocale::LongFormat),
+                      .value = day.total > 0 ? coarseString(day.total) : QString(),
+                      .rect = cellRect(i).toAlignedRect(),
+                      .press = [this, day = day.day] {
+                          if (m_onSelectDay)
+                              m_onSelectDay(day);
+                      }});
+    }
+    return items;
 }
 
 bool MonthGrid::event(QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/AppModel.h"
+#include "app/views/components/PaintedItems.h"
 #include "model/TimeEntry.h"
 #include "support/Instant.h"
 
@@ -15,8 +16,9 @@ namespace vok {
 
 // The month calendar: weekday names over a Monday-first grid with one cell per day, each
 // with its total and a bar that compares it with the busiest day, coloured as the day's
-// longest session. A click on a cell chooses that day; nothing else acts.
-class MonthGrid : public QWidget {
+// longest session. A click on a cell chooses that day; nothing else acts. Screen readers see
+// one button per day, named by its date.
+class MonthGrid : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     using DayAction = std::function<void(Instant)>;
@@ -42,6 +44,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QList<PaintedItem> paintedItems() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -26,6 +26,7 @@ Segments::Segments(QList<Segment> segments, int width, QWidget* parent)
     , m_width(width) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    PaintedItems::install();
     setCursor(Qt::PointingHandCursor);
     setFont(uiFont(13, QFont::Medium));
 }
@@ -50,6 +51,23 @@ QRect Segments::segmentRect(int index) const {
     const int left = inset + int(std::round(index * w));
     const int right = inset + int(std::round((index + 1) * w));
     return {left, inset, right - left, this->height() - 2 * inset};
+}
+
+QList<PaintedItem> Segments::paintedItems() const {
+    QList<PaintedItem> items;
+    auto* self = const_cast<Segments*>(this);
+    for (int i = 0; i < count(); ++i) {
+        const Segment& segment = m_segments[i];
+        items.append({.role = QAccessible::RadioButton,
+                      .name = segment.title.isEmpty() ? segment.help : segment.title,
+                      .rect = segmentRect(i),
+                      .checked = i == m_current,
+                      .press = [self, i] {
+                          if (i != self->m_current)
+                              Q_EMIT self->chosen(i);
+                      }});
+    }
+    return items;
 }
 
 int Segments::segmentAt(QPoint point) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/views/components/PaintedItems.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -8,8 +10,9 @@ namespace vok {
 
 // A segmented picker: one choice among a few, each segment a title or a symbol. A click or
 // the arrow keys ask for a segment through chosen(); what is shown selected is set from
-// outside, so the picker shows the model's value until the model changes it.
-class Segments : public QWidget {
+// outside, so the picker shows the model's value until the model changes it. Screen readers
+// see each segment as a radio button.
+class Segments : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     struct Segment {
@@ -27,6 +30,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    QList<PaintedItem> paintedItems() const override;
 
 Q_SIGNALS:
     void chosen(int index);

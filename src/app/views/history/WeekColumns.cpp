@@ -1,6 +1,7 @@
 #include "app/views/history/WeekColumns.h"
 #include "app/views/components/PlainText.h"
 
+#include "app/views/components/PaintedItems.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/history/SessionDetailsCard.h"
@@ -104,13 +105,15 @@ private:
 } // namespace
 
 // The painted week: gutter, headers, hour lines and blocks in one widget, so that a busy week
-// costs one paint rather than hundreds of widgets.
-class WeekCanvas : public QWidget {
+// costs one paint rather than hundreds of widgets. Screen readers see each column's header and
+// its blocks as buttons.
+class WeekCanvas : public QWidget, public PaintedItems {
 public:
     explicit WeekCanvas(WeekColumns& week)
         : QWidget(nullptr)
         , m_week(week) {
         setObjectName(QStringLiteral("weekCanvas"));
+        PaintedItems::install();
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
@@ -182,6 +185,31 @@ public:
     }
 
     const QList<Column>& columns() const { return m_columns; }
+
+    QList<PaintedItem> paintedItems() const override {
+        const QLocale locale;
+        const Calendar calendar = Calendar::current();
+        QList<PaintedItem> items;
+        for (const Column& column : m_columns) {
+            // What the header shows; a day without sessions has no total to read.
+            QString name = column.weekday + u' ' + column.dayNumber;
+            if (column.total != totalText(0))
+                name += QStringLiteral(", ") + column.total;
+            items.append({.role = QAccessible::Button,
+                          .name = name,
+                          .rect = column.header.toAlignedRect(),
+                          .press = [this, day = column.day] {
+                              if (m_week.m_onSelectDay)
+                                  m_week.m_onSelectDay(day);
+                          }});
+            for (const Placed& block : column.blocks)
+                items.append({.role = QAccessible::Button,
+                              .name = blockTooltip(block.entry, m_week.m_now, locale, calendar),
+                              .rect = blockRect(column, block).toAlignedRect(),
+                              .press = [this, entry = block.entry] { m_week.showDetails(entry); }});
+        }
+        return items;
+    }
 
     QRectF blockRect(const Column& column, const Placed& block) const {
         return QRectF(column.grid.left() + block.offsetX, column.grid.top() + block.offsetY,

@@ -4,6 +4,8 @@
 #include "app/views/components/Palette.h"
 #include "app/views/reports/ReportsParts.h"
 #include "app/views/reports/ReportsTexts.h"
+#include "model/DurationText.h"
+#include "support/Calendar.h"
 
 #include <QHelpEvent>
 #include <QLocale>
@@ -34,6 +36,7 @@ bool isWeekend(QDate date, const QLocale& locale) {
 DayChart::DayChart(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("dayChart"));
+    PaintedItems::install();
     m_labelFont = labelFont();
     m_labelBold = labelFont(QFont::Bold);
     m_labelMedium = labelFont(QFont::Medium);
@@ -130,6 +133,26 @@ QString DayChart::barToolTip(qsizetype index) const {
     if (index < 0 || index >= m_buckets.size())
         return {};
     return reports::barReadout(m_buckets[index].day, m_buckets[index].seconds, m_kind);
+}
+
+QList<PaintedItem> DayChart::paintedItems() const {
+    const Calendar calendar = Calendar::current();
+    const QLocale locale;
+    // The header's two texts, then one element per bar.
+    const QRect header(0, 0, width(), int(kHeaderHeight));
+    QList<PaintedItem> items{
+        {.role = QAccessible::Heading, .name = heading(), .rect = header},
+        {.name = headerText(), .rect = header},
+    };
+    for (qsizetype i = 0; i < m_buckets.size(); ++i) {
+        const StudioHours::Bucket& bucket = m_buckets[i];
+        // A month's bar stands on its first day and says so, as its tooltip does.
+        items.append({.name = locale.toString(calendar.date(bucket.day), QLocale::LongFormat),
+                      .value = bucket.seconds > 0 ? coarseString(bucket.seconds)
+                                                  : QStringLiteral("nothing tracked"),
+                      .rect = barArea(i).toAlignedRect()});
+    }
+    return items;
 }
 
 qsizetype DayChart::barAt(QPointF point) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/components/PaintedItems.h"
 #include "report/StudioHours.h"
 #include "support/Instant.h"
 #include "sync/TimesheetPeriod.h"
@@ -13,8 +14,9 @@
 namespace vok {
 
 // The report's chart of tracked time by day (by month for a year), with a header that reads
-// out the bar under the pointer. Painted in one widget, so hovering repaints only this.
-class DayChart : public QWidget {
+// out the bar under the pointer. Painted in one widget, so hovering repaints only this; screen
+// readers see one element per bar.
+class DayChart : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     explicit DayChart(QWidget* parent = nullptr);
@@ -38,6 +40,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QList<PaintedItem> paintedItems() const override;
 
 Q_SIGNALS:
     void hoveredDayChanged();

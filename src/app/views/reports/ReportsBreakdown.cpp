@@ -34,6 +34,7 @@ QFont subtitleFont() {
 BreakdownList::BreakdownList(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("breakdownList"));
+    PaintedItems::install();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_tops = {0};
 }
@@ -95,6 +96,22 @@ QString BreakdownList::percentText(qsizetype index) const {
 
 bool BreakdownList::hasDivider(qsizetype index) const {
     return !m_rows.isEmpty() && m_rows.at(index).total.id != m_rows.back().total.id;
+}
+
+QList<PaintedItem> BreakdownList::paintedItems() const {
+    QList<PaintedItem> items;
+    items.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const StudioHours::Total& total = m_rows[i].total;
+        items.append({.name = total.subtitle.isEmpty()
+                                  ? total.title
+                                  : total.title + QStringLiteral(", ") + total.subtitle,
+                      .value = coarseString(total.seconds) + QStringLiteral(", ") +
+                               QString::number(reports::percentage(m_rows[i].share)) +
+                               QStringLiteral("% of the total"),
+                      .rect = rowRect(i)});
+    }
+    return items;
 }
 
 bool BreakdownList::event(QEvent* event) {

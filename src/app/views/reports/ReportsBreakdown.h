@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/components/PaintedItems.h"
 #include "app/views/reports/ReportsTexts.h"
 
 #include <QList>
@@ -14,8 +15,8 @@ class SectionLabel;
 class WarningLine;
 
 // The totals of the breakdown, painted as rows in one widget: a year of a big studio can hold
-// hundreds of them.
-class BreakdownList : public QWidget {
+// hundreds of them. Screen readers read each row as one element.
+class BreakdownList : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     explicit BreakdownList(QWidget* parent = nullptr);
@@ -35,6 +36,7 @@ public:
     static constexpr double shareAreaWidth = 160;
 
     QSize sizeHint() const override;
+    QList<PaintedItem> paintedItems() const override;
     bool hasHeightForWidth() const override { return false; }
 
 protected:

@@ -2,6 +2,9 @@
 // week's blocks, the details popover, and a running session growing as the clock moves.
 #include "model/ModelHarness.h"
 
+#include "../components/AccessibleTree.h"
+
+#include "app/views/history/CalendarLayout.h"
 #include "app/views/history/CalendarLegend.h"
 #include "app/views/history/HistoryCalendar.h"
 #include "app/views/history/MonthGrid.h"
@@ -262,6 +265,57 @@ TEST_F(CalendarViewTest, AHiddenCalendarCatchesUpWhenShownAgain) {
     calendar->show();
     VirtualTime::drain();
     EXPECT_TRUE(calendar->week()->blockRect(friday.id));
+}
+
+// A screen reader hears every header, block, day and legend entry the calendars paint.
+TEST_F(CalendarViewTest, ScreenReadersListTheWeeksBlocksAndTheMonthsDays) {
+    const auto tooltip = [&](const TimeEntry& entry) {
+        return CalendarLayout::blockTooltip(entry, Clock::now(), QLocale(), Calendar::current());
+    };
+    show(HistoryScope::week);
+    EXPECT_EQ(accessibleChildren(calendar->week()->canvas()),
+              QStringList({"Mon 2", "Tue 3, 2h 30m", tooltip(facade), tooltip(library), "Wed 4",
+                           "Thu 5", "Fri 6", "Sat 7", "Sun 8"}));
+    EXPECT_EQ(accessibleChildren(calendar->legend()),
+              QStringList({"Harbour Lofts, 1h 30m", "City Library, 1h"}));
+
+    show(HistoryScope::month);
+    const QStringList days = accessibleChildren(calendar->month());
+    const QStringList totals = accessibleChildren(calendar->month(), QAccessible::Description);
+    ASSERT_EQ(days.size(), 31);
+    EXPECT_EQ(days.mid(0, 3), QStringList({"Sunday, March 1, 2026", "Monday, March 2, 2026",
+                                           "Tuesday, March 3, 2026"}));
+    EXPECT_EQ(days.last(), "Tuesday, March 31, 2026");
+    EXPECT_EQ(totals.mid(0, 3), QStringList({"", "", "2h 30m"}));
+}
+
+TEST_F(CalendarViewTest, ScreenReadersPressBlocksAndDaysAsAClickWould) {
+    struct Case {
+        const char* name;
+        HistoryScope scope;
+        std::function<QWidget*(HistoryCalendar&)> widget;
+        int child;
+        std::optional<QString> inspecting;
+        Instant day;
+    };
+    const Case cases[] = {
+        {"a block shows its details", HistoryScope::week,
+         [](HistoryCalendar& c) { return c.week()->canvas(); }, 3, library.id, march(4)},
+        {"a header chooses its day", HistoryScope::week,
+         [](HistoryCalendar& c) { return c.week()->canvas(); }, 0, std::nullopt, march(2)},
+        {"a cell chooses its day", HistoryScope::month,
+         [](HistoryCalendar& c) { return c.month(); }, 9, std::nullopt, march(10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setHistoryDay(march(4));
+        show(c.scope);
+        ASSERT_TRUE(pressAccessibleChild(c.widget(*calendar), c.child));
+        settleHistory();
+        EXPECT_EQ(calendar->week()->inspecting(), c.inspecting);
+        EXPECT_EQ(model->historyDay(), c.day);
+        calendar->week()->closeDetails();
+    }
 }
 
 } // namespace

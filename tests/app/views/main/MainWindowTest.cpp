@@ -1,4 +1,6 @@
 #include "app/views/main/MainWindow.h"
+
+#include "../components/AccessibleTree.h"
 #include "app/views/components/Screen.h"
 #include "app/views/main/Sections.h"
 #include "app/views/main/SidebarFooter.h"
@@ -121,6 +123,22 @@ TEST_F(MainWindowTest, SidebarAndPaneFollowTheModelBothWays) {
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, lists.center());
     EXPECT_EQ(model->windowSection(), MainWindowSection::search);
     EXPECT_EQ(selectedTitle(), QStringLiteral("Search"));
+}
+
+TEST_F(MainWindowTest, ScreenReadersListTheSidebarAndItsFooter) {
+    model->addAdministration(
+        Administration{.id = QStringLiteral("second"), .name = QStringLiteral("Second books")});
+    window().show();
+    VirtualTime::drain();
+    EXPECT_EQ(accessibleChildren(window().sidebar()),
+              QStringList({"History", "Search", "Analytics", "Deleted", "Lists", "Projects",
+                           "Tasks", "Setup", "Personal", "Studio", "Administrations", "General"}));
+    const std::pair<const char*, QString> footer[] = {
+        {"helpButton", "Help"},
+        {"administrationMenu", "Administration: " + model->administration().name},
+    };
+    for (const auto& [name, label] : footer)
+        EXPECT_EQ(spoken(window().findChild<QWidget*>(QLatin1String(name))), label) << name;
 }
 
 TEST_F(MainWindowTest, SizesStopAtTheirLimits) {

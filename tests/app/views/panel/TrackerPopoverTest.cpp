@@ -1,5 +1,7 @@
 #include "PanelHarness.h"
 
+#include "../components/AccessibleTree.h"
+
 #include "app/views/panel/UpdateLine.h"
 
 #include <QLabel>
@@ -164,6 +166,31 @@ TEST_F(PanelTest, EachModelStateShowsItsFace) {
         panel.reset();
         model.reset();
     }
+}
+
+// The symbol buttons are heard by their help texts, the task menu with its task.
+TEST_F(PanelTest, ScreenReadersHearEachControlByItsLabel) {
+    addProjects(*model, {kFacade});
+    run(model->saveTaskList(true, {QStringLiteral("Design")}));
+    model->arm(kFacade);
+    VirtualTime::drain();
+    const std::pair<const char*, QString> idle[] = {
+        {"startButton", "Start"},   {"historyButton", "History"},    {"settingsButton", "Settings"},
+        {"quitButton", "Quit Vok"}, {"taskPicker", "Task, General"},
+    };
+    for (const auto& [name, label] : idle)
+        EXPECT_EQ(spoken(part(name)), label) << name;
+
+    run(model->start(kFacade));
+    wait(5);
+    const std::pair<const char*, QString> running[] = {
+        {"pauseButton", "Pause"},
+        {"stopButton", "Stop"},
+        {"detailsEllipsis", part("detailsEllipsis")->toolTip()},
+    };
+    for (const auto& [name, label] : running)
+        EXPECT_EQ(spoken(part(name)), label) << name;
+    EXPECT_FALSE(part("detailsEllipsis")->toolTip().isEmpty());
 }
 
 TEST_F(PanelTest, EscapeClosesOrClearsOneThingPerPress) {

@@ -3,6 +3,8 @@
 
 #include "model/ModelHarness.h"
 
+#include "../components/AccessibleTree.h"
+
 #include "AdministrationRegistry.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
@@ -396,6 +398,26 @@ TEST_F(ReportsViewTest, SearchingAndGroupingWorkOnWhatWasReadWithoutReadingAgain
     EXPECT_EQ(part<SegmentedPicker>("groupingPicker")->currentIndex(), 0);
 }
 
+// The toolbar's symbol buttons are heard by their help texts, the pickers by their titles.
+TEST_F(ReportsViewTest, ScreenReadersHearTheToolbarByItsLabels) {
+    handInTheStudiosHours();
+    model = member(hereComputer, "Cem");
+    open();
+    part<QLineEdit>("searchField")->setText(QStringLiteral("roof"));
+    const std::pair<const char*, QString> labels[] = {
+        {"previousButton", "Previous month"},
+        {"nextButton", "Next month"},
+        {"periodPicker", "Period"},
+        {"groupingPicker", "Group by"},
+        {"searchField", "Search person, client, project, number or note"},
+        {"clearSearchButton", "Clear the search"},
+        {"readAgainButton", "Read the studio folder again"},
+        {"exportButton", "Every session as a spreadsheet, or the totals as a page to hand on"},
+    };
+    for (const auto& [name, label] : labels)
+        EXPECT_EQ(spoken(part(name)), label) << name;
+}
+
 TEST_F(ReportsViewTest, StepsAndKindsMoveThePeriodAndReadIt) {
     handInTheStudiosHours();
     model = member(hereComputer, "Cem");
@@ -540,6 +562,32 @@ TEST_F(ReportsViewTest, TheChartReadsOutTheBarUnderThePointer) {
     QApplication::sendEvent(chart, &leave);
     EXPECT_EQ(view->hoveredDay(), std::nullopt);
     EXPECT_EQ(chart->barOpacity(0), 1);
+}
+
+// A screen reader hears each bar by its date and time, and each breakdown row by its title,
+// time and share.
+TEST_F(ReportsViewTest, ScreenReadersHearEachBarAndEachRowOfTheBreakdown) {
+    handInTheStudiosHours();
+    model = member(hereComputer, "Cem");
+    open();
+    DayChart* chart = part<DayChart>("dayChart");
+    const QStringList names = accessibleChildren(chart);
+    const QStringList times = accessibleChildren(chart, QAccessible::Description);
+    ASSERT_EQ(names.size(), 2 + 31);
+    EXPECT_EQ(names.mid(0, 5),
+              QStringList({"Day by day", "Point at a day for its total", "Sunday, March 1, 2026",
+                           "Monday, March 2, 2026", "Tuesday, March 3, 2026"}));
+    EXPECT_EQ(times.mid(2, 3), QStringList({"nothing tracked", "2h", "1h"}));
+    // The header reads out the bar under the pointer.
+    hover(chart, chart->barArea(1).center());
+    EXPECT_EQ(accessibleChildren(chart).value(1), chart->headerText());
+    EXPECT_NE(chart->headerText(), "Point at a day for its total");
+
+    const QStringList rows = accessibleChildren(part<BreakdownList>("breakdownList"));
+    const QStringList shares =
+        accessibleChildren(part<BreakdownList>("breakdownList"), QAccessible::Description);
+    EXPECT_EQ(rows, QStringList({"Ann Lee, 2 projects"}));
+    EXPECT_EQ(shares, QStringList({"3h, 100% of the total"}));
 }
 
 TEST_F(ReportsViewTest, BreakdownRowsDrawTheirShareAndTheLastHasNoDivider) {

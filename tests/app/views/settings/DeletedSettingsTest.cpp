@@ -3,6 +3,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/DeletedSettings.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -112,14 +113,17 @@ protected:
     // The ids of the listed sessions, top to bottom; none while the list is hidden.
     static QStringList rows(const DeletedSettings& screen) {
         QStringList ids;
-        DeletedList* shown = list(screen);
-        for (int row = 0; shown->isVisible() && row < shown->rowCount(); ++row)
-            ids.append(shown->entryAt(row).id);
+        const DeletedSessions& sessions = list(screen)->sessions();
+        for (int row = 0; list(screen)->isVisible() && row < sessions.sessionCount(); ++row)
+            ids.append(sessions.entry(sessions.session(row)).id);
         return ids;
     }
+    static QRect restoreRect(const DeletedSettings& screen, int row) {
+        return list(screen)->restoreRect(list(screen)->sessions().session(row));
+    }
     static void clickRestore(const DeletedSettings& screen, int row) {
-        QTest::mouseClick(list(screen), Qt::LeftButton, {},
-                          list(screen)->restoreRect(row).center());
+        QTest::mouseClick(list(screen)->viewport(), Qt::LeftButton, {},
+                          restoreRect(screen, row).center());
         settleScreen();
     }
     static QString factLabel(const DeletedSettings& screen) {
@@ -207,27 +211,56 @@ TEST_F(DeletedSettingsTest, RestoringBringsSessionsBackAndReloads) {
 TEST_F(DeletedSettingsTest, RowsShowTheirSessionsUnderTheirDay) {
     const QList<TimeEntry> entries = deleteSessions(2);
     auto screen = showScreen();
-    DeletedList* shown = list(*screen);
-    EXPECT_EQ(shown->dayTitles(), QStringList({QStringLiteral("Deleted today")}));
-    ASSERT_EQ(shown->rowCount(), 2);
-    EXPECT_EQ(shown->textsAt(0),
-              QStringList({QStringLiteral("Roof"),
-                           DeletedSettings::subtitle(entries.last(), Calendar::current()),
-                           QStringLiteral("10m")}));
+    const DeletedSessions& sessions = list(*screen)->sessions();
+    ASSERT_EQ(sessions.rowCount(), 1);
+    const QModelIndex day = sessions.index(0, 0);
+    EXPECT_EQ(day.data().toString(), QStringLiteral("Deleted today"));
+    ASSERT_EQ(sessions.rowCount(day), 2);
+    const QModelIndex first = sessions.index(0, 0, day);
+    EXPECT_EQ(first.data().toString(), QStringLiteral("Roof"));
+    EXPECT_EQ(first.data(DeletedSessions::SubtitleRole).toString(),
+              DeletedSettings::subtitle(entries.last(), Calendar::current()));
+    EXPECT_EQ(first.data(DeletedSessions::DurationRole).toString(), QStringLiteral("10m"));
     // Every row's button lies inside its row, below the one above.
-    EXPECT_TRUE(shown->rowRect(0).contains(shown->restoreRect(0)));
-    EXPECT_GT(shown->rowRect(1).top(), shown->rowRect(0).bottom());
+    DeletedList* shown = list(*screen);
+    EXPECT_TRUE(shown->visualRect(first).contains(restoreRect(*screen, 0)));
+    EXPECT_GT(restoreRect(*screen, 1).top(), restoreRect(*screen, 0).bottom());
+}
+
+// A screen reader lists each day and each session by what the row shows.
+TEST_F(DeletedSettingsTest, ScreenReadersListTheDaysAndTheirSessions) {
+    const QList<TimeEntry> entries = deleteSessions(2);
+    auto screen = showScreen();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list(*screen));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Deleted sessions"));
+    const auto spoken = [](const TimeEntry& entry) {
+        return QStringLiteral("Roof, %1, 10m")
+            .arg(DeletedSettings::subtitle(entry, Calendar::current()));
+    };
+    const QStringList expected{QStringLiteral("Deleted today"), spoken(entries[1]),
+                               spoken(entries[0])};
+    QStringList names;
+    QStringList descriptions;
+    for (int i = 0; i < view->childCount(); ++i)
+        if (view->child(i)->role() != QAccessible::ColumnHeader) {
+            names.append(view->child(i)->text(QAccessible::Name));
+            descriptions.append(view->child(i)->text(QAccessible::Description));
+        }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(descriptions, QStringList({"", "Project number P1", "Project number P1"}));
 }
 
 // A click counts only when it is on a button, and restores that row's session alone.
 TEST_F(DeletedSettingsTest, OnlyAClickOnRestoreRestores) {
     const QList<TimeEntry> entries = deleteSessions(3);
     auto screen = showScreen();
-    DeletedList* shown = list(*screen);
-    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rowRect(1).topLeft() + QPoint(40, 5));
+    QWidget* shown = list(*screen)->viewport();
+    const QRect second = list(*screen)->visualRect(list(*screen)->sessions().session(1));
+    QTest::mouseClick(shown, Qt::LeftButton, {}, second.topLeft() + QPoint(40, 15));
     // Pressed on one button, released on another.
-    QTest::mousePress(shown, Qt::LeftButton, {}, shown->restoreRect(0).center());
-    QTest::mouseRelease(shown, Qt::LeftButton, {}, shown->restoreRect(1).center());
+    QTest::mousePress(shown, Qt::LeftButton, {}, restoreRect(*screen, 0).center());
+    QTest::mouseRelease(shown, Qt::LeftButton, {}, restoreRect(*screen, 1).center());
     settleScreen();
     EXPECT_EQ(model->store()->deletedEntries(10).size(), 3);
 
