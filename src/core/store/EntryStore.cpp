@@ -239,6 +239,82 @@ void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
     }
 }
 
+// A search through the search index: false, with nothing found, when the index cannot answer
+// it.
+bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::optional<Instant> start,
+                   int limit, QList<TimeEntry>& found) {
+    const std::optional<QString> match = SearchIndex::query(needle.folded);
+    if (!match)
+        return false;
+    // Rows with rowids the keys cannot hold are not in the index.
+    bool covered = false;
+    db.forEachRow(QStringLiteral("SELECT min(rowid) >= 0 AND max(rowid) < ?1 FROM "
+                                 "entries;"),
+                  {SearchIndex::kRowidBound}, [&](const Row& row) {
+                      covered = row.isNull(0) || row.integer(0) != 0;
+                      return false;
+                  });
+    if (!covered)
+        return false;
+
+    // The index names sessions by start, newest second first; those of one second and any
+    // it names wrongly are put right by reading them. Once enough are found, the rest of
+    // that second is read too, and nothing after it can come first.
+    struct Hit {
+        std::int64_t rowid;
+        TimeEntry entry;
+    };
+    std::vector<Hit> hits;
+    EntryTexts texts;
+    std::vector<std::int64_t> keys;
+    std::vector<std::int64_t> rowids;
+    const auto readKeys = [&] {
+        rowids.clear();
+        for (const std::int64_t key : keys)
+            rowids.push_back(SearchIndex::rowid(key));
+        readLive(db, rowids, texts, [&](std::size_t place, TimeEntry&& entry) {
+            if (SearchIndex::key(entry.startedAt, rowids[place]) == keys[place] &&
+                (!start || entry.startedAt >= *start) && entry.matches(needle))
+                hits.push_back(Hit{rowids[place], std::move(entry)});
+        });
+        keys.clear();
+    };
+    std::optional<std::int64_t> lastSecond;
+    db.forEachRow(
+        QStringLiteral("SELECT rowid FROM entry_search WHERE entry_search MATCH ?1 AND rowid >= "
+                       "?2 ORDER BY rowid DESC;"),
+        {*match, start ? SearchIndex::firstKey(*start) : std::int64_t(0)}, [&](const Row& row) {
+            const std::int64_t key = row.integer(0);
+            if (lastSecond && SearchIndex::second(key) < *lastSecond)
+                return false;
+            keys.push_back(key);
+            const auto wanted = std::max<std::size_t>(
+                64, static_cast<std::size_t>(limit) - std::min<std::size_t>(hits.size(), limit));
+            if (keys.size() >= wanted) {
+                readKeys();
+                if (!lastSecond && hits.size() >= static_cast<std::size_t>(limit))
+                    lastSecond = SearchIndex::second(key);
+            }
+            return true;
+        });
+    readKeys();
+
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.entry.startedAt > b.entry.startedAt ||
+               (a.entry.startedAt == b.entry.startedAt && a.rowid < b.rowid);
+    });
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const Hit& a, const Hit& b) { return a.rowid == b.rowid; }),
+               hits.end());
+    found.reserve(std::min<qsizetype>(limit, static_cast<qsizetype>(hits.size())));
+    for (Hit& hit : hits) {
+        if (found.size() >= limit)
+            break;
+        found.append(std::move(hit.entry));
+    }
+    return true;
+}
+
 std::optional<Project> firstProject(SQLiteDatabase& db, const QString& sql,
                                     const QList<Value>& values) {
     std::optional<Project> found;
@@ -991,7 +1067,7 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
         return found;
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
-    if (searchIndexed(needle, start, limit, found))
+    if (searchIndexed(m_database, needle, start, limit, found))
         return found;
 
     // Short needles: the folded texts held in memory pick the sessions, which are then read whole
@@ -1010,80 +1086,6 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     });
     appendMatching(m_database, picked, needle, texts, found);
     return found;
-}
-
-bool EntryStore::searchIndexed(const Search::Needle& needle, std::optional<Instant> start,
-                               int limit, QList<TimeEntry>& found) {
-    const std::optional<QString> match = SearchIndex::query(needle.folded);
-    if (!match)
-        return false;
-    // Rows with rowids the keys cannot hold are not in the index.
-    bool covered = false;
-    m_database.forEachRow(QStringLiteral("SELECT min(rowid) >= 0 AND max(rowid) < ?1 FROM "
-                                         "entries;"),
-                          {SearchIndex::kRowidBound}, [&](const Row& row) {
-                              covered = row.isNull(0) || row.integer(0) != 0;
-                              return false;
-                          });
-    if (!covered)
-        return false;
-
-    // The index names sessions by start, newest second first; those of one second and any
-    // it names wrongly are put right by reading them. Once enough are found, the rest of
-    // that second is read too, and nothing after it can come first.
-    struct Hit {
-        std::int64_t rowid;
-        TimeEntry entry;
-    };
-    std::vector<Hit> hits;
-    EntryTexts texts;
-    std::vector<std::int64_t> keys;
-    std::vector<std::int64_t> rowids;
-    const auto readKeys = [&] {
-        rowids.clear();
-        for (const std::int64_t key : keys)
-            rowids.push_back(SearchIndex::rowid(key));
-        readLive(m_database, rowids, texts, [&](std::size_t place, TimeEntry&& entry) {
-            if (SearchIndex::key(entry.startedAt, rowids[place]) == keys[place] &&
-                (!start || entry.startedAt >= *start) && entry.matches(needle))
-                hits.push_back(Hit{rowids[place], std::move(entry)});
-        });
-        keys.clear();
-    };
-    std::optional<std::int64_t> lastSecond;
-    m_database.forEachRow(
-        QStringLiteral("SELECT rowid FROM entry_search WHERE entry_search MATCH ?1 AND rowid >= "
-                       "?2 ORDER BY rowid DESC;"),
-        {*match, start ? SearchIndex::firstKey(*start) : std::int64_t(0)}, [&](const Row& row) {
-            const std::int64_t key = row.integer(0);
-            if (lastSecond && SearchIndex::second(key) < *lastSecond)
-                return false;
-            keys.push_back(key);
-            const auto wanted = std::max<std::size_t>(
-                64, static_cast<std::size_t>(limit) - std::min<std::size_t>(hits.size(), limit));
-            if (keys.size() >= wanted) {
-                readKeys();
-                if (!lastSecond && hits.size() >= static_cast<std::size_t>(limit))
-                    lastSecond = SearchIndex::second(key);
-            }
-            return true;
-        });
-    readKeys();
-
-    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        return a.entry.startedAt > b.entry.startedAt ||
-               (a.entry.startedAt == b.entry.startedAt && a.rowid < b.rowid);
-    });
-    hits.erase(std::unique(hits.begin(), hits.end(),
-                           [](const Hit& a, const Hit& b) { return a.rowid == b.rowid; }),
-               hits.end());
-    found.reserve(std::min<qsizetype>(limit, static_cast<qsizetype>(hits.size())));
-    for (Hit& hit : hits) {
-        if (found.size() >= limit)
-            break;
-        found.append(std::move(hit.entry));
-    }
-    return true;
 }
 
 QList<TimeEntry> EntryStore::overlaps(const TimeEntry& entry) {
@@ -1304,7 +1306,11 @@ void EntryStore::eraseEverything() {
     // Emptying a table whole goes past the change hook.
     m_searchTexts.invalidate();
     write([&] {
+        // Without the search index's triggers SQLite empties the table whole instead of row
+        // by row; the index is made again, empty.
+        SearchIndex::drop(m_database);
         m_database.run(QStringLiteral("DELETE FROM entries;"));
+        SearchIndex::build(m_database);
         m_database.run(QStringLiteral("DELETE FROM projects;"));
         m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kTasksKey});
     });

@@ -189,10 +189,6 @@ private:
     // A long read shared between the two connections, or nothing when another connection
     // committed in between.
     std::optional<QList<TimeEntry>> splitRead(Instant from, Instant to, qsizetype counted);
-    // A search through the search index: false, with nothing found, when the index cannot
-    // answer it.
-    bool searchIndexed(const Search::Needle& needle, std::optional<Instant> start, int limit,
-                       QList<TimeEntry>& found);
     void rekeyProject(const QString& from, const QString& to);
     TaskList readTaskList();
     void writeTaskList(const TaskList& list);

@@ -101,8 +101,8 @@ void searchKey(sqlite3_context* context, int, sqlite3_value** values) {
 const QString kIndexed =
     QStringLiteral("vok_search_key(%1.started_at, %1.rowid), vok_search_text(%1.project_serial, "
                    "%1.client_name, %1.project_name, %1.note, %1.machine_name)");
-const QString kWhenIndexed =
-    QStringLiteral("%1.deleted_at IS NULL AND %1.rowid BETWEEN 0 AND 2147483647");
+const QString kWhenIndexed = QStringLiteral("%1.deleted_at IS NULL AND %1.rowid BETWEEN 0 AND ") +
+                             QString::number(SearchIndex::kRowidBound - 1);
 
 QString insertOf(const QString& row) {
     return QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") + kIndexed.arg(row) +
@@ -127,10 +127,11 @@ void SearchIndex::addFunctions(sqlite3* handle) {
 }
 
 std::int64_t SearchIndex::key(Instant startedAt, std::int64_t rowid) {
-    // Seconds from 1970 to 2106: other starts share the first or last second, and are still
+    // Seconds from 1834 to 2106: other starts share the first or last second, and are still
     // found, in order, as their rows are read.
-    const double second = std::clamp(std::floor(startedAt), 0.0, 4294967295.0);
-    return (static_cast<std::int64_t>(second) << 31) | (rowid & (kRowidBound - 1));
+    constexpr double kOffset = double(std::int64_t(1) << 32);
+    const double second = std::clamp(std::floor(startedAt) + kOffset, 0.0, 2 * kOffset - 1);
+    return (static_cast<std::int64_t>(second) << kRowidBits) | (rowid & (kRowidBound - 1));
 }
 
 bool SearchIndex::isCurrent(SQLiteDatabase& db) {
@@ -168,7 +169,7 @@ void SearchIndex::build(SQLiteDatabase& db) {
         "OR old.note IS NOT new.note OR old.machine_name IS NOT new.machine_name OR "
         "(old.deleted_at IS NULL) != (new.deleted_at IS NULL)");
     db.execute(QStringLiteral("CREATE TRIGGER entries_search_insert AFTER INSERT ON entries "
-                              "BEGIN\n") +
+                              "WHEN new.deleted_at IS NULL BEGIN\n") +
                insertOf(QStringLiteral("new")) +
                QStringLiteral("END;\n"
                               "CREATE TRIGGER entries_search_update AFTER UPDATE ON entries "
@@ -177,7 +178,7 @@ void SearchIndex::build(SQLiteDatabase& db) {
                insertOf(QStringLiteral("new")) +
                QStringLiteral("END;\n"
                               "CREATE TRIGGER entries_search_delete AFTER DELETE ON entries "
-                              "BEGIN\n") +
+                              "WHEN old.deleted_at IS NULL BEGIN\n") +
                removalOf(QStringLiteral("old")) + QStringLiteral("END;"));
     db.run(QStringLiteral("INSERT INTO meta (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO "
                           "UPDATE SET value = excluded.value;"),

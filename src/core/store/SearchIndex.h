@@ -43,12 +43,13 @@ public:
 
     // Row keys: whole seconds of the start above the session's rowid. Rowids outside
     // [0, kRowidBound) are not indexed.
-    static constexpr std::int64_t kRowidBound = std::int64_t(1) << 31;
+    static constexpr int kRowidBits = 30;
+    static constexpr std::int64_t kRowidBound = std::int64_t(1) << kRowidBits;
     static std::int64_t key(Instant startedAt, std::int64_t rowid);
     // The least key of a session that started at or after `start`.
     static std::int64_t firstKey(Instant start) { return key(start, 0); }
     static std::int64_t rowid(std::int64_t key) { return key & (kRowidBound - 1); }
-    static std::int64_t second(std::int64_t key) { return key >> 31; }
+    static std::int64_t second(std::int64_t key) { return key >> kRowidBits; }
 };
 
 } // namespace vok

@@ -102,6 +102,13 @@ TEST_F(SearchIndexFixture, FindsWhatTheFoldedScanFindsInTheSameOrder) {
         e.task = QStringLiteral("Design");
         store->save(e);
     }
+    // Starts far outside any real history share the first or last second of the index.
+    const Instant farStarts[] = {-1e10, 1e10, -1e10 + 0.5, 1e10 - 0.5, -1e10};
+    for (int n = 0; n < int(std::size(farStarts)); ++n) {
+        TimeEntry e = session(1000 + n, farStarts[n], farStarts[n] + 600);
+        e.note = texts[n];
+        store->save(e);
+    }
     for (int n = 5; n <= count * count; n += 11)
         store->deleteEntry(uuid(n));
 
