@@ -248,8 +248,9 @@ bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::option
         return false;
     // Rows with rowids the keys cannot hold are not in the index.
     bool covered = false;
-    db.forEachRow(QStringLiteral("SELECT min(rowid) >= 0 AND max(rowid) < ?1 FROM "
-                                 "entries;"),
+    // Each bound on its own, where SQLite reads it from one end of the table.
+    db.forEachRow(QStringLiteral("SELECT (SELECT min(rowid) FROM entries) >= 0 AND (SELECT "
+                                 "max(rowid) FROM entries) < ?1;"),
                   {SearchIndex::kRowidBound}, [&](const Row& row) {
                       covered = row.isNull(0) || row.integer(0) != 0;
                       return false;

@@ -154,13 +154,20 @@ void SearchIndex::drop(SQLiteDatabase& db) {
 
 void SearchIndex::build(SQLiteDatabase& db) {
     drop(db);
-    // Contentless, and without positions: the texts are in the sessions, and each session
-    // named is tested against the whole needle anyway.
+    // Contentless, without positions or text lengths: the texts are in the sessions, and each
+    // session named is tested against the whole needle anyway. A save then writes only the
+    // index's own pages.
     db.execute(QStringLiteral("CREATE VIRTUAL TABLE entry_search USING fts5(text, tokenize = "
-                              "'trigram case_sensitive 1', detail = none, content = '');"));
+                              "'trigram case_sensitive 1', detail = none, content = '', "
+                              "columnsize = 0);"));
+    // Filled in larger runs held in memory, then merged into one run that a search walks at
+    // once.
+    db.execute(QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES "
+                              "('hashsize', 33554432);"));
     db.execute(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
                kIndexed.arg(QStringLiteral("entries")) + QStringLiteral(" FROM entries WHERE ") +
                kWhenIndexed.arg(QStringLiteral("entries")) + QStringLiteral(";"));
+    db.execute(QStringLiteral("INSERT INTO entry_search (entry_search) VALUES ('optimize');"));
     // A save writes every column: only a change to what is indexed touches the index, so a
     // pause or a stop costs it nothing.
     const QString changed = QStringLiteral(

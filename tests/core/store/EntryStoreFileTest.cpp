@@ -420,7 +420,8 @@ namespace {
 
 struct InjectedFailure {};
 
-// Everything a file holds, one line each: its layout, its version and every row of every table.
+// Everything a file holds, one line each: its layout, its version and every row of every table
+// (a virtual table's rows are those of the tables it keeps).
 std::string contents(const QString& path) {
     SQLiteDatabase db(path);
     QStringList all = db.query<QString>(
@@ -429,7 +430,8 @@ std::string contents(const QString& path) {
         {}, [](const Row& r) { return r.text(0); });
     all.append(QStringLiteral("version ") + scalar(db, QStringLiteral("PRAGMA user_version;")));
     for (const QString& table : db.query<QString>(
-             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE "
+                            "'CREATE VIRTUAL TABLE%' ORDER BY name;"),
              {}, [](const Row& r) { return r.text(0); })) {
         QStringList quoted;
         for (const QString& column : columns(db, table))
