@@ -11,6 +11,7 @@
 #include "Tracker.h"
 #include "app/model/AppModel.h"
 #include "app/model/SavedFile.h"
+#include "app/model/SerialQueue.h"
 #include "store/SQLiteDatabase.h"
 #include "store/SearchIndex.h"
 #include "support/Calendar.h"
@@ -299,7 +300,8 @@ BENCHMARK(BM_OpenMigratingToTheIndex)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// From the query's assignment to its written results, on books just opened.
+// From the query's assignment to its written results, on books just opened. The model's own
+// work at opening, and the closing of the books before, end before the query is set.
 void BM_FirstSearchAfterOpening(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     const Query& query = kQueries[state.range(1)];
@@ -308,11 +310,13 @@ void BM_FirstSearchAfterOpening(benchmark::State& state) {
         state.PauseTiming();
         auto model = books.openModel();
         model->setSearchRange(query.range);
+        SerialQueue::waitForAll();
         state.ResumeTiming();
         search(*model, query.text);
         state.PauseTiming();
         results = model->searchResults().size();
         model.reset();
+        SerialQueue::waitForAll();
         state.ResumeTiming();
     }
     state.SetLabel(query.text.toStdString());

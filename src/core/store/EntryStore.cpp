@@ -221,8 +221,13 @@ void readLive(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids, Entry
         const std::int64_t rowid = row.integer(16);
         const auto place = std::lower_bound(places.begin(), places.end(),
                                             std::pair<std::int64_t, std::size_t>(rowid, 0));
-        if (place != places.end() && place->first == rowid)
-            take(place->second, decode(row, &texts));
+        if (place == places.end() || place->first != rowid)
+            return true;
+        TimeEntry entry = decode(row, &texts);
+        // A rowid listed twice goes to each place.
+        for (auto next = place + 1; next != places.end() && next->first == rowid; ++next)
+            take(next->second, TimeEntry(entry));
+        take(place->second, std::move(entry));
         return true;
     });
 }

@@ -204,3 +204,28 @@ TEST_F(SearchIndexFixture, BooksWithoutTheIndexOrWithOneFromAnotherFoldGetItMade
                               "UPDATE meta SET value = 'older' WHERE key = 'search_index';"));
     EXPECT_EQ(reopenedFinds(), expected);
 }
+
+TEST_F(SearchIndexFixture, SessionsTheIndexNamesWronglyAreSetAside) {
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 3; ++n) {
+        TimeEntry e = session(n, kNow - 3600.0 * n, kNow - 3600.0 * n + 600);
+        e.note = QStringLiteral("facade");
+        sessions.append(e);
+    }
+    store->saveAll(sessions);
+    const std::int64_t first = scalar(db, QStringLiteral("SELECT rowid FROM entries WHERE id = '") +
+                                              uuid(1) + QStringLiteral("';"))
+                                   .toLongLong();
+    // The first session also under a later and an earlier start, and a row that is gone.
+    for (const std::int64_t key :
+         {SearchIndex::key(kNow - 10, first), SearchIndex::key(kNow - 36000, first),
+          SearchIndex::key(kNow - 5, first + 100)})
+        db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) VALUES (?1, 'facade');"),
+               {key});
+
+    const QList<TimeEntry> expected = scanned(db, *store, QStringLiteral("facade"), {}, 5000);
+    ASSERT_EQ(expected.size(), 3);
+    EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kNow, 5000), expected);
+    EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kNow, 1),
+              expected.mid(0, 1));
+}
