@@ -250,6 +250,7 @@ struct LargeBooks {
     // so opening the copy does not make the index again.
     const QString& plainCopy() {
         if (plainPath.isEmpty()) {
+            { EntryStore migrated(path); }
             plainPath = dir.filePath(QStringLiteral("plain.sqlite3"));
             QFile::copy(path, plainPath);
             SQLiteDatabase db(plainPath);
@@ -383,7 +384,8 @@ BENCHMARK(BM_SqliteLikeFloor)
     ->Unit(benchmark::kMillisecond);
 
 // A start and a stop, each one commit with its flush, on the books with the index (1) and on
-// a copy without it (0). Every reading of the clock is ten minutes after the one before.
+// a copy without it (0). Every reading of the clock is ten minutes after the one before. A
+// fixed number of runs, so that the flushes counted under strace divide by it.
 void BM_StartAndStop(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     const bool indexed = state.range(1) != 0;
@@ -406,7 +408,10 @@ void BM_StartAndStop(benchmark::State& state) {
     Clock::set([] { return kNow; });
     state.SetLabel(indexed ? "indexed" : "without the index");
 }
-BENCHMARK(BM_StartAndStop)->ArgsProduct({{1'000'000}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartAndStop)
+    ->ArgsProduct({{1'000'000}, {1, 0}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
