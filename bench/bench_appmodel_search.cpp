@@ -2,17 +2,30 @@
 // 2,000 projects, generated once per run into the model's data folder. Each run goes through
 // the model as the screens use it: a search from the query's assignment to its written
 // results plus both totals, and a day's export from the fetch to the file and the message.
+//
+// Then the first search after opening, on books of 100,000 and 1,000,000 sessions opened
+// afresh for each run, beside SQLite's own LIKE scan for the same query on a fresh
+// connection; what making the search index costs the migration; and what keeping it costs a
+// start and a stop.
 #include "BenchLargeBooks.h"
+#include "Tracker.h"
 #include "app/model/AppModel.h"
 #include "app/model/SavedFile.h"
+#include "app/model/SerialQueue.h"
+#include "store/SQLiteDatabase.h"
+#include "store/SearchIndex.h"
 #include "support/Calendar.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -156,6 +169,249 @@ void BM_BareWriteFsyncRename(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareWriteFsyncRename)->Unit(benchmark::kMillisecond);
+
+// --- The first search after opening ---
+
+// Books of `sessions` sessions over the same ten years, 2,000 projects of 300 clients, a
+// third without a note and the rest noted with two of a dozen words, written by SQLite itself
+// into books of the layout before the search index. The first open migrates them.
+struct LargeBooks {
+    QTemporaryDir dir;
+    QString data = dir.filePath(QStringLiteral("data"));
+    QString path = EntryStore::url(QStringLiteral("default"), data);
+    std::shared_ptr<Defaults> defaults =
+        std::make_shared<Defaults>(dir.filePath(QStringLiteral("settings.json")));
+    QString plainPath;
+
+    explicit LargeBooks(int sessions) {
+        QDir().mkpath(data);
+        {
+            EntryStore store(path);
+            QList<Project> projects;
+            for (int i = 0; i < TenYears::projects; ++i)
+                projects.append(
+                    Project{.serial = QStringLiteral("P%1").arg(15000 + i),
+                            .name = QStringLiteral("Project %1 %2").arg(i).arg(word(i % 12)),
+                            .clientName = QStringLiteral("Client %1").arg(i % TenYears::clients),
+                            .isActive = i % 5 != 0,
+                            .updatedAt = kFirstDay,
+                            .createdAt = kFirstDay});
+            store.mergeProjects(projects);
+        }
+        SQLiteDatabase db(path);
+        db.transaction([&] {
+            unindex(db);
+            db.run(QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "?1 - 1), s AS (SELECT i, i % 50 = 0 AS internal, (i * 7919) % 2000 AS p, "
+                       "?2 + i * ?3 AS start FROM n) "
+                       "INSERT INTO entries (id, machine_name, started_at, ended_at, "
+                       "project_serial, project_name, client_name, note, is_internal, task, "
+                       "created_at, updated_at) SELECT printf('%08X-0000-4000-8000-%012d', "
+                       "(i * 2654435761) % 4294967296, i), 'Desk', start, start + 0.9 * ?3, "
+                       "CASE WHEN internal THEN '' ELSE 'P' || (15000 + p) END, "
+                       "CASE WHEN internal THEN 'Administration' ELSE 'Project ' || p || ' ' || "
+                       "json_extract(?4, '$[' || (p % 12) || ']') END, "
+                       "CASE WHEN internal THEN '' ELSE 'Client ' || (p % 300) END, "
+                       "CASE WHEN i % 3 = 0 THEN '' ELSE json_extract(?4, '$[' || (i * 31 % 12) "
+                       "|| ']') || ' ' || json_extract(?4, '$[' || (i * 17 / 3 % 12) || ']') END, "
+                       "internal, 'Design', start, start + 0.9 * ?3 FROM s;"),
+                   {sessions, kFirstDay, TenYears::days * 86400.0 / sessions, wordList()});
+        });
+    }
+
+    static QString word(int i) {
+        static const char* const words[] = {"meeting", "drawings", "site visit", "review",
+                                            "facade",  "budget",   "planning",   "details",
+                                            "call",    "revision", "model",      "permit"};
+        return QString::fromLatin1(words[i]);
+    }
+    static QString wordList() {
+        QStringList quoted;
+        for (int i = 0; i < 12; ++i)
+            quoted.append(u'"' + word(i) + u'"');
+        return u'[' + quoted.join(u',') + u']';
+    }
+
+    // Back to the layout before the index: the books a new version first opens.
+    static void unindex(SQLiteDatabase& db) {
+        SearchIndex::drop(db);
+        db.execute(QStringLiteral("PRAGMA user_version = 5;"));
+    }
+
+    std::unique_ptr<AppModel> openModel() {
+        Desktop desktop{.sleeper = std::make_shared<bench::NoPause>()};
+        auto model = std::make_unique<AppModel>(defaults, desktop, data);
+        model->tracker()->reload();
+        return model;
+    }
+
+    // A copy without the index or its triggers, for the cost of keeping it. The version stays,
+    // so opening the copy does not make the index again.
+    const QString& plainCopy() {
+        if (plainPath.isEmpty()) {
+            { EntryStore migrated(path); }
+            plainPath = dir.filePath(QStringLiteral("plain.sqlite3"));
+            QFile::copy(path, plainPath);
+            SQLiteDatabase db(plainPath);
+            db.execute(QStringLiteral("DROP TRIGGER entries_search_insert;\n"
+                                      "DROP TRIGGER entries_search_update;\n"
+                                      "DROP TRIGGER entries_search_delete;\n"
+                                      "DROP TABLE entry_search;"));
+        }
+        return plainPath;
+    }
+};
+
+LargeBooks& largeBooks(int sessions) {
+    static std::map<int, std::unique_ptr<LargeBooks>> made;
+    auto& books = made[sessions];
+    if (!books)
+        books = std::make_unique<LargeBooks>(sessions);
+    return *books;
+}
+
+// The queries: a word in many notes over all time (capped at 5,000), a client over the
+// default three months, and one project's number over all time.
+struct Query {
+    QString text;
+    SearchRange range;
+};
+const Query kQueries[] = {{QStringLiteral("facade"), SearchRange::all},
+                          {QStringLiteral("client 17"), SearchRange::threeMonths},
+                          {QStringLiteral("P15017"), SearchRange::all}};
+
+// Making the index as the first open of the new version does, inside its migration: the whole
+// open of the store, timed once.
+void BM_OpenMigratingToTheIndex(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            SQLiteDatabase db(books.path);
+            db.transaction([&] { LargeBooks::unindex(db); });
+        }
+        state.ResumeTiming();
+        EntryStore store(books.path);
+    }
+}
+BENCHMARK(BM_OpenMigratingToTheIndex)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// From the query's assignment to its written results, on books just opened. The model's own
+// work at opening, and the closing of the books before, end before the query is set.
+void BM_FirstSearchAfterOpening(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    const Query& query = kQueries[state.range(1)];
+    qsizetype results = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = books.openModel();
+        model->setSearchRange(query.range);
+        SerialQueue::waitForAll();
+        state.ResumeTiming();
+        search(*model, query.text);
+        state.PauseTiming();
+        results = model->searchResults().size();
+        model.reset();
+        SerialQueue::waitForAll();
+        state.ResumeTiming();
+    }
+    state.SetLabel(query.text.toStdString());
+    state.counters["results"] = double(results);
+}
+BENCHMARK(BM_FirstSearchAfterOpening)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// The store's part of it: a search on a store just opened.
+void BM_FirstStoreSearchAfterOpening(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    const Query& query = kQueries[state.range(1)];
+    qsizetype results = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<EntryStore>(books.path);
+        state.ResumeTiming();
+        results = store->search(query.text, query.range, kNow, AppModel::searchLimit).size();
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(query.text.toStdString());
+    state.counters["results"] = double(results);
+}
+BENCHMARK(BM_FirstStoreSearchAfterOpening)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// SQLite's own search for the same query on a fresh connection: LIKE over the same columns,
+// newest first, capped as the model caps it.
+void BM_SqliteLikeFloor(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    const Query& query = kQueries[state.range(1)];
+    const QByteArray path = books.path.toUtf8();
+    const QByteArray pattern = ('%' + query.text + '%').toUtf8();
+    const double from =
+        SearchRange(query.range).start(kNow, Calendar::current()).value_or(kDistantPast);
+    int rows = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT id, note FROM entries WHERE deleted_at IS NULL AND "
+                           "started_at >= ?2 AND (project_serial LIKE ?1 OR client_name LIKE ?1 "
+                           "OR project_name LIKE ?1 OR note LIKE ?1 OR machine_name LIKE ?1) "
+                           "ORDER BY started_at DESC LIMIT 5000;",
+                           -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+        sqlite3_bind_double(statement, 2, from);
+        rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    state.SetLabel(query.text.toStdString());
+    state.counters["results"] = double(rows);
+}
+BENCHMARK(BM_SqliteLikeFloor)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// A start and a stop, each one commit with its flush, on the books with the index (1) and on
+// a copy without it (0). Every reading of the clock is ten minutes after the one before. A
+// fixed number of runs, so that the flushes counted under strace divide by it.
+void BM_StartAndStop(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    const bool indexed = state.range(1) != 0;
+    {
+        Instant t = kNow;
+        ScopedClock stepping([&t] { return t += 600; });
+        auto store = std::make_shared<EntryStore>(indexed ? books.path : books.plainCopy());
+        Tracker tracker(store, QStringLiteral("Desk"));
+        tracker.reload();
+        const Project project{.serial = QStringLiteral("P15007"),
+                              .name = QStringLiteral("Project 7 permit"),
+                              .clientName = QStringLiteral("Client 7"),
+                              .updatedAt = kFirstDay,
+                              .createdAt = kFirstDay};
+        for (auto _ : state) {
+            tracker.start(project, QStringLiteral("facade details"), QStringLiteral("Design"));
+            tracker.stop();
+        }
+    }
+    Clock::set([] { return kNow; });
+    state.SetLabel(indexed ? "indexed" : "without the index");
+}
+BENCHMARK(BM_StartAndStop)
+    ->ArgsProduct({{1'000'000}, {1, 0}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

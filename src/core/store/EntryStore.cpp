@@ -6,6 +6,7 @@
 #include "model/TaskList.h"
 #include "model/TimeEntry.h"
 #include "platform/DataFolder.h"
+#include "store/SearchIndex.h"
 #include "store/TextInterner.h"
 
 #include "support/Calendar.h"
@@ -191,9 +192,10 @@ std::optional<TimeEntry> firstEntry(SQLiteDatabase& db, const QString& sql,
     return found;
 }
 
-// Appends the live sessions with the given rowids that match, in the order of the rowids.
-void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
-                    const Search::Needle& needle, EntryTexts& texts, QList<TimeEntry>& to) {
+// Reads the live sessions with the given rowids, each with its place in the list; none
+// when the list is empty.
+void readLive(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids, EntryTexts& texts,
+              const std::function<void(std::size_t, TimeEntry&&)>& take) {
     if (rowids.empty())
         return;
     // Each rowid with its place, sorted to be found again as rows come.
@@ -215,19 +217,108 @@ void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
         QStringLiteral("SELECT ") + kEntryColumns +
         QStringLiteral(", rowid FROM entries WHERE rowid IN (SELECT value FROM json_each(?1)) "
                        "AND deleted_at IS NULL;");
-    std::vector<std::optional<TimeEntry>> read(rowids.size());
     db.forEachRow(sql, {list}, [&](const Row& row) {
         const std::int64_t rowid = row.integer(16);
         const auto place = std::lower_bound(places.begin(), places.end(),
                                             std::pair<std::int64_t, std::size_t>(rowid, 0));
-        if (place != places.end() && place->first == rowid)
-            read[place->second] = decode(row, &texts);
+        if (place == places.end() || place->first != rowid)
+            return true;
+        TimeEntry entry = decode(row, &texts);
+        // A rowid listed twice goes to each place.
+        for (auto next = place + 1; next != places.end() && next->first == rowid; ++next)
+            take(next->second, TimeEntry(entry));
+        take(place->second, std::move(entry));
         return true;
     });
+}
+
+// Appends the live sessions with the given rowids that match, in the order of the rowids.
+void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
+                    const Search::Needle& needle, EntryTexts& texts, QList<TimeEntry>& to) {
+    std::vector<std::optional<TimeEntry>> read(rowids.size());
+    readLive(db, rowids, texts,
+             [&](std::size_t place, TimeEntry&& entry) { read[place] = std::move(entry); });
     for (std::optional<TimeEntry>& entry : read) {
         if (entry && entry->matches(needle))
             to.append(std::move(*entry));
     }
+}
+
+// A search through the search index: false, with nothing found, when the index cannot answer
+// it.
+bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::optional<Instant> start,
+                   int limit, QList<TimeEntry>& found) {
+    const std::optional<QString> match = SearchIndex::query(needle.folded);
+    if (!match)
+        return false;
+    // Rows with rowids the keys cannot hold are not in the index.
+    bool covered = false;
+    // Each bound on its own, where SQLite reads it from one end of the table.
+    db.forEachRow(QStringLiteral("SELECT (SELECT min(rowid) FROM entries) >= 0 AND (SELECT "
+                                 "max(rowid) FROM entries) < ?1;"),
+                  {SearchIndex::kRowidBound}, [&](const Row& row) {
+                      covered = row.isNull(0) || row.integer(0) != 0;
+                      return false;
+                  });
+    if (!covered)
+        return false;
+
+    // The index names sessions by start, newest second first; those of one second and any
+    // it names wrongly are put right by reading them. Once enough are found, the rest of
+    // that second is read too, and nothing after it can come first.
+    struct Hit {
+        std::int64_t rowid;
+        TimeEntry entry;
+    };
+    std::vector<Hit> hits;
+    EntryTexts texts;
+    std::vector<std::int64_t> keys;
+    std::vector<std::int64_t> rowids;
+    const auto readKeys = [&] {
+        rowids.clear();
+        for (const std::int64_t key : keys)
+            rowids.push_back(SearchIndex::rowid(key));
+        readLive(db, rowids, texts, [&](std::size_t place, TimeEntry&& entry) {
+            if (SearchIndex::key(entry.startedAt, rowids[place]) == keys[place] &&
+                (!start || entry.startedAt >= *start) && entry.matches(needle))
+                hits.push_back(Hit{rowids[place], std::move(entry)});
+        });
+        keys.clear();
+    };
+    std::optional<std::int64_t> lastSecond;
+    db.forEachRow(
+        QStringLiteral("SELECT rowid FROM entry_search WHERE entry_search MATCH ?1 AND rowid >= "
+                       "?2 ORDER BY rowid DESC;"),
+        {*match, start ? SearchIndex::firstKey(*start) : std::int64_t(0)}, [&](const Row& row) {
+            const std::int64_t key = row.integer(0);
+            if (lastSecond && SearchIndex::second(key) < *lastSecond)
+                return false;
+            keys.push_back(key);
+            const auto wanted = std::max<std::size_t>(
+                64, static_cast<std::size_t>(limit) - std::min<std::size_t>(hits.size(), limit));
+            if (keys.size() >= wanted) {
+                readKeys();
+                if (!lastSecond && hits.size() >= static_cast<std::size_t>(limit))
+                    lastSecond = SearchIndex::second(key);
+            }
+            return true;
+        });
+    readKeys();
+
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.entry.startedAt > b.entry.startedAt ||
+               (a.entry.startedAt == b.entry.startedAt && a.rowid < b.rowid);
+    });
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const Hit& a, const Hit& b) { return a.rowid == b.rowid; }),
+               hits.end());
+    found.reserve(std::min<qsizetype>(limit, static_cast<qsizetype>(hits.size())));
+    for (Hit& hit : hits) {
+        if (found.size() >= limit)
+            break;
+        found.append(std::move(hit.entry));
+    }
+    return true;
 }
 
 std::optional<Project> firstProject(SQLiteDatabase& db, const QString& sql,
@@ -518,6 +609,11 @@ void migrateToVersion5(SQLiteDatabase& db, Instant) {
                               "(deleted_at DESC) WHERE deleted_at IS NOT NULL;"));
 }
 
+// The search index over the live sessions' texts, with the triggers that keep it.
+void migrateToVersion6(SQLiteDatabase& db, Instant) {
+    SearchIndex::build(db);
+}
+
 } // namespace
 
 void EntryStore::migrate(SQLiteDatabase& db) {
@@ -525,7 +621,7 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     // the version, so a crash or an error leaves the layout before the step or after it.
     using Step = void (*)(SQLiteDatabase&, Instant);
     static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3,
-                                     migrateToVersion4, migrateToVersion5};
+                                     migrateToVersion4, migrateToVersion5, migrateToVersion6};
     constexpr int latest = static_cast<int>(std::size(steps));
 
     const Instant now = Clock::now();
@@ -540,6 +636,14 @@ void EntryStore::migrate(SQLiteDatabase& db) {
             ++version;
             db.execute(QStringLiteral("PRAGMA user_version = ") + QString::number(version) +
                        QStringLiteral(";"));
+        });
+    }
+
+    // A build that folds texts otherwise makes the search index again, in one transaction.
+    if (!SearchIndex::isCurrent(db)) {
+        db.transaction([&] {
+            if (!SearchIndex::isCurrent(db))
+                SearchIndex::build(db);
         });
     }
 
@@ -969,9 +1073,11 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
         return found;
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
+    if (searchIndexed(m_database, needle, start, limit, found))
+        return found;
 
-    // The folded texts held in memory pick the sessions, which are then read whole together:
-    // one statement for them all costs a fraction of one per session, each its own read
+    // Short needles: the folded texts held in memory pick the sessions, which are then read whole
+    // together: one statement for them all costs a fraction of one per session, each its own read
     // transaction. The session's own rule decides (a number shows only once the project has
     // one); should it turn one down, more are picked.
     EntryTexts texts;
@@ -1206,7 +1312,11 @@ void EntryStore::eraseEverything() {
     // Emptying a table whole goes past the change hook.
     m_searchTexts.invalidate();
     write([&] {
+        // Without the search index's triggers SQLite empties the table whole instead of row
+        // by row; the index is made again, empty.
+        SearchIndex::drop(m_database);
         m_database.run(QStringLiteral("DELETE FROM entries;"));
+        SearchIndex::build(m_database);
         m_database.run(QStringLiteral("DELETE FROM projects;"));
         m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kTasksKey});
     });

@@ -1,5 +1,6 @@
 #include "store/SQLiteDatabase.h"
 
+#include "store/SearchIndex.h"
 #include "store/TextInterner.h"
 
 #include <sqlite3.h>
@@ -96,6 +97,8 @@ SQLiteDatabase::SQLiteDatabase(const QString& path) {
         throw Error(QStringLiteral("Could not open ") + path + QStringLiteral(": ") + reason);
     }
     m_handle = handle;
+    // Writing a session runs the search index's triggers, which call these.
+    SearchIndex::addFunctions(handle);
     // Waits out another connection's brief hold on the file before the first statement: a
     // connection that closes checkpoints under an exclusive lock, and books opened in that
     // moment must not fail (a switch would then track into memory).

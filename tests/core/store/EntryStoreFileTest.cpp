@@ -26,9 +26,11 @@ using Row = SQLiteDatabase::Row;
 
 namespace {
 
+// Without SQLite's own tables and those the search index keeps for itself.
 QStringList schemaNames(SQLiteDatabase& db) {
     return db.query<QString>(QStringLiteral("SELECT type || ' ' || name FROM sqlite_master WHERE "
-                                            "name NOT LIKE 'sqlite_%' ORDER BY name;"),
+                                            "name NOT LIKE 'sqlite_%' AND name NOT LIKE "
+                                            "'entry_search_%' ORDER BY name;"),
                              {}, [](const Row& r) { return r.text(0); });
 }
 
@@ -107,8 +109,10 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
                 ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
-                            "index entries_open", "index entries_started_at",
-                            "index entries_uploaded", "index entries_without_number", "table meta",
+                            "index entries_open", "trigger entries_search_delete",
+                            "trigger entries_search_insert", "trigger entries_search_update",
+                            "index entries_started_at", "index entries_uploaded",
+                            "index entries_without_number", "table entry_search", "table meta",
                             "table projects"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
@@ -118,9 +122,10 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
                             "created_at", "is_manual"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("5"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("6"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
-                                        "FROM projects) + (SELECT COUNT(*) FROM meta);")),
+                                        "FROM projects) + (SELECT COUNT(*) FROM meta WHERE key != "
+                                        "'search_index');")),
               QStringLiteral("0"));
 }
 
@@ -309,8 +314,10 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
                 ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
-                            "index entries_open", "index entries_started_at",
-                            "index entries_uploaded", "index entries_without_number", "table meta",
+                            "index entries_open", "trigger entries_search_delete",
+                            "trigger entries_search_insert", "trigger entries_search_update",
+                            "index entries_started_at", "index entries_uploaded",
+                            "index entries_without_number", "table entry_search", "table meta",
                             "table projects"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
@@ -320,7 +327,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
                             "updated_at"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("5"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("6"));
 
     EntryStore store(path);
     // Old internal time lost its pseudo-number; its project went.
@@ -413,7 +420,8 @@ namespace {
 
 struct InjectedFailure {};
 
-// Everything a file holds, one line each: its layout, its version and every row of every table.
+// Everything a file holds, one line each: its layout, its version and every row of every table
+// (a virtual table's rows are those of the tables it keeps).
 std::string contents(const QString& path) {
     SQLiteDatabase db(path);
     QStringList all = db.query<QString>(
@@ -422,16 +430,17 @@ std::string contents(const QString& path) {
         {}, [](const Row& r) { return r.text(0); });
     all.append(QStringLiteral("version ") + scalar(db, QStringLiteral("PRAGMA user_version;")));
     for (const QString& table : db.query<QString>(
-             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE "
+                            "'CREATE VIRTUAL TABLE%' ORDER BY name;"),
              {}, [](const Row& r) { return r.text(0); })) {
         QStringList quoted;
         for (const QString& column : columns(db, table))
             quoted.append(QStringLiteral("quote(") + column + QStringLiteral(")"));
-        all += db.query<QString>(QStringLiteral("SELECT '") + table + QStringLiteral(": ' || ") +
-                                     quoted.join(QStringLiteral(" || '|' || ")) +
-                                     QStringLiteral(" FROM ") + table +
-                                     QStringLiteral(" ORDER BY rowid;"),
-                                 {}, [](const Row& r) { return r.text(0); });
+        all +=
+            db.query<QString>(QStringLiteral("SELECT '") + table + QStringLiteral(": ' || ") +
+                                  quoted.join(QStringLiteral(" || '|' || ")) +
+                                  QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY 1;"),
+                              {}, [](const Row& r) { return r.text(0); });
     }
     return all.join(QLatin1Char('\n')).toStdString();
 }
@@ -479,7 +488,7 @@ TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhol
         EntryStore reopened(path);
         EXPECT_EQ(contents(path), migrated);
     }
-    EXPECT_EQ(versions.size(), 6); // versions 0 to 5 were each left whole by some failure
+    EXPECT_EQ(versions.size(), 7); // versions 0 to 6 were each left whole by some failure
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {

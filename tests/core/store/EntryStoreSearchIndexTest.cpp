@@ -1,0 +1,231 @@
+// The search index against the folded scan it stands in for: the same sessions, in the same
+// order, for texts in many scripts and queries full of the index's own query syntax.
+#include "StoreTestSupport.h"
+
+#include "model/Search.h"
+#include "model/SearchRange.h"
+#include "store/EntryStore.h"
+#include "store/SearchIndex.h"
+#include "store/SessionTextCache.h"
+#include "support/Calendar.h"
+
+#include <gmock/gmock.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+using namespace vok;
+using namespace vok::test;
+
+namespace {
+
+constexpr Instant kNow = 1'800'000'000;
+
+// Searched the old way: every session's folded texts held in memory and scanned newest
+// first, each hit checked by the session's own rule.
+QList<TimeEntry> scanned(SQLiteDatabase& db, EntryStore& store, const QString& query,
+                         std::optional<Instant> start, int limit) {
+    SessionTextCache cache(db);
+    const Search::Needle needle(query);
+    QList<TimeEntry> found;
+    cache.forEachMatch(needle, start, [&](std::int64_t rowid) {
+        const QString id =
+            db.query<QString>(QStringLiteral("SELECT id FROM entries WHERE rowid "
+                                             "= ?1;"),
+                              {rowid}, [](const SQLiteDatabase::Row& r) { return r.text(0); })
+                .value(0);
+        const std::optional<TimeEntry> entry = store.entry(id);
+        if (entry && entry->matches(needle))
+            found.append(*entry);
+        return found.size() < limit;
+    });
+    return found;
+}
+
+struct SearchIndexFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    std::unique_ptr<EntryStore> store = std::make_unique<EntryStore>(path);
+    SQLiteDatabase db{path};
+
+    // The searches that went through the index.
+    int indexed = 0;
+
+    SearchIndexFixture() {
+        store->setStatementHook([this](const QString& sql) {
+            if (sql.contains(QStringLiteral("entry_search MATCH")))
+                ++indexed;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(SearchIndexFixture, FindsWhatTheFoldedScanFindsInTheSameOrder) {
+    const QString texts[] = {QStringLiteral("Caf\u00E9 M\u00FCller"),
+                             QStringLiteral("CAFE MULLER"),
+                             QStringLiteral("Stra\u00DFe 12"),
+                             QStringLiteral("\uFF21\uFF22\uFF23 Fullwidth"),
+                             QStringLiteral("\u6771\u4EAC\u30BF\u30EF\u30FC\u8A2D\u8A08"),
+                             QStringLiteral("\U0001F3D7\uFE0F site \U0001F6A7 work"),
+                             QStringLiteral("P-2024.17"),
+                             QStringLiteral("He said \"hi\" (twice)"),
+                             QStringLiteral("a*b - c: NEAR AND OR NOT ^col"),
+                             QStringLiteral("e\u0301te\u0301"),
+                             QStringLiteral("line one\nline two"),
+                             QStringLiteral("LOCAL:acme"),
+                             QStringLiteral("\u03A9 ohm \u03A3\u0391\u03A3"),
+                             QStringLiteral("Ab\u0345c"),
+                             QString()};
+    const int count = static_cast<int>(std::size(texts));
+    // Saved in shuffled order, so rowids and starts disagree; three sessions share each
+    // second, in an order of their own, and some starts are equal.
+    std::vector<int> order(count * count);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (const int i : order) {
+        const int a = i / count;
+        const int b = i % count;
+        const double fraction[] = {0.9, 0.1, 0.5};
+        const Instant start = kNow - 3600.0 * (i / 3) - 7200 + (i % 7 == 0 ? 0.5 : fraction[i % 3]);
+        TimeEntry e = session(i + 1, start, start + 600);
+        e.projectSerial = texts[(a + b) % count];
+        e.clientName = texts[a];
+        e.projectName = texts[b];
+        e.note = texts[(a * 3 + b) % count];
+        e.machineName = texts[(a + 2 * b) % count];
+        e.isInternal = (a + b) % 5 == 0;
+        e.task = QStringLiteral("Design");
+        store->save(e);
+    }
+    // Starts far outside any real history share the first or last second of the index.
+    const Instant farStarts[] = {-1e10, 1e10, -1e10 + 0.5, 1e10 - 0.5, -1e10};
+    for (int n = 0; n < int(std::size(farStarts)); ++n) {
+        TimeEntry e = session(1000 + n, farStarts[n], farStarts[n] + 600);
+        e.note = texts[n];
+        store->save(e);
+    }
+    for (int n = 5; n <= count * count; n += 11)
+        store->deleteEntry(uuid(n));
+
+    const QString queries[] = {QStringLiteral("caf\u00E9"),
+                               QStringLiteral("CAFE"),
+                               QStringLiteral("mull"),
+                               QStringLiteral("M\u00FCLLER"),
+                               QStringLiteral("strasse"),
+                               QStringLiteral("STRASSE 1"),
+                               QStringLiteral("\uFF41\uFF42\uFF43"),
+                               QStringLiteral("abc f"),
+                               QStringLiteral("\u6771\u4EAC\u30BF"),
+                               QStringLiteral("\u30EF\u30FC\u8A2D"),
+                               QStringLiteral("\u30BF\u30EF"),
+                               QStringLiteral("\U0001F3D7\uFE0F"),
+                               QStringLiteral("\U0001F6A7 w"),
+                               QStringLiteral("site"),
+                               QStringLiteral("2024.1"),
+                               QStringLiteral("p-20"),
+                               QStringLiteral("\"hi\""),
+                               QStringLiteral("said \""),
+                               QStringLiteral("(twice)"),
+                               QStringLiteral("a*b"),
+                               QStringLiteral("- c:"),
+                               QStringLiteral("NEAR"),
+                               QStringLiteral("and or"),
+                               QStringLiteral("^col"),
+                               QStringLiteral("\"\"\""),
+                               QStringLiteral("*"),
+                               QStringLiteral("ete"),
+                               QStringLiteral("\u00E9t\u00E9"),
+                               QStringLiteral("one\nline"),
+                               QStringLiteral("local"),
+                               QStringLiteral("acme"),
+                               QStringLiteral("\u03C3\u03B1\u03C3"),
+                               QStringLiteral("ohm"),
+                               QStringLiteral("abc"),
+                               QStringLiteral("  12  "),
+                               QStringLiteral("design"),
+                               QStringLiteral("xyz"),
+                               QStringLiteral("e"),
+                               QStringLiteral("ab")};
+    const std::optional<Instant> weekStart =
+        SearchRange(SearchRange::week).start(kNow, Calendar::current());
+    ASSERT_TRUE(weekStart);
+    for (const QString& query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        const QList<TimeEntry> all = scanned(db, *store, query, std::nullopt, 100'000);
+        const bool indexable = Search::Needle(query).folded.toUcs4().size() >= 3;
+        indexed = 0;
+        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 100'000), all);
+        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 3), all.mid(0, 3));
+        EXPECT_EQ(store->search(query, SearchRange::week, kNow, 100'000),
+                  scanned(db, *store, query, weekStart, 100'000));
+        EXPECT_EQ(indexed > 0, indexable);
+    }
+}
+
+TEST_F(SearchIndexFixture, BooksWithoutTheIndexOrWithOneFromAnotherFoldGetItMadeAgain) {
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 40; ++n) {
+        TimeEntry e = session(n, kNow - 3600.0 * n, kNow - 3600.0 * n + 600);
+        e.note = n % 2 ? QStringLiteral("Fa\u00E7ade") : QStringLiteral("roof");
+        sessions.append(e);
+    }
+    store->saveAll(sessions);
+    const QList<TimeEntry> expected = scanned(db, *store, QStringLiteral("facade"), {}, 5000);
+    ASSERT_EQ(expected.size(), 20);
+    store.reset();
+
+    const auto reopenedFinds = [&] {
+        store = std::make_unique<EntryStore>(path);
+        store->setStatementHook([this](const QString& sql) {
+            if (sql.contains(QStringLiteral("entry_search MATCH")))
+                ++indexed;
+        });
+        indexed = 0;
+        const QList<TimeEntry> found =
+            store->search(QStringLiteral("FACADE"), SearchRange::all, kNow, 5000);
+        EXPECT_EQ(indexed, 1);
+        store.reset();
+        return found;
+    };
+    // Books of the version before the index.
+    db.transaction([&] {
+        SearchIndex::drop(db);
+        db.execute(QStringLiteral("PRAGMA user_version = 5;"));
+    });
+    EXPECT_EQ(reopenedFinds(), expected);
+
+    // An index made by a build that folded otherwise: emptied here, so only a new one finds.
+    db.execute(QStringLiteral("INSERT INTO entry_search (entry_search) VALUES ('delete-all');"
+                              "UPDATE meta SET value = 'older' WHERE key = 'search_index';"));
+    EXPECT_EQ(reopenedFinds(), expected);
+}
+
+TEST_F(SearchIndexFixture, SessionsTheIndexNamesWronglyAreSetAside) {
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 3; ++n) {
+        TimeEntry e = session(n, kNow - 3600.0 * n, kNow - 3600.0 * n + 600);
+        e.note = QStringLiteral("facade");
+        sessions.append(e);
+    }
+    store->saveAll(sessions);
+    const std::int64_t first = scalar(db, QStringLiteral("SELECT rowid FROM entries WHERE id = '") +
+                                              uuid(1) + QStringLiteral("';"))
+                                   .toLongLong();
+    // The first session also under a later and an earlier start, and a row that is gone.
+    for (const std::int64_t key :
+         {SearchIndex::key(kNow - 10, first), SearchIndex::key(kNow - 36000, first),
+          SearchIndex::key(kNow - 5, first + 100)})
+        db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) VALUES (?1, 'facade');"),
+               {key});
+
+    const QList<TimeEntry> expected = scanned(db, *store, QStringLiteral("facade"), {}, 5000);
+    ASSERT_EQ(expected.size(), 3);
+    EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kNow, 5000), expected);
+    EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kNow, 1),
+              expected.mid(0, 1));
+}
