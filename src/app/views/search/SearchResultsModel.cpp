@@ -5,6 +5,8 @@
 #include "app/views/search/SearchTexts.h"
 #include "model/DurationText.h"
 
+#include <utility>
+
 namespace vok {
 
 namespace {
@@ -44,15 +46,30 @@ bool SearchResultsModel::sameShape(const QList<ProjectTotal>& totals) const {
 
 void SearchResultsModel::setTotals(QList<ProjectTotal> totals, Instant now) {
     if (!m_totals.isEmpty() && sameShape(totals)) {
-        // A running session's clock or a renamed project: the same rows with new texts.
-        m_totals = std::move(totals);
-        m_now = now;
-        Q_EMIT dataChanged(index(0, 0), index(int(m_totals.size()) - 1, 0));
-        for (int card = 0; card < m_totals.size(); ++card)
-            if (!m_totals[card].entries.isEmpty())
-                Q_EMIT dataChanged(
-                    index(0, 0, index(card, 0)),
-                    index(int(m_totals[card].entries.size()) - 1, 0, index(card, 0)));
+        // A running session's clock or a renamed project: the same rows, and only the rows
+        // whose texts differ say so (a search run again mostly finds the same).
+        std::swap(m_totals, totals);
+        const Instant before = std::exchange(m_now, now);
+        for (int card = 0; card < m_totals.size(); ++card) {
+            const ProjectTotal& was = totals[card];
+            const ProjectTotal& is = m_totals[card];
+            const QModelIndex header = index(card, 0);
+            if (was.total != is.total || !(was.project == is.project))
+                Q_EMIT dataChanged(header, header);
+            int first = -1;
+            int last = -1;
+            for (int row = 0; row < is.entries.size(); ++row) {
+                const TimeEntry& a = was.entries[row];
+                const TimeEntry& b = is.entries[row];
+                if (a.startedAt != b.startedAt || a.task != b.task || a.note != b.note ||
+                    a.duration(before) != b.duration(now)) {
+                    first = first < 0 ? row : first;
+                    last = row;
+                }
+            }
+            if (first >= 0)
+                Q_EMIT dataChanged(index(first, 0, header), index(last, 0, header));
+        }
         return;
     }
     beginResetModel();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -340,11 +341,23 @@ TEST_F(SearchScreenTest, ARunningSessionsCardGrowsWithTheTrackersClock) {
     model->tracker()->reload();
     type(QStringLiteral("facade"));
     ASSERT_EQ(cardTitles(), QStringList({"Harbour Lofts 30m"}));
+    clickHeader(0);
+    QSignalSpy changed(&results(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&results(), &QAbstractItemModel::modelReset);
     time->advance(15 * 60);
     model->tracker()->reload();
     VirtualTime::drain();
     EXPECT_EQ(cardTitles(), QStringList({"Harbour Lofts 45m"}));
+    EXPECT_EQ(session(0, 0).data(SearchResultsModel::DurationRole), QStringLiteral("45m"));
     EXPECT_EQ(text("searchTotal"), QStringLiteral("45m"));
+    // The clock changes texts, not rows: the card stays open, and what changed says so.
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_TRUE(isOpen(0));
+    QList<QModelIndex> told;
+    for (const QList<QVariant>& signal : changed)
+        told << signal[0].value<QModelIndex>();
+    EXPECT_TRUE(told.contains(card(0)));
+    EXPECT_TRUE(told.contains(session(0, 0)));
 }
 
 TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheScreenLives) {
@@ -400,6 +413,38 @@ TEST_F(SearchScreenTest, TwoInternalCardsOpenAndCloseOnTheirOwn) {
     clickHeader(0);
     EXPECT_FALSE(isOpen(0));
     EXPECT_TRUE(isOpen(1));
+}
+
+// What a screen reader hears of the screen's controls and lines: the screen's own words.
+TEST_F(SearchScreenTest, TheControlsReachTheAccessibilityTreeWordForWord) {
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
+    type(QStringLiteral("facade"));
+    ASSERT_TRUE(settle([&] { return view->hasOlder(); }));
+    VirtualTime::drain();
+    struct Case {
+        const char* widget;
+        QAccessible::Text text;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"clearSearchButton", QAccessible::Name, "Clear the search"},
+        {"exportButton", QAccessible::Name, "Export everything"},
+        {"exportButton", QAccessible::Description,
+         "Search results are a view of your history; export writes all of it"},
+        {"range-threeMonths", QAccessible::Name, "3M"},
+        {"sessionCount", QAccessible::Name, "across 1 session · 1 client"},
+        {"olderMatches", QAccessible::Name,
+         "Showing the last 3 months. There is more before that."},
+        {"searchAllTimeButton", QAccessible::Name, "Search all time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widget);
+        QWidget* widget = part(c.widget);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->text(c.text),
+                  QString::fromUtf8(c.heard));
+    }
 }
 
 // What a screen reader hears of the results while cards open and close and the query changes:
