@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -388,6 +389,7 @@ TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheS
     EXPECT_LT(list().visualRect(session(1, 0)).bottom(), list().visualRect(session(1, 1)).top());
     EXPECT_EQ(list().height(), list().visualRect(session(1, 1)).bottom() + 1)
         << "the list is as tall as its cards, so the screen's scroll area reaches the last";
+    EXPECT_EQ(list().verticalScrollBar()->maximum(), 0) << "the wheel scrolls the screen";
 
     // The card leaves the results and comes back open.
     type(QStringLiteral("library"));
