@@ -68,7 +68,7 @@ void searching(benchmark::State& state, const QString& query, SearchRange range)
         flip = !flip;
     }
     state.counters["results"] = double(screen.model->searchResults().size());
-    state.counters["cards"] = double(screen.view->results()->cardCount());
+    state.counters["cards"] = double(screen.view->results()->model()->rowCount());
 }
 
 // A word in many notes over all time: 5,000 results (the cap) in about 1,700 cards.
@@ -99,7 +99,7 @@ void BM_SearchScreenShowResultsAlone(benchmark::State& state) {
         screen.image.fill(Qt::transparent);
         screen.view->render(&screen.image);
     }
-    state.counters["cards"] = double(screen.view->results()->cardCount());
+    state.counters["cards"] = double(screen.view->results()->model()->rowCount());
 }
 BENCHMARK(BM_SearchScreenShowResultsAlone)->Unit(benchmark::kMillisecond);
 
@@ -109,20 +109,21 @@ void BM_SearchScreenOpenLargeCard(benchmark::State& state) {
     screen.model->setSearchRange(SearchRange::all);
     screen.search(QStringLiteral("P15017"));
     SearchResultsList* list = screen.view->results();
+    QWidget* surface = list->viewport();
+    const QModelIndex card = list->model()->index(0, 0);
     for (auto _ : state) {
-        QMouseEvent press(QEvent::MouseButtonPress, list->headerRect(0).center(),
-                          list->mapToGlobal(list->headerRect(0).center()), Qt::LeftButton,
+        const QPointF at = list->visualRect(card).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, list->headerRect(0).center(),
-                            list->mapToGlobal(list->headerRect(0).center()), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list, &press);
-        QCoreApplication::sendEvent(list, &release);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, surface->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &press);
+        QCoreApplication::sendEvent(surface, &release);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         screen.image.fill(Qt::transparent);
         screen.view->render(&screen.image);
     }
-    state.counters["sessions"] = double(list->total(0).entries.size());
+    state.counters["sessions"] = double(list->model()->rowCount(card));
 }
 BENCHMARK(BM_SearchScreenOpenLargeCard)->Unit(benchmark::kMillisecond);
 

@@ -124,13 +124,14 @@ const Registration searchResults("search-results", [](Shot& shot) {
     testing::VirtualTime::drain();
     // The largest card open, as after a click on its header.
     SearchResultsList* list = screen.results();
-    const QPointF at = list->headerRect(0).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, list->mapToGlobal(at), Qt::LeftButton,
+    QWidget* surface = list->viewport();
+    const QPointF at = list->visualRect(list->model()->index(0, 0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, list->mapToGlobal(at), Qt::LeftButton,
+    QMouseEvent release(QEvent::MouseButtonRelease, at, surface->mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list, &press);
-    QCoreApplication::sendEvent(list, &release);
+    QCoreApplication::sendEvent(surface, &press);
+    QCoreApplication::sendEvent(surface, &release);
     screen.hide();
     takeScreen(shot, screen, QStringLiteral("Search"));
 });

@@ -220,9 +220,13 @@ TaskLabel::TaskLabel(const QString& task, double size, QWidget* parent)
 
 void TaskLabel::setTask(const QString& task) {
     m_task = task;
-    setAccessibleName(QStringLiteral("Task, %1").arg(task));
+    setAccessibleName(spokenLabelOf(task));
     updateGeometry();
     update();
+}
+
+QString TaskLabel::spokenLabelOf(const QString& task) {
+    return QStringLiteral("Task, %1").arg(task);
 }
 
 QSize TaskLabel::sizeHint() const {

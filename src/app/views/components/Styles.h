@@ -121,6 +121,8 @@ public:
     explicit TaskLabel(const QString& task = {}, double size = 12, QWidget* parent = nullptr);
     void setTask(const QString& task);
     QString task() const { return m_task; }
+    // What a screen reader hears, also for rows that paint the capsule themselves.
+    static QString spokenLabelOf(const QString& task);
     double symbolSize() const { return m_size - 2; }
 
     QSize sizeHint() const override;

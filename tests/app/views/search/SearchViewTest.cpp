@@ -3,13 +3,18 @@
 #include "app/views/history/EntryEditor.h"
 #include "app/views/search/SearchRangeControl.h"
 #include "app/views/search/SearchResultsList.h"
+#include "app/views/search/SearchResultsModel.h"
 #include "model/ModelHarness.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -89,16 +94,39 @@ public:
         return entry;
     }
     SearchResultsList& list() { return *shown().results(); }
+    SearchResultsModel& results() { return *list().results(); }
+    QModelIndex card(int card) { return results().index(card, 0); }
+    QModelIndex session(int card, int row) { return results().index(row, 0, this->card(card)); }
+    bool isOpen(int card) { return list().isExpanded(this->card(card)); }
     void click(QWidget* widget, QPoint at) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, at);
         VirtualTime::drain();
     }
-    void clickHeader(qsizetype card) { click(&list(), list().headerRect(card).center()); }
+    // Where a person clicks: the middle of what the item shows.
+    void clickItem(const QModelIndex& index) {
+        click(list().viewport(), list().visualRect(index).center());
+    }
+    void clickHeader(int card) { clickItem(this->card(card)); }
     QStringList cardTitles() {
         QStringList titles;
-        for (qsizetype i = 0; i < list().cardCount(); ++i)
-            titles << list().cardText(i).title + " " + list().cardText(i).total;
+        for (int i = 0; i < results().rowCount(); ++i)
+            titles << card(i).data(SearchResultsModel::TitleRole).toString() + " " +
+                          card(i).data(SearchResultsModel::DurationRole).toString();
         return titles;
+    }
+    // What a screen reader finds in the results: each shown child's name, and whether an
+    // open card says so.
+    QStringList spokenChildren() {
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&list());
+        QStringList names;
+        for (int i = 0; i < tree->childCount(); ++i) {
+            QAccessibleInterface* child = tree->child(i);
+            if (child->state().invisible)
+                continue;
+            names << child->text(QAccessible::Name) +
+                         (child->state().expanded ? QStringLiteral(" (open)") : QString());
+        }
+        return names;
     }
 
     EarlierJobsEnded earlier;
@@ -314,11 +342,23 @@ TEST_F(SearchScreenTest, ARunningSessionsCardGrowsWithTheTrackersClock) {
     model->tracker()->reload();
     type(QStringLiteral("facade"));
     ASSERT_EQ(cardTitles(), QStringList({"Harbour Lofts 30m"}));
+    clickHeader(0);
+    QSignalSpy changed(&results(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&results(), &QAbstractItemModel::modelReset);
     time->advance(15 * 60);
     model->tracker()->reload();
     VirtualTime::drain();
     EXPECT_EQ(cardTitles(), QStringList({"Harbour Lofts 45m"}));
+    EXPECT_EQ(session(0, 0).data(SearchResultsModel::DurationRole), QStringLiteral("45m"));
     EXPECT_EQ(text("searchTotal"), QStringLiteral("45m"));
+    // The clock changes texts, not rows: the card stays open, and what changed says so.
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_TRUE(isOpen(0));
+    QList<QModelIndex> told;
+    for (const QList<QVariant>& signal : changed)
+        told << signal[0].value<QModelIndex>();
+    EXPECT_TRUE(told.contains(card(0)));
+    EXPECT_TRUE(told.contains(session(0, 0)));
 }
 
 TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheScreenLives) {
@@ -329,63 +369,144 @@ TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheS
     work(kFacade, 1, 2);
     work(kLibrary, 2, 4);
     type(QStringLiteral("e"));
-    ASSERT_EQ(list().cardCount(), 2);
-    EXPECT_FALSE(list().isOpen(0));
-    EXPECT_FALSE(list().isOpen(1));
-    EXPECT_TRUE(list().rowRect(1, 0).isEmpty()) << "a closed card has no rows";
+    ASSERT_EQ(results().rowCount(), 2);
+    EXPECT_FALSE(isOpen(0));
+    EXPECT_FALSE(isOpen(1));
+    EXPECT_TRUE(list().visualRect(session(1, 0)).isEmpty()) << "a closed card shows no rows";
 
     clickHeader(1);
-    EXPECT_FALSE(list().isOpen(0));
-    ASSERT_TRUE(list().isOpen(1));
-    const auto row = [&](qsizetype r) {
-        const auto text = list().rowText(1, r);
-        return QStringList{text.day, text.task, text.note, text.duration};
+    EXPECT_FALSE(isOpen(0));
+    ASSERT_TRUE(isOpen(1));
+    const auto row = [&](int r) {
+        QStringList texts;
+        for (int role : {SearchResultsModel::DayRole, SearchResultsModel::TaskRole,
+                         SearchResultsModel::NoteRole, SearchResultsModel::DurationRole})
+            texts << session(1, r).data(role).toString();
+        return texts;
     };
     EXPECT_EQ(row(0), QStringList({"Mar 3, 2026", "", "", "2h"}));
     EXPECT_EQ(row(1), QStringList({"Mar 1, 2026", "Design", "“North elevation”", "1h"}));
-    EXPECT_LT(list().rowRect(1, 0).bottom(), list().rowRect(1, 1).top());
+    EXPECT_LT(list().visualRect(session(1, 0)).bottom(), list().visualRect(session(1, 1)).top());
+    EXPECT_EQ(list().height(), list().visualRect(session(1, 1)).bottom() + 1)
+        << "the list is as tall as its cards, so the screen's scroll area reaches the last";
+    EXPECT_EQ(list().verticalScrollBar()->maximum(), 0) << "the wheel scrolls the screen";
 
     // The card leaves the results and comes back open.
     type(QStringLiteral("library"));
-    ASSERT_EQ(list().cardCount(), 1);
-    EXPECT_FALSE(list().isOpen(0));
+    ASSERT_EQ(results().rowCount(), 1);
+    EXPECT_FALSE(isOpen(0));
     type(QStringLiteral("e"));
-    EXPECT_TRUE(list().isOpen(1));
+    EXPECT_TRUE(isOpen(1));
 
     clickHeader(1);
-    EXPECT_FALSE(list().isOpen(1));
+    EXPECT_FALSE(isOpen(1));
 }
 
 TEST_F(SearchScreenTest, TwoInternalCardsOpenAndCloseOnTheirOwn) {
     internal("Office", 1, 1);
     internal("Office", 2, 2);
     type(QStringLiteral("office"));
-    ASSERT_EQ(list().cardCount(), 2);
-    EXPECT_EQ(list().cardText(0).badge, QStringLiteral("internal"));
+    ASSERT_EQ(results().rowCount(), 2);
+    EXPECT_EQ(card(0).data(SearchResultsModel::BadgeRole), QStringLiteral("internal"));
     clickHeader(0);
-    EXPECT_TRUE(list().isOpen(0));
-    EXPECT_FALSE(list().isOpen(1));
+    EXPECT_TRUE(isOpen(0));
+    EXPECT_FALSE(isOpen(1));
     clickHeader(1);
     clickHeader(0);
-    EXPECT_FALSE(list().isOpen(0));
-    EXPECT_TRUE(list().isOpen(1));
+    EXPECT_FALSE(isOpen(0));
+    EXPECT_TRUE(isOpen(1));
+}
+
+// What a screen reader hears of the screen's controls and lines: the screen's own words.
+TEST_F(SearchScreenTest, TheControlsReachTheAccessibilityTreeWordForWord) {
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
+    type(QStringLiteral("facade"));
+    ASSERT_TRUE(settle([&] { return view->hasOlder(); }));
+    VirtualTime::drain();
+    struct Case {
+        const char* widget;
+        QAccessible::Text text;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"clearSearchButton", QAccessible::Name, "Clear the search"},
+        {"exportButton", QAccessible::Name, "Export everything"},
+        {"exportButton", QAccessible::Description,
+         "Search results are a view of your history; export writes all of it"},
+        {"range-threeMonths", QAccessible::Name, "3M"},
+        {"sessionCount", QAccessible::Name, "across 1 session · 1 client"},
+        {"olderMatches", QAccessible::Name,
+         "Showing the last 3 months. There is more before that."},
+        {"searchAllTimeButton", QAccessible::Name, "Search all time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widget);
+        QWidget* widget = part(c.widget);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->text(c.text),
+                  QString::fromUtf8(c.heard));
+    }
+}
+
+// What a screen reader hears of the results while cards open and close and the query changes:
+// one child per shown card and session, named with what the row shows.
+TEST_F(SearchScreenTest, AScreenReaderFindsEachShownCardAndSessionByWhatItShows) {
+    QAccessible::setActive(true);
+    const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+    TimeEntry older = work(kFacade, 3, 1);
+    older.task = QStringLiteral("Design");
+    older.note = QStringLiteral("North elevation");
+    model->store()->save(older);
+    work(kFacade, 1, 2);
+    internal("Office meeting", 2, 0.5);
+    type(QStringLiteral("e"));
+    ASSERT_EQ(QAccessible::queryAccessibleInterface(&list())->text(QAccessible::Name),
+              QStringLiteral("Search results"));
+
+    const QString facade = "Project number P26014, Harbour Lofts, Facade · 2 sessions, 3h";
+    const QString office =
+        "Internal work, no project, Office meeting, Office meeting · 1 session, 30m";
+    const QString sessions[] = {"Mar 3, 2026, 2h",
+                                "Mar 1, 2026, Task, Design, “North elevation”, 1h"};
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QStringList heard;
+    };
+    const Step steps[] = {
+        {"every card closed", [] {}, {facade, office}},
+        {"the first card opened",
+         [&] { clickHeader(0); },
+         {facade + " (open)", sessions[0], sessions[1], office}},
+        {"a narrower search keeps the card open",
+         [&] { type(QStringLiteral("harbour")); },
+         {facade + " (open)", sessions[0], sessions[1]}},
+        {"the card closed again", [&] { clickHeader(0); }, {facade}},
+        {"nothing found", [&] { type(QStringLiteral("zzz")); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(spokenChildren(), step.heard);
+    }
 }
 
 TEST_F(SearchScreenTest, PressingASessionOpensItInTheEditorOnce) {
     work(kFacade, 1, 2);
     type(QStringLiteral("facade"));
     clickHeader(0);
-    ASSERT_TRUE(list().isOpen(0));
+    ASSERT_TRUE(isOpen(0));
     EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 0);
 
-    click(&list(), list().rowRect(0, 0).center());
+    clickItem(session(0, 0));
     const auto editors = shown().findChildren<EntryEditor*>();
     ASSERT_EQ(editors.size(), 1);
     EXPECT_TRUE(editors[0]->isVisible());
     EXPECT_EQ(editors[0]->windowModality(), Qt::WindowModal);
 
     // Another press while the editor is up opens no second one.
-    click(&list(), list().rowRect(0, 0).center());
+    clickItem(session(0, 0));
     EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 1);
 }
 
@@ -394,44 +515,50 @@ TEST_F(SearchScreenTest, TheKeyboardMovesThroughHeadersAndOpenSessionsAndPresses
     work(kFacade, 1, 2);
     work(kLibrary, 2, 4);
     type(QStringLiteral("e"));
-    ASSERT_EQ(list().cardCount(), 2);
+    ASSERT_EQ(results().rowCount(), 2);
     list().setFocus();
     const auto key = [&](Qt::Key k) {
         QTest::keyClick(&list(), k);
         VirtualTime::drain();
     };
-    const auto at = [&] { return std::pair(list().currentCard(), list().currentRow()); };
-    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(-1)));
+    // The current card, and its session or -1 for its header.
+    const auto at = [&] {
+        const QModelIndex current = list().currentIndex();
+        return current.parent().isValid() ? std::pair(current.parent().row(), current.row())
+                                          : std::pair(current.row(), -1);
+    };
+    EXPECT_EQ(at(), std::pair(0, -1));
 
     // Closed cards: Down goes header to header and stops at the last.
     key(Qt::Key_Down);
-    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    EXPECT_EQ(at(), std::pair(1, -1));
     key(Qt::Key_Down);
-    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    EXPECT_EQ(at(), std::pair(1, -1));
     // Right opens, Down walks its sessions, End goes to the last of them.
     key(Qt::Key_Right);
-    ASSERT_TRUE(list().isOpen(1));
+    ASSERT_TRUE(isOpen(1));
     key(Qt::Key_Down);
-    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(0)));
+    EXPECT_EQ(at(), std::pair(1, 0));
     key(Qt::Key_End);
-    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(1)));
-    EXPECT_THAT(list().accessibleDescription().toStdString(), ::testing::EndsWith("1h"));
+    EXPECT_EQ(at(), std::pair(1, 1));
+    EXPECT_EQ(list().currentIndex().data(Qt::AccessibleTextRole),
+              QStringLiteral("Mar 1, 2026, 1h"));
     // Left closes the card from one of its sessions and stands on its header.
     key(Qt::Key_Left);
-    EXPECT_FALSE(list().isOpen(1));
-    EXPECT_EQ(at(), std::pair(qsizetype(1), qsizetype(-1)));
+    EXPECT_FALSE(isOpen(1));
+    EXPECT_EQ(at(), std::pair(1, -1));
     // Return presses a header as a click does, and then a session, which opens its editor.
     key(Qt::Key_Home);
     key(Qt::Key_Return);
-    ASSERT_TRUE(list().isOpen(0));
+    ASSERT_TRUE(isOpen(0));
     key(Qt::Key_Down);
     EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 0);
     key(Qt::Key_Space);
     EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 1);
-    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(0)));
+    EXPECT_EQ(at(), std::pair(0, 0));
     // Up from a card's first session goes to its header, and on to the card before.
     key(Qt::Key_Up);
-    EXPECT_EQ(at(), std::pair(qsizetype(0), qsizetype(-1)));
+    EXPECT_EQ(at(), std::pair(0, -1));
 }
 
 TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {
