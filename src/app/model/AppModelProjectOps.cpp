@@ -14,15 +14,6 @@ namespace {
 // Sessions read for the usage counts: the newest ones, as many as any screen lists.
 constexpr int usageLimit = 100000;
 
-bool isBlankOrTab(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
-// Only blanks and tabs: a number with a line break in it is nothing a person typed.
-bool isBlankNumber(const QString& number) {
-    return std::all_of(number.begin(), number.end(), isBlankOrTab);
-}
-
 } // namespace
 
 QCoro::Task<> AppModel::updateProject(Project project, QString name, QString clientName,
@@ -98,7 +89,7 @@ QCoro::Task<std::optional<Project>> AppModel::quickAddProject(QString number, QS
 
 QCoro::Task<std::optional<Project>> AppModel::projectHolding(QString number) {
     const std::shared_ptr<EntryStore> store = m_store;
-    if (!store || isBlankNumber(number))
+    if (!store || isBlank(number))
         co_return std::nullopt;
     try {
         if (std::optional<Project> own = store->project(number))

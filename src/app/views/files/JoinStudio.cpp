@@ -2,14 +2,15 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/TimeEntry.h"
+#include "support/TextFolding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,18 +23,6 @@
 namespace vok {
 
 namespace {
-
-// Blanks and tabs only: a line break is the model's to trim.
-QString trimmedOfBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 // One fact of the invitation: a symbol, a title and a sentence.
 QWidget* fact(const QString& symbol, const QString& title, const QString& detail) {
@@ -337,7 +326,7 @@ void JoinStudio::refreshActions() {
     m_openActions->setVisible(m_existing.has_value());
     m_joinButton->setText(m_isJoining ? QStringLiteral("Joining…")
                                       : menuText(QStringLiteral("Join ") + m_invite->name));
-    m_joinButton->setEnabled(!m_isJoining && !trimmedOfBlanks(m_name).isEmpty());
+    m_joinButton->setEnabled(!m_isJoining && !isBlank(m_name));
     if (m_existing) {
         m_usedNote->setText(QStringLiteral("%1 already uses this folder on this computer, so "
                                            "there is nothing to join.")
@@ -349,7 +338,7 @@ void JoinStudio::refreshActions() {
 void JoinStudio::join() {
     if (m_isJoining || !m_invite || m_existing)
         return;
-    if (trimmedOfBlanks(m_name).isEmpty())
+    if (isBlank(m_name))
         return;
     m_isJoining = true;
     refreshActions();

@@ -10,6 +10,7 @@
 #include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/HotKey.h"
+#include "support/TextFolding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,14 +123,6 @@ QWidget* panel(const QString& title, const QString& lede, const QList<QWidget*>&
     outer->addLayout(items);
     outer->addStretch();
     return page;
-}
-
-// Trimmed of blanks and tabs only, as the warning reads the name.
-bool isBlank(const QString& text) {
-    for (const QChar c : text)
-        if (c != u' ' && c != u'\t')
-            return false;
-    return true;
 }
 
 } // namespace

@@ -1,14 +1,15 @@
 #include "app/views/settings/PersonalSettings.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/GeneralCards.h"
 #include "model/DurationText.h"
 #include "model/TimeEntry.h"
 #include "support/DateText.h"
+#include "support/TextFolding.h"
 #include "sync/Timesheet.h"
 
 #include <QComboBox>
@@ -37,14 +38,6 @@ QCoro::Task<> loadSummaryInto(QPointer<PersonalSettings> page, QPointer<AppModel
 }
 
 } // namespace
-
-bool PersonalSettings::isBlankName(const QString& name) {
-    for (const QChar c : name) {
-        if (c != u'\t' && c.category() != QChar::Separator_Space)
-            return false;
-    }
-    return true;
-}
 
 QString PersonalSettings::databaseLabel(const QString& path) {
     const QFileInfo file(path);
@@ -323,7 +316,7 @@ void PersonalSettings::suggestionChosen(int index) {
 
 void PersonalSettings::refreshName() {
     const QString name = m_name->text();
-    m_nameWarning->setVisible(isBlankName(name));
+    m_nameWarning->setVisible(isBlank(name));
     m_folder->setValue(Timesheet::personFolderName(name));
 
     const QStringList suggestions = m_suggestions ? m_suggestions() : QStringList();

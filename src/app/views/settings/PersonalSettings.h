@@ -47,8 +47,6 @@ public:
     using SuggestionSource = std::function<QStringList()>;
     void setSuggestionSource(SuggestionSource source);
 
-    // Blank: nothing but spaces and tabs (line breaks count as text).
-    static bool isBlankName(const QString& name);
     // The database file as its folder and name: "Vok/vok.sqlite3".
     static QString databaseLabel(const QString& path);
 
