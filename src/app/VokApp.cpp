@@ -6,13 +6,14 @@
 #include "app/MenuBarLabel.h"
 #include "app/PanelWindow.h"
 #include "app/TrayIcon.h"
+#include "app/desktop/DesktopBackends.h"
 #include "app/desktop/TrayItem.h"
 #include "app/services/SystemServices.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/PlainText.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/WindowFront.h"
-#include "app/views/main/MainWindow.h"
 #include "app/views/files/VokFile.h"
+#include "app/views/main/MainWindow.h"
 #include "app/views/main/Welcome.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
@@ -94,7 +95,7 @@ VokApp::~VokApp() {
 void VokApp::startServices() {
     if (m_services)
         return;
-    m_services = new SystemServices(*m_model, this);
+    m_services = new SystemServices(*m_model, serviceBackendsForThisDesktop(), this);
     if (auto* main = qobject_cast<MainWindow*>(window(QStringLiteral("main"))))
         main->setServices(m_services);
 }

@@ -2,7 +2,7 @@
 
 #include "AppSettings.h"
 #include "Tracker.h"
-#include "app/desktop/ServiceBackends.h"
+#include "app/model/ServiceBackends.h"
 #include "app/model/Desktop.h"
 #include "app/model/Job.h"
 #include "model/TimeEntry.h"

@@ -41,11 +41,8 @@ void detach(QCoro::Task<> task) {
 
 } // namespace
 
-SystemServices::SystemServices(AppModel& model, QObject* parent)
-    : SystemServices(model, ServiceBackends::forThisDesktop(), parent) {}
-
 SystemServices::SystemServices(AppModel& model, ServiceBackends backends, QObject* parent)
-    : QObject(parent)
+    : ServiceControls(parent)
     , m_model(&model)
     , m_hotKey(std::move(backends.hotKeys))
     , m_idle(std::move(backends.idleSources), model.desktop().sleeper)

@@ -1,7 +1,7 @@
 #include "app/views/settings/GeneralSettings.h"
 
 #include "app/model/AppModel.h"
-#include "app/services/SystemServices.h"
+#include "app/model/ServiceControls.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/ColophonSection.h"
@@ -97,7 +97,7 @@ QString GeneralSettings::pauseDetail(bool pauses) {
 
 // --- The page ---
 
-GeneralSettings::GeneralSettings(AppModel& model, SystemServices* services, QWidget* parent)
+GeneralSettings::GeneralSettings(AppModel& model, ServiceControls* services, QWidget* parent)
     : Screen(parent)
     , m_model(model)
     , m_services(services) {
@@ -120,7 +120,7 @@ GeneralSettings::GeneralSettings(AppModel& model, SystemServices* services, QWid
         refresh();
     });
     if (services)
-        connect(services, &SystemServices::availabilityChanged, this, &GeneralSettings::refresh);
+        connect(services, &ServiceControls::availabilityChanged, this, &GeneralSettings::refresh);
     followSettings();
     refresh();
 }
@@ -321,7 +321,7 @@ void GeneralSettings::refresh() {
 
     // The system's state, read again at every refresh; never stored here.
     m_launchAtLogin->setEnabled(m_services != nullptr);
-    m_launchAtLogin->setChecked(m_services && m_services->loginItem().isEnabled());
+    m_launchAtLogin->setChecked(m_services && m_services->launchesAtLogin());
     m_loginErrorNote->setText(m_loginError.value_or(QString()));
     m_loginErrorNote->setVisible(m_loginError.has_value());
 
@@ -359,7 +359,7 @@ void GeneralSettings::refresh() {
 void GeneralSettings::setLaunchAtLogin(bool enabled) {
     if (!m_services)
         return;
-    m_loginError = m_services->loginItem().set(enabled);
+    m_loginError = m_services->setLaunchesAtLogin(enabled);
     refresh();
 }
 
