@@ -58,7 +58,6 @@ private:
     std::optional<bool> m_hotKeyEnabled;
     std::optional<QString> m_reminderKey;
     std::optional<QString> m_idleKey;
-    QList<QMetaObject::Connection> m_booksConnections;
 };
 
 } // namespace vok

@@ -1,13 +1,14 @@
 #include "app/views/history/HistoryView.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/history/HandInButton.h"
 #include "app/views/history/HistoryCalendar.h"
@@ -101,18 +102,11 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     connect(&m_model, &AppModel::administrationChanged, this, &HistoryView::followAdministration);
 
     // A subtitle whose sessions include the running one counts up with the clock.
-    QPointer<HistoryView> self(this);
-    auto followClock = [self] {
-        if (!self)
-            return;
-        if (Tracker* tracker = self->m_model.tracker().get())
-            connect(tracker, &Tracker::nowChanged, self, [self] {
-                if (self && self->m_tracksOpenSession)
-                    self->schedule();
-            });
-    };
-    connect(&m_model, &AppModel::trackerChanged, this, followClock);
-    followClock();
+    auto* books = new BooksFollower(m_model, this);
+    books->onTracker(&Tracker::nowChanged, [this] {
+        if (m_tracksOpenSession)
+            schedule();
+    });
 
     refresh();
     refreshTimesheetFile();

@@ -2,6 +2,7 @@
 
 #include "AdministrationRegistry.h"
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/HelpLink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
@@ -195,7 +196,7 @@ Welcome::Welcome(AppModel& model, QWidget* parent)
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, m_continue, &QPushButton::click);
     }
-    connect(&model, &AppModel::settingsChanged, this, &Welcome::refreshName);
+    (new BooksFollower(model, this))->afterSettingsSwitch([this] { refreshName(); });
     setStep(0);
 }
 

@@ -117,7 +117,6 @@ private:
     void fitRows();
     void refreshMarks();
     void followArmed();
-    void watchTracker();
     void applyColours();
 
     AppModel& m_model;
@@ -127,7 +126,6 @@ private:
     QLabel* m_nothing;
     QLabel* m_caption;
     std::optional<QString> m_armedSerial;
-    QList<QMetaObject::Connection> m_trackerConnections;
 };
 
 } // namespace vok

@@ -64,7 +64,6 @@ private:
     AppModel& m_model;
     QPointer<ServiceControls> m_services;
     std::optional<QString> m_loginError;
-    QList<QMetaObject::Connection> m_settingsConnections;
 
     SwitchBox* m_launchAtLogin = nullptr;
     NoteLine* m_loginErrorNote = nullptr;

@@ -1,6 +1,7 @@
 #include "app/views/settings/PersonalSettings.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
@@ -65,14 +66,22 @@ PersonalSettings::PersonalSettings(AppModel& model, QWidget* parent)
     column->addWidget(buildComputer());
     column->addStretch(1);
 
-    connect(&model, &AppModel::settingsChanged, this, [this] {
+    auto* books = new BooksFollower(model, this);
+    books->onSettings(&AppSettings::machineNameChanged, [this] {
+        // A name changed elsewhere shows, unless one is being typed here.
+        if (!m_pendingFor && m_model && m_name->text() != m_model->settings()->machineName())
+            m_name->setText(m_model->settings()->machineName());
+        refreshName();
+    });
+    books->onSettings(&AppSettings::sharedFolderPathChanged, [this] { refreshFolder(); });
+    books->afterSettingsSwitch([this] {
         // A name still waiting belongs to the books it was typed for.
         applyName();
-        followSettings();
+        showSettings();
     });
     // The new store is in place only after the administration changed.
     connect(&model, &AppModel::storeChanged, this, &PersonalSettings::loadSummary);
-    followSettings();
+    showSettings();
     loadSummary();
 }
 
@@ -258,25 +267,10 @@ QWidget* PersonalSettings::buildComputer() {
 
 // --- The name ---
 
-void PersonalSettings::followSettings() {
-    for (const QMetaObject::Connection& c : std::as_const(m_settingsConnections))
-        disconnect(c);
-    m_settingsConnections.clear();
+void PersonalSettings::showSettings() {
     if (!m_model)
         return;
     AppSettings* settings = m_model->settings().get();
-    m_settingsConnections = {
-        connect(settings, &AppSettings::machineNameChanged, this,
-                [this] {
-                    // A name changed elsewhere shows, unless one is being typed here.
-                    if (!m_pendingFor && m_model &&
-                        m_name->text() != m_model->settings()->machineName())
-                        m_name->setText(m_model->settings()->machineName());
-                    refreshName();
-                }),
-        connect(settings, &AppSettings::sharedFolderPathChanged, this,
-                &PersonalSettings::refreshFolder),
-    };
     m_name->setText(settings->machineName());
     m_identifier->setValue(settings->machineId().left(8));
     refreshName();

@@ -4,7 +4,6 @@
 #include "app/views/components/Screen.h"
 
 #include <QList>
-#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -59,7 +58,7 @@ private:
     QWidget* buildData();
     QWidget* buildComputer();
 
-    void followSettings();
+    void showSettings();
     // Stores the typed name, when one waits, in the books it was typed for.
     void applyName();
     void nameEdited();
@@ -71,7 +70,6 @@ private:
 
     QPointer<AppModel> m_model;
     SuggestionSource m_suggestions;
-    QList<QMetaObject::Connection> m_settingsConnections;
     // The books the waiting name was typed for; null while none waits.
     std::shared_ptr<AppSettings> m_pendingFor;
     QTimer m_namePause;

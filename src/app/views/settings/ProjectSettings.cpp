@@ -2,13 +2,14 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/NewProjectSheet.h"
 #include "app/views/settings/ProjectRow.h"
 
@@ -181,12 +182,8 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
         m_administrationId = m_model.administration().id;
         startJob(load());
     });
-    auto followTracker = [this] {
-        if (const std::shared_ptr<Tracker>& tracker = m_model.tracker())
-            connect(tracker.get(), &Tracker::projectsChanged, this, [this] { startJob(load()); });
-    };
-    followTracker();
-    connect(&m_model, &AppModel::trackerChanged, this, followTracker);
+    auto* books = new BooksFollower(m_model, this);
+    books->onTracker(&Tracker::projectsChanged, [this] { startJob(load()); });
 
     m_administrationId = m_model.administration().id;
     applyColours();
