@@ -77,7 +77,6 @@ class ProjectListView : public QListView {
     Q_OBJECT
 public:
     explicit ProjectListView(QWidget* parent = nullptr);
-    int hoveredRow() const { return m_hovered; }
 
 Q_SIGNALS:
     void rowClicked(int row);
