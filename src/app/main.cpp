@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             vok.setTray(vok::TrayItem::create(&app));
     });
 
-    vok::startJob(vok.startUp());
+    vok::letRunOn(vok.startUp());
     vok.startServices();
     if (!paths.isEmpty())
         vok.openFiles(paths);

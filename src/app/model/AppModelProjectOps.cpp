@@ -83,7 +83,7 @@ QCoro::Task<std::optional<Project>> AppModel::quickAddProject(QString number, QS
     if (!self)
         co_return project;
     // The other computers learn of the number on a quiet pass that outlives this call.
-    runDetached(shareNow(true, false));
+    letRunOn(shareNow(true, false));
     co_return project;
 }
 
@@ -155,7 +155,7 @@ QCoro::Task<> AppModel::setProjectActive(Project project, bool isActive) {
         co_return;
     }
     m_tracker->reload();
-    runDetached(shareNow(true, false));
+    letRunOn(shareNow(true, false));
     setStatus(StatusMessage::success(
         isActive ? QStringLiteral("%1 is back in the picker.").arg(project.name)
                  : QStringLiteral("Archived %1.").arg(project.name)));

@@ -23,7 +23,7 @@ void AppModel::rerunSearch() {
     m_searchTask.cancel();
     m_searchTask = Job::make();
     ++m_searchAsked;
-    runDetached(searchAfterPause(m_searchQuery, m_searchRange, m_searchAsked, m_searchTask));
+    letRunOn(searchAfterPause(m_searchQuery, m_searchRange, m_searchAsked, m_searchTask));
 }
 
 QCoro::Task<> AppModel::searchAfterPause(QString query, SearchRange range, qint64 asked, Job job) {

@@ -35,7 +35,7 @@ QCoro::Task<> noteEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
 // Starts the job and says when it ended.
 std::shared_ptr<bool> launch(QCoro::Task<> task) {
     auto done = std::make_shared<bool>(false);
-    startJob(noteEnd(std::move(task), done));
+    letRunOn(noteEnd(std::move(task), done));
     return done;
 }
 

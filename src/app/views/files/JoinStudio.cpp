@@ -293,7 +293,7 @@ void JoinStudio::restartPoll() {
     if (!m_invite)
         return;
     m_poll = Job::make();
-    startJob(poll(this, &m_model, *m_invite, m_poll,
+    letRunOn(poll(this, &m_model, *m_invite, m_poll,
                   [this](std::optional<QString> folder, std::optional<Administration> existing) {
                       const bool changed = folder != m_folder || existing != m_existing;
                       m_folder = std::move(folder);
@@ -342,7 +342,7 @@ void JoinStudio::join() {
         return;
     m_isJoining = true;
     refreshActions();
-    startJob(joinStudio(this, &m_model, *m_invite, m_name, [this] {
+    letRunOn(joinStudio(this, &m_model, *m_invite, m_name, [this] {
         m_isJoining = false;
         close();
     }));
@@ -351,7 +351,7 @@ void JoinStudio::join() {
 void JoinStudio::openExisting() {
     if (!m_existing)
         return;
-    startJob(openBooks(this, &m_model, *m_existing, [this] { close(); }));
+    letRunOn(openBooks(this, &m_model, *m_existing, [this] { close(); }));
 }
 
 void JoinStudio::close() {

@@ -277,7 +277,7 @@ void EditorHeader::setSearchInId(const std::optional<QString>& id) {
         return;
     m_searchInId = id;
     refresh();
-    startJob(loadOtherProjects());
+    letRunOn(loadOtherProjects());
 }
 
 std::optional<Administration> EditorHeader::searchIn() const {

@@ -152,11 +152,11 @@ void HistoryCalendar::tick() {
 
 void HistoryCalendar::selectDay(Instant day) {
     m_model.setHistoryDay(Calendar::current().startOfDay(day));
-    startJob(m_model.refreshHistory());
+    letRunOn(m_model.refreshHistory());
 }
 
 void HistoryCalendar::deleteEntry(const TimeEntry& entry) {
-    startJob(m_model.deleteEntries({entry}));
+    letRunOn(m_model.deleteEntries({entry}));
 }
 
 } // namespace vok

@@ -123,11 +123,11 @@ ProjectGroupRow* HistoryDayList::cardFor(const QString& id,
         connect(card, &ProjectGroupRow::editProjectRequested, this,
                 [this, card] { Q_EMIT editProjectRequested(card->group().project); });
         connect(card, &ProjectGroupRow::deleteAllRequested, this,
-                [this, card] { startJob(m_model.deleteEntries(card->group().entries)); });
+                [this, card] { letRunOn(m_model.deleteEntries(card->group().entries)); });
         connect(card, &ProjectGroupRow::editEntryRequested, this,
                 &HistoryDayList::editEntryRequested);
         connect(card, &ProjectGroupRow::deleteEntryRequested, this,
-                [this](const TimeEntry& entry) { startJob(m_model.deleteEntries({entry})); });
+                [this](const TimeEntry& entry) { letRunOn(m_model.deleteEntries({entry})); });
         card->setProperty("groupId", id);
         card->show();
     }
@@ -145,7 +145,7 @@ DayHeader* HistoryDayList::headerFor(Instant day, QHash<Instant, DayHeader*>& ke
         header = new DayHeader(m_canvas);
         connect(header, &DayHeader::foldRequested, this, &HistoryDayList::fold);
         connect(header, &DayHeader::openDayRequested, this, [this](Instant day) {
-            startJob(showDayOnItsOwn(m_model, Calendar::current().startOfDay(day)));
+            letRunOn(showDayOnItsOwn(m_model, Calendar::current().startOfDay(day)));
         });
         header->show();
     }
@@ -286,9 +286,9 @@ void HistoryDayList::fold(Instant day) {
 
 void HistoryDayList::resume(const ProjectDay& group) {
     if (!group.entries.isEmpty() && group.entries.first().isInternal)
-        startJob(m_model.resumeInternal(group.project.name));
+        letRunOn(m_model.resumeInternal(group.project.name));
     else
-        startJob(m_model.resume(group.project));
+        letRunOn(m_model.resume(group.project));
 }
 
 } // namespace vok

@@ -211,7 +211,7 @@ void SidebarFooter::refreshAdministrations() {
         if (administration.id == open.id)
             action->setIcon(Symbols::icon(QStringLiteral("checkmark"), Palette::primary()));
         connect(action, &QAction::triggered, this,
-                [this, administration] { startJob(switchTo(&m_model, administration)); });
+                [this, administration] { letRunOn(switchTo(&m_model, administration)); });
     }
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Manage administrations…")), &QAction::triggered, this,

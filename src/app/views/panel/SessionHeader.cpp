@@ -103,7 +103,7 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     startGroup->column()->addWidget(m_start, 0, Qt::AlignHCenter);
     m_startGroup = startGroup;
     connect(m_start, &QAbstractButton::clicked, this,
-            [this] { startJob(m_model.startArmedProject()); });
+            [this] { letRunOn(m_model.startArmedProject()); });
 
     auto* idle = column(m_idleFace, 14);
     idle->addWidget(m_idleReadout);
@@ -119,7 +119,7 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     sessionButtons->column()->addWidget(centred({m_resume, m_pause, m_stop}, 22));
     connect(m_pause, &QAbstractButton::clicked, this, &SessionHeader::pause);
     connect(m_resume, &QAbstractButton::clicked, this, &SessionHeader::resume);
-    connect(m_stop, &QAbstractButton::clicked, this, [this] { startJob(m_model.stop()); });
+    connect(m_stop, &QAbstractButton::clicked, this, [this] { letRunOn(m_model.stop()); });
 
     m_switch->setCornerRadius(12);
     m_switch->setFixedHeight(36);
@@ -249,13 +249,13 @@ void SessionHeader::resume() {
 
 void SessionHeader::switchToArmed() {
     if (const auto& armed = m_model.armedProject())
-        startJob(m_model.start(*armed));
+        letRunOn(m_model.start(*armed));
 }
 
 void SessionHeader::discard() {
     // The confirmation closes before the session goes.
     m_state.setConfirmingCancel(false);
-    startJob(m_model.cancelRecording());
+    letRunOn(m_model.cancelRecording());
 }
 
 } // namespace vok

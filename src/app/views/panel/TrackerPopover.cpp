@@ -199,7 +199,7 @@ void TrackerPopover::shown() {
         Q_EMIT m_state->filterFocusRequested();
     m_showJob.cancel();
     m_showJob = Job::make();
-    startJob(splitWhileShown(&m_model, m_showJob));
+    letRunOn(splitWhileShown(&m_model, m_showJob));
 }
 
 void TrackerPopover::hideEvent(QHideEvent* event) {

@@ -1,13 +1,13 @@
 #include "app/views/reports/ReportsToolbar.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -239,11 +239,11 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
     connect(m_grouping, &SegmentedPicker::activated, this,
             [this](int index) { Q_EMIT groupingChosen(reports::allGroupings[size_t(index)]); });
     connect(m_readAgain, &QAbstractButton::clicked, this,
-            [this] { startJob(m_model.readStudio(true)); });
+            [this] { letRunOn(m_model.readStudio(true)); });
     connect(package, &QAction::triggered, this,
-            [this] { startJob(m_model.exportStudioPackage()); });
-    connect(rows, &QAction::triggered, this, [this] { startJob(m_model.exportStudioRows()); });
-    connect(page, &QAction::triggered, this, [this] { startJob(m_model.saveStudioReport()); });
+            [this] { letRunOn(m_model.exportStudioPackage()); });
+    connect(rows, &QAction::triggered, this, [this] { letRunOn(m_model.exportStudioRows()); });
+    connect(page, &QAction::triggered, this, [this] { letRunOn(m_model.saveStudioReport()); });
     connect(m_search->field(), &QLineEdit::textChanged, this, [this](const QString& text) {
         m_search->clearButton()->setVisible(!text.isEmpty());
         m_model.setStudioQuery(text);

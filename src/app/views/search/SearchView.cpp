@@ -193,7 +193,7 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
     connect(m_range, &SearchRangeControl::rangeChosen, this,
             [this](SearchRange range) { m_model.setSearchRange(range); });
     connect(exportButton, &QAbstractButton::clicked, this, [this] {
-        startJob(m_model.exportSessions(ExportScope::everything, EntryExporter::Format::csv));
+        letRunOn(m_model.exportSessions(ExportScope::everything, EntryExporter::Format::csv));
     });
     connect(m_summary, &SearchSummaryCard::searchAllTimeRequested, this,
             [this] { m_model.setSearchRange(SearchRange::all); });
@@ -329,7 +329,7 @@ void SearchView::askOlderWhenKeyChanges() {
     m_asked = true;
     m_olderKey = key;
     QPointer<SearchView> self(this);
-    startJob(askOlder(&m_model, self, [self](bool older) {
+    letRunOn(askOlder(&m_model, self, [self](bool older) {
         self->m_hasOlder = older;
         self->showOlder();
     }));

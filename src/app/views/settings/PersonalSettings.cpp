@@ -155,7 +155,7 @@ QWidget* PersonalSettings::buildHandIn() {
     m_revealFolder->setObjectName(QStringLiteral("revealFolderButton"));
     connect(m_revealFolder, &QPushButton::clicked, this, [this] {
         if (m_model)
-            startJob(m_model->revealTimesheetFolder());
+            letRunOn(m_model->revealTimesheetFolder());
     });
     row->addWidget(m_revealFolder, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -217,7 +217,7 @@ QWidget* PersonalSettings::buildData() {
     menu->setObjectName(QStringLiteral("exportMenu"));
     const auto exportAs = [this](EntryExporter::Format format) {
         if (m_model)
-            startJob(m_model->exportSessions(ExportScope::everything, format));
+            letRunOn(m_model->exportSessions(ExportScope::everything, format));
     };
     QAction* csv = menu->addAction(QStringLiteral("CSV (spreadsheet)"), this,
                                    [exportAs] { exportAs(EntryExporter::Format::csv); });
@@ -229,7 +229,7 @@ QWidget* PersonalSettings::buildData() {
     QAction* hours =
         menu->addAction(QStringLiteral("Vok file, to carry to another computer"), this, [this] {
             if (m_model)
-                startJob(m_model->exportHours());
+                letRunOn(m_model->exportHours());
         });
     hours->setObjectName(QStringLiteral("exportVokFile"));
     exportButton->setMenu(menu);
@@ -342,7 +342,7 @@ void PersonalSettings::loadSummary() {
     m_summaryKey = key;
     // The previous summary stays until this one arrives.
     const qint64 run = ++m_summaryRun;
-    startJob(loadSummaryInto(this, m_model, run, &m_summaryRun,
+    letRunOn(loadSummaryInto(this, m_model, run, &m_summaryRun,
                              [this](const PersonalSummary& s) { showSummary(s); }));
 }
 

@@ -180,15 +180,15 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
         if (m_model.administration().id == m_administrationId)
             return;
         m_administrationId = m_model.administration().id;
-        startJob(load());
+        letRunOn(load());
     });
     auto* books = new BooksFollower(m_model, this);
-    books->onTracker(&Tracker::projectsChanged, [this] { startJob(load()); });
+    books->onTracker(&Tracker::projectsChanged, [this] { letRunOn(load()); });
 
     m_administrationId = m_model.administration().id;
     applyColours();
     // The books are read on workers while the list the model holds is put in order.
-    startJob(load());
+    letRunOn(load());
     setProjects();
     refresh();
 }
@@ -330,7 +330,7 @@ void ProjectSettings::edit(const Project& project) {
     auto* editor = new ProjectEditor(
         project,
         [this, project](const QString& name, const QString& client, const QString& number) {
-            startJob(reloadAfter(m_model.updateProject(project, name, client, number)));
+            letRunOn(reloadAfter(m_model.updateProject(project, name, client, number)));
         },
         this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -338,7 +338,7 @@ void ProjectSettings::edit(const Project& project) {
 }
 
 void ProjectSettings::archive(const Project& project, bool isActive) {
-    startJob(reloadAfter(m_model.setProjectActive(project, isActive)));
+    letRunOn(reloadAfter(m_model.setProjectActive(project, isActive)));
 }
 
 void ProjectSettings::confirmDelete(const Project& project) {
@@ -358,7 +358,7 @@ void ProjectSettings::confirmDelete(const Project& project) {
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(remove, &QPushButton::clicked, this,
-            [this, project] { startJob(reloadAfter(m_model.deleteProject(project))); });
+            [this, project] { letRunOn(reloadAfter(m_model.deleteProject(project))); });
     box->open();
 }
 
@@ -366,7 +366,7 @@ void ProjectSettings::addProject() {
     auto* sheet = new NewProjectSheet(
         m_model,
         [this](const QString& number, const QString& client, const QString& name) {
-            startJob(reloadAfter(quickAdd(&m_model, number, name, client)));
+            letRunOn(reloadAfter(quickAdd(&m_model, number, name, client)));
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -225,7 +225,7 @@ void StudioSettings::answerInvitationRequest() {
         return;
     m_model.setWantsInvitation(false);
     // Without a folder, or for local books, there is nothing to save and nothing to say.
-    startJob(saveInvite());
+    letRunOn(saveInvite());
 }
 
 void StudioSettings::showClash(const QString& name) {
@@ -285,7 +285,7 @@ void StudioSettings::confirmDisconnect() {
     question->setEscapeButton(cancel);
     connect(question, &QMessageBox::finished, this, [this, question, disconnect] {
         if (question->clickedButton() == disconnect)
-            startJob(m_model.disconnectStudioFolder());
+            letRunOn(m_model.disconnectStudioFolder());
         m_isConfirmingDisconnect = false;
         m_disconnectQuestion.clear();
         question->deleteLater();

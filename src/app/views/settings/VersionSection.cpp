@@ -129,13 +129,13 @@ VersionSection::VersionSection(AppModel& model, QWidget* parent)
                            QStringLiteral("When Vok starts, and once a day while it runs. A new "
                                           "version puts a dot on the top bar clock.")));
 
-    connect(m_check, &QPushButton::clicked, this, [this] { startJob(m_model.checkForUpdate()); });
+    connect(m_check, &QPushButton::clicked, this, [this] { letRunOn(m_model.checkForUpdate()); });
     connect(m_install, &QPushButton::clicked, this, [this] {
         // Asked again at the click: the folder may have changed since the card was drawn.
         if (UpdateLine::problemOfRunningCopy(m_model))
             m_model.revealUpdate();
         else
-            startJob(m_model.installUpdate());
+            letRunOn(m_model.installUpdate());
     });
     connect(m_checksAutomatically, &SwitchBox::clicked, this, [this](bool on) {
         m_model.settings()->setChecksForUpdates(on);
