@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "Tracker.h"
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "model/DurationText.h"
 
 #include <QFontDatabase>
@@ -203,27 +204,17 @@ MenuBarLabel::MenuBarLabel(const AppModel& model, QObject* parent)
     , m_model(model)
     , m_state(stateOf(model))
     , m_look(lookOf(model)) {
-    connect(&model, &AppModel::trackerChanged, this, [this] { watchBooks(); });
-    connect(&model, &AppModel::settingsChanged, this, [this] { watchBooks(); });
     connect(&model, &AppModel::availableUpdateChanged, this, [this] { update(); });
     connect(&model, &AppModel::idleReportChanged, this, [this] { update(); });
-    watchBooks();
-}
-
-void MenuBarLabel::watchBooks() {
-    for (const auto& connection : std::as_const(m_bookConnections))
-        disconnect(connection);
-    m_bookConnections.clear();
-    const Tracker* tracker = m_model.tracker().get();
-    const AppSettings* settings = m_model.settings().get();
-    const auto follow = [this](const auto* sender, auto signal) {
-        m_bookConnections.append(connect(sender, signal, this, [this] { update(); }));
-    };
-    follow(tracker, &Tracker::currentChanged);
-    follow(tracker, &Tracker::nowChanged);
-    follow(settings, &AppSettings::menuBarStyleChanged);
-    follow(settings, &AppSettings::timeFormatChanged);
-    follow(settings, &AppSettings::longRunningWarningHoursChanged);
+    const auto changed = [this] { update(); };
+    auto* books = new BooksFollower(model, this);
+    for (auto signal : {&Tracker::currentChanged, &Tracker::nowChanged})
+        books->onTracker(signal, changed);
+    for (auto signal : {&AppSettings::menuBarStyleChanged, &AppSettings::timeFormatChanged,
+                        &AppSettings::longRunningWarningHoursChanged})
+        books->onSettings(signal, changed);
+    books->afterTrackerSwitch(changed);
+    books->afterSettingsSwitch(changed);
     update();
 }
 

@@ -63,13 +63,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void watchBooks();
     void update();
 
     const AppModel& m_model;
     State m_state;
     TrayIcon::Look m_look;
-    QList<QMetaObject::Connection> m_bookConnections;
 };
 
 } // namespace vok

@@ -6,13 +6,14 @@
 #include "app/MenuBarLabel.h"
 #include "app/PanelWindow.h"
 #include "app/TrayIcon.h"
+#include "app/desktop/DesktopBackends.h"
 #include "app/desktop/TrayItem.h"
 #include "app/services/SystemServices.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/PlainText.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/components/WindowFront.h"
-#include "app/views/main/MainWindow.h"
 #include "app/views/files/VokFile.h"
+#include "app/views/main/MainWindow.h"
 #include "app/views/main/Welcome.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
@@ -63,8 +64,7 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
     PanelState& state = m_panel->state();
     m_panelWindow = new PanelWindow(m_panel);
     connect(&state, &PanelState::dismissRequested, m_panelWindow, &QWidget::hide);
-    connect(&state, &PanelState::mainWindowRequested, this,
-            [this] { openWindow(QStringLiteral("main")); });
+    connect(&state, &PanelState::mainWindowRequested, this, [this] { openWindow(WindowId::main); });
     connect(&state, &PanelState::quitRequested, this, &VokApp::quitRequested);
     connect(m_panelWindow, &PanelWindow::shown, m_panel, &TrackerPopover::shown);
     connect(m_panelWindow, &PanelWindow::roomChanged, m_panel, &TrackerPopover::setHeightLimit);
@@ -73,7 +73,7 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
 
     // Every opened file raises the counter; each raise brings the file window forward.
     connect(m_model.get(), &AppModel::inviteRequestsChanged, this,
-            [this] { openWindow(QStringLiteral("file")); });
+            [this] { openWindow(WindowId::file); });
 
     m_label = new MenuBarLabel(*m_model, this);
     connect(m_label, &MenuBarLabel::changed, this, &VokApp::refreshTray);
@@ -87,15 +87,15 @@ VokApp::~VokApp() {
     delete m_services;
     delete m_label;
     delete m_panelWindow;
-    for (const QPointer<QWidget>& window : std::as_const(m_windows))
-        delete window.data();
+    for (const auto& made : m_windows)
+        delete made.second.data();
 }
 
 void VokApp::startServices() {
     if (m_services)
         return;
-    m_services = new SystemServices(*m_model, this);
-    if (auto* main = qobject_cast<MainWindow*>(window(QStringLiteral("main"))))
+    m_services = new SystemServices(*m_model, serviceBackendsForThisDesktop(), this);
+    if (auto* main = qobject_cast<MainWindow*>(window(WindowId::main)))
         main->setServices(m_services);
 }
 
@@ -107,7 +107,7 @@ void VokApp::setTray(TrayItem* tray) {
     m_trayLook.reset();
     if (m_tray)
         wireTray();
-    if (auto* welcome = qobject_cast<Welcome*>(window(QStringLiteral("welcome"))))
+    if (auto* welcome = qobject_cast<Welcome*>(window(WindowId::welcome)))
         welcome->setTrayShown(trayShown());
 }
 
@@ -154,40 +154,54 @@ QCoro::Task<> VokApp::startUp() {
     co_await m_model->desktop().sleeper->sleep(0.8, Job());
     if (completed() || m_model->pendingInvite() || m_model->inviteRequests() != 0)
         co_return;
-    QWidget* welcome = makeWindow(QStringLiteral("welcome"));
+    QWidget* welcome = makeWindow(WindowId::welcome);
     welcome->show();
     welcome->raise();
     welcome->activateWindow();
 }
 
-QWidget* VokApp::makeWindow(const QString& id) {
-    if (QWidget* existing = m_windows.value(id))
+QWidget* VokApp::window(WindowId id) const {
+    const auto found = m_windows.find(id);
+    return found == m_windows.end() ? nullptr : found->second.data();
+}
+
+QWidget* VokApp::makeWindow(WindowId id) {
+    if (QWidget* existing = window(id))
         return existing;
     QWidget* window = nullptr;
-    if (id == QLatin1String("main")) {
+    QString name;
+    switch (id) {
+    case WindowId::main: {
         window = new MainWindow(*m_model, m_services);
         placeMainWindow(window);
         window->installEventFilter(this);
         auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
         connect(settings, &QShortcut::activated, this, &VokApp::openSettings);
-    } else if (id == QLatin1String("welcome")) {
+        name = QStringLiteral("mainWindow");
+        break;
+    }
+    case WindowId::welcome: {
         auto* welcome = new Welcome(*m_model);
         welcome->setTrayShown(trayShown());
         connect(welcome, &Welcome::dismissRequested, welcome, &QWidget::close);
         connect(welcome, &Welcome::mainWindowRequested, this,
-                [this] { openWindow(QStringLiteral("main")); });
+                [this] { openWindow(WindowId::main); });
         window = welcome;
-    } else if (id == QLatin1String("file")) {
+        name = QStringLiteral("welcomeWindow");
+        break;
+    }
+    case WindowId::file: {
         auto* file = new VokFile(*m_model);
         connect(file, &VokFile::dismissRequested, file, &QWidget::hide);
         window = file;
-    } else {
-        return nullptr;
+        name = QStringLiteral("fileWindow");
+        break;
     }
-    window->setObjectName(id + QStringLiteral("Window"));
-    m_windows.insert(id, window);
-    if (id != QLatin1String("welcome"))
-        WindowFront::registerWindow(id, window);
+    }
+    window->setObjectName(name);
+    m_windows[id] = window;
+    if (id != WindowId::welcome)
+        WindowFront::watch(window);
     return window;
 }
 
@@ -204,7 +218,7 @@ void VokApp::placeMainWindow(QWidget* window) {
 }
 
 void VokApp::keepMainWindowGeometry() {
-    QWidget* main = window(QStringLiteral("main"));
+    QWidget* main = window(WindowId::main);
     if (!main || !main->isVisible())
         return;
     // A failed write only loses the window's place: the settings screen reports the file.
@@ -213,22 +227,20 @@ void VokApp::keepMainWindowGeometry() {
 
 bool VokApp::eventFilter(QObject* watched, QEvent* event) {
     // Closing hides the window: keep where it was while it still shows.
-    if (event->type() == QEvent::Close && watched == window(QStringLiteral("main")))
+    if (event->type() == QEvent::Close && watched == window(WindowId::main))
         keepMainWindowGeometry();
     return QObject::eventFilter(watched, event);
 }
 
-void VokApp::openWindow(const QString& id) {
+void VokApp::openWindow(WindowId id) {
     QWidget* window = makeWindow(id);
-    if (!window)
-        return;
-    if (id == QLatin1String("welcome")) {
+    if (id == WindowId::welcome) {
         window->show();
         window->raise();
         window->activateWindow();
         return;
     }
-    WindowFront::bring(id);
+    WindowFront::bring(window);
 }
 
 void VokApp::showPanel(QPoint at) {
@@ -242,16 +254,16 @@ void VokApp::showPanel() {
 void VokApp::openSettings() {
     if (m_model->windowSection() != MainWindowSection::general)
         m_model->setWindowSection(MainWindowSection::general);
-    openWindow(QStringLiteral("main"));
+    openWindow(WindowId::main);
 }
 
 void VokApp::leaveDesktop() {
     setTray(nullptr);
     m_panelWindow->hide();
-    for (const QPointer<QWidget>& window : std::as_const(m_windows))
-        if (window)
-            window->hide();
-    if (auto* main = qobject_cast<MainWindow*>(window(QStringLiteral("main"))))
+    for (const auto& made : m_windows)
+        if (made.second)
+            made.second->hide();
+    if (auto* main = qobject_cast<MainWindow*>(window(WindowId::main)))
         main->setServices(nullptr);
     delete m_services;
     m_services = nullptr;

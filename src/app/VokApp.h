@@ -3,10 +3,10 @@
 #include "app/TrayIcon.h"
 #include "app/model/AppModel.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -42,11 +42,13 @@ public:
     void startServices();
     SystemServices* services() const { return m_services; }
 
-    // Opens a window by id ("main", "welcome", "file"), making it at first use; "main" and
-    // "file" come to the front on the current desktop.
-    void openWindow(const QString& id);
-    // The window of an id when it was made.
-    QWidget* window(const QString& id) const { return m_windows.value(id); }
+    // The app's top-level windows besides the panel.
+    enum class WindowId { main, welcome, file };
+    // Opens a window, making it at first use; the main window and the file's come to the front
+    // on the current desktop.
+    void openWindow(WindowId id);
+    // The window when it was made.
+    QWidget* window(WindowId id) const;
 
     // Shows the clock in `tray` from now on, in place of the earlier item (which is deleted).
     void setTray(TrayItem* tray);
@@ -75,7 +77,7 @@ private:
     bool trayShown() const;
     void wireTray();
     void refreshTray();
-    QWidget* makeWindow(const QString& id);
+    QWidget* makeWindow(WindowId id);
     void placeMainWindow(QWidget* window);
     void keepMainWindowGeometry();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,7 +89,7 @@ private:
     TrackerPopover* m_panel = nullptr;
     PanelWindow* m_panelWindow = nullptr;
     SystemServices* m_services = nullptr;
-    QHash<QString, QPointer<QWidget>> m_windows;
+    std::map<WindowId, QPointer<QWidget>> m_windows;
 };
 
 } // namespace vok

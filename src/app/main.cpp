@@ -3,10 +3,12 @@
 #include "app/Appearance.h"
 #include "app/Quitting.h"
 #include "app/VokApp.h"
+#include "app/desktop/BootClockSleeper.h"
 #include "app/desktop/CanberraSounds.h"
 #include "app/desktop/HandOverFailure.h"
 #include "app/desktop/LinuxWorkspace.h"
 #include "app/desktop/PortalColourScheme.h"
+#include "app/desktop/ShellRelauncher.h"
 #include "app/desktop/SingleInstance.h"
 #include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
             vok.setTray(vok::TrayItem::create(&app));
     });
 
-    vok::startJob(vok.startUp());
+    vok::letRunOn(vok.startUp());
     vok.startServices();
     if (!paths.isEmpty())
         vok.openFiles(paths);

@@ -94,15 +94,27 @@ namespace {
 
 const QString kApp = QStringLiteral(VOK_TEST_DATA "/../../src/app");
 
-// The application's rooms, bottom up. Screens of one level never include each other, so no
-// two of them can form a loop.
-const std::map<QString, int> kAppLevel = {
-    {QStringLiteral("model"), 0},          {QStringLiteral("desktop"), 1},
-    {QStringLiteral("services"), 2},       {QStringLiteral("views/components"), 3},
-    {QStringLiteral("views/history"), 4},  {QStringLiteral("views/panel"), 4},
-    {QStringLiteral("views/settings"), 5}, {QStringLiteral("views/search"), 5},
-    {QStringLiteral("views/reports"), 5},  {QStringLiteral("views/files"), 5},
-    {QStringLiteral("views/main"), 6},     {QString(), 7}, // the shell: the files in src/app itself
+// The application's rooms, bottom up, each in its lane. The desktop's implementations, the
+// system services and the views each stand on the model alone: none of them includes another
+// lane, and only the shell (no lane) joins them. Screens of one level never include each
+// other, so no two of them can form a loop.
+struct AppRoom {
+    int level;
+    QString lane; // empty: every lane may include it, or it may include every lane
+};
+const std::map<QString, AppRoom> kAppLevel = {
+    {QStringLiteral("model"), {0, {}}},
+    {QStringLiteral("desktop"), {1, QStringLiteral("desktop")}},
+    {QStringLiteral("services"), {1, QStringLiteral("services")}},
+    {QStringLiteral("views/components"), {1, QStringLiteral("views")}},
+    {QStringLiteral("views/history"), {2, QStringLiteral("views")}},
+    {QStringLiteral("views/panel"), {2, QStringLiteral("views")}},
+    {QStringLiteral("views/settings"), {3, QStringLiteral("views")}},
+    {QStringLiteral("views/search"), {3, QStringLiteral("views")}},
+    {QStringLiteral("views/reports"), {3, QStringLiteral("views")}},
+    {QStringLiteral("views/files"), {3, QStringLiteral("views")}},
+    {QStringLiteral("views/main"), {4, QStringLiteral("views")}},
+    {QString(), {5, {}}}, // the shell: the files in src/app itself
 };
 
 // "views/history/HistoryView.h" -> "views/history"; "VokApp.h" -> "".
@@ -136,8 +148,12 @@ TEST(IncludeDirection, NoRoomOfTheApplicationIncludesARoomAboveOrBesideIt) {
                 continue;
             ++checked;
             ASSERT_TRUE(kAppLevel.contains(targetRoom)) << target.toStdString();
-            EXPECT_LT(kAppLevel.at(targetRoom), kAppLevel.at(room))
-                << file.toStdString() << " -> " << target.toStdString();
+            const AppRoom& from = kAppLevel.at(room);
+            const AppRoom& to = kAppLevel.at(targetRoom);
+            const std::string edge = file.toStdString() + " -> " + target.toStdString();
+            EXPECT_LT(to.level, from.level) << edge;
+            EXPECT_TRUE(from.lane.isEmpty() || to.lane.isEmpty() || from.lane == to.lane)
+                << "across lanes: " << edge;
         }
     }
     EXPECT_GT(checked, 100);

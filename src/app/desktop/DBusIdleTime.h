@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop/ServiceBackends.h"
+#include "app/model/ServiceBackends.h"
 
 #include <QDBusConnection>
 #include <QString>

@@ -24,7 +24,6 @@ public:
     // Asks the session bus, without waiting, whether a file-chooser portal answers; from its
     // answer on, panels are the desktop's own. Call once the application exists.
     void lookForDesktopChooser();
-    bool usesDesktopChooser() const { return *m_desktopChooser; }
 
     // Makes Qt load its portal platform theme, which runs native file dialogs through the
     // portal and leaves everything else to the desktop's usual theme. Only where the person

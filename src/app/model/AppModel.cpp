@@ -140,7 +140,7 @@ std::shared_ptr<SerialQueue> AppModel::studioQueue(const QString& folder) {
     return queue;
 }
 
-void AppModel::runDetached(QCoro::Task<> task) {
+void AppModel::letRunOn(QCoro::Task<> task) {
     // The coroutine runs on by itself once its task is dropped.
     Q_UNUSED(task);
 }
@@ -180,7 +180,7 @@ void AppModel::setStatus(const std::optional<StatusMessage>& value) {
         return;
     m_statusTimeout.cancel();
     m_statusTimeout = Job::make();
-    runDetached(expireStatus(*value, m_statusTimeout));
+    letRunOn(expireStatus(*value, m_statusTimeout));
 }
 
 QCoro::Task<> AppModel::expireStatus(StatusMessage message, Job job) {
@@ -260,13 +260,13 @@ void AppModel::perform(HelpAction action) {
         break;
     case HelpAction::checkForUpdate:
         setWindowSection(MainWindowSection::general);
-        runDetached(checkForUpdate());
+        letRunOn(checkForUpdate());
         break;
     case HelpAction::shareNow:
-        runDetached(shareNow(false, true));
+        letRunOn(shareNow(false, true));
         break;
     case HelpAction::exportForAnotherMac:
-        runDetached(exportHours());
+        letRunOn(exportHours());
         break;
     case HelpAction::importFile:
         chooseFileToOpen();

@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 
 #include "app/model/SavedFile.h"
+#include "app/model/WriteAndReveal.h"
 #include "support/Calendar.h"
 #include "support/Error.h"
 
@@ -85,18 +86,8 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
     const std::optional<QString> path = self->saveLocation(encoded.suggestedName, format);
     if (!path)
         co_return;
-    try {
-        const auto write = [path = *path, data = encoded.data] { writeFileAtomically(path, data); };
-        co_await onWorker(write);
-    } catch (const std::exception& error) {
-        if (self)
-            self->setStatus(StatusMessage::failure(describe(error)));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->setStatus(StatusMessage::success(exportedMessage(sessions.size(), cutShort)));
-    self->m_desktop.workspace->reveal(*path);
+    const auto write = [path = *path, data = encoded.data] { writeFileAtomically(path, data); };
+    co_await writeAndReveal(self, write, *path, exportedMessage(sessions.size(), cutShort));
 }
 
 std::optional<QString> AppModel::saveLocation(const QString& name, EntryExporter::Format format) {

@@ -201,7 +201,7 @@ void AppModel::receiveInvite(const QString& path) {
     setInviteError(std::nullopt);
     // A plan still being made belongs to the file before; it will not land.
     setIsPlanningImport(false);
-    runDetached(takeInFile(path, ++m_fileTake));
+    letRunOn(takeInFile(path, ++m_fileTake));
 }
 
 QCoro::Task<> AppModel::takeInFile(QString path, qint64 take) {
@@ -215,7 +215,7 @@ QCoro::Task<> AppModel::takeInFile(QString path, qint64 take) {
     } else if (opened.archive) {
         setPendingArchive(opened.archive);
         setImportChoices(ImportPlan::Choices());
-        runDetached(planImport(std::move(*opened.archive), take));
+        letRunOn(planImport(std::move(*opened.archive), take));
     } else {
         setInviteError(std::move(opened.error));
     }
@@ -267,7 +267,7 @@ QCoro::Task<> AppModel::applyImport() {
     if (m_planTake != m_fileTake || m_planBooks != m_openBooks) {
         // Made for other books: never applied; the review gets a plan of the open ones.
         setImportPlan(std::nullopt);
-        runDetached(planImport(*m_pendingArchive, m_fileTake));
+        letRunOn(planImport(*m_pendingArchive, m_fileTake));
         co_return;
     }
 

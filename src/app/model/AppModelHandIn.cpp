@@ -89,7 +89,7 @@ void AppModel::startAutoUpload() {
     if (!m_administration.isLocalOnly() && m_settings->autoUploadEnabled() &&
         m_settings->sharedSyncEnabled() && m_settings->sharedFolder()) {
         m_autoUploadTicker = Job::make();
-        runDetached(autoUploadLoop(m_autoUploadTicker));
+        letRunOn(autoUploadLoop(m_autoUploadTicker));
     } else {
         setAutoUploadError(std::nullopt);
     }

@@ -97,7 +97,7 @@ void AppModel::refreshUploadedAt() {
         return;
     }
     m_uploadedAtLook = m_openBooks;
-    runDetached(lookUpUploadedAt());
+    letRunOn(lookUpUploadedAt());
 }
 
 QCoro::Task<> AppModel::lookUpUploadedAt() {

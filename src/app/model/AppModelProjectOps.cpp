@@ -14,15 +14,6 @@ namespace {
 // Sessions read for the usage counts: the newest ones, as many as any screen lists.
 constexpr int usageLimit = 100000;
 
-bool isBlankOrTab(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
-// Only blanks and tabs: a number with a line break in it is nothing a person typed.
-bool isBlankNumber(const QString& number) {
-    return std::all_of(number.begin(), number.end(), isBlankOrTab);
-}
-
 } // namespace
 
 QCoro::Task<> AppModel::updateProject(Project project, QString name, QString clientName,
@@ -92,13 +83,13 @@ QCoro::Task<std::optional<Project>> AppModel::quickAddProject(QString number, QS
     if (!self)
         co_return project;
     // The other computers learn of the number on a quiet pass that outlives this call.
-    runDetached(shareNow(true, false));
+    letRunOn(shareNow(true, false));
     co_return project;
 }
 
 QCoro::Task<std::optional<Project>> AppModel::projectHolding(QString number) {
     const std::shared_ptr<EntryStore> store = m_store;
-    if (!store || isBlankNumber(number))
+    if (!store || isBlank(number))
         co_return std::nullopt;
     try {
         if (std::optional<Project> own = store->project(number))
@@ -164,7 +155,7 @@ QCoro::Task<> AppModel::setProjectActive(Project project, bool isActive) {
         co_return;
     }
     m_tracker->reload();
-    runDetached(shareNow(true, false));
+    letRunOn(shareNow(true, false));
     setStatus(StatusMessage::success(
         isActive ? QStringLiteral("%1 is back in the picker.").arg(project.name)
                  : QStringLiteral("Archived %1.").arg(project.name)));

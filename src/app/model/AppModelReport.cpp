@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 
 #include "app/model/SavedFile.h"
+#include "app/model/WriteAndReveal.h"
 #include "report/HTMLReport.h"
 #include "support/Error.h"
 
@@ -203,29 +204,17 @@ QCoro::Task<> AppModel::exportStudioPackage() {
     if (!folder)
         co_return;
 
-    QPointer<AppModel> self(this);
     const StudioHours::Snapshot snapshot = *m_studio;
     const QString query = m_studioQuery;
     const QString page = *folder + u'/' + reportPageName();
-    try {
-        const auto save = [folder, page, snapshot, period, query, rows] {
-            prepareReportFolder(*folder);
-            writeFileAtomically(
-                page, HTMLReport::make(snapshot, period, studioName(), query, sessionsFileName())
-                          .toUtf8());
-            writeFileAtomically(*folder + u'/' + sessionsFileName(),
-                                StudioHours::csv(rows).toUtf8());
-        };
-        co_await onWorker(save);
-    } catch (const std::exception& error) {
-        if (self)
-            self->setStatus(StatusMessage::failure(describe(error)));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->setStatus(StatusMessage::success(exportedMessage(rows.size())));
-    self->m_desktop.workspace->reveal(page);
+    const auto save = [folder, page, snapshot, period, query, rows] {
+        prepareReportFolder(*folder);
+        writeFileAtomically(
+            page,
+            HTMLReport::make(snapshot, period, studioName(), query, sessionsFileName()).toUtf8());
+        writeFileAtomically(*folder + u'/' + sessionsFileName(), StudioHours::csv(rows).toUtf8());
+    };
+    co_await writeAndReveal(this, save, page, exportedMessage(rows.size()));
 }
 
 QCoro::Task<> AppModel::exportStudioRows() {
@@ -250,21 +239,10 @@ QCoro::Task<> AppModel::exportStudioRows() {
     if (!path)
         co_return;
 
-    QPointer<AppModel> self(this);
-    try {
-        const auto save = [path = *path, rows] {
-            writeFileAtomically(path, StudioHours::csv(rows).toUtf8());
-        };
-        co_await onWorker(save);
-    } catch (const std::exception& error) {
-        if (self)
-            self->setStatus(StatusMessage::failure(describe(error)));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->setStatus(StatusMessage::success(exportedMessage(rows.size())));
-    self->m_desktop.workspace->reveal(*path);
+    const auto save = [path = *path, rows] {
+        writeFileAtomically(path, StudioHours::csv(rows).toUtf8());
+    };
+    co_await writeAndReveal(this, save, *path, exportedMessage(rows.size()));
 }
 
 QCoro::Task<> AppModel::saveStudioReport() {
@@ -293,19 +271,9 @@ QCoro::Task<> AppModel::saveStudioReport() {
              "One file, with every figure already in it. No server, nothing to fetch.")});
     if (!path)
         co_return;
-    try {
-        const auto save = [path = *path, page] { writeFileAtomically(path, page); };
-        co_await onWorker(save);
-    } catch (const std::exception& error) {
-        if (self)
-            self->setStatus(StatusMessage::failure(describe(error)));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->setStatus(
-        StatusMessage::success(QStringLiteral("Saved %1.").arg(QFileInfo(*path).fileName())));
-    self->m_desktop.workspace->reveal(*path);
+    const auto save = [path = *path, page] { writeFileAtomically(path, page); };
+    co_await writeAndReveal(self, save, *path,
+                            QStringLiteral("Saved %1.").arg(QFileInfo(*path).fileName()));
 }
 
 } // namespace vok

@@ -13,11 +13,6 @@ namespace vok {
 
 namespace {
 
-// Blanks alone ask nothing; a line break is part of the query.
-bool isBlankQuery(const QString& query) {
-    return trimmedBlanks(query).isEmpty();
-}
-
 bool startsLater(const TimeEntry& a, const TimeEntry& b) {
     return a.startedAt > b.startedAt;
 }
@@ -28,7 +23,7 @@ void AppModel::rerunSearch() {
     m_searchTask.cancel();
     m_searchTask = Job::make();
     ++m_searchAsked;
-    runDetached(searchAfterPause(m_searchQuery, m_searchRange, m_searchAsked, m_searchTask));
+    letRunOn(searchAfterPause(m_searchQuery, m_searchRange, m_searchAsked, m_searchTask));
 }
 
 QCoro::Task<> AppModel::searchAfterPause(QString query, SearchRange range, qint64 asked, Job job) {
@@ -44,7 +39,7 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return;
-    if (isBlankQuery(query)) {
+    if (isBlank(query)) {
         setSearchResults({});
         setIsSearching(false);
         co_return;
@@ -76,7 +71,7 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
 
 QCoro::Task<bool> AppModel::hasOlderMatches() {
     const std::shared_ptr<EntryStore> store = m_store;
-    if (!store || m_searchRange == SearchRange::all || isBlankQuery(m_searchQuery))
+    if (!store || m_searchRange == SearchRange::all || isBlank(m_searchQuery))
         co_return false;
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;

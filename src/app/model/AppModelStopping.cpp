@@ -85,7 +85,7 @@ QCoro::Task<> AppModel::splitAtMidnightIfNeeded() {
 void AppModel::watchForMidnight() {
     m_midnightTask.cancel();
     m_midnightTask = Job::make();
-    runDetached(midnightLoop(QPointer<AppModel>(this), m_desktop.sleeper, m_midnightTask));
+    letRunOn(midnightLoop(QPointer<AppModel>(this), m_desktop.sleeper, m_midnightTask));
 }
 
 } // namespace vok

@@ -166,7 +166,7 @@ void AppModel::startSharing() {
         return;
     }
     m_shareTicker = Job::make();
-    runDetached(shareLoop(m_shareTicker));
+    letRunOn(shareLoop(m_shareTicker));
 }
 
 QCoro::Task<> AppModel::shareLoop(Job job) {
@@ -201,7 +201,7 @@ void AppModel::shareMayHaveAppeared() {
     m_lastShareWake = now;
     // The hand-in pass that follows also writes the timesheets missing from the folder.
     m_lastReconcileAt = std::nullopt;
-    runDetached(catchUpAfterWake());
+    letRunOn(catchUpAfterWake());
 }
 
 QCoro::Task<> AppModel::catchUpAfterWake() {

@@ -95,7 +95,7 @@ void AppModel::startUpdateChecks() {
     if (!m_settings->checksForUpdates())
         return;
     m_updateTicker = Job::make();
-    runDetached(updateLoop(m_updateTicker));
+    letRunOn(updateLoop(m_updateTicker));
 }
 
 QCoro::Task<> AppModel::updateLoop(Job job) {

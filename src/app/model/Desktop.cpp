@@ -1,39 +1,10 @@
 #include "app/model/Desktop.h"
 
 #include "app/model/Wake.h"
-#include "support/Fd.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSocketNotifier>
-
-#include <sys/timerfd.h>
-
-#include <cmath>
 
 namespace vok {
-
-QCoro::Task<> BootClockSleeper::sleep(double seconds, Job job) {
-    if (job.isCancelled())
-        co_return;
-    Wake wake;
-    wake.finishWhenCancelled(job);
-    Fd timer(::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC));
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (timer.get() >= 0) {
-        const double wait = std::isfinite(seconds) ? std::max(seconds, 0.001) : 0.001;
-        itimerspec when{};
-        when.it_value.tv_sec = static_cast<time_t>(wait);
-        when.it_value.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
-        ::timerfd_settime(timer.get(), 0, &when, nullptr);
-        notifier = std::make_unique<QSocketNotifier>(timer.get(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &wake, &Wake::finish);
-    } else {
-        wake.finishAfter(seconds);
-    }
-    co_await wake.finished();
-}
 
 QString FileDialogs::withDefaultSuffix(const QString& path, const QString& suffix) {
     if (path.isEmpty() || suffix.isEmpty())
@@ -49,6 +20,19 @@ QString FileDialogs::vokFilesFilter() {
 }
 
 namespace {
+
+// Time on a plain Qt timer, for models made without a desktop (tools, benchmarks).
+class TimerSleeper final : public Sleeper {
+public:
+    QCoro::Task<> sleep(double seconds, Job job) override {
+        if (job.isCancelled())
+            co_return;
+        Wake wake;
+        wake.finishWhenCancelled(job);
+        wake.finishAfter(seconds);
+        co_await wake.finished();
+    }
+};
 
 class SilentSounds final : public Sounds {
 public:
@@ -78,26 +62,10 @@ public:
 
 } // namespace
 
-ShellRelauncher::ShellRelauncher(qint64 processId)
-    : m_processId(processId > 0 ? processId : QCoreApplication::applicationPid()) {}
-
-bool ShellRelauncher::relaunchAfterExit(const QString& executable) {
-    // The executable's path reaches the script as $0, never as script text.
-    const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do /bin/sleep 0.2; "
-                                          "done; exec \"$0\"")
-                               .arg(m_processId);
-    return QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                   {QStringLiteral("-c"), script, executable});
-}
-
-void ShellRelauncher::quit() {
-    QCoreApplication::quit();
-}
-
 Desktop Desktop::completed() const {
     Desktop d = *this;
     if (!d.sleeper)
-        d.sleeper = std::make_shared<BootClockSleeper>();
+        d.sleeper = std::make_shared<TimerSleeper>();
     if (!d.sounds)
         d.sounds = std::make_shared<SilentSounds>();
     if (!d.dialogs)

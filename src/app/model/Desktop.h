@@ -25,12 +25,6 @@ public:
     virtual QCoro::Task<> sleep(double seconds, Job job) = 0;
 };
 
-// The real one: a timerfd on CLOCK_BOOTTIME watched by the event loop.
-class BootClockSleeper final : public Sleeper {
-public:
-    QCoro::Task<> sleep(double seconds, Job job) override;
-};
-
 enum class Sound {
     tink,  // a session began
     bottle // a session ended
@@ -97,19 +91,6 @@ public:
     virtual void quit() = 0;
 };
 
-// The real one: a detached shell that polls for this process every 0.2 s, then starts the
-// executable; quitting ends the Qt event loop.
-class ShellRelauncher final : public Relauncher {
-public:
-    // The process to wait for; this one by default.
-    explicit ShellRelauncher(qint64 processId = 0);
-    bool relaunchAfterExit(const QString& executable) override;
-    void quit() override;
-
-private:
-    qint64 m_processId;
-};
-
 // What the model needs of the desktop, handed in once when it is made.
 struct Desktop {
     std::shared_ptr<Sleeper> sleeper;
@@ -118,7 +99,7 @@ struct Desktop {
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<Relauncher> relauncher;
 
-    // Fills what is missing with services that do nothing (a real sleeper for time).
+    // Fills what is missing with services that do nothing (a Qt timer for time).
     Desktop completed() const;
 };
 

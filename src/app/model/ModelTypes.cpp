@@ -14,24 +14,6 @@ QString rawValue(HistoryScope scope) {
     return {};
 }
 
-std::optional<HistoryScope> historyScopeFromRawValue(QStringView raw) {
-    for (HistoryScope scope : {HistoryScope::day, HistoryScope::week, HistoryScope::month})
-        if (raw == rawValue(scope))
-            return scope;
-    return std::nullopt;
-}
-
-QString rawValue(HistoryLayout layout) {
-    return layout == HistoryLayout::list ? QStringLiteral("list") : QStringLiteral("calendar");
-}
-
-std::optional<HistoryLayout> historyLayoutFromRawValue(QStringView raw) {
-    for (HistoryLayout layout : {HistoryLayout::list, HistoryLayout::calendar})
-        if (raw == rawValue(layout))
-            return layout;
-    return std::nullopt;
-}
-
 QString ProjectTotal::id() const {
     if (!entries.isEmpty() && entries.first().isInternal)
         return entries.first().id;

@@ -19,9 +19,6 @@ enum class HistoryScope { day, week, month };
 enum class HistoryLayout { list, calendar };
 
 QString rawValue(HistoryScope scope);
-std::optional<HistoryScope> historyScopeFromRawValue(QStringView raw);
-QString rawValue(HistoryLayout layout);
-std::optional<HistoryLayout> historyLayoutFromRawValue(QStringView raw);
 
 // The main window's screens, in the sidebar's order.
 enum class MainWindowSection {

@@ -2,10 +2,10 @@
 
 #include "AppSettings.h"
 #include "Tracker.h"
-#include "app/desktop/ServiceBackends.h"
 #include "app/model/Desktop.h"
 #include "app/model/Job.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/ServiceBackends.h"
 #include "model/IdleRule.h"
 
 #include <QObject>

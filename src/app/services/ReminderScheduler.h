@@ -2,9 +2,9 @@
 
 #include "AppSettings.h"
 #include "Tracker.h"
-#include "app/desktop/ServiceBackends.h"
 #include "app/model/Desktop.h"
 #include "app/model/Job.h"
+#include "app/model/ServiceBackends.h"
 #include "model/TimeEntry.h"
 
 #include <QObject>
@@ -44,7 +44,6 @@ public:
     static QString body(const TimeEntry& entry, double seconds);
     static QString requestId(const TimeEntry& entry, double seconds);
 
-    bool isScheduled() const { return m_loop.isValid() && !m_loop.isCancelled(); }
     const std::shared_ptr<Notifier>& notifier() const { return m_notifier; }
 
 private:

@@ -1,4 +1,5 @@
 #include "app/services/SystemServices.h"
+#include "app/model/BooksFollower.h"
 
 namespace vok {
 
@@ -41,11 +42,8 @@ void detach(QCoro::Task<> task) {
 
 } // namespace
 
-SystemServices::SystemServices(AppModel& model, QObject* parent)
-    : SystemServices(model, ServiceBackends::forThisDesktop(), parent) {}
-
 SystemServices::SystemServices(AppModel& model, ServiceBackends backends, QObject* parent)
-    : QObject(parent)
+    : ServiceControls(parent)
     , m_model(&model)
     , m_hotKey(std::move(backends.hotKeys))
     , m_idle(std::move(backends.idleSources), model.desktop().sleeper)
@@ -66,8 +64,6 @@ SystemServices::SystemServices(AppModel& model, ServiceBackends backends, QObjec
             detach(m_model->stop());
     };
 
-    connect(&model, &AppModel::settingsChanged, this, &SystemServices::followBooks);
-    connect(&model, &AppModel::trackerChanged, this, &SystemServices::followBooks);
     followBooks();
 }
 
@@ -92,26 +88,19 @@ QString SystemServices::idleKey(const Tracker& tracker, const AppSettings& setti
 }
 
 void SystemServices::followBooks() {
-    for (const QMetaObject::Connection& c : std::as_const(m_booksConnections))
-        disconnect(c);
-    m_booksConnections.clear();
-    if (!m_model)
-        return;
+    auto* books = new BooksFollower(*m_model, this);
     const auto changed = [this] { refresh(false); };
-    Tracker* tracker = m_model->tracker().get();
-    AppSettings* settings = m_model->settings().get();
-    m_booksConnections = {
-        connect(tracker, &Tracker::currentChanged, this, changed),
-        connect(settings, &AppSettings::hotKeyEnabledChanged, this, changed),
-        connect(settings, &AppSettings::remindersEnabledChanged, this, changed),
-        connect(settings, &AppSettings::firstReminderMinutesChanged, this, changed),
-        connect(settings, &AppSettings::repeatReminderMinutesChanged, this, changed),
-        connect(settings, &AppSettings::idleDetectionEnabledChanged, this, changed),
-        connect(settings, &AppSettings::idleMinutesChanged, this, changed),
-        connect(settings, &AppSettings::idlePausesChanged, this, changed),
-        connect(settings, &AppSettings::idleStopMinutesChanged, this, changed),
-    };
+    books->onTracker(&Tracker::currentChanged, changed);
+    for (auto signal :
+         {&AppSettings::hotKeyEnabledChanged, &AppSettings::remindersEnabledChanged,
+          &AppSettings::firstReminderMinutesChanged, &AppSettings::repeatReminderMinutesChanged,
+          &AppSettings::idleDetectionEnabledChanged, &AppSettings::idleMinutesChanged,
+          &AppSettings::idlePausesChanged, &AppSettings::idleStopMinutesChanged})
+        books->onSettings(signal, changed);
     // The running services still hold the old books.
+    const auto switched = [this] { refresh(true); };
+    books->afterTrackerSwitch(switched);
+    books->afterSettingsSwitch(switched);
     refresh(true);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/desktop/ServiceBackends.h"
 #include "app/model/AppModel.h"
+#include "app/model/ServiceBackends.h"
+#include "app/model/ServiceControls.h"
 #include "app/services/GlobalHotKey.h"
 #include "app/services/IdleMonitor.h"
 #include "app/services/LoginItem.h"
@@ -20,33 +21,26 @@ namespace vok {
 // pauses, stops or reports through the model, the reminders' Pause and Stop act on the
 // session. Each service is set up again exactly when one of its inputs changes: the hot-key
 // setting, the reminder key or the idle key. Lives on the main thread as long as the model.
-class SystemServices : public QObject {
+class SystemServices : public ServiceControls {
     Q_OBJECT
 public:
-    // With the back-ends this desktop offers.
-    explicit SystemServices(AppModel& model, QObject* parent = nullptr);
-    // With the given ones; a missing notifier or autostart entry stands for none on the desktop.
+    // A missing notifier or autostart entry stands for none on the desktop.
     SystemServices(AppModel& model, ServiceBackends backends, QObject* parent = nullptr);
     ~SystemServices() override;
 
     GlobalHotKey& hotKey() { return m_hotKey; }
-    IdleMonitor& idleMonitor() { return m_idle; }
-    ReminderScheduler& reminders() { return m_reminders; }
-    LoginItem& loginItem() { return m_loginItem; }
 
-    // False when the desktop offers no way to grab the hot key.
-    bool hotKeyAvailable() const { return m_hotKey.isAvailable(); }
-    // False when no source of idle time answers on this desktop.
-    bool idleAvailable() const { return m_idle.isAvailable(); }
+    bool hotKeyAvailable() const override { return m_hotKey.isAvailable(); }
+    bool idleAvailable() const override { return m_idle.isAvailable(); }
+    bool launchesAtLogin() const override { return m_loginItem.isEnabled(); }
+    std::optional<QString> setLaunchesAtLogin(bool enabled) override {
+        return m_loginItem.set(enabled);
+    }
 
     // What each service depends on, summed up as text: the session (or "none"), its running
     // state, and the reminder settings; the session and the idle settings.
     static QString reminderKey(const Tracker& tracker, const AppSettings& settings);
     static QString idleKey(const Tracker& tracker, const AppSettings& settings);
-
-Q_SIGNALS:
-    // hotKeyAvailable() or idleAvailable() changed.
-    void availabilityChanged();
 
 private:
     // Follows the open books' settings and tracker; a switch sets everything up again.
@@ -64,7 +58,6 @@ private:
     std::optional<bool> m_hotKeyEnabled;
     std::optional<QString> m_reminderKey;
     std::optional<QString> m_idleKey;
-    QList<QMetaObject::Connection> m_booksConnections;
 };
 
 } // namespace vok

@@ -251,7 +251,7 @@ bool isLineBreak(char32_t scalar) {
            scalar == 0x2029;
 }
 
-bool isBlank(char32_t scalar) {
+bool isBlankCharacter(char32_t scalar) {
     return isWhitespace(scalar) && !isLineBreak(scalar);
 }
 
@@ -280,7 +280,11 @@ QString trimmed(const QString& text) {
 }
 
 QString trimmedBlanks(QStringView text) {
-    return trimmedView(text, isBlank).toString();
+    return trimmedView(text, isBlankCharacter).toString();
+}
+
+bool isBlank(QStringView text) {
+    return trimmedView(text, isBlankCharacter).isEmpty();
 }
 
 QString collapsedWhitespace(QStringView text) {

@@ -48,6 +48,8 @@ QString trimmed(const QString& text);
 // U+2000 to U+200A, U+202F, U+205F, U+3000). Line breaks are LF, VT, FF, CR, NEL, U+2028 and
 // U+2029.
 QString trimmedBlanks(QStringView text);
+// Empty, or nothing but blanks: what trimmedBlanks leaves is empty.
+bool isBlank(QStringView text);
 // The text split at white space, empty pieces dropped, joined with one blank.
 QString collapsedWhitespace(QStringView text);
 bool containsWhitespace(QStringView text);

@@ -6,8 +6,6 @@
 #include "update/TestPackages.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <gmock/gmock.h>
 
 using namespace vok;
@@ -280,29 +278,6 @@ TEST_F(UpdatesTest, AFailedInstallKeepsTheUpdateToTryAgain) {
     EXPECT_FALSE(model->isInstallingUpdate());
     EXPECT_TRUE(relauncher->relaunched.empty());
     EXPECT_EQ(readFile(installed + QStringLiteral("/bin/vok")), "#!/bin/sh\necho Vok 1.0\n");
-}
-
-TEST(ShellRelauncherTest, StartsTheExecutableOnlyOnceTheProcessHasEnded) {
-    QTemporaryDir root;
-    const QString marker = root.filePath(QStringLiteral("started"));
-    const QString executable = root.filePath(QStringLiteral("new vok"));
-    writeFile(executable, "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n", 0755);
-
-    QProcess old;
-    old.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(old.waitForStarted());
-    ShellRelauncher relauncher(old.processId());
-    ASSERT_TRUE(relauncher.relaunchAfterExit(executable));
-
-    // Several polls go by while the old process lives.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 1000 && !QFileInfo::exists(marker))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_FALSE(QFileInfo::exists(marker));
-    old.kill();
-    old.waitForFinished();
-    EXPECT_TRUE(settle([&] { return QFileInfo::exists(marker); }));
 }
 
 } // namespace

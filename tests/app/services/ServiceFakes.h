@@ -3,7 +3,7 @@
 // Fakes of the desktop back-ends the system services run on, over the model harness's
 // virtual time.
 
-#include "app/desktop/ServiceBackends.h"
+#include "app/model/ServiceBackends.h"
 #include "model/ModelHarness.h"
 
 #include <QList>

@@ -35,7 +35,7 @@ QCoro::Task<> noteEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
 // Starts the job and says when it ended.
 std::shared_ptr<bool> launch(QCoro::Task<> task) {
     auto done = std::make_shared<bool>(false);
-    startJob(noteEnd(std::move(task), done));
+    letRunOn(noteEnd(std::move(task), done));
     return done;
 }
 
@@ -67,7 +67,7 @@ protected:
         return std::make_unique<VokApp>(computer.defaults, computer.desktop(), computer.dataFolder);
     }
     bool welcomeShown(VokApp& app) {
-        QWidget* welcome = app.window(QStringLiteral("welcome"));
+        QWidget* welcome = app.window(VokApp::WindowId::welcome);
         return welcome && welcome->isVisible();
     }
 
@@ -94,7 +94,7 @@ TEST_F(VokAppTest, NoWelcomeOnceSetupIsDoneOrAFileWasOpened) {
         AdministrationRegistry::completeSetup(*computer.defaults);
         auto app = makeApp();
         testing::run(app->startUp());
-        EXPECT_EQ(app->window(QStringLiteral("welcome")), nullptr);
+        EXPECT_EQ(app->window(VokApp::WindowId::welcome), nullptr);
     }
     Computer fresh{time};
     auto app = std::make_unique<VokApp>(fresh.defaults, fresh.desktop(), fresh.dataFolder);
@@ -102,9 +102,9 @@ TEST_F(VokAppTest, NoWelcomeOnceSetupIsDoneOrAFileWasOpened) {
     app->openFiles({fresh.root.filePath(QStringLiteral("missing.vok"))});
     time->advance(1);
     testing::settle([&] { return *done; });
-    EXPECT_EQ(app->window(QStringLiteral("welcome")), nullptr);
-    ASSERT_NE(app->window(QStringLiteral("file")), nullptr);
-    EXPECT_TRUE(testing::settle([&] { return app->window(QStringLiteral("file"))->isVisible(); }));
+    EXPECT_EQ(app->window(VokApp::WindowId::welcome), nullptr);
+    ASSERT_NE(app->window(VokApp::WindowId::file), nullptr);
+    EXPECT_TRUE(testing::settle([&] { return app->window(VokApp::WindowId::file)->isVisible(); }));
 }
 
 TEST_F(VokAppTest, SettingsOpensTheMainWindowOnGeneral) {
@@ -114,7 +114,7 @@ TEST_F(VokAppTest, SettingsOpensTheMainWindowOnGeneral) {
     app->model().setWindowSection(MainWindowSection::history);
     app->openSettings();
     EXPECT_EQ(app->model().windowSection(), MainWindowSection::general);
-    QWidget* main = app->window(QStringLiteral("main"));
+    QWidget* main = app->window(VokApp::WindowId::main);
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(testing::settle([&] { return main->isVisible(); }));
     EXPECT_EQ(
@@ -148,8 +148,8 @@ TEST_F(VokAppTest, TheMainWindowComesBackWhereItWasLeft) {
     {
         auto app = makeApp();
         testing::run(app->startUp());
-        app->openWindow(QStringLiteral("main"));
-        QWidget* main = app->window(QStringLiteral("main"));
+        app->openWindow(VokApp::WindowId::main);
+        QWidget* main = app->window(VokApp::WindowId::main);
         ASSERT_TRUE(testing::settle([&] { return main->isVisible(); }));
         main->setGeometry(left);
         main->close();
@@ -157,8 +157,8 @@ TEST_F(VokAppTest, TheMainWindowComesBackWhereItWasLeft) {
     EXPECT_TRUE(computer.defaults->data(QStringLiteral("ui.mainWindowGeometry")).has_value());
     auto app = makeApp();
     testing::run(app->startUp());
-    app->openWindow(QStringLiteral("main"));
-    QWidget* main = app->window(QStringLiteral("main"));
+    app->openWindow(VokApp::WindowId::main);
+    QWidget* main = app->window(VokApp::WindowId::main);
     ASSERT_TRUE(testing::settle([&] { return main->isVisible(); }));
     // The test screen is narrower than the window's minimum, so the toolkit moves a restored
     // window onto it: the size tells.
@@ -169,8 +169,8 @@ TEST_F(VokAppTest, TheMainWindowComesBackWhereItWasLeft) {
     app.reset();
     auto again = makeApp();
     testing::run(again->startUp());
-    again->openWindow(QStringLiteral("main"));
-    EXPECT_EQ(again->window(QStringLiteral("main"))->size(), QSize(1000, 650));
+    again->openWindow(VokApp::WindowId::main);
+    EXPECT_EQ(again->window(VokApp::WindowId::main)->size(), QSize(1000, 650));
 }
 
 TEST_F(VokAppTest, TheTimeIsDrawnInTheTrayIconOnlyWhereTheHostDrawsNoLabel) {
@@ -211,7 +211,7 @@ TEST_F(VokAppTest, WithoutATrayTheWelcomeSaysHowToReachVok) {
         QCoreApplication::processEvents();
         time->advance(1);
         ASSERT_TRUE(testing::settle([&] { return *done; }));
-        auto* welcome = qobject_cast<Welcome*>(app.window(QStringLiteral("welcome")));
+        auto* welcome = qobject_cast<Welcome*>(app.window(VokApp::WindowId::welcome));
         ASSERT_NE(welcome, nullptr);
         const QString lede = welcome->findChild<QLabel*>(QStringLiteral("stepLede"))->text();
         EXPECT_EQ(lede.contains(QStringLiteral("applications menu")), !host) << lede.toStdString();
@@ -229,13 +229,14 @@ TEST_F(VokAppTest, EveryWindowCarriesTheApplicationIcon) {
     AdministrationRegistry::completeSetup(*computer.defaults);
     auto app = makeApp();
     testing::run(app->startUp());
-    app->openWindow(QStringLiteral("main"));
-    app->openWindow(QStringLiteral("file"));
-    app->openWindow(QStringLiteral("welcome"));
-    for (const char* id : {"main", "file", "welcome"}) {
-        QWidget* window = app->window(QLatin1String(id));
-        ASSERT_NE(window, nullptr) << id;
-        EXPECT_FALSE(window->windowIcon().isNull()) << id;
+    app->openWindow(VokApp::WindowId::main);
+    app->openWindow(VokApp::WindowId::file);
+    app->openWindow(VokApp::WindowId::welcome);
+    for (const auto id :
+         {VokApp::WindowId::main, VokApp::WindowId::file, VokApp::WindowId::welcome}) {
+        QWidget* window = app->window(id);
+        ASSERT_NE(window, nullptr) << static_cast<int>(id);
+        EXPECT_FALSE(window->windowIcon().isNull()) << static_cast<int>(id);
     }
     EXPECT_FALSE(app->panelWindow().windowIcon().isNull());
 }
@@ -309,7 +310,7 @@ TEST_F(VokAppTest, ThePanelsButtonsOpenTheMainWindowOnTheirScreens) {
                 control = candidate;
         ASSERT_NE(control, nullptr) << button;
         control->click();
-        auto* main = qobject_cast<MainWindow*>(app->window(QStringLiteral("main")));
+        auto* main = qobject_cast<MainWindow*>(app->window(VokApp::WindowId::main));
         ASSERT_NE(main, nullptr);
         EXPECT_TRUE(testing::settle([&] { return main->isVisible(); }));
         EXPECT_EQ(main->screen()->objectName(), QLatin1String(screen));

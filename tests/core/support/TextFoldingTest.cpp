@@ -114,10 +114,12 @@ TEST(TextFolding, trimmingBlanksKeepsLineBreaks) {
         {u"\t\nx\n ", u"\nx\n"},
         {u"\u200Bx\u200B", u"\u200Bx\u200B"},
         {u" \t ", u""},
+        {u"\u00A0\t\u3000", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(s(c.text).toStdString());
         EXPECT_EQ(trimmedBlanks(c.text), s(c.trimmed));
+        EXPECT_EQ(isBlank(c.text), s(c.trimmed).isEmpty());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/views/components/ConnectionBadge.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 
 #include <QPainter>
@@ -26,27 +27,12 @@ void watchConnection(AppModel& model, QObject* receiver, std::function<void()> c
         QObject::connect(&model, signal, receiver, changed);
 
     // The studio settings belong to the open books: follow the ones open now.
-    struct Hooks {
-        QList<QMetaObject::Connection> connections;
-    };
-    auto hooks = std::make_shared<Hooks>();
-    auto attach = [&model, receiver, changed, hooks] {
-        for (const QMetaObject::Connection& connection : hooks->connections)
-            QObject::disconnect(connection);
-        hooks->connections.clear();
-        AppSettings* settings = model.settings().get();
-        if (!settings)
-            return;
-        for (auto signal :
-             {&AppSettings::sharedSyncEnabledChanged, &AppSettings::sharedFolderPathChanged,
-              &AppSettings::sharedVolumeAddressChanged})
-            hooks->connections.append(QObject::connect(settings, signal, receiver, changed));
-    };
-    attach();
-    QObject::connect(&model, &AppModel::settingsChanged, receiver, [attach, changed] {
-        attach();
-        changed();
-    });
+    auto* books = new BooksFollower(model, receiver);
+    for (auto signal :
+         {&AppSettings::sharedSyncEnabledChanged, &AppSettings::sharedFolderPathChanged,
+          &AppSettings::sharedVolumeAddressChanged})
+        books->onSettings(signal, changed);
+    books->afterSettingsSwitch(changed);
 }
 
 ConnectionBadge::Look ConnectionBadge::look(const Connection& connection) {

@@ -40,7 +40,6 @@ public:
     bool showsDetail() const { return m_showsDetail; }
     void setShowsDetail(bool showsDetail);
     // An inert badge is no button: clicks go to what lies under it.
-    bool isInteractive() const { return m_interactive; }
     void setInteractive(bool interactive);
 
     QSize sizeHint() const override;

@@ -1,12 +1,12 @@
 #include "app/views/components/ConnectionInfo.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/HelpLink.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/ViewJobs.h"
 #include "model/HelpBook.h"
 #include "model/StudioInvite.h"
 #include "support/DateText.h"
@@ -255,7 +255,7 @@ ConnectionInfo::ConnectionInfo(AppModel& model, Open open, QWidget* parent)
     connect(m_connectButton, &QAbstractButton::clicked, this,
             [this] { m_model.connectStudioDrive(); });
     connect(m_checkButton, &QAbstractButton::clicked, this,
-            [this] { startJob(m_model.shareNow(false, false)); });
+            [this] { letRunOn(m_model.shareNow(false, false)); });
     connect(m_settingsButton, &QAbstractButton::clicked, this, [this] {
         if (m_open)
             m_open(m_settingsSection);
@@ -272,7 +272,7 @@ ConnectionInfo::ConnectionInfo(AppModel& model, Open open, QWidget* parent)
 void ConnectionInfo::connectionChanged() {
     ++m_diagnosisGeneration;
     if (m_model.connection().kind == Connection::Kind::shareUnreachable)
-        startJob(diagnose(this, &m_model, m_diagnosisGeneration));
+        letRunOn(diagnose(this, &m_model, m_diagnosisGeneration));
     else
         m_diagnosis.reset();
     refresh();

@@ -29,7 +29,6 @@ public:
 
     ConnectionInfo(AppModel& model, Open open, QWidget* parent = nullptr);
 
-    bool showsHelp() const { return m_showsHelp; }
     // Whether the studio's remembered network address can mount its drive.
     static bool canConnectDrive(const QString& address);
 

@@ -23,7 +23,6 @@ public:
                           bool isInternal = false, QWidget* parent = nullptr);
 
     const Project& project() const { return m_project; }
-    Size badgeSize() const { return m_size; }
     bool isInternal() const { return m_isInternal; }
     void setProject(const Project& project);
     void setBadgeSize(Size size);

@@ -59,13 +59,6 @@ GlassButton::GlassButton(const QString& text, bool prominent, QWidget* parent)
     setAttribute(Qt::WA_Hover);
 }
 
-void GlassButton::setProminent(bool prominent) {
-    if (m_prominent == prominent)
-        return;
-    m_prominent = prominent;
-    update();
-}
-
 void GlassButton::setCornerRadius(double radius) {
     m_cornerRadius = radius;
     update();
@@ -73,11 +66,6 @@ void GlassButton::setCornerRadius(double radius) {
 
 void GlassButton::setForeground(const QColor& color) {
     m_foreground = color;
-    update();
-}
-
-void GlassButton::setTint(const QColor& color) {
-    m_tint = color;
     update();
 }
 
@@ -116,7 +104,7 @@ void GlassButton::paintEvent(QPaintEvent*) {
 
     QColor ink;
     if (m_prominent) {
-        QColor fill = m_tint.isValid() ? m_tint : Palette::action();
+        QColor fill = Palette::action();
         if (isEnabled() && pressed)
             fill = fill.darker(115);
         else if (isEnabled() && m_hovering)

@@ -36,12 +36,9 @@ public:
     explicit GlassButton(const QString& text = {}, bool prominent = false,
                          QWidget* parent = nullptr);
     bool isProminent() const { return m_prominent; }
-    void setProminent(bool prominent);
     void setCornerRadius(double radius);
     // Text and symbol colour; an invalid colour means the style's own.
     void setForeground(const QColor& color);
-    // The fill of a prominent button; an invalid colour means the accent colour.
-    void setTint(const QColor& color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -55,7 +52,6 @@ private:
     bool m_prominent;
     double m_cornerRadius = 8;
     QColor m_foreground;
-    QColor m_tint;
     bool m_hovering = false;
 };
 

@@ -4,10 +4,10 @@
 
 namespace vok {
 
-// Starts a model operation from a button or key and returns at once. The coroutine runs on by
-// itself on the main thread once its task is dropped, also after the view that started it is
-// gone.
-inline void startJob(QCoro::Task<> task) {
+// Lets a model operation that a button or key started run on by itself: a coroutine starts as
+// it is called, and dropping its task here neither waits for it nor ends it. It runs on the
+// main thread to its end, also after the view that started it is gone.
+inline void letRunOn(QCoro::Task<> task) {
     Q_UNUSED(task);
 }
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QHash>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -11,17 +11,6 @@
 namespace vok {
 
 namespace {
-
-struct Entry {
-    QPointer<QWidget> window;
-    // Centred once; a window registered anew starts over.
-    bool presented = false;
-};
-
-QHash<QString, Entry>& registry() {
-    static QHash<QString, Entry> windows;
-    return windows;
-}
 
 WindowFront::Scheduler& scheduler() {
     static WindowFront::Scheduler schedule;
@@ -34,13 +23,6 @@ void schedule(int delayMs, std::function<void()> job) {
         return;
     }
     QTimer::singleShot(delayMs, qApp, std::move(job));
-}
-
-Entry* entryOf(const QWidget* window) {
-    for (Entry& entry : registry())
-        if (entry.window == window)
-            return &entry;
-    return nullptr;
 }
 
 // On the screen the user is working on: the one under the pointer.
@@ -57,77 +39,76 @@ void centre(QWidget& window) {
     window.move(frame.topLeft());
 }
 
-void presentOnce(Entry& entry) {
-    if (entry.presented || !entry.window)
-        return;
-    entry.presented = true;
-    centre(*entry.window);
-}
-
-void front(Entry& entry) {
-    QWidget& window = *entry.window;
-    // A window shown for the first time is centred by the show event, once its size is known.
-    if (window.isVisible())
-        presentOnce(entry);
-    // Full screen stays full screen; only the minimised state goes.
-    if (window.windowState() & Qt::WindowMinimized)
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-    window.show();
-    window.raise();
-    window.activateWindow();
-    if (QWindow* handle = window.windowHandle())
-        handle->requestActivate();
-}
-
-void attempt(const QString& id, bool conditional) {
-    const auto found = registry().find(id);
-    if (found == registry().end() || !found->window)
-        return;
-    QWidget& window = *found->window;
-    // A window closed meanwhile stays closed; one already active needs nothing.
-    if (conditional && (!window.isVisible() || window.isActiveWindow()))
-        return;
-    front(*found);
-}
-
 } // namespace
 
-WindowFront::WindowFront(QObject* parent)
-    : QObject(parent) {}
-
-WindowFront& WindowFront::instance() {
-    static auto* front = new WindowFront(qApp);
-    return *front;
+WindowFront::WindowFront(QWidget* window)
+    : QObject(window)
+    , m_window(*window) {
+    setObjectName(QStringLiteral("windowFront"));
+    window->installEventFilter(this);
 }
 
-void WindowFront::registerWindow(const QString& id, QWidget* window) {
-    Entry& entry = registry()[id];
-    if (entry.window == window)
-        return;
-    entry = Entry{window, false};
+WindowFront& WindowFront::of(QWidget& window) {
+    if (auto* front = window.findChild<WindowFront*>(QString(), Qt::FindDirectChildrenOnly))
+        return *front;
+    return *new WindowFront(&window);
+}
+
+void WindowFront::watch(QWidget* window) {
     if (window)
-        window->installEventFilter(&instance());
+        of(*window);
 }
 
-QWidget* WindowFront::window(const QString& id) {
-    return registry().value(id).window;
-}
-
-void WindowFront::bring(const QString& id) {
-    schedule(firstAttemptMs, [id] { attempt(id, false); });
-    schedule(secondAttemptMs, [id] { attempt(id, true); });
-    schedule(thirdAttemptMs, [id] { attempt(id, true); });
+void WindowFront::bring(QWidget* window) {
+    if (!window)
+        return;
+    const QPointer<WindowFront> front(&of(*window));
+    schedule(firstAttemptMs, [front] {
+        if (front)
+            front->attempt(false);
+    });
+    for (const int delayMs : {secondAttemptMs, thirdAttemptMs})
+        schedule(delayMs, [front] {
+            if (front)
+                front->attempt(true);
+        });
 }
 
 void WindowFront::setScheduler(Scheduler scheduler) {
     vok::scheduler() = std::move(scheduler);
 }
 
+void WindowFront::presentOnce() {
+    if (m_presented)
+        return;
+    m_presented = true;
+    centre(m_window);
+}
+
+void WindowFront::front() {
+    // A window shown for the first time is centred by the show event, once its size is known.
+    if (m_window.isVisible())
+        presentOnce();
+    // Full screen stays full screen; only the minimised state goes.
+    if (m_window.windowState() & Qt::WindowMinimized)
+        m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+    m_window.show();
+    m_window.raise();
+    m_window.activateWindow();
+    if (QWindow* handle = m_window.windowHandle())
+        handle->requestActivate();
+}
+
+void WindowFront::attempt(bool conditional) {
+    // A window closed meanwhile stays closed; one already active needs nothing.
+    if (conditional && (!m_window.isVisible() || m_window.isActiveWindow()))
+        return;
+    front();
+}
+
 bool WindowFront::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show) {
-        if (Entry* entry = entryOf(qobject_cast<QWidget*>(watched)))
-            presentOnce(*entry);
-    }
+    if (watched == &m_window && event->type() == QEvent::Show)
+        presentOnce();
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,10 +1,10 @@
 #include "app/views/files/ImportHours.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/DurationText.h"
@@ -272,7 +272,7 @@ void ImportHours::add() {
         return;
     m_isImporting = true;
     refreshButtons();
-    startJob(applyImport(this, &m_model, [this](bool succeeded) {
+    letRunOn(applyImport(this, &m_model, [this](bool succeeded) {
         m_isImporting = false;
         refreshButtons();
         // A failure stays on screen with its sentence; only a good add closes the window.

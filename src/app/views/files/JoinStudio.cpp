@@ -2,14 +2,15 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/TimeEntry.h"
+#include "support/TextFolding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,18 +23,6 @@
 namespace vok {
 
 namespace {
-
-// Blanks and tabs only: a line break is the model's to trim.
-QString trimmedOfBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 // One fact of the invitation: a symbol, a title and a sentence.
 QWidget* fact(const QString& symbol, const QString& title, const QString& detail) {
@@ -304,7 +293,7 @@ void JoinStudio::restartPoll() {
     if (!m_invite)
         return;
     m_poll = Job::make();
-    startJob(poll(this, &m_model, *m_invite, m_poll,
+    letRunOn(poll(this, &m_model, *m_invite, m_poll,
                   [this](std::optional<QString> folder, std::optional<Administration> existing) {
                       const bool changed = folder != m_folder || existing != m_existing;
                       m_folder = std::move(folder);
@@ -337,7 +326,7 @@ void JoinStudio::refreshActions() {
     m_openActions->setVisible(m_existing.has_value());
     m_joinButton->setText(m_isJoining ? QStringLiteral("Joining…")
                                       : menuText(QStringLiteral("Join ") + m_invite->name));
-    m_joinButton->setEnabled(!m_isJoining && !trimmedOfBlanks(m_name).isEmpty());
+    m_joinButton->setEnabled(!m_isJoining && !isBlank(m_name));
     if (m_existing) {
         m_usedNote->setText(QStringLiteral("%1 already uses this folder on this computer, so "
                                            "there is nothing to join.")
@@ -349,11 +338,11 @@ void JoinStudio::refreshActions() {
 void JoinStudio::join() {
     if (m_isJoining || !m_invite || m_existing)
         return;
-    if (trimmedOfBlanks(m_name).isEmpty())
+    if (isBlank(m_name))
         return;
     m_isJoining = true;
     refreshActions();
-    startJob(joinStudio(this, &m_model, *m_invite, m_name, [this] {
+    letRunOn(joinStudio(this, &m_model, *m_invite, m_name, [this] {
         m_isJoining = false;
         close();
     }));
@@ -362,7 +351,7 @@ void JoinStudio::join() {
 void JoinStudio::openExisting() {
     if (!m_existing)
         return;
-    startJob(openBooks(this, &m_model, *m_existing, [this] { close(); }));
+    letRunOn(openBooks(this, &m_model, *m_existing, [this] { close(); }));
 }
 
 void JoinStudio::close() {

@@ -1,13 +1,14 @@
 #include "app/views/history/EditorHeader.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/ProjectTitles.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/history/EditorProjectChoice.h"
 #include "support/Instant.h"
 
@@ -244,8 +245,9 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
 
     connect(&m_model, &AppModel::administrationsChanged, this, &EditorHeader::refresh);
     connect(&m_model, &AppModel::administrationChanged, this, &EditorHeader::refresh);
-    connect(m_model.tracker().get(), &Tracker::projectsChanged, this,
-            &EditorHeader::refreshResults);
+    (new BooksFollower(m_model, this))->onTracker(&Tracker::projectsChanged, [this] {
+        refreshResults();
+    });
 
     applyColours();
     refresh();
@@ -275,7 +277,7 @@ void EditorHeader::setSearchInId(const std::optional<QString>& id) {
         return;
     m_searchInId = id;
     refresh();
-    startJob(loadOtherProjects());
+    letRunOn(loadOtherProjects());
 }
 
 std::optional<Administration> EditorHeader::searchIn() const {

@@ -68,10 +68,8 @@ public:
     void setDraft(const TimeEntry& draft);
     void setMovingTo(const std::optional<Administration>& movingTo);
 
-    bool isChoosingProject() const { return m_choosing; }
     // Opens or closes the search, emptying its query; the chosen administration stays.
     void setChoosingProject(bool choosing);
-    const QString& projectQuery() const { return m_query; }
     const std::optional<QString>& searchInId() const { return m_searchInId; }
     void setSearchInId(const std::optional<QString>& id);
     std::optional<Administration> searchIn() const;

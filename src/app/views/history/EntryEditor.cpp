@@ -1,10 +1,10 @@
 #include "app/views/history/EntryEditor.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/history/EditorDraft.h"
 #include "app/views/history/EditorHeader.h"
 #include "app/views/history/EditorProjectChoice.h"
@@ -379,7 +379,7 @@ void EntryEditor::setMovingTo(std::optional<Administration> movingTo) {
 }
 
 void EntryEditor::checkAgain() {
-    startJob(checkConflicts(++m_checks));
+    letRunOn(checkConflicts(++m_checks));
 }
 
 QCoro::Task<> EntryEditor::checkConflicts(quint64 check) {
@@ -404,7 +404,7 @@ void EntryEditor::save() {
         return;
     const TimeEntry edited = EditorDraft::forSaving(m_draft);
     if (m_movingTo)
-        startJob(
+        letRunOn(
             m_model.saveEditedSession(EditorDraft::forSaving(m_original), edited, *m_movingTo));
     else if (m_save)
         m_save(edited);
@@ -575,7 +575,7 @@ EntryEditor* openEntryEditor(AppModel& model, const TimeEntry& entry, QWidget* p
     auto* editor = new EntryEditor(
         model, entry,
         [&model, opened](const TimeEntry& edited) {
-            startJob(model.saveEditedSession(opened, edited));
+            letRunOn(model.saveEditedSession(opened, edited));
         },
         parent);
     editor->setAttribute(Qt::WA_DeleteOnClose);

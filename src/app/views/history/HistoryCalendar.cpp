@@ -1,6 +1,7 @@
 #include "app/views/history/HistoryCalendar.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/ViewJobs.h"
 #include "app/views/history/CalendarLayout.h"
 #include "app/views/history/CalendarLegend.h"
@@ -61,11 +62,9 @@ HistoryCalendar::HistoryCalendar(AppModel& model, QWidget* parent)
     connect(&model, &AppModel::historyScopeChanged, this, &HistoryCalendar::scheduleRebuild);
     connect(&model, &AppModel::periodChanged, this, &HistoryCalendar::scheduleRebuild);
     connect(&model, &AppModel::periodEntriesChanged, this, &HistoryCalendar::scheduleRebuild);
-    connect(&model, &AppModel::trackerChanged, this, [this] {
-        followTracker();
-        scheduleRebuild();
-    });
-    followTracker();
+    auto* books = new BooksFollower(model, this);
+    books->onTracker(&Tracker::nowChanged, [this] { tick(); });
+    books->afterTrackerSwitch([this] { scheduleRebuild(); });
     rebuild();
 }
 
@@ -81,13 +80,6 @@ CalendarLegend* HistoryCalendar::legend() const {
 
 bool HistoryCalendar::showsWeek() const {
     return m_stack->currentWidget() == m_weekPage;
-}
-
-void HistoryCalendar::followTracker() {
-    disconnect(m_nowConnection);
-    if (const auto& tracker = m_model.tracker())
-        m_nowConnection =
-            connect(tracker.get(), &Tracker::nowChanged, this, &HistoryCalendar::tick);
 }
 
 void HistoryCalendar::showEvent(QShowEvent* event) {
@@ -160,11 +152,11 @@ void HistoryCalendar::tick() {
 
 void HistoryCalendar::selectDay(Instant day) {
     m_model.setHistoryDay(Calendar::current().startOfDay(day));
-    startJob(m_model.refreshHistory());
+    letRunOn(m_model.refreshHistory());
 }
 
 void HistoryCalendar::deleteEntry(const TimeEntry& entry) {
-    startJob(m_model.deleteEntries({entry}));
+    letRunOn(m_model.deleteEntries({entry}));
 }
 
 } // namespace vok

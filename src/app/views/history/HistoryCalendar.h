@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMetaObject>
 #include <QWidget>
 
 class QScrollArea;
@@ -50,7 +49,6 @@ private:
     void scheduleRebuild();
     // A new moment of the tracker: only open sessions change.
     void tick();
-    void followTracker();
     void selectDay(Instant day);
     void deleteEntry(const TimeEntry& entry);
 
@@ -62,7 +60,6 @@ private:
     QScrollArea* m_monthPage;
     MonthGrid* m_month;
     CalendarLegend* m_monthLegend;
-    QMetaObject::Connection m_nowConnection;
     // Hidden, the calendar does not follow the model; it catches up when shown.
     bool m_stale = true;
     bool m_rebuildQueued = false;

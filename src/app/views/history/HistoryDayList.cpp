@@ -269,14 +269,14 @@ void HistoryDayList::toggleDay(const QModelIndex& day) {
 }
 
 void HistoryDayList::openDay(const QModelIndex& day) {
-    startJob(showDayOnItsOwn(m_model, Calendar::current().startOfDay(m_list->dayAt(day).day)));
+    letRunOn(showDayOnItsOwn(m_model, Calendar::current().startOfDay(m_list->dayAt(day).day)));
 }
 
 void HistoryDayList::resume(const ProjectDay& group) {
     if (!group.entries.isEmpty() && group.entries.first().isInternal)
-        startJob(m_model.resumeInternal(group.project.name));
+        letRunOn(m_model.resumeInternal(group.project.name));
     else
-        startJob(m_model.resume(group.project));
+        letRunOn(m_model.resume(group.project));
 }
 
 QMenu* HistoryDayList::makeMenu(const QModelIndex& index, bool withSymbols, QWidget* parent) {
@@ -323,7 +323,7 @@ QMenu* HistoryDayList::makeMenu(const QModelIndex& index, bool withSymbols, QWid
             },
             [guard, entry] {
                 if (guard)
-                    startJob(guard->m_model.deleteEntries({entry}));
+                    letRunOn(guard->m_model.deleteEntries({entry}));
             });
     }
     return menu;
@@ -352,7 +352,7 @@ void HistoryDayList::confirmDeleteAll(const QModelIndex& index) {
         // The card's sessions as they stand now.
         for (const HistoryDayListModel::Card& card : m_list->contents().cards)
             if (card.id == m_confirmationCard)
-                startJob(m_model.deleteEntries(card.group.entries));
+                letRunOn(m_model.deleteEntries(card.group.entries));
     });
     m_confirmation = box;
     m_confirmationCard = card.id;

@@ -1,13 +1,14 @@
 #include "app/views/history/HistoryView.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/history/HandInButton.h"
 #include "app/views/history/HistoryCalendar.h"
@@ -101,18 +102,11 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     connect(&m_model, &AppModel::administrationChanged, this, &HistoryView::followAdministration);
 
     // A subtitle whose sessions include the running one counts up with the clock.
-    QPointer<HistoryView> self(this);
-    auto followClock = [self] {
-        if (!self)
-            return;
-        if (Tracker* tracker = self->m_model.tracker().get())
-            connect(tracker, &Tracker::nowChanged, self, [self] {
-                if (self && self->m_tracksOpenSession)
-                    self->schedule();
-            });
-    };
-    connect(&m_model, &AppModel::trackerChanged, this, followClock);
-    followClock();
+    auto* books = new BooksFollower(m_model, this);
+    books->onTracker(&Tracker::nowChanged, [this] {
+        if (m_tracksOpenSession)
+            schedule();
+    });
 
     refresh();
     refreshTimesheetFile();
@@ -151,7 +145,7 @@ void HistoryView::buildToolbar() {
                                  220);
     m_scopePicker->setObjectName(QStringLiteral("scopePicker"));
     connect(m_scopePicker, &Segments::chosen, this,
-            [this](int index) { startJob(m_model.showScope(HistoryScope(index))); });
+            [this](int index) { letRunOn(m_model.showScope(HistoryScope(index))); });
     row->addWidget(m_scopePicker);
     row->addStretch(1);
 
@@ -172,7 +166,7 @@ void HistoryView::buildToolbar() {
     m_handIn = new HandInButton;
     m_handIn->setIconSize(QSize(14, 14));
     connect(m_handIn, &QAbstractButton::clicked, this,
-            [this] { startJob(m_model.uploadTimesheet()); });
+            [this] { letRunOn(m_model.uploadTimesheet()); });
     row->addWidget(m_handIn);
 
     m_exportButton = new GlassButton(QStringLiteral("Export"));
@@ -203,7 +197,7 @@ void HistoryView::rebuildExportMenu() {
             m_exportMenu->addAction(Symbols::icon(QStringLiteral("folder"), Palette::primary()),
                                     QStringLiteral("Show uploaded file"));
         reveal->setObjectName(QStringLiteral("showUploadedFile"));
-        connect(reveal, &QAction::triggered, this, [this] { startJob(m_model.revealTimesheet()); });
+        connect(reveal, &QAction::triggered, this, [this] { letRunOn(m_model.revealTimesheet()); });
         m_exportMenu->addSeparator();
     }
     const auto item = [this](const QString& title, auto act) {
@@ -213,16 +207,16 @@ void HistoryView::rebuildExportMenu() {
     using Format = EntryExporter::Format;
     m_exportMenu->addSection(QStringLiteral("This day"));
     item(QStringLiteral("Export as CSV…"),
-         [this] { startJob(m_model.exportSessions(ExportScope::day, Format::csv)); });
+         [this] { letRunOn(m_model.exportSessions(ExportScope::day, Format::csv)); });
     item(QStringLiteral("Export as JSON…"),
-         [this] { startJob(m_model.exportSessions(ExportScope::day, Format::json)); });
+         [this] { letRunOn(m_model.exportSessions(ExportScope::day, Format::json)); });
     m_exportMenu->addSection(QStringLiteral("Everything"));
     item(QStringLiteral("Export all as CSV…"),
-         [this] { startJob(m_model.exportSessions(ExportScope::everything, Format::csv)); });
+         [this] { letRunOn(m_model.exportSessions(ExportScope::everything, Format::csv)); });
     item(QStringLiteral("Export all as JSON…"),
-         [this] { startJob(m_model.exportSessions(ExportScope::everything, Format::json)); });
+         [this] { letRunOn(m_model.exportSessions(ExportScope::everything, Format::json)); });
     m_exportMenu->addSection(QStringLiteral("Another computer"));
-    item(QStringLiteral("Export as a Vok file…"), [this] { startJob(m_model.exportHours()); });
+    item(QStringLiteral("Export as a Vok file…"), [this] { letRunOn(m_model.exportHours()); });
     item(QStringLiteral("Import a Vok file…"), [this] { m_model.chooseFileToOpen(); });
 }
 
@@ -256,14 +250,14 @@ void HistoryView::followAdministration() {
     if (!isVisible() || id == m_refreshedAdministration)
         return;
     m_refreshedAdministration = id;
-    startJob(m_model.refreshHistory());
+    letRunOn(m_model.refreshHistory());
     refreshTimesheetFile();
 }
 
 void HistoryView::refreshTimesheetFile() {
     const qint64 generation = ++m_timesheetGeneration;
     QPointer<HistoryView> self(this);
-    startJob(loadTimesheetFile(self, m_model, [self, generation](std::optional<QString> file) {
+    letRunOn(loadTimesheetFile(self, m_model, [self, generation](std::optional<QString> file) {
         if (self)
             self->setTimesheetFile(std::move(file), generation);
     }));
@@ -309,7 +303,7 @@ bool HistoryView::isShowingNow() const {
 
 void HistoryView::step(int direction) {
     if (m_model.historyScope() != HistoryScope::day) {
-        startJob(m_model.showPeriod(m_model.period().offset(direction)));
+        letRunOn(m_model.showPeriod(m_model.period().offset(direction)));
         return;
     }
     const Calendar calendar = Calendar::current();
@@ -317,16 +311,16 @@ void HistoryView::step(int direction) {
         direction < 0 ? std::optional<Instant>(calendar.addingDays(m_model.historyDay(), -1))
                       : m_model.nextDay();
     if (target)
-        startJob(showDay(m_model, calendar.startOfDay(*target)));
+        letRunOn(showDay(m_model, calendar.startOfDay(*target)));
 }
 
 void HistoryView::goToNow() {
     const Instant now = Clock::now();
     if (m_model.historyScope() == HistoryScope::day) {
-        startJob(showDay(m_model, Calendar::current().startOfDay(now)));
+        letRunOn(showDay(m_model, Calendar::current().startOfDay(now)));
         return;
     }
-    startJob(m_model.showPeriod(
+    letRunOn(m_model.showPeriod(
         TimesheetPeriod(m_model.period().kind, now, TimesheetPeriod::calendar())));
 }
 
@@ -431,7 +425,7 @@ void HistoryView::editProject(const Project& project) {
     auto* editor = new ProjectEditor(
         project,
         [this, project](const QString& name, const QString& clientName, const QString& number) {
-            startJob(m_model.updateProject(project, name, clientName, number));
+            letRunOn(m_model.updateProject(project, name, clientName, number));
         },
         this);
     editor->setObjectName(QStringLiteral("projectEditor"));

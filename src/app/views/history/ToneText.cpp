@@ -20,13 +20,6 @@ void ToneText::setText(const QString& text) {
     update();
 }
 
-void ToneText::setTone(Tone tone) {
-    if (m_tone == tone)
-        return;
-    m_tone = tone;
-    update();
-}
-
 void ToneText::setTrailing(int minimumWidth) {
     m_trailing = true;
     m_minimumWidth = minimumWidth;

@@ -18,7 +18,6 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
-    void setTone(Tone tone);
     // Text aligned to the trailing edge, in at least `width` pixels.
     void setTrailing(int minimumWidth);
 

@@ -3,10 +3,10 @@
 #include "app/model/AppModel.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Screen.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/components/Screen.h"
 #include "app/views/main/Screens.h"
 #include "app/views/main/Sections.h"
 #include "app/views/main/SidebarFooter.h"
@@ -91,7 +91,7 @@ protected:
 
 } // namespace
 
-MainWindow::MainWindow(AppModel& model, SystemServices* services, QWidget* parent)
+MainWindow::MainWindow(AppModel& model, ServiceControls* services, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_services(services) {

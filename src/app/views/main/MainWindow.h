@@ -15,7 +15,7 @@ namespace vok {
 
 class AppModel;
 class SidebarFooter;
-class SystemServices;
+class ServiceControls;
 
 // The window "main": the sidebar of sections and, beside it, the screen of the open section
 // under its toolbar, title and subtitle. The open section is the model's; the sidebar and the
@@ -23,13 +23,13 @@ class SystemServices;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(AppModel& model, SystemServices* services = nullptr,
+    explicit MainWindow(AppModel& model, ServiceControls* services = nullptr,
                         QWidget* parent = nullptr);
     ~MainWindow() override;
 
     Screen* screen() const { return m_screen; }
     // The desktop services once they run; screens made from now on see them.
-    void setServices(SystemServices* services) { m_services = services; }
+    void setServices(ServiceControls* services) { m_services = services; }
     QListWidget* sidebar() const { return m_sidebar; }
     SidebarFooter* footer() const { return m_footer; }
     QSplitter* splitter() const { return m_splitter; }
@@ -40,7 +40,7 @@ private:
     void refreshHeading();
 
     AppModel& m_model;
-    SystemServices* m_services;
+    ServiceControls* m_services;
     QSplitter* m_splitter;
     QListWidget* m_sidebar;
     SidebarFooter* m_footer;

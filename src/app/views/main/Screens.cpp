@@ -1,11 +1,11 @@
 #include "app/views/main/Screens.h"
 
+#include "app/views/components/Screen.h"
 #include "app/views/history/HistoryView.h"
 #include "app/views/main/HelpView.h"
-#include "app/views/reports/ReportsView.h"
-#include "app/views/components/Screen.h"
-#include "app/views/search/SearchView.h"
 #include "app/views/main/Sections.h"
+#include "app/views/reports/ReportsView.h"
+#include "app/views/search/SearchView.h"
 #include "app/views/settings/AdministrationSettings.h"
 #include "app/views/settings/DeletedSettings.h"
 #include "app/views/settings/GeneralSettings.h"
@@ -16,7 +16,7 @@
 
 namespace vok {
 
-Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* services) {
+Screen* makeScreen(MainWindowSection section, AppModel& model, ServiceControls* services) {
     Screen* screen = nullptr;
     switch (section) {
     case MainWindowSection::history:

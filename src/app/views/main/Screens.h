@@ -6,10 +6,10 @@ namespace vok {
 
 class AppModel;
 class Screen;
-class SystemServices;
+class ServiceControls;
 
 // The screen of a section, made anew; its title starts as the section's title. `services` is
 // null where the desktop services are not running (tests).
-Screen* makeScreen(MainWindowSection section, AppModel& model, SystemServices* services = nullptr);
+Screen* makeScreen(MainWindowSection section, AppModel& model, ServiceControls* services = nullptr);
 
 } // namespace vok

@@ -2,12 +2,13 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "model/DurationText.h"
 
@@ -156,23 +157,14 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     connect(&model, &AppModel::administrationsChanged, this,
             &SidebarFooter::refreshAdministrations);
     connect(&model, &AppModel::administrationChanged, this, &SidebarFooter::refreshAdministrations);
-    connect(&model, &AppModel::trackerChanged, this, &SidebarFooter::watchTracker);
-    watchTracker();
+    auto* books = new BooksFollower(model, this);
+    for (auto signal : {&Tracker::currentChanged, &Tracker::recentChanged, &Tracker::nowChanged})
+        books->onTracker(signal, [this] { refreshTracker(); });
+    books->afterTrackerSwitch([this] { refreshTracker(); });
+    refreshTracker();
     refreshConnection();
     refreshHelp();
     refreshAdministrations();
-}
-
-void SidebarFooter::watchTracker() {
-    if (m_watched)
-        disconnect(m_watched, nullptr, this, nullptr);
-    m_watched = m_model.tracker().get();
-    if (m_watched) {
-        for (auto signal :
-             {&Tracker::currentChanged, &Tracker::recentChanged, &Tracker::nowChanged})
-            connect(m_watched, signal, this, &SidebarFooter::refreshTracker);
-    }
-    refreshTracker();
 }
 
 void SidebarFooter::refreshTracker() {
@@ -219,7 +211,7 @@ void SidebarFooter::refreshAdministrations() {
         if (administration.id == open.id)
             action->setIcon(Symbols::icon(QStringLiteral("checkmark"), Palette::primary()));
         connect(action, &QAction::triggered, this,
-                [this, administration] { startJob(switchTo(&m_model, administration)); });
+                [this, administration] { letRunOn(switchTo(&m_model, administration)); });
     }
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Manage administrations…")), &QAction::triggered, this,

@@ -31,14 +31,12 @@ public:
     QMenu* administrationMenu() const { return m_menu; }
 
 private:
-    void watchTracker();
     void refreshTracker();
     void refreshConnection();
     void refreshHelp();
     void refreshAdministrations();
 
     AppModel& m_model;
-    QPointer<Tracker> m_watched;
     ConnectionBadge* m_badge;
     QToolButton* m_helpButton;
     SymbolView* m_stateSymbol;

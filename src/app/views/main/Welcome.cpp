@@ -2,6 +2,7 @@
 
 #include "AdministrationRegistry.h"
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/HelpLink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
@@ -10,6 +11,7 @@
 #include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/HotKey.h"
+#include "support/TextFolding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,14 +126,6 @@ QWidget* panel(const QString& title, const QString& lede, const QList<QWidget*>&
     return page;
 }
 
-// Trimmed of blanks and tabs only, as the warning reads the name.
-bool isBlank(const QString& text) {
-    for (const QChar c : text)
-        if (c != u' ' && c != u'\t')
-            return false;
-    return true;
-}
-
 } // namespace
 
 Welcome::Welcome(AppModel& model, QWidget* parent)
@@ -202,7 +196,7 @@ Welcome::Welcome(AppModel& model, QWidget* parent)
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, m_continue, &QPushButton::click);
     }
-    connect(&model, &AppModel::settingsChanged, this, &Welcome::refreshName);
+    (new BooksFollower(model, this))->afterSettingsSwitch([this] { refreshName(); });
     setStep(0);
 }
 

@@ -2,11 +2,11 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ClientSuggestions.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/NumberTakenNotice.h"
 #include "app/views/panel/PanelState.h"
 #include "model/SearchGuess.h"
@@ -183,7 +183,7 @@ AddProjectForm::AddProjectForm(AppModel& model, PanelState& state, const QString
     connect(m_kind, &QAbstractButton::toggled, this, &AddProjectForm::kindChanged);
     connect(m_number, &QLineEdit::textChanged, this, [this](const QString& number) {
         refresh();
-        startJob(lookUp(number));
+        letRunOn(lookUp(number));
     });
     for (QLineEdit* field : {m_client, m_name})
         connect(field, &QLineEdit::textChanged, this, &AddProjectForm::refresh);
@@ -203,12 +203,12 @@ AddProjectForm::AddProjectForm(AppModel& model, PanelState& state, const QString
         if (m_model.administration().id == m_administrationId)
             return;
         m_administrationId = m_model.administration().id;
-        startJob(loadClientsAndPrefill(++m_prefillGeneration));
+        letRunOn(loadClientsAndPrefill(++m_prefillGeneration));
     });
 
     refresh();
     m_administrationId = m_model.administration().id;
-    startJob(loadClientsAndPrefill(++m_prefillGeneration));
+    letRunOn(loadClientsAndPrefill(++m_prefillGeneration));
 }
 
 bool AddProjectForm::isInternal() const {
@@ -242,7 +242,7 @@ std::optional<QString> AddProjectForm::missing() const {
 void AddProjectForm::submit() {
     if (!isValid())
         return;
-    startJob(addThenClear(&m_model, &m_state, this, m_number->text(), m_name->text(),
+    letRunOn(addThenClear(&m_model, &m_state, this, m_number->text(), m_name->text(),
                           m_client->text(), isInternal()));
 }
 
@@ -251,7 +251,7 @@ void AddProjectForm::clear() {
         field->clear();
     m_taken.reset();
     refresh();
-    startJob(prefillNumber());
+    letRunOn(prefillNumber());
 }
 
 QCoro::Task<> AddProjectForm::loadClientsAndPrefill(qint64 generation) {

@@ -2,9 +2,9 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelNavigation.h"
 
 #include <QEvent>
@@ -64,7 +64,7 @@ void AdministrationBadge::refresh() {
         if (administration.id == open.id)
             action->setIcon(Symbols::icon(QStringLiteral("checkmark"), Palette::primary()));
         connect(action, &QAction::triggered, this,
-                [this, administration] { startJob(m_model.switchTo(administration)); });
+                [this, administration] { letRunOn(m_model.switchTo(administration)); });
     }
     m_menu->addSeparator();
     QAction* manage = m_menu->addAction(QStringLiteral("Manage administrations…"));

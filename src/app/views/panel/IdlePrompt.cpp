@@ -1,9 +1,9 @@
 #include "app/views/panel/IdlePrompt.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "model/DurationText.h"
 
@@ -36,7 +36,7 @@ IdlePrompt::IdlePrompt(AppModel& model, QWidget* parent)
     connect(keep, &QAbstractButton::clicked, this, [this] { m_model.setIdleReport(std::nullopt); });
     connect(takeOff, &QAbstractButton::clicked, this, [this] {
         if (const auto report = m_model.idleReport())
-            startJob(m_model.discardIdleTime(*report));
+            letRunOn(m_model.discardIdleTime(*report));
     });
 
     auto* buttons = new QHBoxLayout;

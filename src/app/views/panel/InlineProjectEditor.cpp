@@ -1,10 +1,10 @@
 #include "app/views/panel/InlineProjectEditor.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelState.h"
 
 #include <QEvent>
@@ -91,7 +91,7 @@ InlineProjectEditor::InlineProjectEditor(AppModel& model, PanelState& state, con
         const QString number = m_number->text();
         // The editor closes at once; the model reports the outcome in the status line.
         state.setEditingProject(std::nullopt);
-        startJob(model.updateProject(project, name, client, number));
+        letRunOn(model.updateProject(project, name, client, number));
     });
     refresh();
 }

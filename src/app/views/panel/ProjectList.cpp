@@ -2,6 +2,7 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/ProjectTitles.h"
@@ -274,28 +275,15 @@ ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
     connect(&m_model, &AppModel::projectFilterChanged, this, &ProjectList::refresh);
     connect(&m_state, &PanelState::changed, this, &ProjectList::fitRows);
     connect(&m_model, &AppModel::armedProjectChanged, this, &ProjectList::followArmed);
-    connect(&m_model, &AppModel::trackerChanged, this, [this] {
-        watchTracker();
-        refresh();
-    });
-    watchTracker();
+    auto* books = new BooksFollower(m_model, this);
+    for (auto signal :
+         {&Tracker::projectsChanged, &Tracker::recentChanged, &Tracker::projectIndexChanged})
+        books->onTracker(signal, [this] { refresh(); });
+    books->onTracker(&Tracker::currentChanged, [this] { refreshMarks(); });
+    books->afterTrackerSwitch([this] { refresh(); });
     m_armedSerial =
         m_model.armedProject() ? std::optional(m_model.armedProject()->serial) : std::nullopt;
     refresh();
-}
-
-void ProjectList::watchTracker() {
-    for (const auto& connection : std::as_const(m_trackerConnections))
-        disconnect(connection);
-    m_trackerConnections.clear();
-    Tracker* tracker = m_model.tracker().get();
-    if (!tracker)
-        return;
-    for (auto signal :
-         {&Tracker::projectsChanged, &Tracker::recentChanged, &Tracker::projectIndexChanged})
-        m_trackerConnections.append(connect(tracker, signal, this, &ProjectList::refresh));
-    m_trackerConnections.append(
-        connect(tracker, &Tracker::currentChanged, this, &ProjectList::refreshMarks));
 }
 
 void ProjectList::refresh() {

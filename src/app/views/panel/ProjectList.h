@@ -77,7 +77,6 @@ class ProjectListView : public QListView {
     Q_OBJECT
 public:
     explicit ProjectListView(QWidget* parent = nullptr);
-    int hoveredRow() const { return m_hovered; }
 
 Q_SIGNALS:
     void rowClicked(int row);
@@ -117,7 +116,6 @@ private:
     void fitRows();
     void refreshMarks();
     void followArmed();
-    void watchTracker();
     void applyColours();
 
     AppModel& m_model;
@@ -127,7 +125,6 @@ private:
     QLabel* m_nothing;
     QLabel* m_caption;
     std::optional<QString> m_armedSerial;
-    QList<QMetaObject::Connection> m_trackerConnections;
 };
 
 } // namespace vok

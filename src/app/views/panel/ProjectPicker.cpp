@@ -2,6 +2,7 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/panel/AddProjectForm.h"
@@ -32,11 +33,9 @@ ProjectPicker::ProjectPicker(AppModel& model, PanelState& state, QWidget* parent
     m_column->addWidget(m_emptyState);
 
     connect(&m_state, &PanelState::changed, this, &ProjectPicker::showAdding);
-    connect(&m_model, &AppModel::trackerChanged, this, [this] {
-        watchTracker();
-        showEmptiness();
-    });
-    watchTracker();
+    auto* books = new BooksFollower(m_model, this);
+    books->onTracker(&Tracker::projectsChanged, [this] { showEmptiness(); });
+    books->afterTrackerSwitch([this] { showEmptiness(); });
     showEmptiness();
     showAdding();
 }
@@ -45,13 +44,6 @@ ProjectPicker::~ProjectPicker() {
     // Closing the picker moves the focus out of the search field, which changes the panel's
     // state while the children go: this part of the picker must not hear it.
     disconnect(&m_state, nullptr, this, nullptr);
-}
-
-void ProjectPicker::watchTracker() {
-    disconnect(m_trackerConnection);
-    if (Tracker* tracker = m_model.tracker().get())
-        m_trackerConnection =
-            connect(tracker, &Tracker::projectsChanged, this, &ProjectPicker::showEmptiness);
 }
 
 void ProjectPicker::showEmptiness() {

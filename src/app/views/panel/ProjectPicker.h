@@ -32,7 +32,6 @@ public:
 private:
     void showAdding();
     void showEmptiness();
-    void watchTracker();
 
     AppModel& m_model;
     PanelState& m_state;
@@ -41,7 +40,6 @@ private:
     ProjectList* m_list;
     ProjectEmptyState* m_emptyState;
     QPointer<AddProjectForm> m_form;
-    QMetaObject::Connection m_trackerConnection;
 };
 
 } // namespace vok

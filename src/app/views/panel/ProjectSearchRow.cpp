@@ -1,11 +1,11 @@
 #include "app/views/panel/ProjectSearchRow.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelState.h"
 
 #include <QEvent>
@@ -48,7 +48,7 @@ ProjectSearchRow::ProjectSearchRow(AppModel& model, PanelState& state, QWidget* 
         m_model.armFirstMatch();
     });
     connect(m_field, &QLineEdit::returnPressed, this,
-            [this] { startJob(m_model.startArmedProject()); });
+            [this] { letRunOn(m_model.startArmedProject()); });
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_model.setProjectFilter(QString());
         m_model.armFirstMatch();

@@ -1,10 +1,11 @@
 #include "app/views/panel/SessionHeader.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/IdlePrompt.h"
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
@@ -102,7 +103,7 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     startGroup->column()->addWidget(m_start, 0, Qt::AlignHCenter);
     m_startGroup = startGroup;
     connect(m_start, &QAbstractButton::clicked, this,
-            [this] { startJob(m_model.startArmedProject()); });
+            [this] { letRunOn(m_model.startArmedProject()); });
 
     auto* idle = column(m_idleFace, 14);
     idle->addWidget(m_idleReadout);
@@ -118,7 +119,7 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     sessionButtons->column()->addWidget(centred({m_resume, m_pause, m_stop}, 22));
     connect(m_pause, &QAbstractButton::clicked, this, &SessionHeader::pause);
     connect(m_resume, &QAbstractButton::clicked, this, &SessionHeader::resume);
-    connect(m_stop, &QAbstractButton::clicked, this, [this] { startJob(m_model.stop()); });
+    connect(m_stop, &QAbstractButton::clicked, this, [this] { letRunOn(m_model.stop()); });
 
     m_switch->setCornerRadius(12);
     m_switch->setFixedHeight(36);
@@ -166,28 +167,21 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     layout->addWidget(m_runningFace);
 
     for (auto signal : {&AppModel::armedProjectChanged, &AppModel::armedInternalChanged,
-                        &AppModel::taskListChanged, &AppModel::settingsChanged})
+                        &AppModel::taskListChanged})
         connect(&m_model, signal, this, &SessionHeader::refresh);
-    connect(&m_model, &AppModel::trackerChanged, this, &SessionHeader::watchTracker);
     connect(&m_state, &PanelState::changed, this, &SessionHeader::refresh);
-    watchTracker();
+    auto* books = new BooksFollower(m_model, this);
+    for (auto signal : {&Tracker::currentChanged, &Tracker::projectsChanged})
+        books->onTracker(signal, [this] { refresh(); });
+    for (auto signal : {&Tracker::recentChanged, &Tracker::nowChanged})
+        books->onTracker(signal, [this] { tick(); });
+    books->afterTrackerSwitch([this] { refresh(); });
+    books->afterSettingsSwitch([this] { refresh(); });
+    refresh();
 }
 
 QString SessionHeader::discardQuestion(double elapsed) {
     return QStringLiteral("Discard %1? It will not be recorded.").arg(clockString(elapsed));
-}
-
-void SessionHeader::watchTracker() {
-    if (m_watched)
-        disconnect(m_watched, nullptr, this, nullptr);
-    m_watched = m_model.tracker().get();
-    if (m_watched) {
-        connect(m_watched, &Tracker::currentChanged, this, &SessionHeader::refresh);
-        connect(m_watched, &Tracker::projectsChanged, this, &SessionHeader::refresh);
-        connect(m_watched, &Tracker::recentChanged, this, &SessionHeader::tick);
-        connect(m_watched, &Tracker::nowChanged, this, &SessionHeader::tick);
-    }
-    refresh();
 }
 
 void SessionHeader::refresh() {
@@ -255,13 +249,13 @@ void SessionHeader::resume() {
 
 void SessionHeader::switchToArmed() {
     if (const auto& armed = m_model.armedProject())
-        startJob(m_model.start(*armed));
+        letRunOn(m_model.start(*armed));
 }
 
 void SessionHeader::discard() {
     // The confirmation closes before the session goes.
     m_state.setConfirmingCancel(false);
-    startJob(m_model.cancelRecording());
+    letRunOn(m_model.cancelRecording());
 }
 
 } // namespace vok

@@ -34,7 +34,6 @@ public:
     static QString discardQuestion(double elapsed);
 
 private:
-    void watchTracker();
     void refresh();
     void tick();
     void pause();
@@ -44,7 +43,6 @@ private:
 
     AppModel& m_model;
     PanelState& m_state;
-    QPointer<Tracker> m_watched;
 
     IdlePrompt* m_idlePrompt;
     QWidget* m_idleFace;

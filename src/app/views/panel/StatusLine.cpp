@@ -1,8 +1,8 @@
 #include "app/views/panel/StatusLine.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 
 #include <QHBoxLayout>
@@ -51,7 +51,7 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent)
     m_undo->setObjectName(QStringLiteral("undoButton"));
     // Level with the first line of the message.
     m_undo->setPadding(0);
-    connect(m_undo, &QAbstractButton::clicked, this, [this] { startJob(m_model.undoDeletion()); });
+    connect(m_undo, &QAbstractButton::clicked, this, [this] { letRunOn(m_model.undoDeletion()); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 8);

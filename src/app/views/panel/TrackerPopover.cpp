@@ -1,8 +1,9 @@
 #include "app/views/panel/TrackerPopover.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/ProjectList.h"
@@ -130,8 +131,10 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
 
     connect(m_state, &PanelState::changed, this, &TrackerPopover::showPickerOrEditor);
     connect(m_state, &PanelState::changed, this, &TrackerPopover::showConnectionInfo);
-    connect(&m_model, &AppModel::trackerChanged, this, &TrackerPopover::watchTracker);
-    watchTracker();
+    auto* books = new BooksFollower(m_model, this);
+    books->onTracker(&Tracker::currentChanged, [this] { currentMayHaveChanged(); });
+    books->afterTrackerSwitch([this] { currentMayHaveChanged(); });
+    currentMayHaveChanged();
     setFixedWidth(panelWidth);
     fitHeight();
 }
@@ -196,21 +199,12 @@ void TrackerPopover::shown() {
         Q_EMIT m_state->filterFocusRequested();
     m_showJob.cancel();
     m_showJob = Job::make();
-    startJob(splitWhileShown(&m_model, m_showJob));
+    letRunOn(splitWhileShown(&m_model, m_showJob));
 }
 
 void TrackerPopover::hideEvent(QHideEvent* event) {
     m_showJob.cancel();
     QWidget::hideEvent(event);
-}
-
-void TrackerPopover::watchTracker() {
-    if (m_watched)
-        disconnect(m_watched, nullptr, this, nullptr);
-    m_watched = m_model.tracker().get();
-    if (m_watched)
-        connect(m_watched, &Tracker::currentChanged, this, &TrackerPopover::currentMayHaveChanged);
-    currentMayHaveChanged();
 }
 
 void TrackerPopover::currentMayHaveChanged() {

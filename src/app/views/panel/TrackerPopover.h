@@ -72,7 +72,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void watchTracker();
     void currentMayHaveChanged();
     void showPickerOrEditor();
     void showConnectionInfo();
@@ -82,7 +81,6 @@ private:
 
     AppModel& m_model;
     PanelState* m_state;
-    QPointer<Tracker> m_watched;
     std::optional<QString> m_currentId;
     Job m_showJob;
 

@@ -1,9 +1,9 @@
 #include "app/views/panel/UpdateLine.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
 #include "update/UpdateInstaller.h"
@@ -139,7 +139,7 @@ void UpdateLine::install() {
         m_model.revealUpdate();
         return;
     }
-    startJob(m_model.installUpdate());
+    letRunOn(m_model.installUpdate());
 }
 
 void UpdateLine::changeEvent(QEvent* event) {

@@ -26,8 +26,6 @@ public:
     // The last read's failure, told over what was read before it; none hides the warning.
     void setStale(const std::optional<QString>& error);
 
-    const std::array<FigureView*, 4>& figureViews() const { return m_figures; }
-
 Q_SIGNALS:
     // "This week" (month, year) was pressed.
     void currentPeriodRequested();

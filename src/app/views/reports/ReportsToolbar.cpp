@@ -270,11 +270,11 @@ ReportsToolbar::ReportsToolbar(AppModel& model, QWidget* parent)
     connect(m_grouping, &SegmentedPicker::activated, this,
             [this](int index) { Q_EMIT groupingChosen(reports::allGroupings[size_t(index)]); });
     connect(m_readAgain, &QAbstractButton::clicked, this,
-            [this] { startJob(m_model.readStudio(true)); });
+            [this] { letRunOn(m_model.readStudio(true)); });
     connect(package, &QAction::triggered, this,
-            [this] { startJob(m_model.exportStudioPackage()); });
-    connect(rows, &QAction::triggered, this, [this] { startJob(m_model.exportStudioRows()); });
-    connect(page, &QAction::triggered, this, [this] { startJob(m_model.saveStudioReport()); });
+            [this] { letRunOn(m_model.exportStudioPackage()); });
+    connect(rows, &QAction::triggered, this, [this] { letRunOn(m_model.exportStudioRows()); });
+    connect(page, &QAction::triggered, this, [this] { letRunOn(m_model.saveStudioReport()); });
     connect(m_search->field(), &QLineEdit::textChanged, this, [this](const QString& text) {
         m_search->clearButton()->setVisible(!text.isEmpty());
         m_model.setStudioQuery(text);

@@ -1,10 +1,10 @@
 #include "app/views/reports/ReportsView.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/reports/DayChart.h"
 #include "app/views/reports/ReportsBreakdown.h"
 #include "app/views/reports/ReportsFigures.h"
@@ -149,7 +149,7 @@ void ReportsView::readWhenKeyChanged() {
     m_key = key;
     // The model reads nothing when the period is held or a read runs; a read that ends for a
     // period no longer shown is followed by one of the shown period.
-    startJob(m_model.readStudio(false));
+    letRunOn(m_model.readStudio(false));
 }
 
 void ReportsView::updateState() {

@@ -51,7 +51,7 @@ QString olderCheckKey(const QString& query, SearchRange range, qsizetype results
 }
 
 bool isBlankQuery(const QString& query) {
-    return trimmedBlanks(query).isEmpty();
+    return isBlank(query);
 }
 
 } // namespace vok::SearchTexts

@@ -2,13 +2,14 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/search/SearchRangeControl.h"
 #include "app/views/search/SearchResultsList.h"
@@ -192,7 +193,7 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
     connect(m_range, &SearchRangeControl::rangeChosen, this,
             [this](SearchRange range) { m_model.setSearchRange(range); });
     connect(exportButton, &QAbstractButton::clicked, this, [this] {
-        startJob(m_model.exportSessions(ExportScope::everything, EntryExporter::Format::csv));
+        letRunOn(m_model.exportSessions(ExportScope::everything, EntryExporter::Format::csv));
     });
     connect(m_summary, &SearchSummaryCard::searchAllTimeRequested, this,
             [this] { m_model.setSearchRange(SearchRange::all); });
@@ -221,11 +222,16 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
         showContent();
         askOlderWhenKeyChanges();
     });
-    connect(&m_model, &AppModel::trackerChanged, this, &SearchView::followTracker);
+    // Running sessions among the results grow with the tracker's clock.
+    auto* books = new BooksFollower(m_model, this);
+    books->onTracker(&Tracker::nowChanged, [this] {
+        if (anyRunning(m_model.searchResults()))
+            showTotals();
+    });
+    books->onTracker(&Tracker::projectsChanged, [this] { showTotals(); });
 
     applyColours();
     m_range->setRange(m_model.searchRange());
-    followTracker();
     showQuery();
     showContent();
     showOlder();
@@ -323,25 +329,10 @@ void SearchView::askOlderWhenKeyChanges() {
     m_asked = true;
     m_olderKey = key;
     QPointer<SearchView> self(this);
-    startJob(askOlder(&m_model, self, [self](bool older) {
+    letRunOn(askOlder(&m_model, self, [self](bool older) {
         self->m_hasOlder = older;
         self->showOlder();
     }));
-}
-
-void SearchView::followTracker() {
-    disconnect(m_trackerNow);
-    disconnect(m_trackerProjects);
-    const std::shared_ptr<Tracker>& tracker = m_model.tracker();
-    if (!tracker)
-        return;
-    // Running sessions among the results grow with the tracker's clock.
-    m_trackerNow = connect(tracker.get(), &Tracker::nowChanged, this, [this] {
-        if (anyRunning(m_model.searchResults()))
-            showTotals();
-    });
-    m_trackerProjects =
-        connect(tracker.get(), &Tracker::projectsChanged, this, &SearchView::showTotals);
 }
 
 void SearchView::edit(const TimeEntry& entry) {

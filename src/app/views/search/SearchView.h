@@ -3,7 +3,6 @@
 #include "app/views/components/Screen.h"
 #include "model/TimeEntry.h"
 
-#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
@@ -46,7 +45,6 @@ private:
     void showTotals();
     void showOlder();
     void askOlderWhenKeyChanges();
-    void followTracker();
     void edit(const TimeEntry& entry);
 
     AppModel& m_model;
@@ -71,8 +69,6 @@ private:
     // A new query or range was set and its results have not landed yet.
     bool m_awaitingResults = false;
     QPointer<EntryEditor> m_editor;
-    QMetaObject::Connection m_trackerNow;
-    QMetaObject::Connection m_trackerProjects;
 };
 
 } // namespace vok

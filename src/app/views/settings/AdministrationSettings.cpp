@@ -1,13 +1,13 @@
 #include "app/views/settings/AdministrationSettings.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/components/TextLines.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/AdministrationEditor.h"
 #include "app/views/settings/EmptyingSheet.h"
 #include "app/views/settings/StudioCard.h"
@@ -261,7 +261,7 @@ void AdministrationSettings::refreshFacts() {
 }
 
 void AdministrationSettings::open(const Administration& administration) {
-    startJob(m_model.switchTo(administration));
+    letRunOn(m_model.switchTo(administration));
 }
 
 void AdministrationSettings::edit(const Administration& administration) {
@@ -300,7 +300,7 @@ void AdministrationSettings::clear(const Administration& administration) {
     m_clearing = administration;
     m_clearSheet = new ClearAdministrationSheet(
         administration,
-        [this, administration] { startJob(m_model.clearAdministration(administration)); }, this);
+        [this, administration] { letRunOn(m_model.clearAdministration(administration)); }, this);
     connect(m_clearSheet, &QDialog::finished, this, [this, sheet = m_clearSheet.data()] {
         m_clearing.reset();
         m_clearSheet.clear();
@@ -333,7 +333,7 @@ void AdministrationSettings::remove(const Administration& administration) {
     question->setEscapeButton(cancel);
     connect(question, &QMessageBox::finished, this, [this, question, confirm] {
         if (question->clickedButton() == confirm && m_confirmingRemoval)
-            startJob(m_model.removeAdministration(*m_confirmingRemoval));
+            letRunOn(m_model.removeAdministration(*m_confirmingRemoval));
         m_confirmingRemoval.reset();
         m_removalQuestion.clear();
         question->deleteLater();

@@ -1,11 +1,11 @@
 #include "app/views/settings/DeletedSettings.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/GeneralCards.h"
 #include "model/DurationText.h"
 #include "support/DateText.h"
@@ -73,11 +73,11 @@ DeletedSettings::DeletedSettings(AppModel& model, QWidget* parent)
         if (m_model.administration().id == m_administrationId)
             return;
         m_administrationId = m_model.administration().id;
-        startJob(load());
+        letRunOn(load());
     });
     m_administrationId = m_model.administration().id;
     rebuild();
-    startJob(load());
+    letRunOn(load());
 }
 
 QList<DeletedSettings::Group> DeletedSettings::groups(const QList<TimeEntry>& deleted, Instant now,
@@ -235,11 +235,11 @@ QCoro::Task<> DeletedSettings::loadAfter(QCoro::Task<> change) {
 }
 
 void DeletedSettings::restoreEverything() {
-    startJob(loadAfter(m_model.restore(m_bin.listed)));
+    letRunOn(loadAfter(m_model.restore(m_bin.listed)));
 }
 
 void DeletedSettings::restore(const TimeEntry& entry) {
-    startJob(loadAfter(m_model.restore(entry)));
+    letRunOn(loadAfter(m_model.restore(entry)));
 }
 
 void DeletedSettings::confirmPurge() {
@@ -259,7 +259,7 @@ void DeletedSettings::confirmPurge() {
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(clear, &QPushButton::clicked, this,
-            [this] { startJob(loadAfter(m_model.purgeDeleted())); });
+            [this] { letRunOn(loadAfter(m_model.purgeDeleted())); });
     box->open();
 }
 

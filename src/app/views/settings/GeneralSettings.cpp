@@ -1,7 +1,8 @@
 #include "app/views/settings/GeneralSettings.h"
 
 #include "app/model/AppModel.h"
-#include "app/services/SystemServices.h"
+#include "app/model/BooksFollower.h"
+#include "app/model/ServiceControls.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/ColophonSection.h"
@@ -97,7 +98,7 @@ QString GeneralSettings::pauseDetail(bool pauses) {
 
 // --- The page ---
 
-GeneralSettings::GeneralSettings(AppModel& model, SystemServices* services, QWidget* parent)
+GeneralSettings::GeneralSettings(AppModel& model, ServiceControls* services, QWidget* parent)
     : Screen(parent)
     , m_model(model)
     , m_services(services) {
@@ -115,13 +116,9 @@ GeneralSettings::GeneralSettings(AppModel& model, SystemServices* services, QWid
     column->addWidget(new ColophonSection(model.currentVersion()));
     column->addStretch(1);
 
-    connect(&model, &AppModel::settingsChanged, this, [this] {
-        followSettings();
-        refresh();
-    });
-    if (services)
-        connect(services, &SystemServices::availabilityChanged, this, &GeneralSettings::refresh);
     followSettings();
+    if (services)
+        connect(services, &ServiceControls::availabilityChanged, this, &GeneralSettings::refresh);
     refresh();
 }
 
@@ -281,31 +278,22 @@ QWidget* GeneralSettings::buildKeyboard() {
 // --- Following the model ---
 
 void GeneralSettings::followSettings() {
-    for (const QMetaObject::Connection& c : std::as_const(m_settingsConnections))
-        disconnect(c);
-    m_settingsConnections.clear();
-    AppSettings* settings = m_model.settings().get();
+    auto* books = new BooksFollower(m_model, this);
     const auto changed = [this] { refresh(); };
-    m_settingsConnections = {
-        connect(settings, &AppSettings::remindersEnabledChanged, this, changed),
-        connect(settings, &AppSettings::firstReminderMinutesChanged, this, changed),
-        connect(settings, &AppSettings::repeatReminderMinutesChanged, this, changed),
-        connect(settings, &AppSettings::longRunningWarningHoursChanged, this, changed),
-        connect(settings, &AppSettings::menuBarStyleChanged, this, changed),
-        connect(settings, &AppSettings::timeFormatChanged, this, changed),
-        connect(settings, &AppSettings::soundsEnabledChanged, this, changed),
-        connect(settings, &AppSettings::idleDetectionEnabledChanged, this, changed),
-        connect(settings, &AppSettings::idleMinutesChanged, this, changed),
-        connect(settings, &AppSettings::idlePausesChanged, this, changed),
-        connect(settings, &AppSettings::idleStopMinutesChanged, this, changed),
-        connect(settings, &AppSettings::hotKeyEnabledChanged, this, changed),
-        // The start sound, once, as it is turned on; never when the page opens.
-        connect(settings, &AppSettings::soundsEnabledChanged, this,
-                [this] {
-                    if (m_model.settings()->soundsEnabled() && m_model.desktop().sounds)
-                        m_model.desktop().sounds->play(Sound::tink);
-                }),
-    };
+    for (auto signal :
+         {&AppSettings::remindersEnabledChanged, &AppSettings::firstReminderMinutesChanged,
+          &AppSettings::repeatReminderMinutesChanged, &AppSettings::longRunningWarningHoursChanged,
+          &AppSettings::menuBarStyleChanged, &AppSettings::timeFormatChanged,
+          &AppSettings::soundsEnabledChanged, &AppSettings::idleDetectionEnabledChanged,
+          &AppSettings::idleMinutesChanged, &AppSettings::idlePausesChanged,
+          &AppSettings::idleStopMinutesChanged, &AppSettings::hotKeyEnabledChanged})
+        books->onSettings(signal, changed);
+    // The start sound, once, as it is turned on; never when the page opens.
+    books->onSettings(&AppSettings::soundsEnabledChanged, [this] {
+        if (m_model.settings()->soundsEnabled() && m_model.desktop().sounds)
+            m_model.desktop().sounds->play(Sound::tink);
+    });
+    books->afterSettingsSwitch(changed);
 }
 
 bool GeneralSettings::hotKeyAvailable() const {
@@ -321,7 +309,7 @@ void GeneralSettings::refresh() {
 
     // The system's state, read again at every refresh; never stored here.
     m_launchAtLogin->setEnabled(m_services != nullptr);
-    m_launchAtLogin->setChecked(m_services && m_services->loginItem().isEnabled());
+    m_launchAtLogin->setChecked(m_services && m_services->launchesAtLogin());
     m_loginErrorNote->setText(m_loginError.value_or(QString()));
     m_loginErrorNote->setVisible(m_loginError.has_value());
 
@@ -359,7 +347,7 @@ void GeneralSettings::refresh() {
 void GeneralSettings::setLaunchAtLogin(bool enabled) {
     if (!m_services)
         return;
-    m_loginError = m_services->loginItem().set(enabled);
+    m_loginError = m_services->setLaunchesAtLogin(enabled);
     refresh();
 }
 

@@ -15,7 +15,7 @@ namespace vok {
 class AppModel;
 class NoteLine;
 class SettingsRow;
-class SystemServices;
+class ServiceControls;
 
 // What Vok does around the timer: starting at login, reminders, the long-timer flag, the top
 // bar's look and the time format, sounds, being away and the hot key; then the version and
@@ -25,7 +25,7 @@ class GeneralSettings : public Screen {
 public:
     // Without services (tests) the desktop counts as offering the hot key and idle time, and
     // the login item cannot be changed.
-    GeneralSettings(AppModel& model, SystemServices* services, QWidget* parent = nullptr);
+    GeneralSettings(AppModel& model, ServiceControls* services, QWidget* parent = nullptr);
     ~GeneralSettings() override;
 
     using Choice = ValuePicker::Choice;
@@ -62,9 +62,8 @@ private:
     bool idleAvailable() const;
 
     AppModel& m_model;
-    QPointer<SystemServices> m_services;
+    QPointer<ServiceControls> m_services;
     std::optional<QString> m_loginError;
-    QList<QMetaObject::Connection> m_settingsConnections;
 
     SwitchBox* m_launchAtLogin = nullptr;
     NoteLine* m_loginErrorNote = nullptr;

@@ -1,12 +1,12 @@
 #include "app/views/settings/NewProjectSheet.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ClientSuggestions.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "model/ClientName.h"
 
 #include <QEvent>
@@ -165,7 +165,7 @@ NewProjectSheet::NewProjectSheet(AppModel& model, Add add, QWidget* parent)
     connect(m_number, &QLineEdit::textChanged, this, [this](const QString& number) {
         refresh();
         if (m_opened)
-            startJob(check(number));
+            letRunOn(check(number));
     });
     for (QLineEdit* field : {m_client, m_name})
         connect(field, &QLineEdit::textChanged, this, &NewProjectSheet::refresh);
@@ -175,7 +175,7 @@ NewProjectSheet::NewProjectSheet(AppModel& model, Add add, QWidget* parent)
         if (!m_opened || m_model.administration().id == m_administrationId)
             return;
         m_administrationId = m_model.administration().id;
-        startJob(loadClients());
+        letRunOn(loadClients());
     });
     applyColours();
     refresh();
@@ -211,9 +211,9 @@ void NewProjectSheet::showEvent(QShowEvent* event) {
     // What the sheet asks the model it asks once it opens.
     m_opened = true;
     m_administrationId = m_model.administration().id;
-    startJob(loadClients());
-    startJob(prefillNumber());
-    startJob(check(m_number->text()));
+    letRunOn(loadClients());
+    letRunOn(prefillNumber());
+    letRunOn(check(m_number->text()));
 }
 
 QCoro::Task<> NewProjectSheet::loadClients() {

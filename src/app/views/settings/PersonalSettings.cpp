@@ -1,14 +1,16 @@
 #include "app/views/settings/PersonalSettings.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/GeneralCards.h"
 #include "model/DurationText.h"
 #include "model/TimeEntry.h"
 #include "support/DateText.h"
+#include "support/TextFolding.h"
 #include "sync/Timesheet.h"
 
 #include <QComboBox>
@@ -38,14 +40,6 @@ QCoro::Task<> loadSummaryInto(QPointer<PersonalSettings> page, QPointer<AppModel
 
 } // namespace
 
-bool PersonalSettings::isBlankName(const QString& name) {
-    for (const QChar c : name) {
-        if (c != u'\t' && c.category() != QChar::Separator_Space)
-            return false;
-    }
-    return true;
-}
-
 QString PersonalSettings::databaseLabel(const QString& path) {
     const QFileInfo file(path);
     return file.dir().dirName() + QLatin1Char('/') + file.fileName();
@@ -72,14 +66,22 @@ PersonalSettings::PersonalSettings(AppModel& model, QWidget* parent)
     column->addWidget(buildComputer());
     column->addStretch(1);
 
-    connect(&model, &AppModel::settingsChanged, this, [this] {
+    auto* books = new BooksFollower(model, this);
+    books->onSettings(&AppSettings::machineNameChanged, [this] {
+        // A name changed elsewhere shows, unless one is being typed here.
+        if (!m_pendingFor && m_model && m_name->text() != m_model->settings()->machineName())
+            m_name->setText(m_model->settings()->machineName());
+        refreshName();
+    });
+    books->onSettings(&AppSettings::sharedFolderPathChanged, [this] { refreshFolder(); });
+    books->afterSettingsSwitch([this] {
         // A name still waiting belongs to the books it was typed for.
         applyName();
-        followSettings();
+        showSettings();
     });
     // The new store is in place only after the administration changed.
     connect(&model, &AppModel::storeChanged, this, &PersonalSettings::loadSummary);
-    followSettings();
+    showSettings();
     loadSummary();
 }
 
@@ -153,7 +155,7 @@ QWidget* PersonalSettings::buildHandIn() {
     m_revealFolder->setObjectName(QStringLiteral("revealFolderButton"));
     connect(m_revealFolder, &QPushButton::clicked, this, [this] {
         if (m_model)
-            startJob(m_model->revealTimesheetFolder());
+            letRunOn(m_model->revealTimesheetFolder());
     });
     row->addWidget(m_revealFolder, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -215,7 +217,7 @@ QWidget* PersonalSettings::buildData() {
     menu->setObjectName(QStringLiteral("exportMenu"));
     const auto exportAs = [this](EntryExporter::Format format) {
         if (m_model)
-            startJob(m_model->exportSessions(ExportScope::everything, format));
+            letRunOn(m_model->exportSessions(ExportScope::everything, format));
     };
     QAction* csv = menu->addAction(QStringLiteral("CSV (spreadsheet)"), this,
                                    [exportAs] { exportAs(EntryExporter::Format::csv); });
@@ -227,7 +229,7 @@ QWidget* PersonalSettings::buildData() {
     QAction* hours =
         menu->addAction(QStringLiteral("Vok file, to carry to another computer"), this, [this] {
             if (m_model)
-                startJob(m_model->exportHours());
+                letRunOn(m_model->exportHours());
         });
     hours->setObjectName(QStringLiteral("exportVokFile"));
     exportButton->setMenu(menu);
@@ -265,25 +267,10 @@ QWidget* PersonalSettings::buildComputer() {
 
 // --- The name ---
 
-void PersonalSettings::followSettings() {
-    for (const QMetaObject::Connection& c : std::as_const(m_settingsConnections))
-        disconnect(c);
-    m_settingsConnections.clear();
+void PersonalSettings::showSettings() {
     if (!m_model)
         return;
     AppSettings* settings = m_model->settings().get();
-    m_settingsConnections = {
-        connect(settings, &AppSettings::machineNameChanged, this,
-                [this] {
-                    // A name changed elsewhere shows, unless one is being typed here.
-                    if (!m_pendingFor && m_model &&
-                        m_name->text() != m_model->settings()->machineName())
-                        m_name->setText(m_model->settings()->machineName());
-                    refreshName();
-                }),
-        connect(settings, &AppSettings::sharedFolderPathChanged, this,
-                &PersonalSettings::refreshFolder),
-    };
     m_name->setText(settings->machineName());
     m_identifier->setValue(settings->machineId().left(8));
     refreshName();
@@ -323,7 +310,7 @@ void PersonalSettings::suggestionChosen(int index) {
 
 void PersonalSettings::refreshName() {
     const QString name = m_name->text();
-    m_nameWarning->setVisible(isBlankName(name));
+    m_nameWarning->setVisible(isBlank(name));
     m_folder->setValue(Timesheet::personFolderName(name));
 
     const QStringList suggestions = m_suggestions ? m_suggestions() : QStringList();
@@ -355,7 +342,7 @@ void PersonalSettings::loadSummary() {
     m_summaryKey = key;
     // The previous summary stays until this one arrives.
     const qint64 run = ++m_summaryRun;
-    startJob(loadSummaryInto(this, m_model, run, &m_summaryRun,
+    letRunOn(loadSummaryInto(this, m_model, run, &m_summaryRun,
                              [this](const PersonalSummary& s) { showSummary(s); }));
 }
 

@@ -4,7 +4,6 @@
 #include "app/views/components/Screen.h"
 
 #include <QList>
-#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -47,8 +46,6 @@ public:
     using SuggestionSource = std::function<QStringList()>;
     void setSuggestionSource(SuggestionSource source);
 
-    // Blank: nothing but spaces and tabs (line breaks count as text).
-    static bool isBlankName(const QString& name);
     // The database file as its folder and name: "Vok/vok.sqlite3".
     static QString databaseLabel(const QString& path);
 
@@ -61,7 +58,7 @@ private:
     QWidget* buildData();
     QWidget* buildComputer();
 
-    void followSettings();
+    void showSettings();
     // Stores the typed name, when one waits, in the books it was typed for.
     void applyName();
     void nameEdited();
@@ -73,7 +70,6 @@ private:
 
     QPointer<AppModel> m_model;
     SuggestionSource m_suggestions;
-    QList<QMetaObject::Connection> m_settingsConnections;
     // The books the waiting name was typed for; null while none waits.
     std::shared_ptr<AppSettings> m_pendingFor;
     QTimer m_namePause;

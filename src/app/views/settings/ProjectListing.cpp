@@ -16,24 +16,6 @@
 
 namespace vok {
 
-namespace {
-
-bool isBlankOrTab(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
-QString trimmedOfBlanks(const QString& text) {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && isBlankOrTab(text[from]))
-        ++from;
-    while (to > from && isBlankOrTab(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
-
-} // namespace
-
 QString ProjectListing::label(Filter filter) {
     switch (filter) {
     case Filter::active:
@@ -255,7 +237,7 @@ const std::vector<int>& ProjectListing::shownRows(Filter filter, Sort sort,
         m_answered = filter;
         m_answers.clear();
     }
-    const QString query = trimmedOfBlanks(search);
+    const QString query = trimmedBlanks(search);
     const Search::Needle needle(query);
     const bool searching = !query.isEmpty();
     // Every key holding a query holds each part of it: an answer to a query that this one

@@ -2,6 +2,7 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SearchField.h"
@@ -240,19 +241,15 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
         if (m_model.administration().id == m_administrationId)
             return;
         m_administrationId = m_model.administration().id;
-        startJob(load());
+        letRunOn(load());
     });
-    auto followTracker = [this] {
-        if (const std::shared_ptr<Tracker>& tracker = m_model.tracker())
-            connect(tracker.get(), &Tracker::projectsChanged, this, [this] { startJob(load()); });
-    };
-    followTracker();
-    connect(&m_model, &AppModel::trackerChanged, this, followTracker);
+    auto* books = new BooksFollower(m_model, this);
+    books->onTracker(&Tracker::projectsChanged, [this] { letRunOn(load()); });
 
     m_administrationId = m_model.administration().id;
     applyColours();
     // The books are read on workers while the list the model holds is put in order.
-    startJob(load());
+    letRunOn(load());
     setProjects();
     refresh();
 }
@@ -394,7 +391,7 @@ void ProjectSettings::edit(const Project& project) {
     auto* editor = new ProjectEditor(
         project,
         [this, project](const QString& name, const QString& client, const QString& number) {
-            startJob(reloadAfter(m_model.updateProject(project, name, client, number)));
+            letRunOn(reloadAfter(m_model.updateProject(project, name, client, number)));
         },
         this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -402,7 +399,7 @@ void ProjectSettings::edit(const Project& project) {
 }
 
 void ProjectSettings::archive(const Project& project, bool isActive) {
-    startJob(reloadAfter(m_model.setProjectActive(project, isActive)));
+    letRunOn(reloadAfter(m_model.setProjectActive(project, isActive)));
 }
 
 void ProjectSettings::confirmDelete(const Project& project) {
@@ -422,7 +419,7 @@ void ProjectSettings::confirmDelete(const Project& project) {
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(remove, &QPushButton::clicked, this,
-            [this, project] { startJob(reloadAfter(m_model.deleteProject(project))); });
+            [this, project] { letRunOn(reloadAfter(m_model.deleteProject(project))); });
     box->open();
 }
 
@@ -430,7 +427,7 @@ void ProjectSettings::addProject() {
     auto* sheet = new NewProjectSheet(
         m_model,
         [this](const QString& number, const QString& client, const QString& name) {
-            startJob(reloadAfter(quickAdd(&m_model, number, name, client)));
+            letRunOn(reloadAfter(quickAdd(&m_model, number, name, client)));
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

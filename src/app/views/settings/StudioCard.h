@@ -30,7 +30,6 @@ public:
     void setFooter(const QString& footer);
     QString footer() const;
     QLabel* titleLabel() const { return m_title; }
-    Hint* footerLabel() const { return m_footer; }
 
 private:
     QLabel* m_title;

@@ -2,11 +2,11 @@
 
 #include "AdministrationRegistry.h"
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/StudioCard.h"
 #include "app/views/settings/StudioSettings.h"
 #include "app/views/settings/StudioTexts.h"
@@ -151,7 +151,7 @@ QWidget* StudioSettings::inviteCard() {
     rows->addWidget(saved);
     card->addRow(box);
 
-    connect(save, &QPushButton::clicked, this, [this] { startJob(saveInvite()); });
+    connect(save, &QPushButton::clicked, this, [this] { letRunOn(saveInvite()); });
     m_refreshers << [this, save, saved](const StudioFacts& facts) {
         save->setEnabled(facts.folder.has_value());
         saved->setText(m_inviteSaved.value_or(QString()));
@@ -174,7 +174,7 @@ void StudioSettings::chooseFolder() {
         return;
     }
     m_model.chooseStudioFolder(*path);
-    startJob(m_model.shareNow(false, false));
+    letRunOn(m_model.shareNow(false, false));
 }
 
 void StudioSettings::revealContainer() {

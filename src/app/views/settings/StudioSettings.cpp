@@ -1,11 +1,12 @@
 #include "app/views/settings/StudioSettings.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/TextLines.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/StudioCard.h"
 #include "app/views/settings/StudioTexts.h"
 
@@ -105,10 +106,15 @@ StudioSettings::StudioSettings(AppModel& model, QWidget* parent)
     m_column->addStretch(1);
 
     connect(&m_model, &AppModel::administrationChanged, this, &StudioSettings::build);
-    connect(&m_model, &AppModel::settingsChanged, this, [this] {
-        followSettings();
-        build();
-    });
+    // Each of these is a key the loops follow, whoever changed it.
+    auto* books = new BooksFollower(m_model, this);
+    for (auto key : {&AppSettings::sharedFolderPathChanged, &AppSettings::sharedSyncEnabledChanged,
+                     &AppSettings::autoUploadEnabledChanged})
+        books->onSettings(key, [this] {
+            refresh();
+            m_model.applySettingsChange();
+        });
+    books->afterSettingsSwitch([this] { build(); });
     for (auto changed :
          {&AppModel::shareErrorChanged, &AppModel::shareSummaryChanged, &AppModel::isSharingChanged,
           &AppModel::autoUploadErrorChanged, &AppModel::lastAutoUploadAtChanged})
@@ -117,7 +123,6 @@ StudioSettings::StudioSettings(AppModel& model, QWidget* parent)
         if (m_shown)
             answerInvitationRequest();
     });
-    followSettings();
     build();
 }
 
@@ -132,22 +137,6 @@ void StudioSettings::showEvent(QShowEvent* event) {
     // invitation request made before the page was up.
     m_model.applySettingsChange();
     answerInvitationRequest();
-}
-
-void StudioSettings::followSettings() {
-    for (const QMetaObject::Connection& connection : std::as_const(m_settingsConnections))
-        disconnect(connection);
-    m_settingsConnections.clear();
-    m_settings = m_model.settings();
-    // Each of these is a key the loops follow, whoever changed it.
-    auto apply = [this] {
-        refresh();
-        m_model.applySettingsChange();
-    };
-    AppSettings* settings = m_settings.get();
-    m_settingsConnections << connect(settings, &AppSettings::sharedFolderPathChanged, this, apply)
-                          << connect(settings, &AppSettings::sharedSyncEnabledChanged, this, apply)
-                          << connect(settings, &AppSettings::autoUploadEnabledChanged, this, apply);
 }
 
 void StudioSettings::build() {
@@ -236,7 +225,7 @@ void StudioSettings::answerInvitationRequest() {
         return;
     m_model.setWantsInvitation(false);
     // Without a folder, or for local books, there is nothing to save and nothing to say.
-    startJob(saveInvite());
+    letRunOn(saveInvite());
 }
 
 void StudioSettings::showClash(const QString& name) {
@@ -296,7 +285,7 @@ void StudioSettings::confirmDisconnect() {
     question->setEscapeButton(cancel);
     connect(question, &QMessageBox::finished, this, [this, question, disconnect] {
         if (question->clickedButton() == disconnect)
-            startJob(m_model.disconnectStudioFolder());
+            letRunOn(m_model.disconnectStudioFolder());
         m_isConfirmingDisconnect = false;
         m_disconnectQuestion.clear();
         question->deleteLater();

@@ -54,7 +54,6 @@ protected:
 
 private:
     void build();
-    void followSettings();
     void refresh();
     void answerInvitationRequest();
     void showClash(const QString& name);
@@ -69,11 +68,9 @@ private:
     QWidget* onwardCard();
 
     AppModel& m_model;
-    std::shared_ptr<AppSettings> m_settings;
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
     bool m_shown = false;
-    QList<QMetaObject::Connection> m_settingsConnections;
     // Each refreshes a part of the cards from the facts; rebuilt with the cards.
     QList<std::function<void(const StudioFacts&)>> m_refreshers;
 

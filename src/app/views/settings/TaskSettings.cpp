@@ -1,12 +1,12 @@
 #include "app/views/settings/TaskSettings.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/SwitchBox.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/GeneralCards.h"
 
 #include <QCheckBox>
@@ -122,12 +122,12 @@ TaskSettings::TaskSettings(AppModel& model, QWidget* parent)
         if (m_model.administration().id == m_administrationId)
             return;
         m_administrationId = m_model.administration().id;
-        startJob(m_model.reloadTaskList());
+        letRunOn(m_model.reloadTaskList());
     });
 
     m_administrationId = m_model.administration().id;
     refresh();
-    startJob(m_model.reloadTaskList());
+    letRunOn(m_model.reloadTaskList());
 }
 
 void TaskSettings::changeEvent(QEvent* event) {
@@ -196,7 +196,7 @@ void TaskSettings::save(bool isEnabled, const QStringList& tasks) {
     m_saves->queued.append(next);
     refresh();
     if (!m_saves->running)
-        startJob(drain(m_saves, this));
+        letRunOn(drain(m_saves, this));
 }
 
 QCoro::Task<> TaskSettings::drain(std::shared_ptr<Saves> saves, QPointer<TaskSettings> page) {

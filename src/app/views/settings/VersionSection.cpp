@@ -1,10 +1,11 @@
 #include "app/views/settings/VersionSection.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/UpdateLine.h"
 #include "support/DateText.h"
 #include "update/UpdateManifest.h"
@@ -128,13 +129,13 @@ VersionSection::VersionSection(AppModel& model, QWidget* parent)
                            QStringLiteral("When Vok starts, and once a day while it runs. A new "
                                           "version puts a dot on the top bar clock.")));
 
-    connect(m_check, &QPushButton::clicked, this, [this] { startJob(m_model.checkForUpdate()); });
+    connect(m_check, &QPushButton::clicked, this, [this] { letRunOn(m_model.checkForUpdate()); });
     connect(m_install, &QPushButton::clicked, this, [this] {
         // Asked again at the click: the folder may have changed since the card was drawn.
         if (UpdateLine::problemOfRunningCopy(m_model))
             m_model.revealUpdate();
         else
-            startJob(m_model.installUpdate());
+            letRunOn(m_model.installUpdate());
     });
     connect(m_checksAutomatically, &SwitchBox::clicked, this, [this](bool on) {
         m_model.settings()->setChecksForUpdates(on);
@@ -147,19 +148,11 @@ VersionSection::VersionSection(AppModel& model, QWidget* parent)
     connect(&model, &AppModel::checkedForUpdateAtChanged, this, changed);
     connect(&model, &AppModel::isInstallingUpdateChanged, this, changed);
     connect(&model, &AppModel::updateErrorChanged, this, changed);
-    connect(&model, &AppModel::settingsChanged, this, changed);
-    connect(&model, &AppModel::trackerChanged, this, [this] {
-        followTracker();
-        refresh();
-    });
-    followTracker();
+    auto* books = new BooksFollower(model, this);
+    books->onTracker(&Tracker::currentChanged, changed);
+    books->afterTrackerSwitch(changed);
+    books->afterSettingsSwitch(changed);
     refresh();
-}
-
-void VersionSection::followTracker() {
-    disconnect(m_trackerConnection);
-    m_trackerConnection =
-        connect(m_model.tracker().get(), &Tracker::currentChanged, this, &VersionSection::refresh);
 }
 
 void VersionSection::refresh() {

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QLocale>
-#include <QMetaObject>
 #include <QString>
 #include <QTimeZone>
 
@@ -45,11 +44,9 @@ public:
     static QString footerText(const QString& domain);
 
 private:
-    void followTracker();
     void refresh();
 
     AppModel& m_model;
-    QMetaObject::Connection m_trackerConnection;
 
     QWidget* m_updateBlock;
     QLabel* m_updateTitle;

@@ -38,10 +38,10 @@ protected:
             runAt(delay);
     }
 
-    static std::unique_ptr<QWidget> window(const QString& id) {
+    static std::unique_ptr<QWidget> window() {
         auto window = std::make_unique<QWidget>();
         window->resize(300, 200);
-        WindowFront::registerWindow(id, window.get());
+        WindowFront::watch(window.get());
         return window;
     }
 
@@ -53,39 +53,41 @@ protected:
 };
 
 TEST_F(WindowFrontTest, OneBringTriesAtOnceAndTwiceShortlyAfter) {
-    WindowFront::bring(QStringLiteral("main"));
+    auto main = window();
+    WindowFront::bring(main.get());
     std::vector<int> delays;
     for (const Job& job : jobs)
         delays.push_back(job.delayMs);
     EXPECT_THAT(delays, ::testing::ElementsAre(0, 250, 600));
 }
 
-TEST_F(WindowFrontTest, AnUnknownOrDeletedWindowIsLeftAlone) {
-    auto file = window(QStringLiteral("file"));
-    window(QStringLiteral("main")).reset(); // registered, then deleted
-    WindowFront::bring(QStringLiteral("main"));
-    WindowFront::bring(QStringLiteral("nothing"));
+TEST_F(WindowFrontTest, ADeletedOrMissingWindowIsLeftAlone) {
+    auto file = window();
+    auto main = window();
+    WindowFront::bring(main.get());
+    main.reset(); // brought, then deleted before the attempts ran
+    WindowFront::bring(nullptr);
     runAll();
-    EXPECT_EQ(WindowFront::window(QStringLiteral("main")), nullptr);
     EXPECT_FALSE(file->isVisible());
 }
 
 TEST_F(WindowFrontTest, TheFirstShowCentresAndLaterBringsLeaveThePlaceAlone) {
-    auto main = window(QStringLiteral("main"));
-    WindowFront::bring(QStringLiteral("main"));
+    auto main = window();
+    WindowFront::bring(main.get());
     runAt(0);
     ASSERT_TRUE(main->isVisible());
     EXPECT_LE((main->geometry().center() - screenCentre()).manhattanLength(), 1);
 
     main->move(10, 20);
     main->hide();
-    WindowFront::bring(QStringLiteral("main"));
+    WindowFront::bring(main.get());
     runAll();
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->pos(), QPoint(10, 20));
 
-    // A new window under the same id is a new first show.
-    auto again = window(QStringLiteral("main"));
+    // Every window has its own first show, also one watched twice.
+    auto again = window();
+    WindowFront::watch(again.get());
     again->move(0, 0);
     again->show();
     EXPECT_LE((again->geometry().center() - screenCentre()).manhattanLength(), 1);
@@ -108,9 +110,9 @@ TEST_F(WindowFrontTest, TheRetriesBringBackAWindowThatLostTheFrontButNotAClosedO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         jobs.clear();
-        auto main = window(QStringLiteral("main"));
+        auto main = window();
         QWidget other;
-        WindowFront::bring(QStringLiteral("main"));
+        WindowFront::bring(main.get());
         runAt(0);
         other.show();
         other.activateWindow();

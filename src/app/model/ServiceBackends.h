@@ -9,8 +9,8 @@
 #include <vector>
 
 // What the system services (hot key, idle monitor, reminders, login item) need of a desktop,
-// as small interfaces. Each has one or more real back-ends beside this file; tests use fakes.
-// All are used on the main thread.
+// as small interfaces. src/app/desktop has the real back-ends; tests use fakes. All are used on
+// the main thread.
 namespace vok {
 
 // One way of grabbing the global hot key.
@@ -78,9 +78,6 @@ struct ServiceBackends {
     std::vector<std::unique_ptr<IdleTimeSource>> idleSources;
     std::shared_ptr<Notifier> notifier;
     std::shared_ptr<AutostartBackend> autostart;
-
-    // What this desktop offers: X11 where the session is X11, then its D-Bus services.
-    static ServiceBackends forThisDesktop();
 };
 
 } // namespace vok

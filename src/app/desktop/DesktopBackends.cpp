@@ -1,4 +1,4 @@
-#include "app/desktop/ServiceBackends.h"
+#include "app/desktop/DesktopBackends.h"
 
 #include "app/desktop/AutostartFile.h"
 #include "app/desktop/DBusIdleTime.h"
@@ -23,7 +23,7 @@ bool isX11Session() {
 
 } // namespace
 
-ServiceBackends ServiceBackends::forThisDesktop() {
+ServiceBackends serviceBackendsForThisDesktop() {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     ServiceBackends backends;
     if (isX11Session()) {
