@@ -296,14 +296,17 @@ QString EntryExporter::suggestedFilename(const QList<TimeEntry>& entries, Format
     if (entries.isEmpty()) {
         days = dayText(Clock::now());
     } else {
-        // Only the start counts: a session past midnight belongs to the day it started.
-        Instant first = calendar.startOfDay(entries.front().startedAt);
-        Instant last = first;
+        // Only the start counts: a session past midnight belongs to the day it started. A
+        // later start never lies on an earlier day, so the calendar is asked about two starts
+        // rather than every one.
+        Instant earliest = entries.front().startedAt;
+        Instant latest = earliest;
         for (const TimeEntry& entry : entries) {
-            const Instant day = calendar.startOfDay(entry.startedAt);
-            first = std::min(first, day);
-            last = std::max(last, day);
+            earliest = std::min(earliest, entry.startedAt);
+            latest = std::max(latest, entry.startedAt);
         }
+        const Instant first = calendar.startOfDay(earliest);
+        const Instant last = calendar.startOfDay(latest);
         days = dayText(first);
         if (last != first)
             days += u'_' + dayText(last);
