@@ -225,34 +225,30 @@ QString EntryExporter::csv(const QList<TimeEntry>& entries, const QString& who,
 
 QByteArray EntryExporter::csvBytes(const QList<TimeEntry>& entries, const QString& who,
                                    const QTimeZone& zone) {
-    const Instant now = Clock::now();
+    SessionRow row(zone, Clock::now());
     const auto order = exportOrder(entries);
-    const QByteArray head = columns().join(u',').toUtf8() + '\n';
-    // Each piece has a row of its own: the zone's offsets it remembers are its thread's.
-    const auto piece = [&](qsizetype from, qsizetype to) {
-        SessionRow row(zone, now);
-        // Fixed fields take under 160 bytes; quoting, guards and long characters may add more.
-        qsizetype size = 64;
-        for (qsizetype i = from; i < to; ++i) {
-            const TimeEntry* entry = order[size_t(i)];
-            size += 192 + entry->id.size() + entry->clientName.size() + entry->projectName.size() +
-                    entry->task.size() + entry->note.size() + who.size() +
-                    entry->machineName.size() + entry->projectSerial.size();
+
+    // Fixed fields take under 160 bytes; quoting, guards and long characters may add more.
+    qsizetype size = 256;
+    for (const TimeEntry* entry : order)
+        size += 192 + entry->id.size() + entry->clientName.size() + entry->projectName.size() +
+                entry->task.size() + entry->note.size() + who.size() + entry->machineName.size() +
+                entry->projectSerial.size();
+    Utf8Out out(size);
+
+    out.put(columns().join(u','));
+    out.put(u'\n');
+    for (const TimeEntry* entry : order) {
+        bool first = true;
+        for (const QStringView field : row.fields(*entry, who)) {
+            if (!first)
+                out.put(u',');
+            first = false;
+            appendField(out, field, true);
         }
-        Utf8Out out(size);
-        for (qsizetype i = from; i < to; ++i) {
-            bool first = true;
-            for (const QStringView field : row.fields(*order[size_t(i)], who)) {
-                if (!first)
-                    out.put(u',');
-                first = false;
-                appendField(out, field, true);
-            }
-            out.put(u'\n');
-        }
-        return out.take();
-    };
-    return joinedPieces(head, qsizetype(order.size()), piece);
+        out.put(u'\n');
+    }
+    return out.take();
 }
 
 QByteArray EntryExporter::json(const QList<TimeEntry>& entries) {

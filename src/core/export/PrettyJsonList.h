@@ -2,7 +2,6 @@
 
 #include "export/OutputBuffer.h"
 #include "support/JsonWriter.h"
-#include "support/Parallel.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace vok {
 
@@ -83,32 +81,6 @@ struct PrettyJsonFrame {
     QByteArrayView tail() const { return QByteArrayView(whole).sliced(tailFrom); }
 };
 
-// `head`, then piece(from, to) for consecutive ranges covering [0, count), then the `tail`
-// parts, as one buffer. The pieces are made on a few threads at once, so piece() must only
-// read what it shares; the bytes are those of one pass in order. A throw from a piece reaches
-// the caller, the one of the lowest range first.
-template <typename Piece, typename... Tail>
-QByteArray joinedPieces(QByteArrayView head, qsizetype count, Piece&& piece, Tail... tail) {
-    constexpr qsizetype kPieceSize = 4096;
-    constexpr std::size_t kThreads = 4;
-    std::vector<QByteArray> pieces(std::size_t((count + kPieceSize - 1) / kPieceSize));
-    Parallel::forEach(pieces.size(), kThreads, [&](std::size_t i) {
-        const qsizetype from = qsizetype(i) * kPieceSize;
-        pieces[i] = piece(from, std::min(count, from + kPieceSize));
-    });
-    qsizetype size = head.size() + (QByteArrayView(tail).size() + ... + 0);
-    for (const QByteArray& bytes : pieces)
-        size += bytes.size();
-    ByteSink out(size);
-    out.append(head.data(), head.size());
-    for (QByteArray& bytes : pieces) {
-        out.append(bytes.constData(), bytes.size());
-        bytes = QByteArray(); // given back as it goes, so the peak stays near one copy more
-    }
-    (out.append(QByteArrayView(tail).data(), QByteArrayView(tail).size()), ...);
-    return out.take();
-}
-
 // Pretty JSON of an object whose member `key` is a long list, with every element written by
 // the shared writer on its own: a list of 100,000 sessions never becomes one big tree, and the
 // bytes are the same as writing the whole tree at once. `envelope` must be the object with an
@@ -133,13 +105,13 @@ QByteArray prettyJsonWithList(JsonValue envelope, QByteArrayView key, qsizetype 
         return toJson(envelope, format);
     }
 
-    const auto piece = [&](qsizetype from, qsizetype to) {
-        ByteSink out(sizeHint / count * (to - from) + 64);
-        for (qsizetype i = from; i < to; ++i)
-            appendPrettyListElement(out, toJson(element(i), format), i == 0);
-        return out.take();
-    };
-    return joinedPieces(frame.head(), count, piece, QByteArrayView("\n  ]"), frame.tail());
+    ByteSink out(frame.whole.size() + sizeHint);
+    out.append(frame.head().data(), frame.head().size());
+    for (qsizetype i = 0; i < count; ++i)
+        appendPrettyListElement(out, toJson(element(i), format), i == 0);
+    out.append("\n  ]", 4);
+    out.append(frame.tail().data(), frame.tail().size());
+    return out.take();
 }
 
 } // namespace vok

@@ -221,8 +221,8 @@ TEST(EntryExporter, EmptyJsonHasVersionCountAndAnEmptyList) {
               fixture("empty.json"));
 }
 
-// Long exports are written in pieces: the bytes must be those of writing every session in
-// turn, across every cut between pieces.
+// A long export, written into one buffer sized up front, has the bytes of its sessions
+// written a few at a time.
 TEST(EntryExporter, LongExportsHaveTheBytesOfEverySessionInTurn) {
     ScopedClock clock(kNow);
     const QList<TimeEntry> sample = fixtureSessions();
