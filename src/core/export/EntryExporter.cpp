@@ -7,6 +7,7 @@
 #include "model/SessionRow.h"
 #include "support/Calendar.h"
 #include "support/CsvText.h"
+#include "support/Iso8601.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
 #include "sync/Timesheet.h"
@@ -127,6 +128,56 @@ std::vector<const TimeEntry*> exportOrder(const QList<TimeEntry>& entries) {
     }
     std::stable_sort(order.begin(), order.end(), earlier);
     return order;
+}
+
+// The member's key as the pretty writer puts it, at the depth of a session in the list.
+template <qsizetype N>
+void key(JsonText& out, const char (&name)[N]) {
+    out.put(",\n      \"", 9);
+    out.put(name);
+    out.put("\" : ", 4);
+}
+
+// A session as an element of the list of sessions: the bytes of ExportedEntry::toJson()
+// written by the shared writer and placed in the list, keys in the order of their UTF-8 bytes.
+void appendListed(JsonText& out, const EntryExporter::ExportedEntry& e, bool first) {
+    if (first)
+        out.put("\n    {\n      \"client\" : ");
+    else
+        out.put(",\n    {\n      \"client\" : ");
+    out.string(e.client);
+    key(out, "computer");
+    out.string(e.computer);
+    key(out, "durationHours");
+    out.number(e.durationHours);
+    key(out, "durationSeconds");
+    out.number(std::int64_t(e.durationSeconds));
+    if (e.endedAt) {
+        key(out, "endedAt");
+        out.string(iso8601String(*e.endedAt));
+    }
+    key(out, "id");
+    out.string(e.id);
+    key(out, "note");
+    out.string(e.note);
+    key(out, "pausedSeconds");
+    out.number(std::int64_t(e.pausedSeconds));
+    key(out, "projectName");
+    out.string(e.projectName);
+    if (e.projectNumber) {
+        key(out, "projectNumber");
+        out.string(*e.projectNumber);
+    }
+    key(out, "startedAt");
+    out.string(iso8601String(e.startedAt));
+    key(out, "task");
+    out.string(e.task);
+    key(out, "uploaded");
+    if (e.uploaded)
+        out.put("true");
+    else
+        out.put("false");
+    out.put("\n    }");
 }
 
 } // namespace
@@ -261,9 +312,25 @@ QByteArray EntryExporter::json(const QList<TimeEntry>& entries) {
     for (const TimeEntry* entry : order)
         sizeHint += 480 + entry->clientName.size() + entry->projectName.size() +
                     entry->task.size() + entry->note.size() + entry->machineName.size();
-    return prettyJsonWithList(
-        file.toJson(), "entries", qsizetype(order.size()), sizeHint,
-        [&](qsizetype i) { return ExportedEntry::from(*order[size_t(i)], now).toJson(); });
+    const PrettyJsonFrame frame(file.toJson(), "entries");
+    if (order.empty() || !frame.found())
+        return prettyJsonWithList(
+            file.toJson(), "entries", qsizetype(order.size()), sizeHint,
+            [&](qsizetype i) { return ExportedEntry::from(*order[size_t(i)], now).toJson(); });
+
+    // Each session is written straight as the shared writer lays out its object in the list,
+    // without making the object first.
+    ByteSink out(frame.whole.size() + sizeHint);
+    out.append(frame.head().data(), frame.head().size());
+    JsonText element(1024);
+    for (size_t i = 0; i < order.size(); ++i) {
+        element.clear();
+        appendListed(element, ExportedEntry::from(*order[i], now), i == 0);
+        out.append(element.view().data(), element.view().size());
+    }
+    out.append("\n  ]", 4);
+    out.append(frame.tail().data(), frame.tail().size());
+    return out.take();
 }
 
 QStringList EntryExporter::row(const TimeEntry& entry, const QString& who) {
@@ -296,14 +363,17 @@ QString EntryExporter::suggestedFilename(const QList<TimeEntry>& entries, Format
     if (entries.isEmpty()) {
         days = dayText(Clock::now());
     } else {
-        // Only the start counts: a session past midnight belongs to the day it started.
-        Instant first = calendar.startOfDay(entries.front().startedAt);
-        Instant last = first;
+        // Only the start counts: a session past midnight belongs to the day it started. A
+        // later start never lies on an earlier day, so the calendar is asked about two starts
+        // rather than every one.
+        Instant earliest = entries.front().startedAt;
+        Instant latest = earliest;
         for (const TimeEntry& entry : entries) {
-            const Instant day = calendar.startOfDay(entry.startedAt);
-            first = std::min(first, day);
-            last = std::max(last, day);
+            earliest = std::min(earliest, entry.startedAt);
+            latest = std::max(latest, entry.startedAt);
         }
+        const Instant first = calendar.startOfDay(earliest);
+        const Instant last = calendar.startOfDay(latest);
         days = dayText(first);
         if (last != first)
             days += u'_' + dayText(last);

@@ -264,24 +264,29 @@ const state = {
 // The rows that match the search, in page order. A needle without a blank lies within one of
 // a row's texts, so it is looked for once in each distinct text instead of in every row's
 // joined text, which then need not be folded first; one with a blank may span two texts.
+// The list is a typed array sized for every row, as ALL_ROWS is: a search that matches most
+// of a year's rows then neither grows an array nor leaves one behind for the collector.
 function searched() {
   if (!state.query) return ALL_ROWS;
   const needle = fold(state.query);
-  const found = [];
+  const found = new Int32Array(ROWS.length);
+  let n = 0;
   if (needle.includes(" ")) {
     foldRows(ROWS.length);
-    for (let i = 0; i < ROWS.length; i++) if (haystacks[i].includes(needle)) found.push(i);
-    return found;
+    for (let i = 0; i < ROWS.length; i++) if (haystacks[i].includes(needle)) found[n++] = i;
+    return found.subarray(0, n);
   }
   const hit = new Uint8Array(TEXT.length);
   for (let t = 0; t < TEXT.length; t++) if (foldOnce(t).includes(needle)) hit[t] = 1;
   const internal = "internal".includes(needle) ? 1 : 0;
   const projectHit = Uint8Array.from(PROJECTS, project =>
     hit[project.ci] | hit[project.ni] | hit[project.ki] | (project.i === 1 ? internal : 0));
+  // A needle that every project holds, as a first letter often is, holds every row.
+  if (projectHit.every(one => one === 1)) return ALL_ROWS;
   const person = ROWS.person, project = ROWS.project, task = ROWS.task, note = ROWS.note;
   for (let i = 0; i < ROWS.length; i++)
-    if (projectHit[project[i]] | hit[person[i]] | hit[task[i]] | hit[note[i]]) found.push(i);
-  return found;
+    if (projectHit[project[i]] | hit[person[i]] | hit[task[i]] | hit[note[i]]) found[n++] = i;
+  return found.subarray(0, n);
 }
 
 function render() {

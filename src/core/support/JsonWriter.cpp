@@ -50,60 +50,10 @@ JsonValue& JsonValue::insertDateIfPresent(QString key, const std::optional<Insta
 
 namespace {
 
-// The output bytes, grown geometrically; callers reserve before writing raw.
-class Output {
-public:
-    explicit Output(qsizetype expected) { grow(std::max<qsizetype>(expected, 64)); }
-
-    void reserve(qsizetype n) {
-        if (m_end - m_pos < n)
-            grow(n);
-    }
-    char* cursor() { return m_pos; }
-    void advance(char* to) { m_pos = to; }
-
-    void put(char c) {
-        reserve(1);
-        *m_pos++ = c;
-    }
-    void put(const char* text, qsizetype n) {
-        reserve(n);
-        std::memcpy(m_pos, text, static_cast<size_t>(n));
-        m_pos += n;
-    }
-    template <qsizetype N>
-    void put(const char (&literal)[N]) {
-        put(literal, N - 1);
-    }
-    void fill(char c, qsizetype n) {
-        reserve(n);
-        std::memset(m_pos, c, static_cast<size_t>(n));
-        m_pos += n;
-    }
-
-    QByteArray take() {
-        m_bytes.resize(m_pos - m_bytes.data());
-        return std::move(m_bytes);
-    }
-
-private:
-    void grow(qsizetype n) {
-        const qsizetype used = m_pos ? m_pos - m_bytes.data() : 0;
-        const qsizetype capacity = std::max(used + n, 2 * m_bytes.size());
-        m_bytes.resize(capacity);
-        m_pos = m_bytes.data() + used;
-        m_end = m_bytes.data() + capacity;
-    }
-
-    QByteArray m_bytes;
-    char* m_pos = nullptr;
-    char* m_end = nullptr;
-};
-
 // Appends the platform's description of a finite double without a trailing ".0": the
 // shortest digits that read back as the same value, in exponential form below 1e-4 and above
 // 2^53.
-void appendDouble(Output& out, double value) {
+void appendDouble(JsonText& out, double value) {
     if (value == 0) {
         if (std::signbit(value))
             out.put("-0");
@@ -167,7 +117,7 @@ void appendDouble(Output& out, double value) {
     }
 }
 
-void appendInteger(Output& out, std::int64_t value) {
+void appendInteger(JsonText& out, std::int64_t value) {
     char buffer[24];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)ec;
@@ -176,7 +126,7 @@ void appendInteger(Output& out, std::int64_t value) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendString(Output& out, QStringView text, bool escapeSlashes) {
+void appendString(JsonText& out, QStringView text, bool escapeSlashes) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
     // Worst case: six bytes per unit (\u00XX), plus the quotes.
@@ -260,7 +210,7 @@ void appendString(Output& out, QStringView text, bool escapeSlashes) {
 
 class Writer {
 public:
-    Writer(Output& out, const JsonFormat& format)
+    Writer(JsonText& out, const JsonFormat& format)
         : m_out(out)
         , m_format(format) {}
 
@@ -278,17 +228,9 @@ public:
         case JsonValue::Type::Integer:
             appendInteger(m_out, value.toInteger());
             break;
-        case JsonValue::Type::Double: {
-            const double d = value.toDouble();
-            if (!std::isfinite(d))
-                throw JsonEncodingError(QStringLiteral("The number %1 cannot be written as JSON.")
-                                            .arg(std::isnan(d)
-                                                     ? QStringLiteral("NaN")
-                                                     : (d < 0 ? QStringLiteral("-infinity")
-                                                              : QStringLiteral("infinity"))));
-            appendDouble(m_out, d);
+        case JsonValue::Type::Double:
+            m_out.number(value.toDouble());
             break;
-        }
         case JsonValue::Type::String:
             appendString(m_out, value.toString(), m_format.escapeSlashes);
             break;
@@ -396,7 +338,7 @@ private:
         write(member.value, depth + 1);
     }
 
-    Output& m_out;
+    JsonText& m_out;
     const JsonFormat& m_format;
 };
 
@@ -427,8 +369,38 @@ qsizetype estimatedSize(const JsonValue& value, int depth) {
 
 } // namespace
 
+JsonText::JsonText(qsizetype expected) {
+    grow(std::max<qsizetype>(expected, 64));
+}
+
+void JsonText::grow(qsizetype n) {
+    const qsizetype used = m_pos ? m_pos - m_bytes.data() : 0;
+    const qsizetype capacity = std::max(used + n, 2 * m_bytes.size());
+    m_bytes.resize(capacity);
+    m_pos = m_bytes.data() + used;
+    m_end = m_bytes.data() + capacity;
+}
+
+void JsonText::string(QStringView text, bool escapeSlashes) {
+    appendString(*this, text, escapeSlashes);
+}
+
+void JsonText::number(double value) {
+    if (!std::isfinite(value))
+        throw JsonEncodingError(
+            QStringLiteral("The number %1 cannot be written as JSON.")
+                .arg(std::isnan(value)
+                         ? QStringLiteral("NaN")
+                         : (value < 0 ? QStringLiteral("-infinity") : QStringLiteral("infinity"))));
+    appendDouble(*this, value);
+}
+
+void JsonText::number(std::int64_t value) {
+    appendInteger(*this, value);
+}
+
 QByteArray toJson(const JsonValue& value, const JsonFormat& format) {
-    Output out(estimatedSize(value, 0) * 9 / 8);
+    JsonText out(estimatedSize(value, 0) * 9 / 8);
     Writer(out, format).write(value, 0);
     return out.take();
 }
@@ -436,7 +408,7 @@ QByteArray toJson(const JsonValue& value, const JsonFormat& format) {
 QByteArray jsonNumber(double value) {
     if (!std::isfinite(value))
         return QByteArray();
-    Output out(32);
+    JsonText out(32);
     appendDouble(out, value);
     return out.take();
 }

@@ -4,9 +4,11 @@
 #include "support/Instant.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -158,6 +160,62 @@ struct JsonFormat {
 class JsonEncodingError : public Error {
 public:
     using Error::Error;
+};
+
+// JSON text written piece by piece into bytes grown geometrically: toJson's own output, and
+// the way for a writer that lays out records of a known shape itself (keys, breaks and
+// indents) to give the bytes toJson would. Callers reserve before writing raw.
+class JsonText {
+public:
+    explicit JsonText(qsizetype expected);
+
+    void reserve(qsizetype n) {
+        if (m_end - m_pos < n)
+            grow(n);
+    }
+    char* cursor() { return m_pos; }
+    void advance(char* to) { m_pos = to; }
+
+    void put(char c) {
+        reserve(1);
+        *m_pos++ = c;
+    }
+    void put(const char* text, qsizetype n) {
+        reserve(n);
+        std::memcpy(m_pos, text, static_cast<size_t>(n));
+        m_pos += n;
+    }
+    template <qsizetype N>
+    void put(const char (&literal)[N]) {
+        put(literal, N - 1);
+    }
+    void fill(char c, qsizetype n) {
+        reserve(n);
+        std::memset(m_pos, c, static_cast<size_t>(n));
+        m_pos += n;
+    }
+    // A string quoted and escaped as toJson writes one.
+    void string(QStringView text, bool escapeSlashes = false);
+    // A number as toJson writes it; throws JsonEncodingError for a NaN or infinite double.
+    void number(double value);
+    void number(std::int64_t value);
+
+    // The text so far; clear() starts again in the same memory.
+    QByteArrayView view() const {
+        return QByteArrayView(m_bytes.constData(), m_pos - m_bytes.constData());
+    }
+    void clear() { m_pos = m_bytes.data(); }
+    QByteArray take() {
+        m_bytes.resize(m_pos - m_bytes.data());
+        return std::move(m_bytes);
+    }
+
+private:
+    void grow(qsizetype n);
+
+    QByteArray m_bytes;
+    char* m_pos = nullptr;
+    char* m_end = nullptr;
 };
 
 // The value's JSON text, UTF-8, no trailing newline. Doubles are written in their shortest

@@ -221,6 +221,38 @@ TEST(EntryExporter, EmptyJsonHasVersionCountAndAnEmptyList) {
               fixture("empty.json"));
 }
 
+// A long export, written into one buffer sized up front, has the bytes of its sessions
+// written a few at a time.
+TEST(EntryExporter, LongExportsHaveTheBytesOfEverySessionInTurn) {
+    ScopedClock clock(kNow);
+    const QList<TimeEntry> sample = fixtureSessions();
+    QList<TimeEntry> many;
+    for (int i = 0; i < 10'000; ++i) {
+        TimeEntry e = sample[i % sample.size()];
+        e.id = QStringLiteral("0A1B2C3D-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        e.startedAt = kNow - 7200.0 * (10'000 - i);
+        if (e.endedAt)
+            e.endedAt = e.startedAt + 1800 + i % 97;
+        e.note += QString::number(i) + (i % 3 ? QStringLiteral(" æ😀") : QString());
+        many.append(e);
+    }
+    const QString who = QStringLiteral("Anna");
+
+    QString csv = EntryExporter::csv({}, who, amsterdam);
+    for (qsizetype from = 0; from < many.size(); from += 100) {
+        const QString part = EntryExporter::csv(many.mid(from, 100), who, amsterdam);
+        csv += part.mid(part.indexOf(u'\n') + 1);
+    }
+    EXPECT_EQ(EntryExporter::csv(many, who, amsterdam), csv);
+
+    EntryExporter::ExportFile file;
+    file.exportedAt = kNow;
+    file.entryCount = many.size();
+    for (const TimeEntry& e : many)
+        file.entries.append(EntryExporter::ExportedEntry::from(e, kNow));
+    EXPECT_EQ(EntryExporter::json(many), toJson(file.toJson()));
+}
+
 TEST(EntryExporter, ExportedEntryLeavesOutWhatIsAbsent) {
     const auto sessions = fixtureSessions();
     const auto open = EntryExporter::ExportedEntry::from(sessions[0], kNow);
