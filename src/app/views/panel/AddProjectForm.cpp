@@ -2,11 +2,11 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ClientSuggestions.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/NumberTakenNotice.h"
 #include "app/views/panel/PanelState.h"
 #include "model/SearchGuess.h"
@@ -325,7 +325,8 @@ void AddProjectForm::refresh() {
                      : ClientName::suggestions(m_client->text(), m_clients, 5);
     if (!(suggestions == m_suggestions->suggestions()))
         m_suggestions->setSuggestions(suggestions);
-    m_suggestions->setVisible(!suggestions.isEmpty());
+    reveal(m_suggestions, !suggestions.isEmpty(), ClientSuggestions::changeMotion(),
+           Transition::fold);
 
     const bool showsNotice = m_taken && !isInternal();
     if (showsNotice)

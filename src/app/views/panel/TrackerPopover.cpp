@@ -1,8 +1,9 @@
 #include "app/views/panel/TrackerPopover.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/ProjectList.h"
@@ -242,7 +243,8 @@ void TrackerPopover::showPickerOrEditor() {
 }
 
 void TrackerPopover::showConnectionInfo() {
-    m_connectionArea->setVisible(m_connectionInfo && m_state->showsConnectionInfo());
+    reveal(m_connectionArea, m_connectionInfo && m_state->showsConnectionInfo(),
+           Motion::easeOut(0.18), Transition::fold);
 }
 
 bool TrackerPopover::escape() {
