@@ -1,13 +1,14 @@
 #include "app/views/history/EditorHeader.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/ProjectTitles.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/history/EditorProjectChoice.h"
 #include "support/Instant.h"
 
@@ -337,7 +338,7 @@ void EditorHeader::refresh() {
     m_movesText->setText(
         QStringLiteral("Moves to %1 when you save").arg(m_movingTo ? m_movingTo->name : QString()));
 
-    m_search->setVisible(m_choosing);
+    reveal(m_search, m_choosing, Motion::easeOut(0.15), Transition::fold);
     refreshBooks();
     refreshResults();
 }

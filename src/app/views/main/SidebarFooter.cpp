@@ -2,12 +2,12 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ConnectionBadge.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "model/DurationText.h"
 
@@ -185,11 +185,13 @@ void SidebarFooter::refreshTracker() {
         m_stateSymbol->show();
         m_firstLine->setFont(digitsFont(13, QFont::Medium));
         m_firstLine->setText(clockString(tracker->elapsed()));
+        m_firstLine->setCounting(true);
         m_secondLine->setText(tracker->current()->projectName);
         return;
     }
     m_stateSymbol->hide();
     m_firstLine->setFont(uiFont(13, QFont::Medium));
+    m_firstLine->setCounting(false);
     m_firstLine->setText(
         QStringLiteral("%1 today").arg(coarseString(tracker ? tracker->todayTotal() : 0)));
     m_secondLine->setText(QStringLiteral("Not tracking"));

@@ -1,12 +1,12 @@
 #include "app/views/settings/NewProjectSheet.h"
 
 #include "app/model/AppModel.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/components/ClientSuggestions.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/ViewJobs.h"
 #include "model/ClientName.h"
 
 #include <QEvent>
@@ -250,7 +250,8 @@ void NewProjectSheet::refresh() {
         ClientName::suggestions(m_client->text(), m_clients, 5);
     if (!(suggestions == m_suggestions->suggestions()))
         m_suggestions->setSuggestions(suggestions);
-    m_suggestions->setVisible(!suggestions.isEmpty());
+    reveal(m_suggestions, !suggestions.isEmpty(), ClientSuggestions::changeMotion(),
+           Transition::fold);
 
     if (m_taken) {
         m_noticeTitle->setText(QStringLiteral("%1 already exists").arg(m_taken->serial));
