@@ -4,6 +4,7 @@
 #include "app/Quitting.h"
 #include "app/VokApp.h"
 #include "app/desktop/CanberraSounds.h"
+#include "app/desktop/DesktopAnimations.h"
 #include "app/desktop/HandOverFailure.h"
 #include "app/desktop/LinuxWorkspace.h"
 #include "app/desktop/PortalColourScheme.h"
@@ -11,6 +12,7 @@
 #include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
 #include "app/desktop/WidgetFileDialogs.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/ViewJobs.h"
 #include "platform/DataFolder.h"
 #include "platform/Defaults.h"
@@ -62,6 +64,15 @@ int main(int argc, char** argv) {
 
     // Light or dark as the desktop prefers, GNOME's and Xfce's preference included.
     vok::Appearance appearance(new vok::PortalColourScheme(QDBusConnection::sessionBus(), &app));
+    // Nothing moves when the desktop asks for no animations (or VOK_NO_MOTION is set).
+    auto* animations = new vok::DesktopAnimations(
+        QDBusConnection::sessionBus(), vok::DesktopAnimations::standardKdeGlobals(), &app);
+    const auto followAnimations = [animations] {
+        vok::Motion::setAllowed(animations->allowed() &&
+                                !qEnvironmentVariableIsSet("VOK_NO_MOTION"));
+    };
+    QObject::connect(animations, &vok::DesktopAnimations::allowedChanged, &app, followAnimations);
+    followAnimations();
 
     auto dialogs = std::make_shared<vok::WidgetFileDialogs>();
     dialogs->lookForDesktopChooser();
