@@ -73,8 +73,12 @@ void takeMidway(Shot& shot, const std::function<void(TrackerPopover&)>& change,
     Motion::setAllowed(false);
     for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>()) {
         run->pause();
-        run->setCurrentTime(run->duration() / 2);
+        // A fifth of the time is about half the way on an ease-out.
+        run->setCurrentTime(run->duration() / 5);
     }
+    // The layouts take up the frame's sizes before it is drawn.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
     shot.take(*panel, variant);
 }
 

@@ -97,6 +97,7 @@ private:
 constexpr char kReveal[] = "reveal";
 constexpr char kFullHeight[] = "_vok_reveal_full";
 constexpr char kOwnMaximum[] = "_vok_reveal_maximum";
+constexpr char kOwnMinimum[] = "_vok_reveal_minimum";
 
 int naturalHeight(const QWidget* widget) {
     if (!widget->hasHeightForWidth())
@@ -114,8 +115,10 @@ void settle(QWidget* widget, bool shown) {
         widget->setGraphicsEffect(nullptr);
     const QVariant maximum = widget->property(kOwnMaximum);
     if (maximum.isValid()) {
+        widget->setMinimumHeight(widget->property(kOwnMinimum).toInt());
         widget->setMaximumHeight(maximum.toInt());
         widget->setProperty(kOwnMaximum, QVariant());
+        widget->setProperty(kOwnMinimum, QVariant());
     }
     widget->setProperty(kFullHeight, QVariant());
     widget->setVisible(shown);
@@ -221,8 +224,10 @@ QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion, Transition
     if (!movesOnScreen(place))
         motion = Motion::none();
     if (transition != Transition::fade && motion.milliseconds > 0) {
-        if (!widget->property(kOwnMaximum).isValid())
+        if (!widget->property(kOwnMaximum).isValid()) {
             widget->setProperty(kOwnMaximum, widget->maximumHeight());
+            widget->setProperty(kOwnMinimum, widget->minimumHeight());
+        }
         if (!widget->property(kFullHeight).isValid())
             widget->setProperty(kFullHeight,
                                 shown ? naturalHeight(widget) : qMax(1, widget->height()));
@@ -241,8 +246,12 @@ QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion, Transition
             }
             if (effect)
                 effect->set(at, transition == Transition::scale ? qMax(at, 0.00001) : 1.0);
-            if (transition != Transition::fade)
-                widget->setMaximumHeight(qRound(widget->property(kFullHeight).toInt() * at));
+            if (transition != Transition::fade) {
+                // A height of its own would hold the space open.
+                const int height = qRound(widget->property(kFullHeight).toInt() * at);
+                widget->setMinimumHeight(qMin(widget->property(kOwnMinimum).toInt(), height));
+                widget->setMaximumHeight(height);
+            }
             widget->setVisible(true);
         });
 }

@@ -132,10 +132,11 @@ TEST(MotionTest, EachTransitionHidesAndShowsAndTheLaterChangeWins) {
         EXPECT_FALSE(stage.piece->isHidden());
         EXPECT_NE(stage.piece->graphicsEffect(), nullptr);
         EXPECT_FALSE(isRevealed(stage.piece));
+        QCoreApplication::processEvents();
         if (transition == Transition::fade)
-            EXPECT_EQ(stage.piece->maximumHeight(), QWIDGETSIZE_MAX);
+            EXPECT_EQ(stage.piece->height(), full);
         else
-            EXPECT_LT(stage.piece->maximumHeight(), full);
+            EXPECT_LT(stage.piece->height(), full / 2);
         // Asking again for the same end lets the run go on.
         EXPECT_EQ(reveal(stage.piece, false, Motion::easeOut(0.18), transition), hiding);
 
@@ -156,6 +157,25 @@ TEST(MotionTest, EachTransitionHidesAndShowsAndTheLaterChangeWins) {
         finish(reveal(stage.piece, true, Motion::easeOut(0.18), transition));
         expectAtRest(stage.piece, true);
     }
+}
+
+TEST(MotionTest, AFixedHeightFoldsAwayAndComesBack) {
+    MotionOn on;
+    Stage stage;
+    stage.piece->setFixedSize(80, 60);
+    QCoreApplication::processEvents();
+    const int belowAt = stage.below->y();
+    QPointer<QVariantAnimation> run =
+        reveal(stage.piece, false, Motion::easeOut(0.18), Transition::scale);
+    run->setCurrentTime(90);
+    QCoreApplication::processEvents();
+    EXPECT_LT(stage.below->y(), belowAt - 30) << "the space closes as it goes";
+    finish(run);
+    finish(reveal(stage.piece, true, Motion::easeOut(0.18), Transition::scale));
+    EXPECT_EQ(stage.piece->minimumSize(), QSize(80, 60));
+    EXPECT_EQ(stage.piece->maximumSize(), QSize(80, 60));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stage.below->y(), belowAt);
 }
 
 TEST(MotionTest, OffScreenOrAtRestNothingRuns) {
