@@ -5,6 +5,7 @@
 #include "app/VokApp.h"
 #include "app/desktop/BootClockSleeper.h"
 #include "app/desktop/CanberraSounds.h"
+#include "app/desktop/DesktopAnimations.h"
 #include "app/desktop/HandOverFailure.h"
 #include "app/desktop/LinuxWorkspace.h"
 #include "app/desktop/PortalColourScheme.h"
@@ -13,6 +14,7 @@
 #include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
 #include "app/desktop/WidgetFileDialogs.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/ViewJobs.h"
 #include "platform/DataFolder.h"
 #include "platform/Defaults.h"
@@ -64,6 +66,15 @@ int main(int argc, char** argv) {
 
     // Light or dark as the desktop prefers, GNOME's and Xfce's preference included.
     vok::Appearance appearance(new vok::PortalColourScheme(QDBusConnection::sessionBus(), &app));
+    // Nothing moves when the desktop asks for no animations (or VOK_NO_MOTION is set).
+    auto* animations = new vok::DesktopAnimations(
+        QDBusConnection::sessionBus(), vok::DesktopAnimations::standardKdeGlobals(), &app);
+    const auto followAnimations = [animations] {
+        vok::Motion::setAllowed(animations->allowed() &&
+                                !qEnvironmentVariableIsSet("VOK_NO_MOTION"));
+    };
+    QObject::connect(animations, &vok::DesktopAnimations::allowedChanged, &app, followAnimations);
+    followAnimations();
 
     auto dialogs = std::make_shared<vok::WidgetFileDialogs>();
     dialogs->lookForDesktopChooser();

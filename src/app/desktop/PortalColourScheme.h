@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/desktop/PortalSetting.h"
+
 #include <QDBusConnection>
-#include <QDBusVariant>
 #include <QObject>
 #include <QString>
 
@@ -15,9 +16,9 @@ class PortalColourScheme : public QObject {
 public:
     enum class Preference { none, dark, light };
 
-    static inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-    static inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
-    static inline const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
+    static inline const QString& service = PortalSetting::service;
+    static inline const QString& path = PortalSetting::path;
+    static inline const QString& interface = PortalSetting::interface;
     static inline const QString appearance = QStringLiteral("org.freedesktop.appearance");
     static inline const QString key = QStringLiteral("color-scheme");
 
@@ -30,16 +31,9 @@ public:
 Q_SIGNALS:
     void preferenceChanged();
 
-private Q_SLOTS:
-    void settingChanged(const QString& group, const QString& name, const QDBusVariant& value);
-
 private:
-    void set(Preference preference);
-
-    QDBusConnection m_bus;
+    PortalSetting* m_setting;
     Preference m_preference = Preference::none;
-    // A change heard before the first read's answer wins over that answer.
-    bool m_heardChange = false;
 };
 
 } // namespace vok

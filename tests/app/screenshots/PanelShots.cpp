@@ -1,9 +1,13 @@
 #include "Shots.h"
 
+#include "app/views/components/Motion.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/TrackerPopover.h"
 #include "model/DurationText.h"
+
+#include <QCoreApplication>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
@@ -56,6 +60,28 @@ void take(Shot& shot, const std::function<void(TrackerPopover&)>& arrange = {},
     shot.take(*panel, variant);
 }
 
+// A frame half way through the motion that `change` starts on the open panel.
+void takeMidway(Shot& shot, const std::function<void(TrackerPopover&)>& change,
+                const QString& variant) {
+    std::unique_ptr<TrackerPopover> panel(assemblePanel(shot.model()));
+    panel->setAttribute(Qt::WA_DontShowOnScreen);
+    panel->show();
+    panel->resize(panel->sizeHint());
+    QCoreApplication::processEvents();
+    Motion::setAllowed(true);
+    change(*panel);
+    Motion::setAllowed(false);
+    for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>()) {
+        run->pause();
+        // A fifth of the time is about half the way on an ease-out.
+        run->setCurrentTime(run->duration() / 5);
+    }
+    // The layouts take up the frame's sizes before it is drawn.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    shot.take(*panel, variant);
+}
+
 const Registration idle("panel-idle", [](Shot& shot) {
     morningWork(shot);
     take(shot);
@@ -65,6 +91,10 @@ const Registration armed("panel-armed", [](Shot& shot) {
     morningWork(shot);
     shot.model().arm(library);
     take(shot);
+    // Half way through arming: the day's picture shrinks away as the project arrives.
+    shot.model().setArmedProject(std::nullopt);
+    takeMidway(
+        shot, [&shot](TrackerPopover&) { shot.model().arm(library); }, QStringLiteral("midway"));
 });
 
 const Registration runningScene("panel-running", [](Shot& shot) {
@@ -74,6 +104,10 @@ const Registration runningScene("panel-running", [](Shot& shot) {
     take(
         shot, [](TrackerPopover& panel) { panel.state().setShowsDetails(true); },
         QStringLiteral("details"));
+    // Half way from the ellipsis to the card.
+    takeMidway(
+        shot, [](TrackerPopover& panel) { panel.state().setShowsDetails(true); },
+        QStringLiteral("details-midway"));
 });
 
 const Registration paused("panel-paused", [](Shot& shot) {

@@ -1,5 +1,6 @@
 #include "app/views/components/ClientSuggestions.h"
 
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 
 #include <QEnterEvent>
@@ -176,6 +177,7 @@ ClientSuggestions::ClientSuggestions(double size, QWidget* parent)
 
 void ClientSuggestions::setSuggestions(const ClientName::Suggestions& suggestions) {
     m_suggestions = suggestions;
+    crossFade(this, changeMotion());
     while (QLayoutItem* item = m_flow->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/views/components/Motion.h"
+
 #include "model/ClientName.h"
 
 #include <QAbstractButton>
@@ -76,6 +78,8 @@ class ClientSuggestions : public QWidget {
 public:
     explicit ClientSuggestions(double size = 12, QWidget* parent = nullptr);
     void setSuggestions(const ClientName::Suggestions& suggestions);
+    // How the suggestions change, come and go.
+    static Motion changeMotion() { return Motion::easeOut(0.12); }
     const ClientName::Suggestions& suggestions() const { return m_suggestions; }
     FlowRow* flow() const { return m_flow; }
 

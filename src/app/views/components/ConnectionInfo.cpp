@@ -5,6 +5,7 @@
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/HelpLink.h"
 #include "app/views/components/Ink.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ViewJobs.h"
 #include "model/HelpBook.h"
@@ -321,12 +322,13 @@ void ConnectionInfo::refresh() {
         if (!m_help) {
             m_help = new HelpAnswer(m_model, *topic, 12, false);
             m_help->setObjectName(QStringLiteral("helpAnswer"));
+            m_help->hide();
             m_column->insertWidget(2, m_help);
         }
         m_help->setTopic(*topic);
     }
     if (m_help)
-        m_help->setVisible(m_showsHelp && topic);
+        reveal(m_help, m_showsHelp && topic, Motion::easeOut(0.15), Transition::fold);
 
     const bool sharing = m_model.isSharing();
     m_connectButton->setVisible(canConnect);

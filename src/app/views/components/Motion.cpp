@@ -1,7 +1,11 @@
 #include "app/views/components/Motion.h"
 
+#include <QGraphicsEffect>
+#include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWidget>
 
 #include <atomic>
 
@@ -24,6 +28,100 @@ QByteArray propertyFor(const char* key) {
 QVariantAnimation* runningOn(const QObject* owner, const QByteArray& property) {
     const QVariant held = owner->property(property.constData());
     return qobject_cast<QVariantAnimation*>(held.value<QObject*>());
+}
+
+// Opacity and a scale about the centre, drawn over the widget's own painting while it comes
+// or goes; removed once it arrived.
+class RevealEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void set(double opacity, double scale) {
+        m_opacity = opacity;
+        m_scale = scale;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        if (pixmap.isNull())
+            return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        if (m_scale != 1.0) {
+            const QPointF centre = QRectF(offset, pixmap.deviceIndependentSize()).center();
+            painter->translate(centre);
+            painter->scale(m_scale, m_scale);
+            painter->translate(-centre);
+        }
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    double m_opacity = 1.0;
+    double m_scale = 1.0;
+};
+
+constexpr char kSnapshot[] = "_vok_snapshot";
+
+// What a widget showed before a change, fading out over what it shows after it.
+class FadingSnapshot : public QWidget {
+public:
+    FadingSnapshot(QWidget* parent, QPixmap pixmap)
+        : QWidget(parent)
+        , m_pixmap(std::move(pixmap)) {
+        setObjectName(QLatin1String(kSnapshot));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(parent->rect());
+    }
+    void setOpacity(double opacity) {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_pixmap);
+    }
+
+private:
+    QPixmap m_pixmap;
+    double m_opacity = 1.0;
+};
+
+constexpr char kReveal[] = "reveal";
+constexpr char kFullHeight[] = "_vok_reveal_full";
+constexpr char kOwnMaximum[] = "_vok_reveal_maximum";
+constexpr char kOwnMinimum[] = "_vok_reveal_minimum";
+
+int naturalHeight(const QWidget* widget) {
+    if (!widget->hasHeightForWidth())
+        return widget->sizeHint().height();
+    const QWidget* parent = widget->parentWidget();
+    const int width = widget->width() > 0 && !widget->isHidden()
+                          ? widget->width()
+                          : (parent ? parent->contentsRect().width() : widget->width());
+    return widget->heightForWidth(width);
+}
+
+// The widget as it rests: shown or hidden, with nothing of the run left on it.
+void settle(QWidget* widget, bool shown) {
+    if (dynamic_cast<RevealEffect*>(widget->graphicsEffect()))
+        widget->setGraphicsEffect(nullptr);
+    const QVariant maximum = widget->property(kOwnMaximum);
+    if (maximum.isValid()) {
+        widget->setMinimumHeight(widget->property(kOwnMinimum).toInt());
+        widget->setMaximumHeight(maximum.toInt());
+        widget->setProperty(kOwnMaximum, QVariant());
+        widget->setProperty(kOwnMinimum, QVariant());
+    }
+    widget->setProperty(kFullHeight, QVariant());
+    widget->setVisible(shown);
 }
 
 } // namespace
@@ -84,6 +182,8 @@ QVariantAnimation* animate(QObject* owner, const char* key, const QVariant& from
                          animation->deleteLater();
                      });
     owner->setProperty(property.constData(), QVariant::fromValue<QObject*>(animation));
+    // The first frame is the starting point, at once.
+    step(from);
     animation->start();
     return animation;
 }
@@ -92,6 +192,169 @@ QVariant animatedValue(const QObject* owner, const char* key, const QVariant& fa
     if (const QVariantAnimation* running = runningOn(owner, propertyFor(key)))
         return running->currentValue();
     return fallback;
+}
+
+QVariantAnimation* runningAnimation(const QObject* owner, const char* key) {
+    return runningOn(owner, propertyFor(key));
+}
+
+bool movesOnScreen(const QWidget* widget) {
+    return Motion::allowed() && widget->isVisible();
+}
+
+bool isRevealed(const QWidget* widget) {
+    if (const QVariantAnimation* running = runningAnimation(widget, kReveal))
+        return running->endValue().toDouble() == 1.0;
+    return !widget->isHidden();
+}
+
+QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion, Transition transition) {
+    const double target = shown ? 1.0 : 0.0;
+    if (QVariantAnimation* running = runningAnimation(widget, kReveal)) {
+        // Already on its way there: let it arrive at its own pace.
+        if (running->endValue().toDouble() == target)
+            return running;
+    } else if (widget->isHidden() != shown) {
+        // At rest where it should be; this also marks a widget not yet shown as hidden.
+        widget->setVisible(shown);
+        return nullptr;
+    }
+    const double from = animatedValue(widget, kReveal, widget->isHidden() ? 0.0 : 1.0).toDouble();
+    const QWidget* place = widget->parentWidget() ? widget->parentWidget() : widget;
+    if (!movesOnScreen(place))
+        motion = Motion::none();
+    if (transition != Transition::fade && motion.milliseconds > 0) {
+        if (!widget->property(kOwnMaximum).isValid()) {
+            widget->setProperty(kOwnMaximum, widget->maximumHeight());
+            widget->setProperty(kOwnMinimum, widget->minimumHeight());
+        }
+        if (!widget->property(kFullHeight).isValid())
+            widget->setProperty(kFullHeight,
+                                shown ? naturalHeight(widget) : qMax(1, widget->height()));
+    }
+    return animate(
+        widget, kReveal, from, target, motion, [widget, target, transition](const QVariant& value) {
+            const double at = value.toDouble();
+            if (at == target) {
+                settle(widget, target == 1.0);
+                return;
+            }
+            auto* effect = dynamic_cast<RevealEffect*>(widget->graphicsEffect());
+            if (!effect && !widget->graphicsEffect()) {
+                effect = new RevealEffect;
+                widget->setGraphicsEffect(effect);
+            }
+            if (effect)
+                effect->set(at, transition == Transition::scale ? qMax(at, 0.00001) : 1.0);
+            if (transition != Transition::fade) {
+                // A height of its own would hold the space open.
+                const int height = qRound(widget->property(kFullHeight).toInt() * at);
+                widget->setMinimumHeight(qMin(widget->property(kOwnMinimum).toInt(), height));
+                widget->setMaximumHeight(height);
+            }
+            widget->setVisible(true);
+        });
+}
+
+QVariantAnimation* scrollTo(QScrollBar* bar, int value, Motion motion) {
+    if (!movesOnScreen(bar->parentWidget() ? bar->parentWidget() : bar))
+        motion = Motion::none();
+    const int from = animatedValue(bar, "scroll", bar->value()).toInt();
+    return animate(bar, "scroll", from, value, motion,
+                   [bar](const QVariant& at) { bar->setValue(at.toInt()); });
+}
+
+QVariantAnimation* crossFade(QWidget* widget, Motion motion) {
+    // The later change wins: its picture is taken with the earlier one half faded over it.
+    QWidget* earlier =
+        widget->findChild<QWidget*>(QLatin1String(kSnapshot), Qt::FindDirectChildrenOnly);
+    if (!movesOnScreen(widget) || motion.milliseconds <= 0) {
+        delete earlier;
+        return animate(widget, "crossFade", 0.0, 1.0, Motion::none(), [](const QVariant&) {});
+    }
+    QPixmap picture = widget->grab();
+    delete earlier;
+    auto* snapshot = new FadingSnapshot(widget, std::move(picture));
+    snapshot->show();
+    snapshot->raise();
+    QPointer<FadingSnapshot> guard(snapshot);
+    return animate(widget, "crossFade", 0.0, 1.0, motion, [guard](const QVariant& at) {
+        if (!guard)
+            return;
+        if (at.toDouble() >= 1.0)
+            guard->deleteLater();
+        else
+            guard->setOpacity(1.0 - at.toDouble());
+    });
+}
+
+// --- Counting text ---
+
+CountingText::CountingText(QWidget* owner)
+    : m_owner(owner) {}
+
+CountingText::~CountingText() {
+    // A roll under way must not call back into a text that is gone.
+    animate(m_owner, "counting", 1.0, 1.0, Motion::none(), [](const QVariant&) {});
+}
+
+void CountingText::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    const bool rolls = !m_text.isEmpty() && movesOnScreen(m_owner);
+    m_previous = m_text;
+    m_text = text;
+    animate(m_owner, "counting", 0.0, 1.0, rolls ? motion() : Motion::none(),
+            [this](const QVariant& at) {
+                m_progress = at.toDouble();
+                m_owner->update();
+            });
+}
+
+void CountingText::draw(QPainter& painter, const QRect& rect, Qt::Alignment alignment) const {
+    alignment &= Qt::AlignHorizontal_Mask;
+    if (m_progress >= 1.0 || m_previous.isEmpty()) {
+        painter.drawText(rect, int(alignment | Qt::AlignVCenter), m_text);
+        return;
+    }
+    const QFontMetrics metrics(painter.font());
+    const auto left = [&](const QString& text) {
+        const int width = metrics.horizontalAdvance(text);
+        if (alignment & Qt::AlignRight)
+            return rect.right() + 1 - width;
+        if (alignment & Qt::AlignHCenter)
+            return rect.left() + (rect.width() - width) / 2;
+        return rect.left();
+    };
+    const int baseline = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
+    const double rise = metrics.ascent() * 0.7;
+    const double p = m_progress;
+    const double opacity = painter.opacity();
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    const auto put = [&](int x, double lift, double strength, const QString& text) {
+        painter.setOpacity(opacity * strength);
+        painter.drawText(QPointF(x, baseline - lift), text);
+    };
+    const int oldLeft = left(m_previous);
+    const int newLeft = left(m_text);
+    if (m_previous.size() == m_text.size()) {
+        // Characters that stay stand still; the others roll.
+        for (qsizetype i = 0; i < m_text.size(); ++i) {
+            const int newX = newLeft + metrics.horizontalAdvance(m_text.left(i));
+            if (m_previous[i] == m_text[i]) {
+                put(newX, 0, 1.0, m_text.mid(i, 1));
+                continue;
+            }
+            const int oldX = oldLeft + metrics.horizontalAdvance(m_previous.left(i));
+            put(oldX, rise * p, 1.0 - p, m_previous.mid(i, 1));
+            put(newX, -rise * (1.0 - p), p, m_text.mid(i, 1));
+        }
+    } else {
+        put(oldLeft, rise * p, 1.0 - p, m_previous);
+        put(newLeft, -rise * (1.0 - p), p, m_text);
+    }
+    painter.restore();
 }
 
 } // namespace vok

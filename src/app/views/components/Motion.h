@@ -6,7 +6,10 @@
 
 #include <functional>
 
+class QPainter;
+class QScrollBar;
 class QVariantAnimation;
+class QWidget;
 
 namespace vok {
 
@@ -20,6 +23,8 @@ struct Motion {
     static Motion easeIn(double seconds);
     static Motion easeInOut(double seconds);
     static Motion linear(double seconds);
+    // The desktop's own pace, for changes a screen makes without naming one.
+    static Motion standard() { return easeInOut(0.35); }
     // No motion: the change shows at once.
     static Motion none() { return {}; }
 
@@ -39,5 +44,58 @@ QVariantAnimation* animate(QObject* owner, const char* key, const QVariant& from
 
 // The value a running `animate` of that owner and key is at, or `fallback` when none runs.
 QVariant animatedValue(const QObject* owner, const char* key, const QVariant& fallback);
+
+// The run of that owner and key, or nullptr when none runs.
+QVariantAnimation* runningAnimation(const QObject* owner, const char* key);
+
+// How a widget comes and goes.
+enum class Transition {
+    fade,  // its opacity
+    fold,  // its height, and its opacity
+    scale, // its height, its size about its centre from almost nothing, and its opacity
+};
+
+// Shows or hides `widget` with `transition`. Lands at once without motion or while the
+// widget's window is not on screen; a hide takes effect (setVisible(false)) when the run ends.
+// At rest the widget is as setVisible left it: no effect, no size limit of its own.
+QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion,
+                          Transition transition = Transition::fade);
+// Whether `widget` is shown, or on its way to being shown.
+bool isRevealed(const QWidget* widget);
+
+// Scrolls `bar` to `value`; lands at once without motion or off screen.
+QVariantAnimation* scrollTo(QScrollBar* bar, int value, Motion motion);
+
+// Lets what `widget` shows now fade out over what it shows next: call it just before the
+// change.
+QVariantAnimation* crossFade(QWidget* widget, Motion motion);
+
+// Whether a change of `widget` should move: motion allowed and its window on screen.
+bool movesOnScreen(const QWidget* widget);
+
+// Digits that count: when the text changes, the characters that differ roll upward out of
+// sight as the new ones rise into place. The owner paints it with `draw`.
+class CountingText {
+public:
+    explicit CountingText(QWidget* owner);
+    ~CountingText();
+    CountingText(const CountingText&) = delete;
+    CountingText& operator=(const CountingText&) = delete;
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+    // Draws the text in `rect` with the painter's font and pen, one line.
+    void draw(QPainter& painter, const QRect& rect, Qt::Alignment alignment) const;
+    // How far the current change has come, 1 at rest.
+    double progress() const { return m_progress; }
+
+    static Motion motion() { return Motion::easeOut(0.3); }
+
+private:
+    QWidget* m_owner;
+    QString m_text;
+    QString m_previous;
+    double m_progress = 1.0;
+};
 
 } // namespace vok

@@ -1,5 +1,6 @@
 #include "app/views/components/Styles.h"
 
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
 
@@ -82,22 +83,31 @@ QSize FieldButton::sizeHint() const {
 void FieldButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(opacity(isEnabled()));
-    paintField(painter, rect(), tint(isEnabled(), isDown(), m_hovering));
+    const double tinted =
+        isDown() ? tint(isEnabled(), true, m_hovering) : tint(isEnabled(), false, true) * m_hover;
+    paintField(painter, rect(), tinted);
     if (hasFocus()) {
         painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
         painter.drawPath(fieldPath(QRectF(rect()).adjusted(1, 1, -1, -1)));
     }
 }
 
+void FieldButton::ease(bool hovering) {
+    m_hovering = hovering;
+    const Motion motion = movesOnScreen(this) ? Motion::easeOut(0.12) : Motion::none();
+    animate(this, "hover", m_hover, hovering ? 1.0 : 0.0, motion, [this](const QVariant& at) {
+        m_hover = at.toDouble();
+        update();
+    });
+}
+
 void FieldButton::enterEvent(QEnterEvent* event) {
-    m_hovering = true;
-    update();
+    ease(true);
     QAbstractButton::enterEvent(event);
 }
 
 void FieldButton::leaveEvent(QEvent* event) {
-    m_hovering = false;
-    update();
+    ease(false);
     QAbstractButton::leaveEvent(event);
 }
 

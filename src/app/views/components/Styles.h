@@ -45,7 +45,11 @@ protected:
 
 private:
     QWidget* m_content = nullptr;
+    void ease(bool hovering);
+
     bool m_hovering = false;
+    // The hover tint's strength, easing between 0 and 1.
+    double m_hover = 0.0;
 };
 
 // A field in a rounded box: 14-pixel text (monospaced when asked), 12 pixels of padding.

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/ProjectTitles.h"
@@ -339,7 +340,7 @@ void EditorHeader::refresh() {
     m_movesText->setText(
         QStringLiteral("Moves to %1 when you save").arg(m_movingTo ? m_movingTo->name : QString()));
 
-    m_search->setVisible(m_choosing);
+    reveal(m_search, m_choosing, Motion::easeOut(0.15), Transition::fold);
     refreshBooks();
     refreshResults();
 }

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/Ink.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/TextLines.h"
@@ -170,8 +171,8 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
     m_scrollAnimation->setObjectName(QStringLiteral("scrollAnimation"));
     m_scrollAnimation->setTargetObject(m_scroll->verticalScrollBar());
     m_scrollAnimation->setPropertyName("value");
-    m_scrollAnimation->setDuration(300);
-    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    m_scrollAnimation->setDuration(Motion::standard().milliseconds);
+    m_scrollAnimation->setEasingCurve(Motion::standard().curve);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -354,7 +355,8 @@ void HelpView::followScrollTarget() {
         return;
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const int target = std::clamp(top, bar->minimum(), bar->maximum());
-    if (!m_scrollAnimated) {
+    if (!m_scrollAnimated || !movesOnScreen(this)) {
+        m_scrollAnimation->stop();
         bar->setValue(target);
     } else if (m_scrollAnimation->state() == QAbstractAnimation::Running) {
         m_scrollAnimation->setEndValue(target);

@@ -177,11 +177,13 @@ void SidebarFooter::refreshTracker() {
         m_stateSymbol->show();
         m_firstLine->setFont(digitsFont(13, QFont::Medium));
         m_firstLine->setText(clockString(tracker->elapsed()));
+        m_firstLine->setCounting(true);
         m_secondLine->setText(tracker->current()->projectName);
         return;
     }
     m_stateSymbol->hide();
     m_firstLine->setFont(uiFont(13, QFont::Medium));
+    m_firstLine->setCounting(false);
     m_firstLine->setText(
         QStringLiteral("%1 today").arg(coarseString(tracker ? tracker->todayTotal() : 0)));
     m_secondLine->setText(QStringLiteral("Not tracking"));

@@ -4,6 +4,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
 #include "app/views/components/HelpLink.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
@@ -350,6 +351,8 @@ void Welcome::setTrayShown(bool shown) {
 }
 
 void Welcome::setStep(int step) {
+    // The picture and the panel cross-fade into the next step.
+    crossFade(this, Motion::easeInOut(0.15));
     m_step = qBound(0, step, FileTexts::welcomeSteps - 1);
     const int panelIndex = FileTexts::welcomePanel(m_step);
     m_steps->setCurrentIndex(panelIndex);

@@ -325,7 +325,8 @@ void AddProjectForm::refresh() {
                      : ClientName::suggestions(m_client->text(), m_clients, 5);
     if (!(suggestions == m_suggestions->suggestions()))
         m_suggestions->setSuggestions(suggestions);
-    m_suggestions->setVisible(!suggestions.isEmpty());
+    reveal(m_suggestions, !suggestions.isEmpty(), ClientSuggestions::changeMotion(),
+           Transition::fold);
 
     const bool showsNotice = m_taken && !isInternal();
     if (showsNotice)

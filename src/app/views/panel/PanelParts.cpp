@@ -21,8 +21,22 @@ void PanelText::setText(const QString& text) {
     if (text == m_text)
         return;
     m_text = text;
+    if (m_counting)
+        m_counting->setText(text);
     updateGeometry();
     update();
+}
+
+void PanelText::setCounting(bool counting) {
+    if (counting == m_counting.has_value())
+        return;
+    if (!counting) {
+        m_counting.reset();
+        update();
+        return;
+    }
+    m_counting.emplace(this);
+    m_counting->setText(m_text);
 }
 
 void PanelText::setInk(Ink ink) {
@@ -124,6 +138,10 @@ void PanelText::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(m_ink ? m_ink() : Palette::primary());
     const QFontMetrics metrics(font());
+    if (m_counting && !m_wrap) {
+        m_counting->draw(painter, rect(), m_alignment);
+        return;
+    }
     const QStringList shown = lines(width());
     const int total = int(shown.size()) * metrics.lineSpacing();
     int y = 0;

@@ -5,9 +5,11 @@
 #include <QWidget>
 
 #include "app/views/components/Ink.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Styles.h"
 
 #include <functional>
+#include <optional>
 
 namespace vok {
 
@@ -28,6 +30,8 @@ public:
     void setMaxLines(int lines);
     void setWordWrap(bool wrap);
     void setAlignment(Qt::Alignment alignment);
+    // One line of digits that count: a change rolls the digits that differ into place.
+    void setCounting(bool counting = true);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -48,6 +52,7 @@ private:
     int m_maxLines = 0;
     bool m_wrap = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    std::optional<CountingText> m_counting;
 };
 
 // A borderless button: a symbol and/or text in its ink, dimmed while pressed or disabled.

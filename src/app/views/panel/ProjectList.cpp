@@ -3,6 +3,7 @@
 #include "Tracker.h"
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/ProjectTitles.h"
@@ -16,6 +17,8 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vok {
 
@@ -96,6 +99,20 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+double ProjectRowDelegate::editOpacity(int row) const {
+    if (row < 0)
+        return 0.0;
+    if (row == m_hovered)
+        return m_in;
+    return row == m_leaving ? m_out : 0.0;
+}
+
+void ProjectRowDelegate::setEditFade(double in, int leaving, double out) {
+    m_in = in;
+    m_leaving = leaving;
+    m_out = out;
+}
+
 QRect ProjectRowDelegate::editRect(const QRect& row) {
     const QRect content = row.adjusted(16, 8, -16, -8);
     return {content.right() + 1 - 24, content.center().y() - 10, 24, 22};
@@ -151,7 +168,8 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect edit = editRect(option.rect);
     const QRect titles(x, content.top(), qMax(0, edit.left() - 4 - x), content.height());
     paintProjectTitles(*painter, titles, middle, project);
-    if (isHovered) {
+    if (const double strength = editOpacity(index.row()); strength > 0.0) {
+        painter->setOpacity(strength);
         const int side = 16;
         painter->drawPixmap(
             QPoint(edit.center().x() - side / 2 + 1, edit.center().y() - side / 2 + 1),
@@ -182,10 +200,20 @@ ProjectListView::ProjectListView(QWidget* parent)
 void ProjectListView::setHovered(int row) {
     if (m_hovered == row)
         return;
+    const int left = m_hovered;
+    const double leftAt = m_delegate->editOpacity(left);
+    const double arriving = m_delegate->editOpacity(row);
     m_hovered = row;
     m_delegate->setHoveredRow(row);
-    // The edit button shows only on the hovered row.
-    viewport()->update();
+    // The edit button shows only on the hovered row, easing in and out.
+    const Motion motion = movesOnScreen(this) ? Motion::easeOut(0.12) : Motion::none();
+    m_delegate->setEditFade(arriving, left, leftAt);
+    animate(this, "editFade", 0.0, 1.0, motion, [this, arriving, leftAt](const QVariant& at) {
+        const double p = at.toDouble();
+        m_delegate->setEditFade(arriving + (1.0 - arriving) * p, m_delegate->leavingRow(),
+                                leftAt * (1.0 - p));
+        viewport()->update();
+    });
 }
 
 void ProjectListView::mouseMoveEvent(QMouseEvent* event) {
@@ -339,8 +367,13 @@ void ProjectList::followArmed() {
     if (!moved)
         return;
     const int row = m_rows->rowOf(*serial);
-    if (row >= 0)
-        m_view->scrollTo(m_rows->index(row), QAbstractItemView::PositionAtCenter);
+    if (row < 0)
+        return;
+    // The armed row glides to the middle of the list.
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const QRect place = m_view->visualRect(m_rows->index(row));
+    const int centred = bar->value() + place.center().y() - m_view->viewport()->height() / 2;
+    scrollTo(bar, std::clamp(centred, bar->minimum(), bar->maximum()), Motion::easeOut(0.15));
 }
 
 void ProjectList::changeEvent(QEvent* event) {

@@ -60,6 +60,11 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
     void setHoveredRow(int row) { m_hovered = row; }
+    // How strongly a row's edit button shows: the hovered row's fades in, the row the pointer
+    // left fades out.
+    double editOpacity(int row) const;
+    void setEditFade(double in, int leaving, double out);
+    int leavingRow() const { return m_leaving; }
     // Where a row's edit button sits.
     static QRect editRect(const QRect& row);
 
@@ -69,6 +74,9 @@ public:
 
 private:
     int m_hovered = -1;
+    double m_in = 1.0;
+    int m_leaving = -1;
+    double m_out = 0.0;
 };
 
 // The scrolling rows: a click arms a row (or disarms the armed one); the edit button of the

@@ -1,6 +1,7 @@
 #include "app/views/panel/SessionReadouts.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/Styles.h"
@@ -121,8 +122,9 @@ void SessionDetails::refresh() {
     // With nothing to sum up there is neither ellipsis nor card.
     setVisible(!m_summary.isEmpty());
     const bool card = m_state.showsDetails();
-    m_ellipsis->setVisible(!card);
-    m_card->parentWidget()->setVisible(card);
+    const Motion motion = Motion::easeOut(0.18);
+    reveal(m_ellipsis, !card, motion, Transition::fold);
+    reveal(m_card->parentWidget(), card, motion, Transition::fold);
 }
 
 // --- Running readout ---
@@ -138,6 +140,7 @@ RunningReadout::RunningReadout(PanelState& state, QWidget* parent)
     setAttribute(Qt::WA_Hover);
     m_clock->setObjectName(QStringLiteral("elapsedTime"));
     m_clock->setAlignment(Qt::AlignCenter);
+    m_clock->setCounting();
     m_numberAndTitle->setObjectName(QStringLiteral("numberAndTitle"));
     m_numberAndTitle->setBadge(m_badge);
 
@@ -201,6 +204,7 @@ IdleReadout::IdleReadout(QWidget* parent)
     setObjectName(QStringLiteral("idleReadout"));
     m_total->setObjectName(QStringLiteral("todayTotal"));
     m_total->setAlignment(Qt::AlignCenter);
+    m_total->setCounting();
     m_phrase->setObjectName(QStringLiteral("statusPhrase"));
     m_count->setObjectName(QStringLiteral("sessionCount"));
     m_trackedToday->setObjectName(QStringLiteral("trackedToday"));
@@ -229,7 +233,7 @@ QString IdleReadout::sessionCount(int sessions) {
 void IdleReadout::setDay(double todayTotal, int sessionsToday, bool hasArmedWork) {
     const std::optional<WorkStatus> status = WorkStatus::forTime(todayTotal);
     m_art->setStatus(status.value_or(WorkStatus::notStarted()));
-    m_art->setVisible(!hasArmedWork);
+    reveal(m_art, !hasArmedWork, Motion::easeOut(0.18), Transition::scale);
     m_total->setText(coarseString(todayTotal));
     m_phrase->setText(status ? status->phrase : QString());
     m_count->setText(sessionCount(sessionsToday));

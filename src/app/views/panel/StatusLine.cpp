@@ -1,6 +1,7 @@
 #include "app/views/panel/StatusLine.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
@@ -77,8 +78,10 @@ void StatusLine::refresh() {
         shown = StatusMessage::failure(*error);
     else if (!status && m_model.storeError())
         shown = StatusMessage::failure(*m_model.storeError());
+    // The start-up error comes without a transition; messages fade in and out.
+    const Motion motion = m_model.startupError() ? Motion::none() : Motion::standard();
     if (!shown) {
-        hide();
+        reveal(this, false, motion);
         return;
     }
     m_symbol->setSymbol(symbolFor(shown->kind));
@@ -86,7 +89,7 @@ void StatusLine::refresh() {
     m_text->setInk(inkFor(shown->kind));
     m_text->setText(shown->text);
     m_undo->setVisible(!shown->undoableDeletions.isEmpty());
-    show();
+    reveal(this, true, motion);
 }
 
 } // namespace vok

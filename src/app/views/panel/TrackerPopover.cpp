@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
@@ -236,7 +237,8 @@ void TrackerPopover::showPickerOrEditor() {
 }
 
 void TrackerPopover::showConnectionInfo() {
-    m_connectionArea->setVisible(m_connectionInfo && m_state->showsConnectionInfo());
+    reveal(m_connectionArea, m_connectionInfo && m_state->showsConnectionInfo(),
+           Motion::easeOut(0.18), Transition::fold);
 }
 
 bool TrackerPopover::escape() {

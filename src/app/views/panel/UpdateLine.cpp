@@ -1,6 +1,7 @@
 #include "app/views/panel/UpdateLine.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/ViewJobs.h"
@@ -114,7 +115,7 @@ void UpdateLine::refresh() {
         m_notes->setItems(notes);
         m_notes->setProperty("shownItems", notes);
     }
-    m_notesBox->setVisible(unfolded && !notes.isEmpty());
+    reveal(m_notesBox, unfolded && !notes.isEmpty(), Motion::easeOut(0.18), Transition::fold);
     // The notes are labels: their colour is set again whenever the palette may have changed.
     QPalette notesPalette = m_notes->palette();
     notesPalette.setColor(QPalette::WindowText, Palette::secondary());

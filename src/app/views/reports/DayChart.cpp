@@ -1,6 +1,7 @@
 #include "app/views/reports/DayChart.h"
 #include "app/views/components/PlainText.h"
 
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/reports/ReportsParts.h"
 #include "app/views/reports/ReportsTexts.h"
@@ -61,6 +62,9 @@ void DayChart::setBuckets(const QList<StudioHours::Bucket>& buckets, TimesheetPe
                          !year && isWeekend(date, locale)});
     }
     m_peak = reports::peak(buckets);
+    // New bars start at rest.
+    animate(this, "hover", 1.0, 1.0, Motion::none(),
+            [this](const QVariant&) { m_hoverProgress = 1.0; });
     m_hoveredIndex = -1;
     if (m_hoveredDay) {
         for (qsizetype i = 0; i < m_buckets.size(); ++i) {
@@ -126,7 +130,15 @@ QRectF DayChart::barRect(qsizetype index) const {
 }
 
 double DayChart::barOpacity(qsizetype index) const {
-    return m_hoveredDay && m_hoveredIndex != index ? kDimmed : 1.0;
+    const double from = m_fromHovering && m_fromIndex != index ? kDimmed : 1.0;
+    const double to = m_hoveredDay && m_hoveredIndex != index ? kDimmed : 1.0;
+    return from + (to - from) * m_hoverProgress;
+}
+
+double DayChart::barFill(qsizetype index) const {
+    const double from = m_fromIndex == index ? 1.0 : 0.85;
+    const double to = m_hoveredIndex == index ? 1.0 : 0.85;
+    return from + (to - from) * m_hoverProgress;
 }
 
 QString DayChart::barToolTip(qsizetype index) const {
@@ -173,13 +185,19 @@ qsizetype DayChart::barAt(QPointF point) const {
 void DayChart::setHoveredDay(std::optional<Instant> day) {
     if (day == m_hoveredDay)
         return;
+    m_fromHovering = m_hoveredDay.has_value();
+    m_fromIndex = m_hoveredIndex;
     m_hoveredDay = day;
     m_hoveredIndex = -1;
     for (qsizetype i = 0; day && i < m_buckets.size(); ++i) {
         if (m_buckets[i].day == *day)
             m_hoveredIndex = i;
     }
-    update();
+    const Motion motion = movesOnScreen(this) ? Motion::easeOut(0.12) : Motion::none();
+    animate(this, "hover", 0.0, 1.0, motion, [this](const QVariant& at) {
+        m_hoverProgress = at.toDouble();
+        update();
+    });
     Q_EMIT hoveredDayChanged();
 }
 
@@ -251,8 +269,8 @@ void DayChart::paintEvent(QPaintEvent*) {
             QPainterPath path;
             const double radius = std::min({3.0, bar.height() / 2, bar.width() / 2});
             path.addRoundedRect(bar, radius, radius);
-            painter.fillPath(path, bucket.seconds > 0 ? Palette::faded(action, hovered ? 1 : 0.85)
-                                                      : quaternary);
+            painter.fillPath(path,
+                             bucket.seconds > 0 ? Palette::faded(action, barFill(i)) : quaternary);
         }
         const QRectF area = barArea(i);
         double y = area.bottom() + kLabelGap;

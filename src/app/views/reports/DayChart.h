@@ -36,6 +36,8 @@ public:
     QRectF barRect(qsizetype index) const;
     int spacing() const;
     double barOpacity(qsizetype index) const;
+    // The strength of a bar's fill: full while hovered.
+    double barFill(qsizetype index) const;
     QString barToolTip(qsizetype index) const;
 
     QSize sizeHint() const override;
@@ -73,6 +75,10 @@ private:
     double m_peak = 0;
     std::optional<Instant> m_hoveredDay;
     qsizetype m_hoveredIndex = -1;
+    // The hover the bars ease from, and how far they came.
+    bool m_fromHovering = false;
+    qsizetype m_fromIndex = -1;
+    double m_hoverProgress = 1.0;
 };
 
 } // namespace vok

@@ -77,6 +77,7 @@ void FigureView::setFigure(const QString& value, const QString& label) {
     const bool wider = QFontMetrics(valueFont()).horizontalAdvance(value) !=
                        QFontMetrics(valueFont()).horizontalAdvance(m_value);
     m_value = value;
+    m_counting.setText(value);
     m_label = label;
     setAccessibleName(value + u' ' + label);
     if (wider)
@@ -104,8 +105,8 @@ void FigureView::paintEvent(QPaintEvent*) {
     painter.setFont(valueFont());
     painter.setPen(Palette::primary());
     const int x = kFigurePadX;
-    painter.drawText(QRect(x, kFigurePadY, width() - 2 * kFigurePadX, value.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_value);
+    m_counting.draw(painter, QRect(x, kFigurePadY, width() - 2 * kFigurePadX, value.height()),
+                    Qt::AlignLeft);
     painter.setFont(uiFont(12.5));
     painter.setPen(Palette::secondary());
     painter.drawText(

@@ -2,6 +2,7 @@
 
 // Small pieces of the Analytics report, each drawn in the palette in force.
 
+#include "app/views/components/Motion.h"
 #include "app/views/components/TextLines.h"
 
 #include <QFrame>
@@ -67,6 +68,7 @@ private:
     QFont valueFont() const;
     bool m_isLead;
     QString m_value;
+    CountingText m_counting{this};
     QString m_label;
 };
 

@@ -250,7 +250,8 @@ void NewProjectSheet::refresh() {
         ClientName::suggestions(m_client->text(), m_clients, 5);
     if (!(suggestions == m_suggestions->suggestions()))
         m_suggestions->setSuggestions(suggestions);
-    m_suggestions->setVisible(!suggestions.isEmpty());
+    reveal(m_suggestions, !suggestions.isEmpty(), ClientSuggestions::changeMotion(),
+           Transition::fold);
 
     if (m_taken) {
         m_noticeTitle->setText(QStringLiteral("%1 already exists").arg(m_taken->serial));

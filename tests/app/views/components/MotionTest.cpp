@@ -1,7 +1,13 @@
 #include "app/views/components/Motion.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -75,4 +81,189 @@ TEST(MotionTest, ALaterChangeDuringARunWins) {
     QPointer<QVariantAnimation> third = animate(&owner, "x", 0.0, 1.0, Motion::linear(0.2), step);
     EXPECT_EQ(other->state(), QAbstractAnimation::Running);
     EXPECT_EQ(third->state(), QAbstractAnimation::Running);
+}
+
+namespace {
+
+// A shown window holding a label that comes and goes, with a neighbour under it.
+struct Stage {
+    QWidget window;
+    QLabel* piece = new QLabel(QStringLiteral("Two lines\nof help"));
+    QLabel* below = new QLabel(QStringLiteral("below"));
+    Stage() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(piece);
+        layout->addWidget(below);
+        layout->addStretch(1);
+        window.resize(200, 200);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+void finish(QVariantAnimation* run) {
+    ASSERT_NE(run, nullptr);
+    run->setCurrentTime(run->duration());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Nothing of a run is left on a widget at rest.
+void expectAtRest(const QWidget* widget, bool shown) {
+    EXPECT_EQ(!widget->isHidden(), shown);
+    EXPECT_EQ(widget->graphicsEffect(), nullptr);
+    EXPECT_EQ(widget->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(runningAnimation(widget, "reveal"), nullptr);
+}
+
+} // namespace
+
+TEST(MotionTest, EachTransitionHidesAndShowsAndTheLaterChangeWins) {
+    MotionOn on;
+    for (const Transition transition : {Transition::fade, Transition::fold, Transition::scale}) {
+        SCOPED_TRACE(int(transition));
+        Stage stage;
+        const int full = stage.piece->height();
+        QPointer<QVariantAnimation> hiding =
+            reveal(stage.piece, false, Motion::easeOut(0.18), transition);
+        ASSERT_NE(hiding, nullptr);
+        EXPECT_EQ(hiding->duration(), 180);
+        hiding->setCurrentTime(90);
+        // Half way it still shows, fading (and for a fold or a scale, shorter).
+        EXPECT_FALSE(stage.piece->isHidden());
+        EXPECT_NE(stage.piece->graphicsEffect(), nullptr);
+        EXPECT_FALSE(isRevealed(stage.piece));
+        QCoreApplication::processEvents();
+        if (transition == Transition::fade)
+            EXPECT_EQ(stage.piece->height(), full);
+        else
+            EXPECT_LT(stage.piece->height(), full / 2);
+        // Asking again for the same end lets the run go on.
+        EXPECT_EQ(reveal(stage.piece, false, Motion::easeOut(0.18), transition), hiding);
+
+        // Shown again half way: the later change wins and ends shown, as it was.
+        QPointer<QVariantAnimation> showing =
+            reveal(stage.piece, true, Motion::easeOut(0.18), transition);
+        ASSERT_NE(showing, nullptr);
+        EXPECT_NE(hiding->state(), QAbstractAnimation::Running);
+        EXPECT_GT(showing->startValue().toDouble(), 0.0);
+        EXPECT_LT(showing->startValue().toDouble(), 1.0);
+        finish(showing);
+        expectAtRest(stage.piece, true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stage.piece->height(), full);
+
+        finish(reveal(stage.piece, false, Motion::easeOut(0.18), transition));
+        expectAtRest(stage.piece, false);
+        finish(reveal(stage.piece, true, Motion::easeOut(0.18), transition));
+        expectAtRest(stage.piece, true);
+    }
+}
+
+TEST(MotionTest, AFixedHeightFoldsAwayAndComesBack) {
+    MotionOn on;
+    Stage stage;
+    stage.piece->setFixedSize(80, 60);
+    QCoreApplication::processEvents();
+    const int belowAt = stage.below->y();
+    QPointer<QVariantAnimation> run =
+        reveal(stage.piece, false, Motion::easeOut(0.18), Transition::scale);
+    run->setCurrentTime(90);
+    QCoreApplication::processEvents();
+    EXPECT_LT(stage.below->y(), belowAt - 30) << "the space closes as it goes";
+    finish(run);
+    finish(reveal(stage.piece, true, Motion::easeOut(0.18), Transition::scale));
+    EXPECT_EQ(stage.piece->minimumSize(), QSize(80, 60));
+    EXPECT_EQ(stage.piece->maximumSize(), QSize(80, 60));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stage.below->y(), belowAt);
+}
+
+TEST(MotionTest, OffScreenOrAtRestNothingRuns) {
+    MotionOn on;
+    Stage stage;
+    EXPECT_EQ(reveal(stage.piece, true, Motion::easeOut(0.18), Transition::fold), nullptr);
+    stage.window.hide();
+    EXPECT_EQ(reveal(stage.piece, false, Motion::easeOut(0.18), Transition::fold), nullptr);
+    expectAtRest(stage.piece, false);
+
+    // Digits off screen change at once, without a run and so without a timer.
+    QWidget hidden;
+    CountingText clock(&hidden);
+    clock.setText(QStringLiteral("0:05"));
+    clock.setText(QStringLiteral("0:06"));
+    EXPECT_EQ(runningAnimation(&hidden, "counting"), nullptr);
+    EXPECT_EQ(clock.progress(), 1.0);
+}
+
+TEST(MotionTest, AScrollGlidesAndALaterTargetWins) {
+    MotionOn on;
+    QScrollArea area;
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(2000);
+    area.setWidget(tall);
+    area.resize(200, 200);
+    area.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = area.verticalScrollBar();
+    QPointer<QVariantAnimation> first = scrollTo(bar, 600, Motion::easeOut(0.15));
+    ASSERT_NE(first, nullptr);
+    first->setCurrentTime(75);
+    const int midway = bar->value();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 600);
+    QPointer<QVariantAnimation> second = scrollTo(bar, 100, Motion::easeOut(0.15));
+    EXPECT_EQ(second->startValue().toInt(), midway);
+    finish(second);
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(runningAnimation(bar, "scroll"), nullptr);
+}
+
+TEST(MotionTest, DigitsRollIntoPlaceAndTheLatestTextWins) {
+    MotionOn on;
+    QWidget face;
+    face.resize(120, 40);
+    face.show();
+    CountingText clock(&face);
+    clock.setText(QStringLiteral("0:05"));
+    EXPECT_EQ(runningAnimation(&face, "counting"), nullptr) << "the first text just shows";
+    clock.setText(QStringLiteral("0:06"));
+    QPointer<QVariantAnimation> roll = runningAnimation(&face, "counting");
+    ASSERT_NE(roll, nullptr);
+    roll->setCurrentTime(roll->duration() / 2);
+    EXPECT_GT(clock.progress(), 0.0);
+    EXPECT_LT(clock.progress(), 1.0);
+    // Half way the text still draws, the digits that stay in place.
+    QImage picture(face.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setPen(Qt::black);
+        clock.draw(painter, picture.rect(), Qt::AlignCenter);
+    }
+    EXPECT_NE(picture, [&] {
+        QImage blank(face.size(), QImage::Format_ARGB32);
+        blank.fill(Qt::white);
+        return blank;
+    }());
+    clock.setText(QStringLiteral("0:07"));
+    EXPECT_NE(roll->state(), QAbstractAnimation::Running) << "the earlier roll stopped";
+    finish(runningAnimation(&face, "counting"));
+    EXPECT_EQ(clock.text(), QStringLiteral("0:07"));
+    EXPECT_EQ(clock.progress(), 1.0);
+}
+
+TEST(MotionTest, ACrossFadeLeavesOneFadingPictureAndNoneAtTheEnd) {
+    MotionOn on;
+    Stage stage;
+    const auto snapshots = [&] {
+        return stage.window.findChildren<QWidget*>(QStringLiteral("_vok_snapshot")).size();
+    };
+    QPointer<QVariantAnimation> first = crossFade(&stage.window, Motion::easeInOut(0.15));
+    ASSERT_NE(first, nullptr);
+    first->setCurrentTime(75);
+    EXPECT_EQ(snapshots(), 1);
+    QPointer<QVariantAnimation> second = crossFade(&stage.window, Motion::easeInOut(0.15));
+    EXPECT_EQ(snapshots(), 1);
+    finish(second);
+    EXPECT_EQ(snapshots(), 0);
 }

@@ -1,5 +1,6 @@
 #include "PickerHarness.h"
 
+#include "app/views/components/Motion.h"
 #include "app/views/panel/AddProjectForm.h"
 #include "app/views/panel/ProjectEmptyState.h"
 #include "app/views/panel/ProjectList.h"
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace vok;
 using namespace vok::testing;
@@ -199,6 +201,28 @@ TEST_F(ProjectPickerTest, TheArmedRowFollowsTheArrowKeysIntoView) {
     EXPECT_GT(scrolled, 0);
     model->setArmedProject(std::nullopt);
     EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(ProjectPickerTest, TheArmedRowGlidesToTheMiddleAndTheLaterArmWins) {
+    addProjects(*model, numbered(30));
+    auto picker = showPicker();
+    ProjectListView* view = picker->list()->view();
+    QScrollBar* bar = view->verticalScrollBar();
+    const QList<Project> rows = picker->list()->rows()->projects();
+    ASSERT_GE(rows.size(), 10);
+    Motion::setAllowed(true);
+    model->arm(rows[rows.size() - 2]);
+    QVariantAnimation* first = runningAnimation(bar, "scroll");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->duration(), 150);
+    first->setCurrentTime(75);
+    model->arm(rows[5]);
+    QVariantAnimation* second = runningAnimation(bar, "scroll");
+    ASSERT_NE(second, nullptr);
+    second->setCurrentTime(second->duration());
+    Motion::setAllowed(false);
+    const QRect row = view->visualRect(view->model()->index(5, 0));
+    EXPECT_NEAR(row.center().y(), view->viewport()->rect().center().y(), 1);
 }
 
 TEST_F(ProjectPickerTest, CurrentSessionMarkFollowsTheTracker) {
