@@ -1,7 +1,12 @@
 # Run by CTest before the tests: lists a test program's tests and adds one CTest test per suite,
 # so that the program starts once per suite rather than once per test. Listed again only when
 # the program changed.
-# Expects VOK_PROGRAM, VOK_LAUNCHER (a list, may be empty), VOK_SUITES_FILE.
+# Expects VOK_TARGET, VOK_PROGRAM, VOK_LAUNCHER (a list, may be empty), VOK_SUITES_FILE.
+if(NOT EXISTS "${VOK_PROGRAM}")
+    # A test that fails, as CTest's own discovery does for a program not built.
+    add_test("${VOK_TARGET}_NOT_BUILT" "${VOK_TARGET}_NOT_BUILT")
+    return()
+endif()
 if(NOT EXISTS "${VOK_SUITES_FILE}" OR "${VOK_PROGRAM}" IS_NEWER_THAN "${VOK_SUITES_FILE}")
     execute_process(COMMAND ${VOK_LAUNCHER} "${VOK_PROGRAM}" --gtest_list_tests
         OUTPUT_VARIABLE _out RESULT_VARIABLE _rc ERROR_VARIABLE _err TIMEOUT 60)
@@ -25,7 +30,7 @@ if(NOT EXISTS "${VOK_SUITES_FILE}" OR "${VOK_PROGRAM}" IS_NEWER_THAN "${VOK_SUIT
                 string(APPEND _script " [==[${_arg}]==]")
             endforeach()
             string(APPEND _script " [==[${VOK_PROGRAM}]==] [==[--gtest_filter=${_suite}.*]==])\n"
-                "set_tests_properties([==[${_name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen"
+                "set_tests_properties([==[${_name}]==] PROPERTIES LABELS ${VOK_TARGET} ENVIRONMENT QT_QPA_PLATFORM=offscreen"
                 # Skipped only when every test of the suite was: no test passed, none failed.
                 " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*$]==])\n")
         endif()
