@@ -117,6 +117,10 @@ TEST_F(PersonalSettingsTest, ATypedNameIsStoredOnceTypingPauses) {
     model->settings()->setMachineName(QStringLiteral("Anna"));
     model->applySettingsChange();
     open();
+    ASSERT_NE(pause(), nullptr);
+    EXPECT_EQ(pause()->interval(), PersonalSettings::namePauseMs);
+    // The test ends the pause itself: typing under a loaded machine may outlast a real second.
+    pause()->setInterval(3600 * 1000);
 
     QTest::keyClicks(field(), QStringLiteral(" de V"));
     VirtualTime::drain();
@@ -126,8 +130,6 @@ TEST_F(PersonalSettingsTest, ATypedNameIsStoredOnceTypingPauses) {
     EXPECT_EQ(model->tracker()->machineName(), QStringLiteral("Anna"));
     EXPECT_EQ(AppSettings(model->administration().id, computer.defaults).machineName(),
               QStringLiteral("Anna"));
-    ASSERT_NE(pause(), nullptr);
-    EXPECT_EQ(pause()->interval(), PersonalSettings::namePauseMs);
 
     pauseEnds();
     EXPECT_EQ(model->settings()->machineName(), QStringLiteral("Anna de V"));
