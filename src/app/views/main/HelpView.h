@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/views/components/Surfaces.h"
 #include "app/views/components/Screen.h"
+#include "app/views/components/Surfaces.h"
 #include "model/HelpTopic.h"
 
 #include <QPointer>

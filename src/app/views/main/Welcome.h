@@ -27,9 +27,9 @@ public:
     void setTrayShown(bool shown);
     // The texts that say how to reach Vok: with a tray, or from the applications menu.
     struct ReachTexts {
-        QString lede;      // the hello step's lede
-        QString first;     // its first bullet
-        QString wayTitle;  // the last step's first way to start a timer
+        QString lede;     // the hello step's lede
+        QString first;    // its first bullet
+        QString wayTitle; // the last step's first way to start a timer
         QString wayDetail;
     };
     static ReachTexts reachText(bool trayShown);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/views/reports/ReportsTexts.h"
 #include "app/views/components/Screen.h"
+#include "app/views/reports/ReportsTexts.h"
 
 #include <optional>
 

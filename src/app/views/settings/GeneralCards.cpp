@@ -1,9 +1,9 @@
 #include "app/views/settings/GeneralCards.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/Screen.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
-#include "app/views/components/Screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
