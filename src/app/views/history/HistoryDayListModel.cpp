@@ -1,5 +1,6 @@
 #include "app/views/history/HistoryDayListModel.h"
 
+#include "app/views/components/Styles.h"
 #include "app/views/history/HistoryTexts.h"
 #include "model/DurationText.h"
 
@@ -18,7 +19,7 @@ QString sessionName(const TimeEntry& entry, Instant now) {
     if (!paused.isEmpty())
         parts.append(paused);
     if (!entry.task.isEmpty())
-        parts.append(QStringLiteral("Task, ") + entry.task);
+        parts.append(TaskLabel::spokenLabelOf(entry.task));
     if (!entry.note.isEmpty())
         parts.append(QString(entry.note).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     parts.append(coarseString(entry.duration(now)));

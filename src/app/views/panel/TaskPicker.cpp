@@ -3,6 +3,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
 
 #include <QActionGroup>
@@ -43,7 +44,7 @@ TaskPicker::TaskPicker(AppModel& model, QWidget* parent)
 void TaskPicker::refresh() {
     const QString selection = m_model.taskForNextSession();
     setText(selection);
-    setAccessibleName(QStringLiteral("Task, ") + selection);
+    setAccessibleName(TaskLabel::spokenLabelOf(selection));
     fillMenu();
     updateGeometry();
     update();
