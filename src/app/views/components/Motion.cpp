@@ -150,6 +150,12 @@ public:
                                            : m_item->sizeHint().height();
     }
 
+    void invalidate() override {
+        QLayout::invalidate();
+        // What holds the box hears of a change at once, as it would of the content's own.
+        if (QWidget* box = parentWidget())
+            box->updateGeometry();
+    }
     void addItem(QLayoutItem* item) override {
         delete m_item;
         m_item = item;
