@@ -4,13 +4,16 @@
 #include "app/views/components/ConnectionInfo.h"
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/HelpLink.h"
+#include "app/views/components/Motion.h"
 #include "model/HelpBook.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace vok::shots {
 namespace {
@@ -117,6 +120,24 @@ const Registration moved("connection-info-offline-moved", [](Shot& shot) {
     takeInfo(shot, model, [](ConnectionInfo& info) {
         info.findChild<QAbstractButton*>(QStringLiteral("helpButton"))->click();
     });
+    // Half way through "More help" unfolding the answer.
+    ConnectionInfo info(model, {});
+    info.setFixedWidth(380);
+    info.setAttribute(Qt::WA_DontShowOnScreen);
+    info.show();
+    QCoreApplication::processEvents();
+    Motion::setAllowed(true);
+    info.findChild<QAbstractButton*>(QStringLiteral("helpButton"))->click();
+    Motion::setAllowed(false);
+    for (QVariantAnimation* run : info.findChildren<QVariantAnimation*>()) {
+        run->pause();
+        // A fifth of the time is about half the way on an ease-out.
+        run->setCurrentTime(run->duration() / 5);
+    }
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    info.layout()->activate();
+    shot.take(info, QStringLiteral("midway"), QSize(380, info.heightForWidth(380)));
 });
 
 const Registration local("connection-info-local", [](Shot& shot) { takeInfo(shot, shot.model()); });

@@ -1,5 +1,6 @@
 #include "Shots.h"
 
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/history/HistoryDayList.h"
 #include "app/views/history/HistoryView.h"
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace vok::shots {
 namespace {
@@ -165,6 +167,20 @@ const Registration weekScrolled("history-week-scrolled", [](Shot& shot) {
     list->pointAt(list->itemRect(session).center());
     testing::VirtualTime::drain();
     shot.take(pane, {}, QSize(965, 760));
+    // Half way through folding the pinned day shut: its rows are cut off under the header.
+    list->pointAt({-1, -1});
+    pane.show();
+    Motion::setAllowed(true);
+    list->toggleDay(list->listModel()->indexOfDay(0));
+    Motion::setAllowed(false);
+    if (QVariantAnimation* fold = runningAnimation(list, "dayFold")) {
+        fold->pause();
+        // A fifth of the time is about half the way on an ease-out.
+        fold->setCurrentTime(fold->duration() / 5);
+    }
+    list->doItemsLayout();
+    testing::VirtualTime::drain();
+    shot.take(pane, QStringLiteral("fold-midway"), QSize(965, 760));
 });
 
 const Registration emptyNew("history-empty-new", [](Shot& shot) {

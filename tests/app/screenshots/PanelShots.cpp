@@ -110,6 +110,15 @@ const Registration runningScene("panel-running", [](Shot& shot) {
         QStringLiteral("details-midway"));
 });
 
+// The explanation under the footer's badge, and half way to it.
+const Registration connection("panel-connection", [](Shot& shot) {
+    morningWork(shot);
+    take(shot, [](TrackerPopover& panel) { panel.state().setShowsConnectionInfo(true); });
+    takeMidway(
+        shot, [](TrackerPopover& panel) { panel.state().setShowsConnectionInfo(true); },
+        QStringLiteral("midway"));
+});
+
 const Registration paused("panel-paused", [](Shot& shot) {
     running(shot);
     shot.model().tracker()->pause(shot.time().now());
@@ -143,6 +152,10 @@ const Registration update("panel-update", [](Shot& shot) {
     model.setUpdateError(QStringLiteral("The update could not be downloaded. Check the "
                                         "connection and try again."));
     take(shot, [](TrackerPopover& panel) { panel.state().setShowsUpdateNotes(true); });
+    // Half way from the folded notes to the open ones.
+    takeMidway(
+        shot, [](TrackerPopover& panel) { panel.state().setShowsUpdateNotes(true); },
+        QStringLiteral("midway"));
 });
 
 const Registration startupError("panel-startup-error", [](Shot& shot) {

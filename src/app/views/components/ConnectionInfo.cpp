@@ -323,7 +323,7 @@ void ConnectionInfo::refresh() {
             m_help = new HelpAnswer(m_model, *topic, 12, false);
             m_help->setObjectName(QStringLiteral("helpAnswer"));
             m_help->hide();
-            m_column->insertWidget(2, m_help);
+            m_column->insertWidget(2, new FoldBox(m_help));
         }
         m_help->setTopic(*topic);
     }

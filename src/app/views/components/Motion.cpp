@@ -1,6 +1,8 @@
 #include "app/views/components/Motion.h"
 
+#include <QEvent>
 #include <QGraphicsEffect>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -8,6 +10,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <utility>
 
 namespace vok {
 
@@ -124,7 +127,138 @@ void settle(QWidget* widget, bool shown) {
     widget->setVisible(shown);
 }
 
+// Lays its one item out at the item's natural height, however much of it the box shows.
+class FoldLayout : public QLayout {
+public:
+    explicit FoldLayout(QWidget* parent)
+        : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~FoldLayout() override { delete m_item; }
+
+    double opening() const { return m_opening; }
+    void setOpening(double opening, Qt::Alignment anchor) {
+        m_opening = opening;
+        m_anchor = anchor;
+        invalidate();
+    }
+    // The item's own height at `width`.
+    int naturalHeight(int width) const {
+        if (!m_item)
+            return 0;
+        return m_item->hasHeightForWidth() ? m_item->heightForWidth(width)
+                                           : m_item->sizeHint().height();
+    }
+
+    void invalidate() override {
+        QLayout::invalidate();
+        // What holds the box hears of a change at once, as it would of the content's own.
+        if (QWidget* box = parentWidget())
+            box->updateGeometry();
+    }
+    void addItem(QLayoutItem* item) override {
+        delete m_item;
+        m_item = item;
+    }
+    int count() const override { return m_item ? 1 : 0; }
+    QLayoutItem* itemAt(int index) const override { return index == 0 ? m_item : nullptr; }
+    QLayoutItem* takeAt(int index) override {
+        return index == 0 ? std::exchange(m_item, nullptr) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override {
+        return m_item ? m_item->expandingDirections() : Qt::Orientations();
+    }
+    bool hasHeightForWidth() const override { return m_item && m_item->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return part(m_item ? m_item->heightForWidth(width) : 0);
+    }
+    QSize sizeHint() const override {
+        const QSize hint = m_item ? m_item->sizeHint() : QSize();
+        return {hint.width(), part(hint.height())};
+    }
+    QSize minimumSize() const override {
+        const QSize minimum = m_item ? m_item->minimumSize() : QSize();
+        return {minimum.width(), folding() ? 0 : minimum.height()};
+    }
+    QSize maximumSize() const override {
+        return m_item ? m_item->maximumSize() : QSize(QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX);
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (!m_item)
+            return;
+        if (!folding()) {
+            m_item->setGeometry(rect);
+            return;
+        }
+        const int natural = naturalHeight(rect.width());
+        int top = rect.top();
+        if (m_anchor & Qt::AlignBottom)
+            top = rect.bottom() + 1 - natural;
+        else if (m_anchor & Qt::AlignVCenter)
+            top = rect.top() + (rect.height() - natural) / 2;
+        // Straight onto the widget: its layout item would keep it inside the box.
+        if (QWidget* content = m_item->widget())
+            content->setGeometry(rect.left(), top, rect.width(), natural);
+    }
+
+private:
+    bool folding() const { return m_opening < 1.0; }
+    int part(int height) const { return folding() ? qRound(height * m_opening) : height; }
+
+    QLayoutItem* m_item = nullptr;
+    double m_opening = 1.0;
+    Qt::Alignment m_anchor = Qt::AlignTop;
+};
+
 } // namespace
+
+FoldBox::FoldBox(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_content(content) {
+    setObjectName(content->objectName() + QStringLiteral("Fold"));
+    // It stands in for its content in the layout around it.
+    setSizePolicy(content->sizePolicy());
+    const bool hidden = content->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                        content->testAttribute(Qt::WA_WState_Hidden);
+    (new FoldLayout(this))->addWidget(content);
+    if (hidden) {
+        content->hide();
+        hide();
+    }
+    content->installEventFilter(this);
+}
+
+void FoldBox::setOpening(double opening, Qt::Alignment anchor) {
+    auto* fold = static_cast<FoldLayout*>(layout());
+    if (fold->opening() == opening)
+        return;
+    fold->setOpening(opening, anchor);
+    // The space around holds no more than what shows, however much it has to give.
+    if (opening < 1.0) {
+        const QWidget* around = parentWidget();
+        const int across = width() > 0 && !isHidden()
+                               ? width()
+                               : (around ? around->contentsRect().width() : width());
+        setMaximumHeight(qRound(fold->naturalHeight(across) * opening));
+    } else {
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    updateGeometry();
+}
+
+double FoldBox::opening() const {
+    return static_cast<const FoldLayout*>(layout())->opening();
+}
+
+bool FoldBox::eventFilter(QObject* watched, QEvent* event) {
+    // The box comes and goes with its content, so that a hidden content takes no space.
+    if (watched == m_content && event->type() == QEvent::ShowToParent)
+        show();
+    else if (watched == m_content && event->type() == QEvent::HideToParent)
+        hide();
+    return QWidget::eventFilter(watched, event);
+}
 
 Motion Motion::easeOut(double seconds) {
     return {toMilliseconds(seconds), QEasingCurve::OutCubic};
@@ -220,10 +354,15 @@ QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion, Transition
         return nullptr;
     }
     const double from = animatedValue(widget, kReveal, widget->isHidden() ? 0.0 : 1.0).toDouble();
+    FoldBox* box =
+        transition == Transition::fade ? nullptr : qobject_cast<FoldBox*>(widget->parentWidget());
     const QWidget* place = widget->parentWidget() ? widget->parentWidget() : widget;
+    // A hidden content's box is hidden too: whether it moves is up to what holds the box.
+    if (box && box->parentWidget())
+        place = box->parentWidget();
     if (!movesOnScreen(place))
         motion = Motion::none();
-    if (transition != Transition::fade && motion.milliseconds > 0) {
+    if (!box && transition != Transition::fade && motion.milliseconds > 0) {
         if (!widget->property(kOwnMaximum).isValid()) {
             widget->setProperty(kOwnMaximum, widget->maximumHeight());
             widget->setProperty(kOwnMinimum, widget->minimumHeight());
@@ -233,9 +372,12 @@ QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion, Transition
                                 shown ? naturalHeight(widget) : qMax(1, widget->height()));
     }
     return animate(
-        widget, kReveal, from, target, motion, [widget, target, transition](const QVariant& value) {
+        widget, kReveal, from, target, motion,
+        [widget, box, target, transition](const QVariant& value) {
             const double at = value.toDouble();
             if (at == target) {
+                if (box)
+                    box->setOpening(1.0);
                 settle(widget, target == 1.0);
                 return;
             }
@@ -246,7 +388,11 @@ QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion, Transition
             }
             if (effect)
                 effect->set(at, transition == Transition::scale ? qMax(at, 0.00001) : 1.0);
-            if (transition != Transition::fade) {
+            if (box) {
+                // A scale shrinks about the centre; a fold cuts off from the bottom up.
+                box->setOpening(at,
+                                transition == Transition::scale ? Qt::AlignVCenter : Qt::AlignTop);
+            } else if (transition != Transition::fade) {
                 // A height of its own would hold the space open.
                 const int height = qRound(widget->property(kFullHeight).toInt() * at);
                 widget->setMinimumHeight(qMin(widget->property(kOwnMinimum).toInt(), height));

@@ -3,13 +3,13 @@
 #include <QEasingCurve>
 #include <QObject>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 
 class QPainter;
 class QScrollBar;
 class QVariantAnimation;
-class QWidget;
 
 namespace vok {
 
@@ -55,9 +55,31 @@ enum class Transition {
     scale, // its height, its size about its centre from almost nothing, and its opacity
 };
 
+// Holds one widget at its natural height and lets through as much of it as a fold has opened,
+// so that a fold clips what it folds rather than squeezing it. It comes and goes with that
+// widget: reveal the widget, and this box folds. At rest it takes the widget's place exactly.
+class FoldBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit FoldBox(QWidget* content, QWidget* parent = nullptr);
+
+    QWidget* content() const { return m_content; }
+    // How much of the content's height shows, 1 at rest; `anchor` is the edge (or the centre)
+    // where the content stays put while the rest is cut off.
+    void setOpening(double opening, Qt::Alignment anchor = Qt::AlignTop);
+    double opening() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_content;
+};
+
 // Shows or hides `widget` with `transition`. Lands at once without motion or while the
 // widget's window is not on screen; a hide takes effect (setVisible(false)) when the run ends.
-// At rest the widget is as setVisible left it: no effect, no size limit of its own.
+// At rest the widget is as setVisible left it: no effect, no size limit of its own. A fold or
+// a scale of a widget in a FoldBox keeps the widget at its natural size and folds the box.
 QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion,
                           Transition transition = Transition::fade);
 // Whether `widget` is shown, or on its way to being shown.

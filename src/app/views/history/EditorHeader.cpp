@@ -224,7 +224,7 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
     column->setSpacing(10);
     column->addLayout(projectRow);
     column->addWidget(m_moves);
-    column->addWidget(m_search);
+    column->addWidget(new FoldBox(m_search));
 
     connect(m_edit, &QPushButton::clicked, this, [this] { setChoosingProject(!m_choosing); });
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {

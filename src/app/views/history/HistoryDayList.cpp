@@ -1,6 +1,7 @@
 #include "app/views/history/HistoryDayList.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ViewJobs.h"
 #include "app/views/history/DayHeader.h"
@@ -264,8 +265,74 @@ void HistoryDayList::toggleCard(const QModelIndex& card) {
 }
 
 void HistoryDayList::toggleDay(const QModelIndex& day) {
-    setExpanded(day, !isExpanded(day));
-    executeDelayedItemsLayout();
+    const Instant which = m_list->dayAt(day).day;
+    // Another day's fold lands at once; this day's goes on from where it is.
+    if (m_dayFold && m_dayFold->day != which)
+        landDayFold();
+    const bool opens = m_collapsedDays.contains(which);
+    const bool moves = movesOnScreen(viewport());
+    if (!moves && !m_dayFold) {
+        setExpanded(day, opens);
+        executeDelayedItemsLayout();
+        return;
+    }
+    const double from = m_dayFold ? m_dayFold->opening : (opens ? 0.0 : 1.0);
+    const double to = opens ? 1.0 : 0.0;
+    m_dayFold = DayFold{which, from};
+    // The header turns at once; the rows stay in the tree until they folded away.
+    if (opens) {
+        m_collapsedDays.remove(which);
+        if (isExpanded(day))
+            rebuild();
+        else
+            expand(day);
+    } else {
+        m_collapsedDays.insert(which);
+        rebuild();
+    }
+    animate(this, "dayFold", from, to, moves ? Motion::easeOut(0.15) : Motion::none(),
+            [this, to](const QVariant& at) { stepDayFold(at.toDouble(), at.toDouble() == to); });
+}
+
+double HistoryDayList::dayOpening(Instant day) const {
+    if (m_dayFold && m_dayFold->day == day)
+        return m_dayFold->opening;
+    return m_collapsedDays.contains(day) ? 0.0 : 1.0;
+}
+
+void HistoryDayList::stepDayFold(double opening, bool done) {
+    if (!m_dayFold)
+        return;
+    m_dayFold->opening = opening;
+    if (done) {
+        landDayFold();
+        return;
+    }
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void HistoryDayList::landDayFold() {
+    if (!m_dayFold)
+        return;
+    const Instant which = m_dayFold->day;
+    m_dayFold.reset();
+    // Stops a run still under way.
+    animate(this, "dayFold", 0.0, 0.0, Motion::none(), [](const QVariant&) {});
+    const QModelIndex day = dayIndex(which);
+    const bool open = !m_collapsedDays.contains(which);
+    if (day.isValid() && isExpanded(day) != open)
+        setExpanded(day, open);
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+QModelIndex HistoryDayList::dayIndex(Instant day) const {
+    const auto& days = m_list->contents().days;
+    for (int i = 0; i < days.size(); ++i)
+        if (days[i].day == day)
+            return m_list->indexOfDay(i);
+    return {};
 }
 
 void HistoryDayList::openDay(const QModelIndex& day) {
@@ -383,9 +450,36 @@ int HistoryDayList::gapAbove(const QModelIndex& index) const {
 int HistoryDayList::rowHeight(const QModelIndex& index) const {
     // The list's inset under its last row.
     const int top = m_list->rowCount();
-    if (top > 0 && lastVisibleIn(m_list->index(top - 1, 0)) == index)
-        return ownHeight(index) + sideInset;
-    return ownHeight(index);
+    const int inset = top > 0 && lastVisibleIn(m_list->index(top - 1, 0)) == index ? sideInset : 0;
+    if (m_dayFold && index.parent().isValid()) {
+        QModelIndex day = index.parent();
+        while (day.parent().isValid())
+            day = day.parent();
+        if (m_list->kindOf(day) == Kind::day && m_list->dayAt(day).day == m_dayFold->day)
+            return foldedHeight(day, index) + inset;
+    }
+    return ownHeight(index) + inset;
+}
+
+int HistoryDayList::foldedHeight(const QModelIndex& day, const QModelIndex& row) const {
+    // The day's rows keep their own heights from the top down, as far as the fold has
+    // opened: what is cut off is cut, not squeezed.
+    int above = 0;
+    int total = 0;
+    const auto count = [&](const QModelIndex& index) {
+        if (index == row)
+            above = total;
+        total += ownHeight(index);
+    };
+    for (int card = 0; card < m_list->rowCount(day); ++card) {
+        const QModelIndex index = m_list->index(card, 0, day);
+        count(index);
+        if (isExpanded(index))
+            for (int session = 0; session < m_list->rowCount(index); ++session)
+                count(m_list->index(session, 0, index));
+    }
+    const int open = qRound(total * m_dayFold->opening);
+    return qBound(0, open - above, ownHeight(row));
 }
 
 int HistoryDayList::ownHeight(const QModelIndex& index) const {

@@ -35,6 +35,8 @@ public:
     HistoryDayListModel* listModel() const { return m_list; }
     const QSet<QString>& expanded() const { return m_expanded; }
     const QSet<Instant>& collapsedDays() const { return m_collapsedDays; }
+    // How far a day's rows are open while its fold runs, 1 or 0 at rest.
+    double dayOpening(Instant day) const;
     RowHover& hover() const { return *m_hover; }
 
     // Builds the list from the model now rather than on the next turn of the event loop.
@@ -87,6 +89,11 @@ private:
         QModelIndex day;
         QRect rect;
     };
+    // A day folding open or shut: its header says where it goes at once, its rows follow.
+    struct DayFold {
+        Instant day = 0;
+        double opening = 1.0;
+    };
     friend class HistoryDayListDelegate;
 
     void schedule();
@@ -94,12 +101,16 @@ private:
     std::optional<Project> listedProject(const QString& serial);
     void restoreExpansion();
     void followExpansion(const QModelIndex& index, bool expanded);
+    void stepDayFold(double opening, bool done);
+    void landDayFold();
+    QModelIndex dayIndex(Instant day) const;
     void resume(const ProjectDay& group);
     void popUpMenu(const QModelIndex& index, const QPoint& globalPos, bool withSymbols);
 
     int gapAbove(const QModelIndex& index) const;
     int rowHeight(const QModelIndex& index) const;
     int ownHeight(const QModelIndex& index) const;
+    int foldedHeight(const QModelIndex& day, const QModelIndex& row) const;
     QRect cardRect(const QModelIndex& card) const;
     QModelIndex lastVisibleIn(const QModelIndex& index) const;
     std::optional<Pinned> pinnedHeader() const;
@@ -114,6 +125,7 @@ private:
     SessionLine* m_stamp;
     QSet<QString> m_expanded;
     QSet<Instant> m_collapsedDays;
+    std::optional<DayFold> m_dayFold;
     QHash<QString, Project> m_projects;
     bool m_projectsStale = true;
     bool m_pending = false;

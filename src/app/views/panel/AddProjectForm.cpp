@@ -3,6 +3,7 @@
 #include "Tracker.h"
 #include "app/model/AppModel.h"
 #include "app/views/components/ClientSuggestions.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/Styles.h"
@@ -163,7 +164,7 @@ AddProjectForm::AddProjectForm(AppModel& model, PanelState& state, const QString
     projectColumn->setContentsMargins(0, 0, 0, 0);
     projectColumn->setSpacing(8);
     projectColumn->addLayout(fieldsRow);
-    projectColumn->addWidget(m_suggestions);
+    projectColumn->addWidget(new FoldBox(m_suggestions));
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);

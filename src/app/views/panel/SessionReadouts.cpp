@@ -88,8 +88,8 @@ SessionDetails::SessionDetails(PanelState& state, QWidget* parent)
     cardSpace->setObjectName(QStringLiteral("detailsCardSpace"));
 
     auto* layout = column(this, 0);
-    layout->addWidget(m_ellipsis, 0, Qt::AlignHCenter);
-    layout->addWidget(cardSpace);
+    layout->addWidget(new FoldBox(m_ellipsis), 0, Qt::AlignHCenter);
+    layout->addWidget(new FoldBox(cardSpace));
 
     connect(&m_state, &PanelState::changed, this, &SessionDetails::refresh);
 }
@@ -220,7 +220,7 @@ IdleReadout::IdleReadout(QWidget* parent)
     row->addStretch(1);
 
     auto* layout = column(this, 10, {0, 16, 0, 14});
-    layout->addWidget(m_art, 0, Qt::AlignHCenter);
+    layout->addWidget(new FoldBox(m_art), 0, Qt::AlignHCenter);
     layout->addWidget(m_total);
     layout->addWidget(m_statusRow);
 }

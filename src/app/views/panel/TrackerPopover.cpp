@@ -127,7 +127,7 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
     body->addWidget(new Divider);
     body->addWidget(m_pickerArea);
     body->addWidget(new Divider);
-    body->addWidget(m_connectionArea);
+    body->addWidget(new FoldBox(m_connectionArea));
     body->addWidget(m_footer);
 
     connect(m_state, &PanelState::changed, this, &TrackerPopover::showPickerOrEditor);

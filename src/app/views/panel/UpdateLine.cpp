@@ -63,7 +63,7 @@ UpdateLine::UpdateLine(AppModel& model, PanelState& state, QWidget* parent)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
     column->addLayout(row);
-    column->addWidget(m_notesBox);
+    column->addWidget(new FoldBox(m_notesBox));
     column->addWidget(m_error);
 
     connect(m_notesButton, &QAbstractButton::clicked, this,

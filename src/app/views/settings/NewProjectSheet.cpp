@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/components/ClientSuggestions.h"
+#include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SettingsBlocks.h"
@@ -92,7 +93,7 @@ NewProjectSheet::NewProjectSheet(AppModel& model, Add add, QWidget* parent)
     form->setVerticalSpacing(10);
     form->addRow(QStringLiteral("Project number"), m_number);
     form->addRow(QStringLiteral("Client"), m_client);
-    form->addRow(QString(), m_suggestions);
+    form->addRow(QString(), new FoldBox(m_suggestions));
     form->addRow(QStringLiteral("Project name"), m_name);
 
     auto* hint = new Hint(QStringLiteral(

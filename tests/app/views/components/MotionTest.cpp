@@ -267,3 +267,101 @@ TEST(MotionTest, ACrossFadeLeavesOneFadingPictureAndNoneAtTheEnd) {
     finish(second);
     EXPECT_EQ(snapshots(), 0);
 }
+
+namespace {
+
+// A shown window holding a two-line text in a fold box, with a neighbour under it.
+struct FoldStage {
+    QWidget window;
+    QLabel* piece = new QLabel(QStringLiteral("Two lines\nof help"));
+    FoldBox* box = new FoldBox(piece);
+    QLabel* below = new QLabel(QStringLiteral("below"));
+    FoldStage() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(box);
+        layout->addWidget(below);
+        layout->addStretch(1);
+        window.resize(200, 200);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(MotionTest, AFoldClipsItsContentAtItsNaturalSize) {
+    MotionOn on;
+    for (const Transition transition : {Transition::fold, Transition::scale}) {
+        SCOPED_TRACE(int(transition));
+        FoldStage stage;
+        const QRect rest = stage.piece->geometry();
+        const int belowAt = stage.below->y();
+        QPointer<QVariantAnimation> hiding =
+            reveal(stage.piece, false, Motion::easeOut(0.18), transition);
+        ASSERT_NE(hiding, nullptr);
+        hiding->setCurrentTime(60);
+        QCoreApplication::processEvents();
+        // The box is part way; the content keeps its size, cut off by the box.
+        EXPECT_GT(stage.box->height(), 0);
+        EXPECT_LT(stage.box->height(), rest.height());
+        EXPECT_EQ(stage.piece->size(), rest.size());
+        EXPECT_EQ(stage.piece->maximumHeight(), QWIDGETSIZE_MAX);
+        EXPECT_LT(stage.below->y(), belowAt) << "the space closes as it goes";
+        if (transition == Transition::fold)
+            EXPECT_EQ(stage.piece->y(), 0) << "a fold keeps the top in place";
+        else
+            EXPECT_NEAR(stage.piece->geometry().center().y(), stage.box->rect().center().y(), 1)
+                << "a scale keeps the centre in place";
+
+        // Shown again half way: the later change wins, from where the box is.
+        const int partway = stage.box->height();
+        QPointer<QVariantAnimation> showing =
+            reveal(stage.piece, true, Motion::easeOut(0.18), transition);
+        ASSERT_NE(showing, nullptr);
+        EXPECT_NE(hiding->state(), QAbstractAnimation::Running);
+        showing->setCurrentTime(1);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(stage.box->height(), partway, 2);
+        finish(showing);
+        QCoreApplication::processEvents();
+        expectAtRest(stage.piece, true);
+        EXPECT_EQ(stage.box->maximumHeight(), QWIDGETSIZE_MAX);
+        EXPECT_EQ(stage.piece->geometry(), rest);
+        EXPECT_EQ(stage.below->y(), belowAt);
+
+        // Folded away the box goes with its content, and comes back with it.
+        finish(reveal(stage.piece, false, Motion::easeOut(0.18), transition));
+        QCoreApplication::processEvents();
+        expectAtRest(stage.piece, false);
+        EXPECT_TRUE(stage.box->isHidden());
+        EXPECT_EQ(stage.below->y(), stage.box->y());
+        QPointer<QVariantAnimation> back =
+            reveal(stage.piece, true, Motion::easeOut(0.18), transition);
+        ASSERT_NE(back, nullptr) << "a hidden box still unfolds on screen";
+        back->setCurrentTime(60);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(stage.box->isHidden());
+        EXPECT_LT(stage.box->height(), rest.height());
+        EXPECT_EQ(stage.piece->size(), rest.size());
+        finish(back);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stage.piece->geometry(), rest);
+    }
+}
+
+TEST(MotionTest, AFoldBoxTakesItsContentsPlaceAtRest) {
+    // The same text laid out bare and in a box lands in the same place, and so does what
+    // follows it; a content hidden before it is boxed keeps its box hidden.
+    FoldStage boxed;
+    Stage bare;
+    EXPECT_EQ(boxed.box->geometry(), bare.piece->geometry());
+    EXPECT_EQ(boxed.piece->size(), bare.piece->size());
+    EXPECT_EQ(boxed.below->geometry(), bare.below->geometry());
+
+    auto* hidden = new QLabel(QStringLiteral("hidden"));
+    hidden->hide();
+    auto* box = new FoldBox(hidden, &boxed.window);
+    EXPECT_TRUE(box->isHidden());
+    hidden->show();
+    EXPECT_FALSE(box->isHidden());
+}

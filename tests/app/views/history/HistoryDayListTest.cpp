@@ -1,12 +1,14 @@
 #include "model/ModelHarness.h"
 
 #include "app/views/components/Motion.h"
+#include "app/views/history/DayHeader.h"
 #include "app/views/history/HistoryDayList.h"
 #include "app/views/history/HistoryView.h"
 #include "app/views/history/RowMenu.h"
 
 #include <QAccessible>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <gmock/gmock.h>
 
@@ -184,6 +186,99 @@ TEST_F(HistoryDayListTest, TheActionsButtonEasesInAndTheLaterChangeWins) {
     out->setCurrentTime(120);
     EXPECT_DOUBLE_EQ(list()->menuOpacity(card(0)), RowMenu::hiddenOpacity);
     EXPECT_FALSE(list()->hover().isHovering(rows()->keyOf(card(0))));
+}
+
+TEST_F(HistoryDayListTest, ADayFoldsShutAndOpenInStepsAndALaterToggleWins) {
+    saveSession(*model, kFacade, at(4, 7), 3600);
+    saveSession(*model, kFacade, at(4, 9), 1800);
+    saveSession(*model, kKiosk, at(4, 11), 1800);
+    saveSession(*model, kKiosk, at(2, 9), 1800);
+    model->setHistoryLayout(HistoryLayout::list);
+    open(HistoryScope::week);
+    list()->toggleCard(card(0));
+    const QModelIndex wednesday = rows()->indexOfDay(0);
+    const Instant day = rows()->dayAt(wednesday).day;
+    const auto mondayTop = [this] {
+        list()->doItemsLayout();
+        return list()->itemRect(rows()->indexOfDay(1)).top();
+    };
+    const int openTop = mondayTop();
+    const QRect cardAtRest = list()->itemRect(card(0));
+    MotionOn on;
+
+    list()->toggleDay(wednesday);
+    QPointer<QVariantAnimation> shutting = runningAnimation(list(), "dayFold");
+    ASSERT_NE(shutting, nullptr);
+    EXPECT_EQ(shutting->duration(), 150);
+    EXPECT_EQ(shutting->easingCurve().type(), QEasingCurve::OutCubic);
+    // The header says at once where the day goes; its rows follow.
+    EXPECT_TRUE(list()->collapsedDays().contains(day));
+    EXPECT_EQ(rows()->dayAt(wednesday).look.isFolded, true);
+    shutting->setCurrentTime(30);
+    const double midway = list()->dayOpening(day);
+    EXPECT_GT(midway, 0.0);
+    EXPECT_LT(midway, 1.0);
+    const int partTop = mondayTop();
+    EXPECT_LT(partTop, openTop);
+    // The rows that still show keep their size and place: the fold cuts, it does not squeeze.
+    EXPECT_EQ(list()->itemRect(card(0)), cardAtRest);
+    EXPECT_EQ(list()->itemRect(wednesday).height(), DayHeader::headerHeight);
+
+    // Opened again before it closed: it opens from where it is.
+    list()->toggleDay(wednesday);
+    QPointer<QVariantAnimation> opening = runningAnimation(list(), "dayFold");
+    ASSERT_NE(opening, nullptr);
+    EXPECT_TRUE(shutting.isNull() || shutting->state() != QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(opening->startValue().toDouble(), midway);
+    EXPECT_FALSE(list()->collapsedDays().contains(day));
+    opening->setCurrentTime(opening->duration());
+    EXPECT_EQ(runningAnimation(list(), "dayFold"), nullptr);
+    EXPECT_TRUE(list()->isExpanded(wednesday));
+    EXPECT_EQ(mondayTop(), openTop);
+
+    // Shut to the end: the rows leave the tree; opened to the end, they are all back.
+    list()->toggleDay(wednesday);
+    runningAnimation(list(), "dayFold")->setCurrentTime(150);
+    EXPECT_FALSE(list()->isExpanded(wednesday));
+    const int shutTop = mondayTop();
+    EXPECT_LT(shutTop, partTop);
+    list()->toggleDay(wednesday);
+    EXPECT_TRUE(list()->isExpanded(wednesday)) << "the rows are there, folded, from the start";
+    EXPECT_EQ(mondayTop(), shutTop);
+    runningAnimation(list(), "dayFold")->setCurrentTime(150);
+    EXPECT_EQ(mondayTop(), openTop);
+    EXPECT_EQ(list()->itemRect(card(0)), cardAtRest);
+}
+
+TEST_F(HistoryDayListTest, APinnedHeaderStaysWholeWhileItsDayFolds) {
+    for (int hour = 6; hour < 20; ++hour) {
+        saveSession(*model, hour % 2 ? kFacade : kKiosk, at(4, hour), 1800);
+        saveSession(*model, kKiosk, at(2, hour), 1800);
+    }
+    model->setHistoryLayout(HistoryLayout::list);
+    open(HistoryScope::week);
+    list()->toggleCard(card(0));
+    list()->toggleCard(card(1));
+    list()->toggleCard(card(2));
+    const QModelIndex wednesday = rows()->indexOfDay(0);
+    list()->verticalScrollBar()->setValue(120);
+    ASSERT_EQ(list()->itemRect(wednesday).top(), 0) << "the header is pinned";
+    MotionOn on;
+
+    list()->toggleDay(wednesday);
+    QPointer<QVariantAnimation> run = runningAnimation(list(), "dayFold");
+    ASSERT_NE(run, nullptr);
+    for (const int ms : {20, 60, 100}) {
+        run->setCurrentTime(ms);
+        list()->doItemsLayout();
+        const QRect header = list()->itemRect(wednesday);
+        EXPECT_EQ(header.height(), DayHeader::headerHeight) << ms;
+        EXPECT_LE(header.top(), 4) << "pinned, or in place once the list is back at its top";
+        // The next day's header comes up under it, never over it.
+        EXPECT_GE(list()->itemRect(rows()->indexOfDay(1)).top(), header.bottom()) << ms;
+    }
+    run->setCurrentTime(150);
+    EXPECT_FALSE(list()->isExpanded(wednesday));
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 
 #include "../components/AccessibleTree.h"
 
+#include "app/views/components/ConnectionInfo.h"
+#include "app/views/components/Motion.h"
 #include "app/views/panel/UpdateLine.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace vok::testing {
 namespace {
@@ -393,6 +396,127 @@ TEST_F(PanelTest, TheConnectionBadgeTogglesTheExplanationAboveTheFooter) {
         QTest::mouseClick(badge, Qt::LeftButton);
         EXPECT_FALSE(state().showsConnectionInfo());
         EXPECT_FALSE(info->isVisible());
+    }
+}
+
+TEST_F(PanelTest, EachFoldCutsOffItsContentRatherThanSqueezingIt) {
+    const struct {
+        const char* what;
+        // Names the part that folds, once the panel is arranged.
+        std::function<QWidget*(PanelTest&)> arrange;
+        std::function<void(PanelTest&)> toggle;
+    } cases[] = {
+        {"the details card",
+         [](PanelTest& t) {
+             addProjects(*t.model, {kFacade});
+             t.model->setPendingNote(QStringLiteral("North side\nwindows and doors"));
+             run(t.model->start(kFacade));
+             return t.part("detailsCardSpace");
+         },
+         [](PanelTest& t) { t.state().setShowsDetails(!t.state().showsDetails()); }},
+        {"the ellipsis",
+         [](PanelTest& t) {
+             addProjects(*t.model, {kFacade});
+             run(t.model->start(kFacade));
+             return t.part("detailsEllipsis");
+         },
+         [](PanelTest& t) { t.state().setShowsDetails(!t.state().showsDetails()); }},
+        {"the connection explanation",
+         [](PanelTest& t) {
+             t.panel->setConnectionInfo(new QLabel(QStringLiteral("Why\nand what to do")));
+             return t.part("connectionInfoArea");
+         },
+         [](PanelTest& t) { t.state().setShowsConnectionInfo(!t.state().showsConnectionInfo()); }},
+        {"the help under the explanation",
+         [](PanelTest& t) {
+             t.panel->setConnectionInfo(new ConnectionInfo(*t.model, {}));
+             t.state().setShowsConnectionInfo(true);
+             t.click("helpButton");
+             QWidget* help = t.part("helpAnswer");
+             t.click("helpButton");
+             return help;
+         },
+         [](PanelTest& t) { t.part<QAbstractButton>("helpButton")->click(); }},
+        {"the update notes",
+         [](PanelTest& t) {
+             t.model->setAvailableUpdate(UpdateChecker::Available{
+                 .manifest = {.version = QStringLiteral("2.0"),
+                              .notes = QStringLiteral("- Faster\n- Calmer\n- Kinder")}});
+             return t.part("updateNotes")->parentWidget();
+         },
+         [](PanelTest& t) { t.state().setShowsUpdateNotes(!t.state().showsUpdateNotes()); }},
+        {"the day's picture",
+         [](PanelTest& t) {
+             // Nothing runs, so the day's readout shows.
+             run(t.model->cancelRecording());
+             addProjects(*t.model, {kFacade});
+             t.model->tracker()->reload();
+             return t.part("workStatusArt");
+         },
+         [](PanelTest& t) {
+             if (t.model->hasArmedWork())
+                 t.model->setArmedProject(std::nullopt);
+             else
+                 t.model->arm(kFacade);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel = std::make_unique<TrackerPopover>(*model);
+        QWidget* content = c.arrange(*this);
+        ASSERT_NE(content, nullptr);
+        showActive();
+        auto* box = qobject_cast<FoldBox*>(content->parentWidget());
+        ASSERT_NE(box, nullptr);
+        const bool shownAtFirst = !content->isHidden();
+        const int ownMaximum = content->maximumHeight();
+        // A change climbs the nested layouts one turn of the event loop at a time.
+        const auto settle = [] {
+            for (int pass = 0; pass < 10; ++pass)
+                QCoreApplication::processEvents();
+        };
+        // Ends that run and any other the toggle started with it.
+        const auto finish = [&](QVariantAnimation* run) {
+            ASSERT_NE(run, nullptr);
+            for (QVariantAnimation* other : panel->findChildren<QVariantAnimation*>())
+                if (other->state() == QAbstractAnimation::Running)
+                    other->setCurrentTime(other->duration());
+            settle();
+        };
+
+        Motion::setAllowed(true);
+        c.toggle(*this);
+        QPointer<QVariantAnimation> first = runningAnimation(content, "reveal");
+        ASSERT_NE(first, nullptr);
+        first->setCurrentTime(first->duration() / 3);
+        settle();
+        // Part way the box cuts the content off; the content keeps its own height.
+        const int midway = content->height();
+        EXPECT_GT(box->height(), 0);
+        EXPECT_LT(box->height(), midway);
+        EXPECT_EQ(content->maximumHeight(), ownMaximum);
+
+        // Toggled back during the run: the later change wins and lands where it began.
+        c.toggle(*this);
+        QPointer<QVariantAnimation> second = runningAnimation(content, "reveal");
+        ASSERT_NE(second, nullptr);
+        EXPECT_TRUE(first.isNull() || first->state() != QAbstractAnimation::Running);
+        finish(second);
+        EXPECT_EQ(content->isHidden(), !shownAtFirst);
+        EXPECT_EQ(box->isHidden(), !shownAtFirst);
+
+        // Shown to the end, the box opens to the whole content, which kept that height.
+        if (!shownAtFirst) {
+            c.toggle(*this);
+            finish(runningAnimation(content, "reveal"));
+        }
+        Motion::setAllowed(false);
+        ASSERT_FALSE(content->isHidden());
+        EXPECT_EQ(content->height(), midway);
+        EXPECT_EQ(box->height(), midway);
+        EXPECT_EQ(content->pos(), QPoint(0, 0));
+        EXPECT_EQ(box->maximumHeight(), QWIDGETSIZE_MAX);
+        EXPECT_EQ(content->graphicsEffect(), nullptr);
     }
 }
 
