@@ -66,7 +66,7 @@ TEST(AccessibilityTest, DecorationsAreSkippedAndPaintedTextsRead) {
     };
     for (const auto& [widget, expected] : cases)
         EXPECT_EQ(heard(widget), expected) << widget->metaObject()->className();
-    EXPECT_THAT(unnamedParts(&window), ::testing::IsEmpty());
+    EXPECT_EQ(unnamedParts(&window), "");
     // The fact's and the row's own parts are all skipped: they read as one line.
     for (QWidget* line : {static_cast<QWidget*>(fact), static_cast<QWidget*>(later)})
         for (QWidget* part : line->findChildren<QWidget*>())

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vok::testing {
@@ -44,9 +45,9 @@ inline bool pressAccessibleChild(QWidget* widget, int index) {
 }
 
 // What a screen reader would meet under `root` that says nothing: each shown part without
-// children and without a name, as a path of class and object names. Scroll bars and the
-// splitter's grip are Qt's own controls and are read by their role.
-inline QStringList unnamedParts(QWidget* root) {
+// children and without a name, as a path of class and object names, one a line; empty when
+// there is none. Scroll bars and the splitter's grip are Qt's own and read by their role.
+inline std::string unnamedParts(QWidget* root) {
     QStringList found;
     const std::function<void(QAccessibleInterface*, const QString&)> walk =
         [&](QAccessibleInterface* node, const QString& path) {
@@ -69,7 +70,7 @@ inline QStringList unnamedParts(QWidget* root) {
                 walk(node->child(i), here);
         };
     walk(QAccessible::queryAccessibleInterface(root), QString());
-    return found;
+    return found.join(u'\n').toStdString();
 }
 
 // Records what screen readers are told of changed texts while it lives.

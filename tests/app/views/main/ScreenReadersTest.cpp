@@ -10,7 +10,6 @@ namespace vok {
 namespace {
 
 using namespace vok::testing;
-using ::testing::IsEmpty;
 
 const Project facade{.serial = QStringLiteral("P26014"),
                      .name = QStringLiteral("Facade renovation"),
@@ -43,7 +42,7 @@ TEST_F(ScreenReadersTest, NoScreenHasAPartThatSaysNothing) {
     for (const MainWindowSection section : allMainWindowSections) {
         model->setWindowSection(section);
         VirtualTime::drain();
-        EXPECT_THAT(unnamedParts(&window), IsEmpty()) << int(section);
+        EXPECT_EQ(unnamedParts(&window), "") << int(section);
     }
 }
 
@@ -53,7 +52,7 @@ TEST_F(ScreenReadersTest, TheWelcomeReadsItsTextsAndNotItsPictures) {
     for (int step = 0; step < 4; ++step) {
         welcome.setStep(step);
         VirtualTime::drain();
-        EXPECT_THAT(unnamedParts(&welcome), IsEmpty()) << step;
+        EXPECT_EQ(unnamedParts(&welcome), "") << step;
     }
     welcome.setStep(1);
     EXPECT_EQ(spoken(welcome.findChild<QWidget*>(QStringLiteral("nameField"))),

@@ -6,7 +6,6 @@ namespace vok {
 namespace {
 
 using namespace vok::testing;
-using ::testing::IsEmpty;
 
 // Each face of the panel: a screen reader meets no picture or painted text that says nothing.
 TEST_F(PanelTest, NoFaceHasAPartThatSaysNothing) {
@@ -25,7 +24,7 @@ TEST_F(PanelTest, NoFaceHasAPartThatSaysNothing) {
     for (const auto& [face, arrange] : faces) {
         arrange();
         wait(5);
-        EXPECT_THAT(unnamedParts(panel.get()), IsEmpty()) << face;
+        EXPECT_EQ(unnamedParts(panel.get()), "") << face;
     }
 }
 
