@@ -27,7 +27,7 @@ void PrintTo(const Heard& heard, std::ostream* out) {
          << (heard.invisible ? " invisible" : "") << " children " << heard.children;
 }
 
-Heard heard(QWidget* widget) {
+Heard heardOf(QWidget* widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     return {accessible->role(), accessible->text(QAccessible::Name),
             bool(accessible->state().invisible), accessible->childCount()};
@@ -65,12 +65,12 @@ TEST(AccessibilityTest, DecorationsAreSkippedAndPaintedTextsRead) {
         {later, {QAccessible::StaticText, "Accounting export, not built yet. Soon.", false, 4}},
     };
     for (const auto& [widget, expected] : cases)
-        EXPECT_EQ(heard(widget), expected) << widget->metaObject()->className();
+        EXPECT_EQ(heardOf(widget), expected) << widget->metaObject()->className();
     EXPECT_EQ(unnamedParts(&window), "");
     // The fact's and the row's own parts are all skipped: they read as one line.
     for (QWidget* line : {static_cast<QWidget*>(fact), static_cast<QWidget*>(later)})
         for (QWidget* part : line->findChildren<QWidget*>())
-            EXPECT_TRUE(heard(part).invisible) << part->objectName().toStdString();
+            EXPECT_TRUE(heardOf(part).invisible) << part->objectName().toStdString();
 }
 
 TEST(AccessibilityTest, AClockIsWorthAnnouncingOnlyWhenItsMinuteOrStateChanges) {

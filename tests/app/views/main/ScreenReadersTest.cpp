@@ -11,9 +11,9 @@ namespace {
 
 using namespace vok::testing;
 
-const Project facade{.serial = QStringLiteral("P26014"),
-                     .name = QStringLiteral("Facade renovation"),
-                     .clientName = QStringLiteral("Harbour Lofts")};
+const Project trackedProject{.serial = QStringLiteral("P26014"),
+                             .name = QStringLiteral("Facade renovation"),
+                             .clientName = QStringLiteral("Harbour Lofts")};
 
 class ScreenReadersTest : public ::testing::Test {
 protected:
@@ -27,12 +27,12 @@ protected:
 // Every screen with something on it, and a session running so the sidebar shows its clock:
 // a screen reader meets no picture or painted text that says nothing.
 TEST_F(ScreenReadersTest, NoScreenHasAPartThatSaysNothing) {
-    addProjects(*model, {facade});
-    saveSession(*model, facade, kWednesdayMorning - 86400, 3600);
-    const TimeEntry gone = saveSession(*model, facade, kWednesdayMorning - 7200, 1800);
+    addProjects(*model, {trackedProject});
+    saveSession(*model, trackedProject, kWednesdayMorning - 86400, 3600);
+    const TimeEntry gone = saveSession(*model, trackedProject, kWednesdayMorning - 7200, 1800);
     model->store()->deleteEntry(gone.id);
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
-    run(model->start(facade));
+    run(model->start(trackedProject));
     time->advance(600);
     model->tracker()->reload();
 
@@ -62,7 +62,7 @@ TEST_F(ScreenReadersTest, TheWelcomeReadsItsTextsAndNotItsPictures) {
 // The sidebar's clock as the panel's: read when asked, announced on start, pause, resume, stop
 // and whole minutes.
 TEST_F(ScreenReadersTest, TheSidebarClockIsAnnouncedOnChangesOfStateAndWholeMinutes) {
-    addProjects(*model, {facade});
+    addProjects(*model, {trackedProject});
     MainWindow window(*model);
     window.show();
     auto* line = window.findChild<QWidget*>(QStringLiteral("trackerLine"));
@@ -78,7 +78,7 @@ TEST_F(ScreenReadersTest, TheSidebarClockIsAnnouncedOnChangesOfStateAndWholeMinu
         QString spoken;
         int announced;
     } steps[] = {
-        {"start", [&] { run(model->start(facade)); }, "0:00", 1},
+        {"start", [&] { run(model->start(trackedProject)); }, "0:00", 1},
         {"seconds",
          [&] {
              for (int second = 0; second < 59; ++second)
