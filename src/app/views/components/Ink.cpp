@@ -1,5 +1,6 @@
 #include "app/views/components/Ink.h"
 
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
 
@@ -74,8 +75,8 @@ SymbolView::SymbolView(const QString& name, int pixels, Tint tint, int frameWidt
     , m_tint(tint)
     , m_frameWidth(qMax(frameWidth, pixels)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // Decoration: the text beside it says what it means.
-    setAccessibleName(QString());
+    // Decoration: the text beside it says what it means. One that stands alone is named.
+    hideFromReaders(this, true);
 }
 
 void SymbolView::setSymbol(const QString& name) {

@@ -22,8 +22,9 @@ SearchField::SearchField(const Options& options, QWidget* parent)
                                     &Palette::secondary));
     m_field->setObjectName(options.fieldName);
     m_field->setPlaceholderText(options.placeholder);
-    if (!options.accessibleName.isEmpty())
-        m_field->setAccessibleName(options.accessibleName);
+    // Without a name of its own the field is read by its prompt.
+    m_field->setAccessibleName(options.accessibleName.isEmpty() ? options.placeholder
+                                                                : options.accessibleName);
     // The rounded box is the field's frame.
     m_field->setFrame(false);
     // The box sets the 14-pixel face on its content; the field needs its own.

@@ -19,7 +19,7 @@ class SearchField : public RoundedField {
 public:
     struct Options {
         QString placeholder;
-        // The line edit's accessible name; none when empty.
+        // The line edit's accessible name; the placeholder when empty.
         QString accessibleName;
         int height = 36;
         int spacing = 7;

@@ -144,7 +144,11 @@ SettingsFact::SettingsFact(const QString& label, const QString& value, const QSt
         picture->setObjectName(QStringLiteral("symbol"));
         row->addWidget(picture, 0, Qt::AlignVCenter);
     }
-    row->addWidget(text(label, 14.5, QFont::Normal, {}, "label"), 0, Qt::AlignVCenter);
+    // Read as one line: the fact's name holds label and value.
+    QLabel* shownLabel = text(label, 14.5, QFont::Normal, {}, "label");
+    hideFromReaders(shownLabel);
+    hideFromReaders(m_value);
+    row->addWidget(shownLabel, 0, Qt::AlignVCenter);
     row->addSpacing(12);
     row->addStretch(1);
     // The value takes its whole width when the line has it, and gives way only when not.
@@ -242,14 +246,19 @@ ComingLater::ComingLater(const QString& title, const QString& detail, const QStr
     texts->setSpacing(3);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(text(title, 14.5, QFont::Medium, {}, "title"), 0, Qt::AlignVCenter);
-    heading->addWidget(new Badge(QStringLiteral("Later"), &Palette::secondary), 0,
-                       Qt::AlignVCenter);
+    QLabel* shownTitle = text(title, 14.5, QFont::Medium, {}, "title");
+    auto* later = new Badge(QStringLiteral("Later"), &Palette::secondary);
+    QLabel* shownDetail = text(detail, 12.5, QFont::Normal, &Palette::secondary, "detail", true);
+    heading->addWidget(shownTitle, 0, Qt::AlignVCenter);
+    heading->addWidget(later, 0, Qt::AlignVCenter);
     heading->addStretch(1);
     texts->addLayout(heading);
-    texts->addWidget(text(detail, 12.5, QFont::Normal, &Palette::secondary, "detail", true));
+    texts->addWidget(shownDetail);
     row->addLayout(texts, 1);
     // Read as one sentence; the symbol is decoration.
+    for (QWidget* part : {static_cast<QWidget*>(shownTitle), static_cast<QWidget*>(later),
+                          static_cast<QWidget*>(shownDetail)})
+        hideFromReaders(part);
     setAccessibleName(QStringLiteral("%1, not built yet. %2").arg(title, detail));
 }
 
@@ -278,6 +287,7 @@ EmptyNote::EmptyNote(const QString& symbol, const QString& title, const QString&
     if (m_showsArt) {
         auto* picture = new QLabel;
         picture->setObjectName(QStringLiteral("art"));
+        hideFromReaders(picture);
         const qreal ratio = devicePixelRatioF();
         QPixmap image;
         if (file.endsWith(QLatin1String(".svg"))) {

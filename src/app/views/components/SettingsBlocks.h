@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Ink.h"
 
 #include <QLabel>
@@ -46,7 +47,7 @@ public:
 
 // A label and a value on one line (a folder, a count, a date). A value too long for the line
 // keeps its beginning and its end.
-class SettingsFact : public QWidget {
+class SettingsFact : public QWidget, public SpokenText {
     Q_OBJECT
 public:
     // Symbol and value take `tint`, the secondary colour when none is given.
@@ -56,6 +57,7 @@ public:
     QString value() const;
     // The value as it fits the line now.
     QString shownValue() const;
+    QString spokenText() const override { return accessibleName(); }
 
 private:
     class Value;
@@ -75,14 +77,15 @@ private:
     QWidget* m_control;
 };
 
-// A small tinted word in capitals.
-class Badge : public QWidget {
+// A small tinted word in capitals; read out as written.
+class Badge : public QWidget, public SpokenText {
     Q_OBJECT
 public:
     // The secondary colour when no tint is given.
     explicit Badge(const QString& text, Tint tint = {}, QWidget* parent = nullptr);
     QString text() const { return m_text; }
     QString shownText() const { return m_text.toUpper(); }
+    QString spokenText() const override { return m_text; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -97,12 +100,13 @@ private:
     Tint m_tint;
 };
 
-// A service that is planned but not built yet.
-class ComingLater : public QWidget {
+// A service that is planned but not built yet; read as one sentence.
+class ComingLater : public QWidget, public SpokenText {
     Q_OBJECT
 public:
     ComingLater(const QString& title, const QString& detail,
                 const QString& symbol = QStringLiteral("hammer"), QWidget* parent = nullptr);
+    QString spokenText() const override { return accessibleName(); }
 };
 
 // What a list shows when it has nothing to show: a picture, a title and perhaps a sentence.

@@ -1,5 +1,6 @@
 #include "app/views/components/Styles.h"
 
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
@@ -39,6 +40,7 @@ void paintField(QPainter& painter, const QRectF& rect, double tint) {
 Divider::Divider(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("divider"));
+    hideFromReaders(this);
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

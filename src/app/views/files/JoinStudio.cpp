@@ -206,9 +206,12 @@ void JoinStudio::rebuild() {
 
     auto* nameColumn = new QVBoxLayout;
     nameColumn->setSpacing(6);
-    nameColumn->addWidget(wrappingLabel(QStringLiteral("Your name"), uiFont(13, QFont::Medium)));
+    QLabel* caption = wrappingLabel(QStringLiteral("Your name"), uiFont(13, QFont::Medium));
+    nameColumn->addWidget(caption);
     auto* field = new RoundedField(36);
     m_nameField = field->lineEdit();
+    // Screen readers name the field by the caption over it.
+    m_nameField->setAccessibleName(caption->text());
     m_nameField->setObjectName(QStringLiteral("nameField"));
     m_nameField->setPlaceholderText(QStringLiteral("Full name"));
     m_nameField->setText(m_name);

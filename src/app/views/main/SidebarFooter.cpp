@@ -175,15 +175,24 @@ void SidebarFooter::refreshTracker() {
                                         : QStringLiteral("record.circle"));
         m_stateSymbol->setInk(paused ? Tint(Palette::waiting) : Tint(Palette::wrong));
         m_stateSymbol->show();
+        if (tracker->current()->id != m_entryId) {
+            m_entryId = tracker->current()->id;
+            m_announcement.reset();
+        }
         m_firstLine->setFont(digitsFont(13, QFont::Medium));
+        m_firstLine->setAnnouncesChanges(false);
         m_firstLine->setText(clockString(tracker->elapsed()));
         m_firstLine->setCounting(true);
+        if (m_announcement.due(tracker->elapsed(), paused))
+            announceNameChange(m_firstLine);
         m_secondLine->setText(tracker->current()->projectName);
         return;
     }
     m_stateSymbol->hide();
+    m_entryId.clear();
     m_firstLine->setFont(uiFont(13, QFont::Medium));
     m_firstLine->setCounting(false);
+    m_firstLine->setAnnouncesChanges(true);
     m_firstLine->setText(
         QStringLiteral("%1 today").arg(coarseString(tracker ? tracker->todayTotal() : 0)));
     m_secondLine->setText(QStringLiteral("Not tracking"));

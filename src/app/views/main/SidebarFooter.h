@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/ModelTypes.h"
+#include "app/views/components/Accessibility.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +46,8 @@ private:
     QWidget* m_switcher;
     QAbstractButton* m_switcherButton;
     QMenu* m_menu;
+    QString m_entryId;
+    ClockAnnouncement m_announcement;
 };
 
 } // namespace vok

@@ -3,6 +3,7 @@
 #include "AdministrationRegistry.h"
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/HelpLink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
@@ -141,6 +142,7 @@ Welcome::Welcome(AppModel& model, QWidget* parent)
     columns->setSpacing(0);
 
     auto* art = new ArtColumn;
+    hideFromReaders(art);
     art->setFixedWidth(196);
     auto* artLayout = new QVBoxLayout(art);
     m_picture = new QLabel;
@@ -169,6 +171,7 @@ Welcome::Welcome(AppModel& model, QWidget* parent)
     bar->addStretch();
     m_dots = new StepDots(m_step);
     m_dots->setObjectName(QStringLiteral("stepDots"));
+    hideFromReaders(m_dots);
     bar->addWidget(m_dots);
     bar->addStretch();
     m_skip = new QPushButton(QStringLiteral("Skip"));
@@ -264,6 +267,7 @@ QWidget* Welcome::nameStep() {
     m_nameField = new QLineEdit;
     m_nameField->setObjectName(QStringLiteral("nameField"));
     m_nameField->setPlaceholderText(QStringLiteral("Your name"));
+    m_nameField->setAccessibleName(m_nameField->placeholderText());
     m_nameField->setFrame(false);
     m_nameField->setFont(uiFont(19));
     m_nameField->setStyleSheet(

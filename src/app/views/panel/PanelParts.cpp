@@ -25,6 +25,8 @@ void PanelText::setText(const QString& text) {
         m_counting->setText(text);
     updateGeometry();
     update();
+    if (m_announces)
+        announceNameChange(this);
 }
 
 void PanelText::setCounting(bool counting) {

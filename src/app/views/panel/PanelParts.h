@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Styles.h"
@@ -17,8 +18,9 @@ namespace vok {
 using Ink = Tint;
 
 // Text the panel draws itself: wraps to the width it is given, stops after `maxLines` (0: no
-// limit) with an ellipsis on the last line, and takes its colour from an Ink.
-class PanelText : public QWidget {
+// limit) with an ellipsis on the last line, and takes its colour from an Ink. Screen readers
+// read its whole text and hear of every change, unless it is a clock that announces itself.
+class PanelText : public QWidget, public SpokenText {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
 public:
@@ -32,6 +34,9 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // One line of digits that count: a change rolls the digits that differ into place.
     void setCounting(bool counting = true);
+    // Off for a clock: its owner announces it at the moments worth hearing.
+    void setAnnouncesChanges(bool announces) { m_announces = announces; }
+    QString spokenText() const override { return m_text; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -51,6 +56,7 @@ private:
     Ink m_ink;
     int m_maxLines = 0;
     bool m_wrap = false;
+    bool m_announces = true;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     std::optional<CountingText> m_counting;
 };

@@ -1,6 +1,7 @@
 #include "app/views/panel/ProjectSearchRow.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
@@ -35,6 +36,7 @@ ProjectSearchRow::ProjectSearchRow(AppModel& model, PanelState& state, QWidget* 
     m_add->setFixedSize(36, 36);
     m_add->layout()->setContentsMargins(0, 0, 0, 0);
     m_addSymbol->setAlignment(Qt::AlignCenter);
+    hideFromReaders(m_addSymbol);
     m_add->setContent(m_addSymbol);
 
     auto* row = new QHBoxLayout(this);

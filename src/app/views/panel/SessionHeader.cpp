@@ -85,12 +85,15 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     m_cancelRecording->setObjectName(QStringLiteral("cancelRecordingButton"));
     m_confirmation->setObjectName(QStringLiteral("cancelConfirmation"));
     m_question->setObjectName(QStringLiteral("discardQuestion"));
+    // It holds the running clock: read when shown, never announced every second.
+    m_question->setAnnouncesChanges(false);
 
     // --- Idle face ---
     auto* noteField = new RoundedField(36, false, m_note);
     m_noteBox = noteField;
     m_note->setObjectName(QStringLiteral("noteField"));
     m_note->setPlaceholderText(QStringLiteral("Add a note (optional)"));
+    m_note->setAccessibleName(m_note->placeholderText());
     connect(m_note, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model.setPendingNote(text); });
     connect(&m_model, &AppModel::pendingNoteChanged, this, [this] {

@@ -141,6 +141,7 @@ RunningReadout::RunningReadout(PanelState& state, QWidget* parent)
     m_clock->setObjectName(QStringLiteral("elapsedTime"));
     m_clock->setAlignment(Qt::AlignCenter);
     m_clock->setCounting();
+    m_clock->setAnnouncesChanges(false);
     m_numberAndTitle->setObjectName(QStringLiteral("numberAndTitle"));
     m_numberAndTitle->setBadge(m_badge);
 
@@ -156,6 +157,10 @@ RunningReadout::RunningReadout(PanelState& state, QWidget* parent)
 }
 
 void RunningReadout::setSession(const TimeEntry& entry, const Project& project, bool isPaused) {
+    if (entry.id != m_entryId) {
+        m_entryId = entry.id;
+        m_announcement.reset();
+    }
     m_badge->setProject(project);
     m_badge->setInternal(entry.isInternal);
     m_numberAndTitle->setTitle(entry.isInternal ? entry.projectName : project.clientName);
@@ -169,6 +174,8 @@ void RunningReadout::setSession(const TimeEntry& entry, const Project& project, 
 
 void RunningReadout::setElapsed(double seconds, bool isPaused, bool isTooLong) {
     m_clock->setText(clockString(seconds));
+    if (m_announcement.due(seconds, isPaused))
+        announceNameChange(m_clock);
     // A paused session never warns: it is not counting.
     if (isPaused)
         m_clock->setInk(&Palette::secondary);
@@ -205,6 +212,8 @@ IdleReadout::IdleReadout(QWidget* parent)
     m_total->setObjectName(QStringLiteral("todayTotal"));
     m_total->setAlignment(Qt::AlignCenter);
     m_total->setCounting();
+    // The phrase under it says what the picture shows.
+    hideFromReaders(m_art);
     m_phrase->setObjectName(QStringLiteral("statusPhrase"));
     m_count->setObjectName(QStringLiteral("sessionCount"));
     m_trackedToday->setObjectName(QStringLiteral("trackedToday"));

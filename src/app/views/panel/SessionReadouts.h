@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/components/Accessibility.h"
 #include "model/Project.h"
 #include "model/TimeEntry.h"
 
@@ -61,6 +62,8 @@ private:
     ProjectBadge* m_badge;
     NumberAndTitle* m_numberAndTitle;
     SessionDetails* m_details;
+    QString m_entryId;
+    ClockAnnouncement m_announcement;
 };
 
 // The day at a glance while nothing runs: the work-status picture (only while nothing is

@@ -225,6 +225,7 @@ DeletedList::Style DeletedList::Style::measure() {
 
 DeletedList::DeletedList(QWidget* parent)
     : QTreeView(parent) {
+    makeAccessible();
     setObjectName(QStringLiteral("deletedList"));
     setAccessibleName(QStringLiteral("Deleted sessions"));
     setModel(&m_sessions);

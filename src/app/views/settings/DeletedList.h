@@ -81,8 +81,8 @@ private:
 
 // The deleted sessions as day cards, each row with its painted "Restore" button: a hundred rows
 // of labels and buttons took longer to lay out than the store took to read them. The arrow keys
-// choose a session and Return or Space restores it. The view is as tall as its rows; the page
-// around it scrolls.
+// choose a session and Return or Space restores it; screen readers find "Restore" as an
+// action of each session's row. The view is as tall as its rows; the page around it scrolls.
 class DeletedList : public QTreeView {
     Q_OBJECT
 public:
@@ -136,6 +136,9 @@ private:
         int rowHeight = 0;
         static Style measure();
     };
+
+    // Gives screen readers the rows with their actions; call before the first list is made.
+    static void makeAccessible();
 
     enum class ButtonLook { resting, hovered, pressed };
     const QPixmap& buttonFace(ButtonLook look, qreal ratio) const;

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "app/views/components/Accessibility.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace vok::testing {
 
@@ -37,5 +43,51 @@ inline bool pressAccessibleChild(QWidget* widget, int index) {
     actions->doAction(QAccessibleActionInterface::pressAction());
     return true;
 }
+
+// What a screen reader would meet under `root` that says nothing: each shown part without
+// children and without a name, as a path of class and object names, one a line; empty when
+// there is none. Scroll bars and the splitter's grip are Qt's own and read by their role.
+inline std::string unnamedParts(QWidget* root) {
+    QStringList found;
+    const std::function<void(QAccessibleInterface*, const QString&)> walk =
+        [&](QAccessibleInterface* node, const QString& path) {
+            if (!node || node->state().invisible)
+                return;
+            QString here = path + u'/';
+            if (QObject* object = node->object()) {
+                here += QLatin1String(object->metaObject()->className());
+                if (!object->objectName().isEmpty())
+                    here += u'#' + object->objectName();
+            } else {
+                here += QLatin1String(qAccessibleRoleString(node->role()));
+            }
+            const int children = node->childCount();
+            const QAccessible::Role role = node->role();
+            if (children == 0 && node->text(QAccessible::Name).isEmpty() &&
+                role != QAccessible::ScrollBar && role != QAccessible::Grip)
+                found.append(here);
+            for (int i = 0; i < children; ++i)
+                walk(node->child(i), here);
+        };
+    walk(QAccessible::queryAccessibleInterface(root), QString());
+    return found.join(u'\n').toStdString();
+}
+
+// Records what screen readers are told of changed texts while it lives.
+class Announcements {
+public:
+    Announcements() {
+        setAnnouncementListener([this](const QWidget* widget) { m_heard.push_back(widget); });
+    }
+    ~Announcements() { setAnnouncementListener({}); }
+    Announcements(const Announcements&) = delete;
+    Announcements& operator=(const Announcements&) = delete;
+
+    // How often `widget` was announced; forgets those it counted.
+    int take(const QWidget* widget) { return int(std::erase(m_heard, widget)); }
+
+private:
+    std::vector<const QWidget*> m_heard;
+};
 
 } // namespace vok::testing

@@ -4,6 +4,7 @@
 #include "app/views/files/VokFile.h"
 #include "app/views/main/Welcome.h"
 
+#include "../components/AccessibleTree.h"
 #include "AdministrationRegistry.h"
 #include "model/ModelHarness.h"
 
@@ -347,6 +348,33 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
               QStringLiteral("Atelier already uses this folder on this computer, so there is "
                              "nothing to join."));
     EXPECT_EQ(child<QPushButton>(again, "openButton")->text(), QStringLiteral("Open Atelier"));
+}
+
+// The review and the invitation: a screen reader meets no picture or painted text that says
+// nothing.
+TEST_F(FileWindowTest, NeitherWindowHasAPartThatSaysNothing) {
+    const Project facade = project("2026-014", "Facade");
+    openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
+    {
+        VokFile review(*model);
+        review.show();
+        VirtualTime::drain();
+        EXPECT_EQ(unnamedParts(&review), "");
+    }
+    StudioInvite invite;
+    invite.name = QStringLiteral("Atelier");
+    invite.folderPath = folder.filePath(QStringLiteral("share"));
+    invite.createdAt = kWednesdayMorning;
+    const QString path = folder.filePath(QStringLiteral("invite.vok"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(invite.encoded());
+    out.close();
+    open(path);
+    VokFile answer(*model);
+    answer.show();
+    VirtualTime::drain();
+    EXPECT_EQ(unnamedParts(&answer), "");
 }
 
 class WelcomeTest : public FileWindowTest {};

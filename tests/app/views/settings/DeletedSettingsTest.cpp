@@ -251,6 +251,42 @@ TEST_F(DeletedSettingsTest, ScreenReadersListTheDaysAndTheirSessions) {
     EXPECT_EQ(descriptions, QStringList({"", "Project number P1", "Project number P1"}));
 }
 
+// Each session's "Restore" is an action of its row, as a screen reader offers it; the days
+// have none.
+TEST_F(DeletedSettingsTest, AScreenReaderRestoresARowThroughItsAction) {
+    const QList<TimeEntry> entries = deleteSessions(3);
+    auto screen = showScreen();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list(*screen));
+    ASSERT_NE(view, nullptr);
+    QStringList names;
+    QList<QStringList> actions;
+    QAccessibleInterface* second = nullptr;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* row = view->child(i);
+        if (row->role() == QAccessible::ColumnHeader)
+            continue;
+        names.append(row->text(QAccessible::Name));
+        actions.append(row->actionInterface() ? row->actionInterface()->actionNames()
+                                              : QStringList());
+        if (names.size() == 3)
+            second = row;
+    }
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(names.first(), QStringLiteral("Deleted today"));
+    EXPECT_EQ(actions, QList<QStringList>({{}, {"Restore"}, {"Restore"}, {"Restore"}}));
+    EXPECT_EQ(second->rect(),
+              QRect(list(*screen)->viewport()->mapToGlobal(
+                        list(*screen)->visualRect(list(*screen)->sessions().session(1)).topLeft()),
+                    list(*screen)->visualRect(list(*screen)->sessions().session(1)).size()));
+
+    second->actionInterface()->doAction(QStringLiteral("Restore"));
+    settleScreen();
+    EXPECT_TRUE(model->store()->entry(entries[1].id).has_value());
+    EXPECT_EQ(rows(*screen), QStringList({entries[2].id, entries[0].id}));
+    // The rows read what the list now shows.
+    EXPECT_EQ(view->childCount(), 1 + 3);
+}
+
 // A click counts only when it is on a button, and restores that row's session alone.
 TEST_F(DeletedSettingsTest, OnlyAClickOnRestoreRestores) {
     const QList<TimeEntry> entries = deleteSessions(3);

@@ -1,0 +1,129 @@
+#include "app/views/components/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QWidget>
+
+#include <cmath>
+
+namespace vok {
+
+namespace {
+
+constexpr char hiddenFromReadersKey[] = "vokHiddenFromReaders";
+
+// A decoration, or one until it is given a name (a symbol that stands alone reads as usual).
+class HiddenFromReaders : public QAccessibleWidget {
+public:
+    HiddenFromReaders(QWidget* widget, bool unlessNamed)
+        : QAccessibleWidget(widget)
+        , m_unlessNamed(unlessNamed) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (hidden()) {
+            state.invisible = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        return hidden() ? QString() : QAccessibleWidget::text(kind);
+    }
+    // What it holds is decoration too.
+    int childCount() const override { return hidden() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return hidden() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return hidden() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return hidden() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    bool hidden() const { return !m_unlessNamed || widget()->accessibleName().isEmpty(); }
+
+    bool m_unlessNamed;
+};
+
+class SpokenTextInterface : public QAccessibleWidget {
+public:
+    SpokenTextInterface(QWidget* widget, const SpokenText& spoken)
+        : QAccessibleWidget(widget, QAccessible::StaticText)
+        , m_spoken(spoken) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return m_spoken.spokenText();
+        return QAccessibleWidget::text(kind);
+    }
+
+private:
+    const SpokenText& m_spoken;
+};
+
+QAccessibleInterface* readersFactory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (const QVariant hidden = widget->property(hiddenFromReadersKey); hidden.isValid())
+        return new HiddenFromReaders(widget, hidden.toBool());
+    if (const auto* spoken = dynamic_cast<const SpokenText*>(widget))
+        return new SpokenTextInterface(widget, *spoken);
+    return nullptr;
+}
+
+std::function<void(const QWidget*)>& announcementListener() {
+    static std::function<void(const QWidget*)> listener;
+    return listener;
+}
+
+void installReadersFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(readersFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+void hideFromReaders(QWidget* widget, bool unlessNamed) {
+    installReadersFactory();
+    widget->setProperty(hiddenFromReadersKey, unlessNamed);
+    // A label announces its text as it is made, which leaves Qt's own interface in the cache;
+    // the next reader asks for it anew and gets this one.
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget);
+    if (cached && !dynamic_cast<HiddenFromReaders*>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+}
+
+SpokenText::SpokenText() {
+    installReadersFactory();
+}
+
+void announceNameChange(QWidget* widget) {
+    if (!widget)
+        return;
+    if (announcementListener())
+        announcementListener()(widget);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void setAnnouncementListener(std::function<void(const QWidget*)> listener) {
+    announcementListener() = std::move(listener);
+}
+
+bool ClockAnnouncement::due(double seconds, bool isPaused) {
+    const auto minute = qint64(std::floor(std::max(0.0, seconds) / 60));
+    if (minute == m_minute && isPaused == m_paused)
+        return false;
+    m_minute = minute;
+    m_paused = isPaused;
+    return true;
+}
+
+} // namespace vok

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vok {
+
+// Keeps a decoration (a symbol beside a text that says the same, a hairline, artwork) out of
+// what screen readers read: it reports itself invisible to them, with nothing inside; when
+// `unlessNamed`, only for as long as it has no accessible name. Call it where it is made.
+void hideFromReaders(QWidget* widget, bool unlessNamed = false);
+
+// A widget that paints its text reads it out through this: screen readers see static text
+// named by `spokenText()` (the widget's accessible name wins when set), asked for afresh every
+// time, so it is current whenever it is read.
+class SpokenText {
+public:
+    SpokenText();
+    virtual ~SpokenText() = default;
+    virtual QString spokenText() const = 0;
+};
+
+// Tells screen readers that what `widget` reads out changed.
+void announceNameChange(QWidget* widget);
+// Hears every announcement as well. Qt hands them to its update handler only while a screen
+// reader listens, which no test has; tests listen here instead. None: nobody else listens.
+void setAnnouncementListener(std::function<void(const QWidget*)> listener);
+
+// When a running clock is worth announcing: when it starts, pauses or resumes, and when a
+// whole minute passes; a screen reader told every second would talk of nothing else.
+class ClockAnnouncement {
+public:
+    // Whether the clock showing `seconds` should be announced now; counts it as announced.
+    bool due(double seconds, bool isPaused);
+    // The clock stopped: whatever it shows next is announced.
+    void reset() { m_minute = -1; }
+
+private:
+    qint64 m_minute = -1;
+    bool m_paused = false;
+};
+
+} // namespace vok

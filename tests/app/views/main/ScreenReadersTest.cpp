@@ -1,0 +1,117 @@
+#include "app/views/main/MainWindow.h"
+#include "app/views/main/Welcome.h"
+
+#include "../components/AccessibleTree.h"
+#include "model/ModelHarness.h"
+
+#include <gmock/gmock.h>
+
+namespace vok {
+namespace {
+
+using namespace vok::testing;
+
+const Project trackedProject{.serial = QStringLiteral("P26014"),
+                             .name = QStringLiteral("Facade renovation"),
+                             .clientName = QStringLiteral("Harbour Lofts")};
+
+class ScreenReadersTest : public ::testing::Test {
+protected:
+    void SetUp() override { run(model->bootstrap()); }
+
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+};
+
+// Every screen with something on it, and a session running so the sidebar shows its clock:
+// a screen reader meets no picture or painted text that says nothing.
+TEST_F(ScreenReadersTest, NoScreenHasAPartThatSaysNothing) {
+    addProjects(*model, {trackedProject});
+    saveSession(*model, trackedProject, kWednesdayMorning - 86400, 3600);
+    const TimeEntry gone = saveSession(*model, trackedProject, kWednesdayMorning - 7200, 1800);
+    model->store()->deleteEntry(gone.id);
+    run(model->saveTaskList(true, {QStringLiteral("Design")}));
+    run(model->start(trackedProject));
+    time->advance(600);
+    model->tracker()->reload();
+
+    MainWindow window(*model);
+    window.resize(1200, 800);
+    window.show();
+    for (const MainWindowSection section : allMainWindowSections) {
+        model->setWindowSection(section);
+        VirtualTime::drain();
+        EXPECT_EQ(unnamedParts(&window), "") << int(section);
+    }
+}
+
+TEST_F(ScreenReadersTest, TheWelcomeReadsItsTextsAndNotItsPictures) {
+    Welcome welcome(*model);
+    welcome.show();
+    for (int step = 0; step < 4; ++step) {
+        welcome.setStep(step);
+        VirtualTime::drain();
+        EXPECT_EQ(unnamedParts(&welcome), "") << step;
+    }
+    welcome.setStep(1);
+    EXPECT_EQ(spoken(welcome.findChild<QWidget*>(QStringLiteral("nameField"))),
+              QStringLiteral("Your name"));
+}
+
+// The sidebar's clock as the panel's: read when asked, announced on start, pause, resume, stop
+// and whole minutes.
+TEST_F(ScreenReadersTest, TheSidebarClockIsAnnouncedOnChangesOfStateAndWholeMinutes) {
+    addProjects(*model, {trackedProject});
+    MainWindow window(*model);
+    window.show();
+    auto* line = window.findChild<QWidget*>(QStringLiteral("trackerLine"));
+    Announcements heard;
+    const auto tick = [this](double seconds) {
+        time->advance(seconds);
+        model->tracker()->reload();
+        VirtualTime::drain();
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QString spoken;
+        int announced;
+    } steps[] = {
+        {"start", [&] { run(model->start(trackedProject)); }, "0:00", 1},
+        {"seconds",
+         [&] {
+             for (int second = 0; second < 59; ++second)
+                 tick(1);
+         },
+         "0:59", 0},
+        {"a whole minute", [&] { tick(1); }, "1:00", 1},
+        {"pause",
+         [&] {
+             model->pauseSession();
+             VirtualTime::drain();
+         },
+         "1:00", 1},
+        {"paused", [&] { tick(300); }, "1:00", 0},
+        {"resume",
+         [&] {
+             model->resumeSession();
+             VirtualTime::drain();
+         },
+         "1:00", 1},
+        {"stop",
+         [&] {
+             run(model->stop());
+             VirtualTime::drain();
+         },
+         "1m today", 1},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(spoken(line), step.spoken) << step.step;
+        EXPECT_EQ(heard.take(line), step.announced) << step.step;
+    }
+}
+
+} // namespace
+} // namespace vok
