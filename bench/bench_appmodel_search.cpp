@@ -4,9 +4,9 @@
 // results plus both totals, and a day's export from the fetch to the file and the message.
 //
 // Then the first search after opening, on books of 100,000 and 1,000,000 sessions opened
-// afresh for each run, beside SQLite's own LIKE scan for the same query on a fresh
-// connection; what making the search index costs the migration; and what keeping it costs a
-// start and a stop.
+// afresh for each run (also with their file out of the system's cache), beside SQLite's own
+// LIKE scan for the same query on a fresh connection; what making the search index costs the
+// migration; and what keeping it costs a start and a stop.
 #include "BenchLargeBooks.h"
 #include "Tracker.h"
 #include "app/model/AppModel.h"
@@ -324,6 +324,43 @@ void BM_FirstSearchAfterOpening(benchmark::State& state) {
     state.counters["results"] = double(results);
 }
 BENCHMARK(BM_FirstSearchAfterOpening)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same with the books' file out of the system's cache: what the search reads comes from
+// the disk. The file is flushed and dropped from the cache after the model has opened it.
+void dropFromSystemCache(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void BM_FirstSearchAfterOpeningFromDisk(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    const Query& query = kQueries[state.range(1)];
+    qsizetype results = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = books.openModel();
+        model->setSearchRange(query.range);
+        SerialQueue::waitForAll();
+        dropFromSystemCache(books.path);
+        dropFromSystemCache(books.path + QStringLiteral("-wal"));
+        state.ResumeTiming();
+        search(*model, query.text);
+        state.PauseTiming();
+        results = model->searchResults().size();
+        model.reset();
+        SerialQueue::waitForAll();
+        state.ResumeTiming();
+    }
+    state.SetLabel(query.text.toStdString());
+    state.counters["results"] = double(results);
+}
+BENCHMARK(BM_FirstSearchAfterOpeningFromDisk)
     ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 

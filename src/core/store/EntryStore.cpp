@@ -426,7 +426,10 @@ EntryStore::~EntryStore() = default;
 
 void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
     std::lock_guard lock(m_mutex);
-    m_database.setStatementHook(std::move(hook));
+    m_statementHook = std::move(hook);
+    m_database.setStatementHook(m_statementHook);
+    if (m_searcher)
+        m_searcher->setStatementHook(m_statementHook);
 }
 
 QString EntryStore::filePath() {
@@ -1073,7 +1076,8 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
         return found;
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
-    if (searchIndexed(m_database, needle, start, limit, found))
+    SQLiteDatabase& db = searchConnection();
+    if (searchIndexed(db, needle, start, limit, found))
         return found;
 
     // Short needles: the folded texts held in memory pick the sessions, which are then read whole
@@ -1086,12 +1090,36 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
         picked.push_back(rowid);
         if (found.size() + static_cast<qsizetype>(picked.size()) < limit)
             return true;
-        appendMatching(m_database, picked, needle, texts, found);
+        appendMatching(db, picked, needle, texts, found);
         picked.clear();
         return found.size() < limit;
     });
-    appendMatching(m_database, picked, needle, texts, found);
+    appendMatching(db, picked, needle, texts, found);
     return found;
+}
+
+SQLiteDatabase& EntryStore::searchConnection() {
+    if (!sqlite3_get_autocommit(m_database.handle()))
+        return m_database;
+    if (!m_searcher && !m_noSearcher) {
+        const char* name = sqlite3_db_filename(m_database.handle(), "main");
+        try {
+            if (name && *name) {
+                auto searcher = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
+                // The sessions a search finds lie anywhere in the books, mostly one to a page,
+                // and are read once. Through the store's cache they would push out the pages
+                // other reads keep there, and fill it with fresh memory, each new page of which
+                // costs more to map than the reading itself.
+                searcher->execute(QStringLiteral("PRAGMA cache_size = -256;"));
+                searcher->setStatementHook(m_statementHook);
+                m_searcher = std::move(searcher);
+            }
+        } catch (const std::exception&) {
+            // Searches then read through the store's connection.
+        }
+        m_noSearcher = !m_searcher;
+    }
+    return m_searcher ? *m_searcher : m_database;
 }
 
 QList<TimeEntry> EntryStore::overlaps(const TimeEntry& entry) {

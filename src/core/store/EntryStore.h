@@ -184,6 +184,9 @@ private:
     void write(const std::function<void()>& work);
     // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
+    // The connection searches read through: one of their own with a small page cache, or the
+    // store's when none can be opened or a transaction is under way.
+    SQLiteDatabase& searchConnection();
     // The live sessions with from <= start < to, newest first, `counted` of them a moment ago.
     QList<TimeEntry> readLiveRange(Instant from, Instant to, qsizetype counted);
     // A long read shared between the two connections, or nothing when another connection
@@ -198,6 +201,9 @@ private:
     SQLiteDatabase m_database;
     std::unique_ptr<SQLiteDatabase> m_reader;
     bool m_noReader = false;
+    std::unique_ptr<SQLiteDatabase> m_searcher;
+    bool m_noSearcher = false;
+    SQLiteDatabase::StatementHook m_statementHook;
     // The searched texts of the live sessions, folded; goes before the connection.
     SessionTextCache m_searchTexts{m_database};
 };

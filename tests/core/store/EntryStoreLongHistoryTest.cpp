@@ -332,6 +332,24 @@ TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWithoutFillingThePageCach
     EXPECT_LT(sqlite3_memory_used() - before, 1'000'000);
 }
 
+TEST(EntryStoreLongHistory, ASearchWhoseMatchesLieOnEveryPageLeavesThePageCacheAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    { EntryStore made(path); }
+    addSessions(path, 20'000);
+    // Every 40th session, on every page of the rows: through the index, and for a needle too
+    // short for it, through the texts held in memory.
+    for (const char* query : {"p-17", "17"}) {
+        SCOPED_TRACE(query);
+        EntryStore store(path);
+        const sqlite3_int64 before = sqlite3_memory_used();
+        EXPECT_EQ(store.search(QString::fromLatin1(query), SearchRange::all, kNow, 1000).size(),
+                  500);
+        // Kept in the cache, the 5 MB of pages read would stay in memory afterwards.
+        EXPECT_LT(sqlite3_memory_used() - before, 1'000'000);
+    }
+}
+
 TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWhateverItsRowid) {
     // Rowids set by hand, far apart or below zero, say nothing of how many rows there are.
     for (const std::int64_t rowid : {std::int64_t(1) << 62, std::int64_t(-5), std::int64_t(7)}) {
