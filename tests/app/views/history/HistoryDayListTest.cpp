@@ -15,12 +15,12 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-const Project kFacade{.serial = QStringLiteral("P26014"),
-                      .name = QStringLiteral("Facade"),
-                      .clientName = QStringLiteral("Harbour Lofts")};
-const Project kKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
+const Project kDayFacade{.serial = QStringLiteral("P26014"),
+                         .name = QStringLiteral("Facade"),
+                         .clientName = QStringLiteral("Harbour Lofts")};
+const Project kDayKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
 
-Instant at(int day, int hour, int minute = 0) {
+Instant inMarch(int day, int hour, int minute = 0) {
     return localTime(2026, 3, day, hour, minute);
 }
 
@@ -34,7 +34,7 @@ class HistoryDayListTest : public ::testing::Test {
 public:
     HistoryDayListTest() {
         run(model->bootstrap());
-        addProjects(*model, {kFacade, kKiosk});
+        addProjects(*model, {kDayFacade, kDayKiosk});
     }
     ~HistoryDayListTest() override {
         view.reset();
@@ -84,13 +84,13 @@ public:
 };
 
 TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) {
-    TimeEntry drawing = saveSession(*model, kFacade, at(4, 7), 3600);
+    TimeEntry drawing = saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
     drawing.task = QStringLiteral("Design");
     drawing.note = QStringLiteral("North side\nwindows");
     model->store()->save(drawing);
-    saveSession(*model, kFacade, at(4, 9), 1800);
-    saveSession(*model, kKiosk, at(2, 9), 1800);
-    TimeEntry admin = sessionAt(at(2, 13), at(2, 13, 20));
+    saveSession(*model, kDayFacade, inMarch(4, 9), 1800);
+    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    TimeEntry admin = sessionAt(inMarch(2, 13), inMarch(2, 13, 20));
     admin.isInternal = true;
     admin.projectSerial.clear();
     admin.projectName = QStringLiteral("Admin");
@@ -129,8 +129,8 @@ TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) 
 }
 
 TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
-    saveSession(*model, kFacade, at(4, 7), 3600);
-    saveSession(*model, kFacade, at(4, 9), 1800);
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kDayFacade, inMarch(4, 9), 1800);
     open(HistoryScope::day);
     list()->toggleCard(card(0));
     const QModelIndex session = rows()->index(1, 0, card(0));
@@ -151,7 +151,7 @@ TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
 }
 
 TEST_F(HistoryDayListTest, TheActionsButtonEasesInAndTheLaterChangeWins) {
-    saveSession(*model, kFacade, at(4, 7), 3600);
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
     open(HistoryScope::day);
     MotionOn on;
     const QPoint inside = list()->itemRect(card(0)).center();
