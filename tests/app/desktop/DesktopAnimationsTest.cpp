@@ -1,4 +1,5 @@
 #include "app/desktop/DesktopAnimations.h"
+#include "Settle.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -9,19 +10,9 @@
 #include <gmock/gmock.h>
 
 using namespace vok;
+using vok::testing::settle;
 
 namespace {
-
-bool settle(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The settings portal with GNOME's animation switch, on a connection of its own.
 class FakeGnomePortal : public QObject {

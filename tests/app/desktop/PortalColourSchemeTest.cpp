@@ -1,4 +1,5 @@
 #include "app/desktop/PortalColourScheme.h"
+#include "Settle.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -7,21 +8,11 @@
 #include <gmock/gmock.h>
 
 using namespace vok;
+using vok::testing::settle;
 
 namespace {
 
 using Preference = PortalColourScheme::Preference;
-
-bool settle(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The desktop portal's settings, on a connection of its own.
 class FakePortal : public QObject {

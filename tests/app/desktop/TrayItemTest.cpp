@@ -1,3 +1,4 @@
+#include "Settle.h"
 #include "app/desktop/DBusMenu.h"
 #include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/SystemTrayItem.h"
@@ -15,19 +16,9 @@
 #include <gmock/gmock.h>
 
 using namespace vok;
+using vok::testing::settle;
 
 namespace {
-
-bool settle(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The panel's side of the bus: the watcher, and the host that reads the item.
 QDBusConnection hostSide() {

@@ -1,4 +1,5 @@
 #include "BusWait.h"
+#include "Settle.h"
 #include "app/desktop/LinuxWorkspace.h"
 
 #include <QCoreApplication>
@@ -10,19 +11,9 @@
 #include <gmock/gmock.h>
 
 using namespace vok;
+using vok::testing::settle;
 
 namespace {
-
-bool settle(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A second connection to the private bus plays the desktop's side.
 QDBusConnection desktopSide() {

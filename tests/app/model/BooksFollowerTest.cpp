@@ -11,13 +11,15 @@ using namespace vok::testing;
 
 namespace {
 
-const Administration kLocal{.id = QStringLiteral("default"), .name = QStringLiteral("Local")};
-const Administration kStudio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
+const Administration kLocalBooks{.id = QStringLiteral("default"), .name = QStringLiteral("Local")};
+const Administration kStudioBooks{.id = QStringLiteral("studio-1"),
+                                  .name = QStringLiteral("Studio")};
 
 class BooksFollowerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AdministrationRegistry::saveAdministrations({kLocal, kStudio}, *computer.defaults);
+        AdministrationRegistry::saveAdministrations({kLocalBooks, kStudioBooks},
+                                                    *computer.defaults);
         model = computer.makeModel();
         run(model->bootstrap());
     }
@@ -54,7 +56,7 @@ TEST_F(BooksFollowerTest, HearsOnlyTheOpenBooksAndRunsItsStepsAfterEachSwitch) {
     EXPECT_EQ(trackerHeard, 1);
     EXPECT_EQ(settingsHeard, 1);
 
-    run(model->switchTo(kStudio));
+    run(model->switchTo(kStudioBooks));
     ASSERT_NE(model->tracker(), oldTracker);
     ASSERT_NE(model->settings(), oldSettings);
     EXPECT_EQ(trackerSwitches, 1);
@@ -82,7 +84,7 @@ TEST_F(BooksFollowerTest, EndsWithItsListener) {
     books->afterTrackerSwitch([&] { ++heard; });
     owner.reset();
     Q_EMIT model->tracker()->projectsChanged();
-    run(model->switchTo(kStudio));
+    run(model->switchTo(kStudioBooks));
     EXPECT_EQ(heard, 0);
 }
 

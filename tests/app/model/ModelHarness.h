@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Settle.h"
+
 // What every model test stands on: a temporary data folder and settings file, virtual time and
 // fakes for the desktop. Several harnesses may share one studio folder to stand for several
 // computers.
@@ -113,19 +115,6 @@ private:
     quint64 m_order = 0;
     std::vector<Pending> m_sleeps;
 };
-
-// Processes events until `done` holds: for work on worker threads. Fails after 20 s.
-inline bool settle(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents();
-    }
-    return true;
-}
 
 // Runs a coroutine to its end (work that does not sleep on model time).
 template <typename T>

@@ -16,7 +16,7 @@ using vok::test::uuid;
 
 namespace {
 
-constexpr double kHour = 3600;
+constexpr double kOneHour = 3600;
 constexpr double kDay = 86400;
 
 class SearchTest : public ::testing::Test {
@@ -38,7 +38,7 @@ protected:
         const Instant start = kWednesdayMorning - daysAgo * kDay;
         return session({.id = uuid(n),
                         .startedAt = start,
-                        .endedAt = start + kHour,
+                        .endedAt = start + kOneHour,
                         .projectSerial = serial,
                         .note = note});
     }
@@ -243,15 +243,15 @@ protected:
 TEST_F(SearchTotalsTest, ProjectRowsGroupByNumberWithInternalSessionsEachAlone) {
     const Instant t = kWednesdayMorning - 10 * kDay;
     model->setSearchResults({
-        internal(1, t + 9 * kHour, 1800, QStringLiteral("Admin")),
-        on(2, QStringLiteral("P-9"), t + 8 * kHour, 600, QStringLiteral("Renamed"),
+        internal(1, t + 9 * kOneHour, 1800, QStringLiteral("Admin")),
+        on(2, QStringLiteral("P-9"), t + 8 * kOneHour, 600, QStringLiteral("Renamed"),
            QStringLiteral("Newer client")),
-        on(3, QStringLiteral("P-1"), t + 7 * kHour, 3600),
-        internal(4, t + 6 * kHour, 1800, QStringLiteral("Admin")),
-        on(5, QStringLiteral("P-9"), t + 5 * kHour, 600, QStringLiteral("Old"),
+        on(3, QStringLiteral("P-1"), t + 7 * kOneHour, 3600),
+        internal(4, t + 6 * kOneHour, 1800, QStringLiteral("Admin")),
+        on(5, QStringLiteral("P-9"), t + 5 * kOneHour, 600, QStringLiteral("Old"),
            QStringLiteral("Older client")),
-        on(6, QStringLiteral("P-1"), t + 4 * kHour, 3600),
-        on(7, QStringLiteral("P-2"), t + 3 * kHour, 1200),
+        on(6, QStringLiteral("P-1"), t + 4 * kOneHour, 3600),
+        on(7, QStringLiteral("P-2"), t + 3 * kOneHour, 1200),
     });
 
     const QList<ProjectTotal> rows = model->searchTotalsByProject();
@@ -283,8 +283,8 @@ TEST_F(SearchTotalsTest, ProjectRowsGroupByNumberWithInternalSessionsEachAlone) 
 TEST_F(SearchTotalsTest, ARowListsItsSessionsLatestFirstWhateverTheResultsOrder) {
     const Instant t = kWednesdayMorning - 10 * kDay;
     model->setSearchResults({on(1, QStringLiteral("P-1"), t, 60),
-                             on(2, QStringLiteral("P-1"), t + 2 * kHour, 60),
-                             on(3, QStringLiteral("P-1"), t + kHour, 60)});
+                             on(2, QStringLiteral("P-1"), t + 2 * kOneHour, 60),
+                             on(3, QStringLiteral("P-1"), t + kOneHour, 60)});
     const QList<ProjectTotal> rows = model->searchTotalsByProject();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(ids(rows[0].entries), (QStringList{uuid(2), uuid(3), uuid(1)}));
@@ -304,19 +304,19 @@ TEST_F(SearchTotalsTest, ARunningSessionCountsUpToTheTrackersClock) {
 TEST_F(SearchTotalsTest, ClientRowsNameInternalTimeAndFallBackToTheProjectName) {
     const Instant t = kWednesdayMorning - 10 * kDay;
     model->setSearchResults({
-        internal(1, t + 9 * kHour, 600, QStringLiteral("Admin")),
-        internal(2, t + 8 * kHour, 600, QStringLiteral("Training")),
-        on(3, QStringLiteral("P-5"), t + 7 * kHour, 300, QStringLiteral("Shed"),
+        internal(1, t + 9 * kOneHour, 600, QStringLiteral("Admin")),
+        internal(2, t + 8 * kOneHour, 600, QStringLiteral("Training")),
+        on(3, QStringLiteral("P-5"), t + 7 * kOneHour, 300, QStringLiteral("Shed"),
            QStringLiteral("Internal")),
-        on(4, QStringLiteral("P-1"), t + 6 * kHour, 3600, QStringLiteral("Museum"),
+        on(4, QStringLiteral("P-1"), t + 6 * kOneHour, 3600, QStringLiteral("Museum"),
            QStringLiteral("City")),
-        on(5, QStringLiteral("P-2"), t + 5 * kHour, 1800, QStringLiteral("School"),
+        on(5, QStringLiteral("P-2"), t + 5 * kOneHour, 1800, QStringLiteral("School"),
            QStringLiteral("City")),
-        on(6, QStringLiteral("P-1"), t + 4 * kHour, 600, QStringLiteral("Museum"),
+        on(6, QStringLiteral("P-1"), t + 4 * kOneHour, 600, QStringLiteral("Museum"),
            QStringLiteral("City")),
         // No client: filed under the project's name, which here is also a client's name.
-        on(7, QStringLiteral("P-7"), t + 3 * kHour, 900, QStringLiteral("Acme"), QString()),
-        on(8, QStringLiteral("P-8"), t + 2 * kHour, 100, QStringLiteral("Website"),
+        on(7, QStringLiteral("P-7"), t + 3 * kOneHour, 900, QStringLiteral("Acme"), QString()),
+        on(8, QStringLiteral("P-8"), t + 2 * kOneHour, 100, QStringLiteral("Website"),
            QStringLiteral("Acme")),
     });
 

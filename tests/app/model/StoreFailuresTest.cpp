@@ -9,7 +9,8 @@ using namespace vok::testing;
 
 namespace {
 
-const Project kDesign{.serial = QStringLiteral("2024-001"), .name = QStringLiteral("Design")};
+const Project kDesignProject{.serial = QStringLiteral("2024-001"),
+                             .name = QStringLiteral("Design")};
 const Project kFacade{.serial = QStringLiteral("2024-002"), .name = QStringLiteral("Facade")};
 const Administration kStudio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
 const QString kFull = QStringLiteral("database or disk is full");
@@ -20,7 +21,7 @@ constexpr double kMinute = 60;
 struct Books {
     explicit Books(std::shared_ptr<VirtualTime> time)
         : computer(std::move(time)) {
-        addProjects(*model, {kDesign, kFacade});
+        addProjects(*model, {kDesignProject, kFacade});
         logged = saveSession(*model, kFacade, computer.time->now() - 3 * 3600, 3600);
         model->tracker()->reload();
         run(model->refreshHistory());
@@ -28,7 +29,7 @@ struct Books {
 
     // A session on Design that has run for `minutes`.
     void runFor(double minutes) {
-        run(model->start(kDesign));
+        run(model->start(kDesignProject));
         computer.time->advance(minutes * kMinute);
     }
     TimeEntry stored(const QString& id) const { return *model->store()->storedEntry(id); }
@@ -55,7 +56,7 @@ TEST_F(StoreFailuresTest, AWriteTheStoreRefusesSaysWhyAndShowsWhatIsStored) {
         Step act;     // once it refuses them
         QString what;
     } rows[] = {
-        {"start", nothing, [](Books& b) { run(b.model->start(kDesign)); },
+        {"start", nothing, [](Books& b) { run(b.model->start(kDesignProject)); },
          QStringLiteral("start the session")},
         {"start internal work", nothing,
          [](Books& b) { run(b.model->startInternal(QStringLiteral("Admin"))); },

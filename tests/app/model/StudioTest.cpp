@@ -37,7 +37,7 @@ using namespace vok::testing;
 
 namespace {
 
-const QString kStudioId = QStringLiteral("studio-1");
+const QString kJoinedStudioId = QStringLiteral("studio-1");
 
 class StudioTest : public ::testing::Test {
 protected:
@@ -51,10 +51,10 @@ protected:
     void makeMember(Computer& computer, const QString& machineName, bool sharing = true) {
         AdministrationRegistry::saveAdministrations(
             {Administration{.id = QStringLiteral("default"), .name = QStringLiteral("Local")},
-             Administration{.id = kStudioId, .name = QStringLiteral("Studio")}},
+             Administration{.id = kJoinedStudioId, .name = QStringLiteral("Studio")}},
             *computer.defaults);
-        AdministrationRegistry::setCurrentAdministration(kStudioId, *computer.defaults);
-        AppSettings settings(kStudioId, computer.defaults);
+        AdministrationRegistry::setCurrentAdministration(kJoinedStudioId, *computer.defaults);
+        AppSettings settings(kJoinedStudioId, computer.defaults);
         settings.setMachineName(machineName);
         settings.setSharedFolderPath(folder);
         settings.setSharedSyncEnabled(sharing);
@@ -288,7 +288,7 @@ TEST_F(StudioTest, AnInvitationNeedsSharedBooksAndAFolderButNotSharingOn) {
     Computer anna(time);
     makeMember(anna, QStringLiteral("Anna"), /*sharing=*/false);
     {
-        AppSettings settings(kStudioId, anna.defaults);
+        AppSettings settings(kJoinedStudioId, anna.defaults);
         settings.setAutoUploadEnabled(false);
     }
     auto model = anna.makeModel();
@@ -411,7 +411,7 @@ TEST_F(StudioTest, ASwitchOfBooksDuringAPassDropsItsOutcome) {
         Computer anna(time);
         makeMember(anna, QStringLiteral("Anna"));
         if (!c.reachable)
-            AppSettings(kStudioId, anna.defaults)
+            AppSettings(kJoinedStudioId, anna.defaults)
                 .setSharedFolderPath(root.filePath(QStringLiteral("missing")));
         auto model = anna.makeModel();
         HeldQueue gate(*model, *model->settings()->sharedFolder());
@@ -436,7 +436,7 @@ TEST_F(StudioTest, TheLoopPassesEveryMinuteUntilTheStudioIsLeft) {
     // A studio folder in use: an empty one is not taken where a share is remembered.
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.vok")));
     {
-        AppSettings settings(kStudioId, anna.defaults);
+        AppSettings settings(kJoinedStudioId, anna.defaults);
         settings.setSharedVolumeAddress(QStringLiteral("smb://nas/studio"));
         settings.setAutoUploadEnabled(false);
     }
@@ -519,7 +519,8 @@ TEST_F(StudioTest, MountsAndWakesCatchUpAtMostOnceInFiveSeconds) {
 TEST_F(StudioTest, AGoodPassRemembersTheAddressOfTheShareThatHoldsTheFolder) {
     Computer anna(time);
     makeMember(anna, QStringLiteral("Anna"));
-    AppSettings(kStudioId, anna.defaults).setSharedVolumeAddress(QStringLiteral("smb://old/share"));
+    AppSettings(kJoinedStudioId, anna.defaults)
+        .setSharedVolumeAddress(QStringLiteral("smb://old/share"));
     // A studio folder in use: an empty one is not taken where a share is remembered.
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.vok")));
     auto model = anna.makeModel();
@@ -574,7 +575,7 @@ TEST_F(StudioTest, TheDiagnosisTellsOnlyWhileTheFolderIsUnreachable) {
     ASSERT_TRUE(QDir().mkpath(volumes));
     Computer anna(time);
     makeMember(anna, QStringLiteral("Anna"));
-    AppSettings(kStudioId, anna.defaults).setSharedFolderPath(onDrive);
+    AppSettings(kJoinedStudioId, anna.defaults).setSharedFolderPath(onDrive);
     auto model = anna.makeModel();
     model->setVolumes([volumes] { return Volumes({}, {volumes}, QString()); });
 

@@ -7,9 +7,9 @@
 namespace vok::shots {
 namespace {
 
-const QSize kPane(965, 760);
+const QSize kCalendarPane(965, 760);
 
-Project project(const QString& serial, const QString& name, const QString& client) {
+Project calendarProject(const QString& serial, const QString& name, const QString& client) {
     return {.serial = serial,
             .name = name,
             .clientName = client,
@@ -19,25 +19,25 @@ Project project(const QString& serial, const QString& name, const QString& clien
 
 const QList<Project>& studioProjects() {
     static const QList<Project> projects = {
-        project(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
-                QStringLiteral("Acme Housing")),
-        project(QStringLiteral("AB-7"), QStringLiteral("School extension"),
-                QStringLiteral("Gemeente Brink")),
-        project(QStringLiteral("2025-118"), QStringLiteral("Harbour offices"),
-                QStringLiteral("Port Authority")),
-        project(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen study"),
-                QStringLiteral("Acme Bouw")),
-        project(QStringLiteral("2026-003"), QStringLiteral("Library interior"),
-                QStringLiteral("City Library")),
-        project(QStringLiteral("2026-009"), QStringLiteral("Garden pavilion"),
-                QStringLiteral("Van Dijk")),
-        project(QStringLiteral("2026-021"), QStringLiteral("Station kiosk"),
-                QStringLiteral("Rail Estates")),
+        calendarProject(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
+                        QStringLiteral("Acme Housing")),
+        calendarProject(QStringLiteral("AB-7"), QStringLiteral("School extension"),
+                        QStringLiteral("Gemeente Brink")),
+        calendarProject(QStringLiteral("2025-118"), QStringLiteral("Harbour offices"),
+                        QStringLiteral("Port Authority")),
+        calendarProject(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen study"),
+                        QStringLiteral("Acme Bouw")),
+        calendarProject(QStringLiteral("2026-003"), QStringLiteral("Library interior"),
+                        QStringLiteral("City Library")),
+        calendarProject(QStringLiteral("2026-009"), QStringLiteral("Garden pavilion"),
+                        QStringLiteral("Van Dijk")),
+        calendarProject(QStringLiteral("2026-021"), QStringLiteral("Station kiosk"),
+                        QStringLiteral("Rail Estates")),
     };
     return projects;
 }
 
-Instant at(int month, int day, int hour, int minute = 0) {
+Instant calendarAt(int month, int day, int hour, int minute = 0) {
     return testing::localTime(2026, month, day, hour, minute);
 }
 
@@ -53,15 +53,15 @@ void fillWeek(Shot& shot) {
     AppModel& model = shot.model();
     const QList<Project>& p = studioProjects();
     testing::addProjects(model, p);
-    testing::saveSession(model, p[0], at(3, 2, 8, 30), 3.5 * 3600);
-    testing::saveSession(model, p[4], at(3, 2, 13, 0), 4 * 3600);
-    internalSession(model, at(3, 2, 17, 15), 2700, QStringLiteral("Admin"));
-    testing::saveSession(model, p[0], at(3, 3, 9, 0), 1.5 * 3600);
-    testing::saveSession(model, p[1], at(3, 3, 10, 0), 1.5 * 3600);
-    internalSession(model, at(3, 3, 10, 15), 2700, QStringLiteral("Team meeting"));
-    testing::saveSession(model, p[3], at(3, 3, 13, 30), 300);
-    testing::saveSession(model, p[2], at(3, 3, 14, 0), 4.25 * 3600);
-    testing::saveSession(model, p[5], at(3, 4, 7, 45), 2.25 * 3600);
+    testing::saveSession(model, p[0], calendarAt(3, 2, 8, 30), 3.5 * 3600);
+    testing::saveSession(model, p[4], calendarAt(3, 2, 13, 0), 4 * 3600);
+    internalSession(model, calendarAt(3, 2, 17, 15), 2700, QStringLiteral("Admin"));
+    testing::saveSession(model, p[0], calendarAt(3, 3, 9, 0), 1.5 * 3600);
+    testing::saveSession(model, p[1], calendarAt(3, 3, 10, 0), 1.5 * 3600);
+    internalSession(model, calendarAt(3, 3, 10, 15), 2700, QStringLiteral("Team meeting"));
+    testing::saveSession(model, p[3], calendarAt(3, 3, 13, 30), 300);
+    testing::saveSession(model, p[2], calendarAt(3, 3, 14, 0), 4.25 * 3600);
+    testing::saveSession(model, p[5], calendarAt(3, 4, 7, 45), 2.25 * 3600);
     // Started at 11:00 local, drawn at 12:05.
     testing::run(model.start(p[6]));
     shot.time().advance(65 * 60);
@@ -73,17 +73,17 @@ void fillWeek(Shot& shot) {
 const Registration week("calendar-week", [](Shot& shot) {
     fillWeek(shot);
     HistoryCalendar calendar(shot.model());
-    shot.take(calendar, {}, kPane);
+    shot.take(calendar, {}, kCalendarPane);
 });
 
 // The same week with a late session on Monday that runs on past midnight: drawn to the end of
 // Monday, the grid down to midnight.
 const Registration weekPastMidnight("calendar-week-past-midnight", [](Shot& shot) {
     fillWeek(shot);
-    testing::saveSession(shot.model(), studioProjects()[2], at(3, 2, 21, 0), 4.5 * 3600);
+    testing::saveSession(shot.model(), studioProjects()[2], calendarAt(3, 2, 21, 0), 4.5 * 3600);
     testing::run(shot.model().refreshHistory());
     HistoryCalendar calendar(shot.model());
-    shot.take(calendar, {}, kPane);
+    shot.take(calendar, {}, kCalendarPane);
 });
 
 // February 2026, every weekday tracked, more clients than the legend lists.
@@ -97,25 +97,25 @@ const Registration month("calendar-month", [](Shot& shot) {
             continue;
         const int a = day % 7;
         const int b = (day * 3) % 7;
-        testing::saveSession(model, p[a], at(2, day, 8, 30), (2 + day % 4) * 3600);
-        testing::saveSession(model, p[b], at(2, day, 13, 0), (1 + day % 3) * 3600);
+        testing::saveSession(model, p[a], calendarAt(2, day, 8, 30), (2 + day % 4) * 3600);
+        testing::saveSession(model, p[b], calendarAt(2, day, 13, 0), (1 + day % 3) * 3600);
         if (day % 5 == 0)
-            internalSession(model, at(2, day, 17, 0), 3600, QStringLiteral("Admin"));
+            internalSession(model, calendarAt(2, day, 17, 0), 3600, QStringLiteral("Admin"));
     }
     model.setHistoryLayout(HistoryLayout::calendar);
     testing::run(model.showScope(HistoryScope::month));
-    testing::run(model.showPeriod(
-        TimesheetPeriod(TimesheetPeriod::Kind::month, at(2, 10, 12), TimesheetPeriod::calendar())));
+    testing::run(model.showPeriod(TimesheetPeriod(
+        TimesheetPeriod::Kind::month, calendarAt(2, 10, 12), TimesheetPeriod::calendar())));
     HistoryCalendar calendar(model);
-    shot.take(calendar, {}, kPane);
+    shot.take(calendar, {}, kCalendarPane);
 });
 
 // The details of a block, beside it.
-const Registration details("calendar-details", [](Shot& shot) {
+const Registration calendarDetails("calendar-details", [](Shot& shot) {
     fillWeek(shot);
     HistoryCalendar calendar(shot.model());
     calendar.setAttribute(Qt::WA_DontShowOnScreen);
-    calendar.resize(kPane);
+    calendar.resize(kCalendarPane);
     calendar.show();
     QCoreApplication::processEvents();
     const QList<TimeEntry>& entries = shot.model().periodEntries();
@@ -127,7 +127,7 @@ const Registration details("calendar-details", [](Shot& shot) {
     calendar.week()->showDetails(*tuesday);
     QCoreApplication::processEvents();
     // The week first: taking the popover closes it.
-    shot.take(calendar, QStringLiteral("week"), kPane);
+    shot.take(calendar, QStringLiteral("week"), kCalendarPane);
     if (QWidget* popover = calendar.week()->detailsPopover())
         shot.take(*popover);
 });

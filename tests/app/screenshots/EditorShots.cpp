@@ -15,7 +15,7 @@ namespace {
 
 using testing::localTime;
 
-Project project(const QString& serial, const QString& name, const QString& client = {}) {
+Project editorProject(const QString& serial, const QString& name, const QString& client = {}) {
     return {.serial = serial,
             .name = name,
             .clientName = client,
@@ -23,20 +23,22 @@ Project project(const QString& serial, const QString& name, const QString& clien
             .createdAt = testing::kWednesdayMorning};
 }
 
-const Project kFacade = project(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
-                                QStringLiteral("Acme Housing"));
+const Project kFacade =
+    editorProject(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
+                  QStringLiteral("Acme Housing"));
 
 void addStudioProjects(AppModel& model) {
     testing::addProjects(
-        model, {kFacade, project(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")),
-                project(QStringLiteral("AB-7"), QStringLiteral("School extension"),
-                        QStringLiteral("Gemeente Brink")),
-                project(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen study"),
-                        QStringLiteral("Acme Bouw")),
-                project(QStringLiteral("2025-118"), QStringLiteral("Harbour offices, phase two"),
-                        QStringLiteral("Port Authority")),
-                project(QStringLiteral("2026-003"), QStringLiteral("Library interior"),
-                        QStringLiteral("Acme Housing"))});
+        model,
+        {kFacade, editorProject(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")),
+         editorProject(QStringLiteral("AB-7"), QStringLiteral("School extension"),
+                       QStringLiteral("Gemeente Brink")),
+         editorProject(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen study"),
+                       QStringLiteral("Acme Bouw")),
+         editorProject(QStringLiteral("2025-118"), QStringLiteral("Harbour offices, phase two"),
+                       QStringLiteral("Port Authority")),
+         editorProject(QStringLiteral("2026-003"), QStringLiteral("Library interior"),
+                       QStringLiteral("Acme Housing"))});
 }
 
 // Tuesday's session on the facade, with a note and a pause.
@@ -102,8 +104,8 @@ const Registration move("editor-move", [](Shot& shot) {
     const Administration studio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
     model.addAdministration(studio);
     EntryStore(model.databasePath(studio.id))
-        .addManualProject(project(QStringLiteral("S-031"), QStringLiteral("Harbour pavilion"),
-                                  QStringLiteral("Port Authority")));
+        .addManualProject(editorProject(QStringLiteral("S-031"), QStringLiteral("Harbour pavilion"),
+                                        QStringLiteral("Port Authority")));
     TimeEntry entry = tuesday(model);
     entry.uploadedAt = localTime(2026, 3, 3, 18);
     model.store()->save(entry);
@@ -118,7 +120,7 @@ const Registration move("editor-move", [](Shot& shot) {
     shot.take(editor);
 });
 
-const Registration details("details", [](Shot& shot) {
+const Registration editorDetails("details", [](Shot& shot) {
     AppModel& model = shot.model();
     TimeEntry entry = tuesday(model);
     entry.uploadedAt = localTime(2026, 3, 3, 18);
@@ -138,7 +140,8 @@ const Registration details("details", [](Shot& shot) {
     auto* secondColumn = new QVBoxLayout(&second);
     secondColumn->setContentsMargins(20, 20, 20, 20);
     secondColumn->addWidget(new SessionDetailsCard(
-        running, project(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")), {}, {}, {}));
+        running, editorProject(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")), {}, {},
+        {}));
     shot.take(second, QStringLiteral("running"));
 });
 

@@ -14,16 +14,16 @@ namespace {
 using testing::run;
 using testing::settle;
 
-const Project facade{.serial = QStringLiteral("P26014"),
-                     .name = QStringLiteral("Facade renovation, phase two"),
-                     .clientName = QStringLiteral("Harbour Lofts"),
-                     .updatedAt = testing::kWednesdayMorning,
-                     .createdAt = testing::kWednesdayMorning};
-const Project library{.serial = QStringLiteral("P26021"),
-                      .name = QStringLiteral("Reading room lighting"),
-                      .clientName = QStringLiteral("City Library"),
-                      .updatedAt = testing::kWednesdayMorning,
-                      .createdAt = testing::kWednesdayMorning};
+const Project fileFacade{.serial = QStringLiteral("P26014"),
+                         .name = QStringLiteral("Facade renovation, phase two"),
+                         .clientName = QStringLiteral("Harbour Lofts"),
+                         .updatedAt = testing::kWednesdayMorning,
+                         .createdAt = testing::kWednesdayMorning};
+const Project fileLibrary{.serial = QStringLiteral("P26021"),
+                          .name = QStringLiteral("Reading room lighting"),
+                          .clientName = QStringLiteral("City Library"),
+                          .updatedAt = testing::kWednesdayMorning,
+                          .createdAt = testing::kWednesdayMorning};
 
 TimeEntry session(const Project& on, Instant start, double seconds) {
     return TimeEntry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
@@ -50,26 +50,26 @@ void openFile(Shot& shot, const QString& path) {
 void openArchive(Shot& shot, bool clashes) {
     static QTemporaryDir folder;
     const Instant now = shot.time().now();
-    QList<TimeEntry> entries{session(facade, now - 3 * 86400, 3 * 3600),
-                             session(library, now - 2 * 86400, 5400),
-                             session(facade, now - 86400, 7200)};
-    Project renamed = library;
+    QList<TimeEntry> entries{session(fileFacade, now - 3 * 86400, 3 * 3600),
+                             session(fileLibrary, now - 2 * 86400, 5400),
+                             session(fileFacade, now - 86400, 7200)};
+    Project renamed = fileLibrary;
     if (clashes) {
         AppModel& model = shot.model();
-        model.store()->addManualProject(facade);
-        Project here = library;
+        model.store()->addManualProject(fileFacade);
+        Project here = fileLibrary;
         here.name = QStringLiteral("Reading room");
         model.store()->addManualProject(here);
         for (int day = 1; day <= 4; ++day)
-            model.store()->save(session(facade, now - day * 86400 - 1800, 3600));
+            model.store()->save(session(fileFacade, now - day * 86400 - 1800, 3600));
         for (int day = 1; day <= 4; ++day)
-            entries << session(library, now - day * 86400 - 600, 1200);
+            entries << session(fileLibrary, now - day * 86400 - 600, 1200);
     }
     const QString path = folder.filePath(QStringLiteral("hours.vok"));
     QFile out(path);
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     out.write(HoursArchive(QStringLiteral("Studio"), QStringLiteral("Studio laptop"),
-                           {facade, renamed}, entries, TaskList{}, now - 3600)
+                           {fileFacade, renamed}, entries, TaskList{}, now - 3600)
                   .encoded());
     out.close();
     openFile(shot, path);

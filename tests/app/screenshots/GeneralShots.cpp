@@ -18,12 +18,12 @@ namespace {
 
 using namespace vok::testing;
 
-const QSize kPane(965, 760);
+const QSize kGeneralPane(965, 760);
 
 // Lays the screen out in the pane and scrolls to `target` (the top when none).
 void place(QWidget& screen, const char* target = nullptr) {
     screen.setAttribute(Qt::WA_DontShowOnScreen);
-    screen.resize(kPane);
+    screen.resize(kGeneralPane);
     screen.show();
     QCoreApplication::processEvents();
     if (!target)
@@ -67,9 +67,9 @@ const Registration general("general", [](Shot& shot) {
     SystemServices services(shot.model(), fullDesktop());
     GeneralSettings screen(shot.model(), &services);
     place(screen);
-    shot.take(screen, {}, kPane);
+    shot.take(screen, {}, kGeneralPane);
     place(screen, "awayCard");
-    shot.take(screen, QStringLiteral("away"), kPane);
+    shot.take(screen, QStringLiteral("away"), kGeneralPane);
 });
 
 const Registration unavailable("general-unavailable", [](Shot& shot) {
@@ -77,7 +77,7 @@ const Registration unavailable("general-unavailable", [](Shot& shot) {
     VirtualTime::drain();
     GeneralSettings screen(shot.model(), &services);
     place(screen, "awayCard");
-    shot.take(screen, {}, kPane);
+    shot.take(screen, {}, kGeneralPane);
 });
 
 const Registration current("version-current", [](Shot& shot) {
@@ -86,7 +86,7 @@ const Registration current("version-current", [](Shot& shot) {
     shot.model().setCheckedForUpdateAt(shot.time().now() - 300);
     GeneralSettings screen(shot.model(), nullptr);
     place(screen, "versionSection");
-    shot.take(screen, {}, kPane);
+    shot.take(screen, {}, kGeneralPane);
 });
 
 const Registration available("version-available", [](Shot& shot) {
@@ -104,7 +104,7 @@ const Registration available("version-available", [](Shot& shot) {
         Project{.serial = QStringLiteral("P26014"), .name = QStringLiteral("Facade")}, {}, {});
     GeneralSettings screen(shot.model(), nullptr);
     place(screen, "versionSection");
-    shot.take(screen, {}, kPane);
+    shot.take(screen, {}, kGeneralPane);
 });
 
 const Registration failed("version-error", [](Shot& shot) {
@@ -115,7 +115,7 @@ const Registration failed("version-error", [](Shot& shot) {
                        "offline."));
     GeneralSettings screen(shot.model(), nullptr);
     place(screen, "versionSection");
-    shot.take(screen, {}, kPane);
+    shot.take(screen, {}, kGeneralPane);
 });
 
 const Registration personal("personal", [](Shot& shot) {
@@ -137,9 +137,9 @@ const Registration personal("personal", [](Shot& shot) {
             screen.findChild<QWidget*>(QStringLiteral("sessionsFact"))->accessibleName();
         return !shown.endsWith(QStringLiteral("…"));
     });
-    shot.take(screen, {}, kPane);
+    shot.take(screen, {}, kGeneralPane);
     place(screen, "dataCard");
-    shot.take(screen, QStringLiteral("data"), kPane);
+    shot.take(screen, QStringLiteral("data"), kGeneralPane);
 });
 
 } // namespace

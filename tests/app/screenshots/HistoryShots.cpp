@@ -20,18 +20,18 @@ using testing::localTime;
 using testing::run;
 using testing::saveSession;
 
-const Project facade{.serial = QStringLiteral("P26014"),
-                     .name = QStringLiteral("Facade renovation, phase two"),
-                     .clientName = QStringLiteral("Harbour Lofts")};
-const Project library{.serial = QStringLiteral("P26021"),
-                      .name = QStringLiteral("Reading room lighting"),
-                      .clientName = QStringLiteral("City Library")};
+const Project historyFacade{.serial = QStringLiteral("P26014"),
+                            .name = QStringLiteral("Facade renovation, phase two"),
+                            .clientName = QStringLiteral("Harbour Lofts")};
+const Project historyLibrary{.serial = QStringLiteral("P26021"),
+                             .name = QStringLiteral("Reading room lighting"),
+                             .clientName = QStringLiteral("City Library")};
 const Project kiosk{.serial = QStringLiteral("P26030"),
                     .name = QStringLiteral("Station kiosk"),
                     .clientName = QStringLiteral("Rail Estates")};
 const Project sketch{.serial = QStringLiteral("LOCAL:7F3A"), .name = QStringLiteral("Garden room")};
 
-Instant at(int day, int hour, int minute = 0) {
+Instant historyAt(int day, int hour, int minute = 0) {
     return localTime(2026, 3, day, hour, minute);
 }
 
@@ -45,22 +45,22 @@ void internalWork(AppModel& model, const QString& description, Instant start, do
 
 // A few days of work in the week of 4 March 2026.
 void weekOfWork(AppModel& model) {
-    addProjects(model, {facade, library, kiosk, sketch});
-    TimeEntry first = saveSession(model, facade, at(4, 7, 30), 65 * 60);
+    addProjects(model, {historyFacade, historyLibrary, kiosk, sketch});
+    TimeEntry first = saveSession(model, historyFacade, historyAt(4, 7, 30), 65 * 60);
     first.note = QStringLiteral("Window details for the north side");
     first.task = QStringLiteral("Design");
-    first.uploadedAt = at(4, 9);
+    first.uploadedAt = historyAt(4, 9);
     model.store()->save(first);
-    TimeEntry second = saveSession(model, facade, at(4, 9, 40), 50 * 60);
+    TimeEntry second = saveSession(model, historyFacade, historyAt(4, 9, 40), 50 * 60);
     second.pausedSeconds = 8 * 60;
     model.store()->save(second);
-    saveSession(model, library, at(4, 8, 40), 55 * 60);
-    internalWork(model, QStringLiteral("Team meeting"), at(4, 10, 35), 20 * 60);
-    saveSession(model, sketch, at(4, 6, 50), 35 * 60);
-    saveSession(model, kiosk, at(3, 9), 3 * 3600);
-    saveSession(model, facade, at(3, 13), 2 * 3600 + 15 * 60);
-    saveSession(model, library, at(2, 10), 90 * 60);
-    internalWork(model, QStringLiteral("Invoices"), at(2, 14), 45 * 60);
+    saveSession(model, historyLibrary, historyAt(4, 8, 40), 55 * 60);
+    internalWork(model, QStringLiteral("Team meeting"), historyAt(4, 10, 35), 20 * 60);
+    saveSession(model, sketch, historyAt(4, 6, 50), 35 * 60);
+    saveSession(model, kiosk, historyAt(3, 9), 3 * 3600);
+    saveSession(model, historyFacade, historyAt(3, 13), 2 * 3600 + 15 * 60);
+    saveSession(model, historyLibrary, historyAt(2, 10), 90 * 60);
+    internalWork(model, QStringLiteral("Invoices"), historyAt(2, 14), 45 * 60);
     model.tracker()->reload();
 }
 
@@ -109,7 +109,7 @@ private:
 };
 
 // Shows the screen at the pane's size with every refresh done, then takes it.
-void take(Shot& shot, HistoryView* view, Pane& pane) {
+void takeHistory(Shot& shot, HistoryView* view, Pane& pane) {
     pane.setAttribute(Qt::WA_DontShowOnScreen);
     pane.resize(965, 760);
     pane.show();
@@ -131,9 +131,9 @@ const Registration day("history-day", [](Shot& shot) {
     HistoryDayList* list = view->dayList();
     const auto& cards = list->listModel()->contents().cards;
     for (int i = 0; i < cards.size(); ++i)
-        if (cards[i].group.project.serial == facade.serial)
+        if (cards[i].group.project.serial == historyFacade.serial)
             list->toggleCard(list->listModel()->indexOfCard(i));
-    take(shot, view, pane);
+    takeHistory(shot, view, pane);
 });
 
 const Registration weekList("history-week-list", [](Shot& shot) {
@@ -142,7 +142,7 @@ const Registration weekList("history-week-list", [](Shot& shot) {
     run(model.showScope(HistoryScope::week));
     auto* view = new HistoryView(model);
     Pane pane(view);
-    take(shot, view, pane);
+    takeHistory(shot, view, pane);
 });
 
 // Every card unfolded and the list scrolled: the day's header pinned at the top, the pointer
@@ -186,17 +186,17 @@ const Registration weekScrolled("history-week-scrolled", [](Shot& shot) {
 const Registration emptyNew("history-empty-new", [](Shot& shot) {
     auto* view = new HistoryView(shot.model());
     Pane pane(view);
-    take(shot, view, pane);
+    takeHistory(shot, view, pane);
 });
 
 const Registration emptyDay("history-empty-day", [](Shot& shot) {
     AppModel& model = shot.model();
     weekOfWork(model);
-    model.setHistoryDay(at(1, 0));
+    model.setHistoryDay(historyAt(1, 0));
     run(model.refreshHistory());
     auto* view = new HistoryView(model);
     Pane pane(view);
-    take(shot, view, pane);
+    takeHistory(shot, view, pane);
 });
 
 const Registration handIn("history-handin", [](Shot& shot) {
@@ -216,14 +216,14 @@ const Registration handIn("history-handin", [](Shot& shot) {
     testing::settle([&] { return !model.isUploading(); });
     auto* view = new HistoryView(model);
     Pane pane(view);
-    take(shot, view, pane);
+    takeHistory(shot, view, pane);
 });
 
 // The Export menu once the week's timesheet is in the studio folder.
 const Registration exportMenu("history-export-menu", [](Shot& shot) {
     AppModel& model = shot.model();
     weekOfWork(model);
-    model.setUploadedAt(at(4, 9));
+    model.setUploadedAt(historyAt(4, 9));
     HistoryView view(model);
     view.refresh();
     QMenu* menu = view.exportMenu();

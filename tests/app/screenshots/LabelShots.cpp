@@ -13,11 +13,11 @@ namespace {
 
 using testing::run;
 
-const Project facade{.serial = QStringLiteral("2024-031"),
-                     .name = QStringLiteral("Facade renovation, phase two"),
-                     .clientName = QStringLiteral("Harbour Lofts"),
-                     .updatedAt = testing::kWednesdayMorning,
-                     .createdAt = testing::kWednesdayMorning};
+const Project labelFacade{.serial = QStringLiteral("2024-031"),
+                          .name = QStringLiteral("Facade renovation, phase two"),
+                          .clientName = QStringLiteral("Harbour Lofts"),
+                          .updatedAt = testing::kWednesdayMorning,
+                          .createdAt = testing::kWednesdayMorning};
 
 // The tray label as the program draws it, on a bar of the window colour, with its spoken text.
 void row(QVBoxLayout* column, const AppModel& model, const QString& what) {
@@ -36,13 +36,13 @@ void row(QVBoxLayout* column, const AppModel& model, const QString& what) {
 
 const Registration labels("label", [](Shot& shot) {
     AppModel& model = shot.model();
-    testing::addProjects(model, {facade});
+    testing::addProjects(model, {labelFacade});
     QWidget page;
     page.setFixedWidth(420);
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(16, 12, 16, 12);
     row(column, model, QStringLiteral("No session"));
-    run(model.start(facade));
+    run(model.start(labelFacade));
     shot.time().advance(12 * 60 + 5);
     model.tracker()->reload();
     model.settings()->setMenuBarStyle(AppSettings::MenuBarStyle::timeAndProject);

@@ -13,8 +13,8 @@ namespace {
 
 const QSize pane(965, 760);
 
-Project project(const QString& serial, const QString& name, const QString& client = {},
-                bool isActive = true) {
+Project listProject(const QString& serial, const QString& name, const QString& client = {},
+                    bool isActive = true) {
     return {.serial = serial,
             .name = name,
             .clientName = client,
@@ -33,20 +33,20 @@ void settle() {
 
 QList<Project> studioProjects(AppModel& model) {
     const QList<Project> projects{
-        project(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
-                QStringLiteral("Acme Housing")),
-        project(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")),
-        project(QStringLiteral("AB-7"), QStringLiteral("School extension"),
-                QStringLiteral("Gemeente Brink")),
-        project(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen study"),
-                QStringLiteral("Acme Bouw")),
-        project(QStringLiteral("2025-118"), QStringLiteral("Harbour offices, phase two"),
-                QStringLiteral("Port Authority"), false),
-        project(QStringLiteral("2026-003"), QStringLiteral("Library interior"),
-                QStringLiteral("Acme Housing")),
-        project(QStringLiteral("2026-009"), QStringLiteral("Garden pavilion")),
-        project(QStringLiteral("2024-101"), QStringLiteral("Competition entry"),
-                QStringLiteral("Stadsbouw"), false),
+        listProject(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
+                    QStringLiteral("Acme Housing")),
+        listProject(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")),
+        listProject(QStringLiteral("AB-7"), QStringLiteral("School extension"),
+                    QStringLiteral("Gemeente Brink")),
+        listProject(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen study"),
+                    QStringLiteral("Acme Bouw")),
+        listProject(QStringLiteral("2025-118"), QStringLiteral("Harbour offices, phase two"),
+                    QStringLiteral("Port Authority"), false),
+        listProject(QStringLiteral("2026-003"), QStringLiteral("Library interior"),
+                    QStringLiteral("Acme Housing")),
+        listProject(QStringLiteral("2026-009"), QStringLiteral("Garden pavilion")),
+        listProject(QStringLiteral("2024-101"), QStringLiteral("Competition entry"),
+                    QStringLiteral("Stadsbouw"), false),
     };
     testing::addProjects(model, projects);
     const Instant now = testing::kWednesdayMorning;

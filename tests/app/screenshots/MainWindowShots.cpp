@@ -12,41 +12,41 @@ using testing::addProjects;
 using testing::run;
 using testing::saveSession;
 
-const Project facade{.serial = QStringLiteral("P26014"),
-                     .name = QStringLiteral("Facade renovation, phase two"),
-                     .clientName = QStringLiteral("Harbour Lofts"),
-                     .updatedAt = testing::kWednesdayMorning,
-                     .createdAt = testing::kWednesdayMorning};
+const Project windowFacade{.serial = QStringLiteral("P26014"),
+                           .name = QStringLiteral("Facade renovation, phase two"),
+                           .clientName = QStringLiteral("Harbour Lofts"),
+                           .updatedAt = testing::kWednesdayMorning,
+                           .createdAt = testing::kWednesdayMorning};
 
-void morningWork(Shot& shot) {
+void windowMorning(Shot& shot) {
     AppModel& model = shot.model();
-    addProjects(model, {facade});
-    saveSession(model, facade, shot.time().now() - 3 * 3600, 95 * 60);
+    addProjects(model, {windowFacade});
+    saveSession(model, windowFacade, shot.time().now() - 3 * 3600, 95 * 60);
     model.tracker()->reload();
 }
 
-void take(Shot& shot, const QString& variant = {}) {
+void takeWindow(Shot& shot, const QString& variant = {}) {
     MainWindow window(shot.model());
     shot.take(window, variant, QSize(1200, 800));
 }
 
 const Registration history("main-history", [](Shot& shot) {
-    morningWork(shot);
-    take(shot);
+    windowMorning(shot);
+    takeWindow(shot);
 });
 
 const Registration tracking("main-tracking", [](Shot& shot) {
-    morningWork(shot);
+    windowMorning(shot);
     AppModel& model = shot.model();
-    run(model.start(facade));
+    run(model.start(windowFacade));
     shot.time().advance(25 * 60 + 7);
     model.tracker()->reload();
     model.setWindowSection(MainWindowSection::general);
-    take(shot);
+    takeWindow(shot);
 });
 
 // Books on a studio folder nobody else uses yet: the sidebar's connection line in full.
-const Registration shared("main-shared", [](Shot& shot) {
+const Registration mainShared("main-shared", [](Shot& shot) {
     AppModel& model = shot.model();
     const Administration studio{.id = QStringLiteral("marrowby"),
                                 .name = QStringLiteral("Marrowby & Tamwick")};
@@ -56,7 +56,7 @@ const Registration shared("main-shared", [](Shot& shot) {
     model.settings()->setSharedFolderPath(folder.path());
     model.settings()->setSharedSyncEnabled(true);
     model.setShareSummary(SharedFolderSync::Summary{});
-    morningWork(shot);
+    windowMorning(shot);
     MainWindow window(model);
     shot.take(window, {}, QSize(1200, 800));
     // The window's reads of the studio folder end before it goes.
@@ -64,14 +64,14 @@ const Registration shared("main-shared", [](Shot& shot) {
     testing::VirtualTime::drain();
 });
 
-const Registration help("main-help", [](Shot& shot) {
+const Registration mainHelp("main-help", [](Shot& shot) {
     shot.model().setWindowSection(MainWindowSection::help);
-    take(shot);
+    takeWindow(shot);
 });
 
 // Every screen at the window's minimum size: nothing may overlap or hide behind a scroll bar.
 const Registration smallest("main-smallest", [](Shot& shot) {
-    morningWork(shot);
+    windowMorning(shot);
     AppModel& model = shot.model();
     QList<Project> more;
     for (int i = 0; i < 14; ++i)

@@ -19,41 +19,41 @@ using testing::addProjects;
 using testing::run;
 using testing::saveSession;
 
-const Project facade{.serial = QStringLiteral("P26014"),
-                     .name = QStringLiteral("Facade renovation, phase two"),
-                     .clientName = QStringLiteral("Harbour Lofts"),
-                     .updatedAt = testing::kWednesdayMorning,
-                     .createdAt = testing::kWednesdayMorning};
-const Project library{.serial = QStringLiteral("P26021"),
-                      .name = QStringLiteral("Reading room lighting"),
-                      .clientName = QStringLiteral("City Library"),
-                      .updatedAt = testing::kWednesdayMorning,
-                      .createdAt = testing::kWednesdayMorning};
+const Project panelFacade{.serial = QStringLiteral("P26014"),
+                          .name = QStringLiteral("Facade renovation, phase two"),
+                          .clientName = QStringLiteral("Harbour Lofts"),
+                          .updatedAt = testing::kWednesdayMorning,
+                          .createdAt = testing::kWednesdayMorning};
+const Project panelLibrary{.serial = QStringLiteral("P26021"),
+                           .name = QStringLiteral("Reading room lighting"),
+                           .clientName = QStringLiteral("City Library"),
+                           .updatedAt = testing::kWednesdayMorning,
+                           .createdAt = testing::kWednesdayMorning};
 
 // A morning's work already logged, so the day has a total and a picture.
-void morningWork(Shot& shot) {
+void panelMorning(Shot& shot) {
     AppModel& model = shot.model();
-    addProjects(model, {facade, library});
+    addProjects(model, {panelFacade, panelLibrary});
     run(model.saveTaskList(true, {QStringLiteral("Design"), QStringLiteral("Site visit")}));
-    saveSession(model, library, shot.time().now() - 3 * 3600, 95 * 60);
-    saveSession(model, facade, shot.time().now() - 80 * 60, 50 * 60);
+    saveSession(model, panelLibrary, shot.time().now() - 3 * 3600, 95 * 60);
+    saveSession(model, panelFacade, shot.time().now() - 80 * 60, 50 * 60);
     model.tracker()->reload();
 }
 
 // A session on the facade that has run for 25 minutes.
 void running(Shot& shot) {
-    morningWork(shot);
+    panelMorning(shot);
     AppModel& model = shot.model();
     model.setPendingNote(QStringLiteral("Details for the north elevation"));
     model.setPendingTask(QStringLiteral("Design"));
-    run(model.start(facade));
+    run(model.start(panelFacade));
     shot.time().advance(25 * 60 + 7);
     model.tracker()->reload();
 }
 
 // The whole panel as the tray item opens it.
-void take(Shot& shot, const std::function<void(TrackerPopover&)>& arrange = {},
-          const QString& variant = {}) {
+void takePanel(Shot& shot, const std::function<void(TrackerPopover&)>& arrange = {},
+               const QString& variant = {}) {
     std::unique_ptr<TrackerPopover> panel(assemblePanel(shot.model()));
     if (arrange)
         arrange(*panel);
@@ -83,25 +83,26 @@ void takeMidway(Shot& shot, const std::function<void(TrackerPopover&)>& change,
 }
 
 const Registration idle("panel-idle", [](Shot& shot) {
-    morningWork(shot);
-    take(shot);
+    panelMorning(shot);
+    takePanel(shot);
 });
 
 const Registration armed("panel-armed", [](Shot& shot) {
-    morningWork(shot);
-    shot.model().arm(library);
-    take(shot);
+    panelMorning(shot);
+    shot.model().arm(panelLibrary);
+    takePanel(shot);
     // Half way through arming: the day's picture shrinks away as the project arrives.
     shot.model().setArmedProject(std::nullopt);
     takeMidway(
-        shot, [&shot](TrackerPopover&) { shot.model().arm(library); }, QStringLiteral("midway"));
+        shot, [&shot](TrackerPopover&) { shot.model().arm(panelLibrary); },
+        QStringLiteral("midway"));
 });
 
 const Registration runningScene("panel-running", [](Shot& shot) {
     running(shot);
-    take(shot);
+    takePanel(shot);
     // The details card while the pointer is over the readout.
-    take(
+    takePanel(
         shot, [](TrackerPopover& panel) { panel.state().setShowsDetails(true); },
         QStringLiteral("details"));
     // Half way from the ellipsis to the card.
@@ -112,8 +113,8 @@ const Registration runningScene("panel-running", [](Shot& shot) {
 
 // The explanation under the footer's badge, and half way to it.
 const Registration connection("panel-connection", [](Shot& shot) {
-    morningWork(shot);
-    take(shot, [](TrackerPopover& panel) { panel.state().setShowsConnectionInfo(true); });
+    panelMorning(shot);
+    takePanel(shot, [](TrackerPopover& panel) { panel.state().setShowsConnectionInfo(true); });
     takeMidway(
         shot, [](TrackerPopover& panel) { panel.state().setShowsConnectionInfo(true); },
         QStringLiteral("midway"));
@@ -122,13 +123,13 @@ const Registration connection("panel-connection", [](Shot& shot) {
 const Registration paused("panel-paused", [](Shot& shot) {
     running(shot);
     shot.model().tracker()->pause(shot.time().now());
-    shot.model().arm(library);
-    take(shot);
+    shot.model().arm(panelLibrary);
+    takePanel(shot);
 });
 
 const Registration confirmCancel("panel-confirm-cancel", [](Shot& shot) {
     running(shot);
-    take(shot, [](TrackerPopover& panel) { panel.state().setConfirmingCancel(true); });
+    takePanel(shot, [](TrackerPopover& panel) { panel.state().setConfirmingCancel(true); });
 });
 
 const Registration idlePrompt("panel-idle-prompt", [](Shot& shot) {
@@ -137,7 +138,7 @@ const Registration idlePrompt("panel-idle-prompt", [](Shot& shot) {
     model.setIdleReport(IdleReport{.began = shot.time().now() - 3900,
                                    .seconds = 3900,
                                    .entryId = model.tracker()->current()->id});
-    take(shot);
+    takePanel(shot);
 });
 
 const Registration update("panel-update", [](Shot& shot) {
@@ -151,7 +152,7 @@ const Registration update("panel-update", [](Shot& shot) {
         .manifest = manifest, .package = QUrl(QStringLiteral("https://example.org/Vok.tar.xz"))});
     model.setUpdateError(QStringLiteral("The update could not be downloaded. Check the "
                                         "connection and try again."));
-    take(shot, [](TrackerPopover& panel) { panel.state().setShowsUpdateNotes(true); });
+    takePanel(shot, [](TrackerPopover& panel) { panel.state().setShowsUpdateNotes(true); });
     // Half way from the folded notes to the open ones.
     takeMidway(
         shot, [](TrackerPopover& panel) { panel.state().setShowsUpdateNotes(true); },
@@ -163,7 +164,7 @@ const Registration startupError("panel-startup-error", [](Shot& shot) {
     model.setStartupError(QStringLiteral(
         "Could not open ~/.local/share/Vok. Tracking to a temporary database that will not "
         "survive a quit. (The database file is locked.)"));
-    take(shot);
+    takePanel(shot);
 });
 
 // A pause the full disk refused: the session still runs, and the row says why.
@@ -171,16 +172,16 @@ const Registration storeRefused("panel-store-refused", [](Shot& shot) {
     running(shot);
     testing::refuseWrites(*shot.model().store());
     shot.model().pauseSession();
-    take(shot);
+    takePanel(shot);
 });
 
 const Registration statusUndo("panel-status-undo", [](Shot& shot) {
-    morningWork(shot);
+    panelMorning(shot);
     AppModel& model = shot.model();
-    const TimeEntry extra = saveSession(model, library, shot.time().now() - 30 * 60, 20 * 60);
+    const TimeEntry extra = saveSession(model, panelLibrary, shot.time().now() - 30 * 60, 20 * 60);
     model.tracker()->reload();
     run(model.deleteEntries({extra}));
-    take(shot);
+    takePanel(shot);
 });
 
 } // namespace

@@ -16,7 +16,7 @@
 namespace vok::shots {
 namespace {
 
-Project project(const QString& serial, const QString& name, const QString& client = {}) {
+Project pickerProject(const QString& serial, const QString& name, const QString& client = {}) {
     return {.serial = serial,
             .name = name,
             .clientName = client,
@@ -27,23 +27,23 @@ Project project(const QString& serial, const QString& name, const QString& clien
 // A studio's worth of projects, a few of them used lately.
 void addStudioProjects(AppModel& model, int extra = 0) {
     QList<Project> projects = {
-        project(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
-                QStringLiteral("Acme Housing")),
-        project(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")),
-        project(QStringLiteral("AB-7"), QStringLiteral("School extension"),
-                QStringLiteral("Gemeente Brink")),
-        project(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen study"),
-                QStringLiteral("Acme Bouw")),
-        project(QStringLiteral("2025-118"), QStringLiteral("Harbour offices, phase two"),
-                QStringLiteral("Port Authority")),
-        project(QStringLiteral("2026-003"), QStringLiteral("Library interior"),
-                QStringLiteral("Acme Housing")),
-        project(QStringLiteral("2026-009"), QStringLiteral("Garden pavilion")),
+        pickerProject(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
+                      QStringLiteral("Acme Housing")),
+        pickerProject(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")),
+        pickerProject(QStringLiteral("AB-7"), QStringLiteral("School extension"),
+                      QStringLiteral("Gemeente Brink")),
+        pickerProject(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen study"),
+                      QStringLiteral("Acme Bouw")),
+        pickerProject(QStringLiteral("2025-118"), QStringLiteral("Harbour offices, phase two"),
+                      QStringLiteral("Port Authority")),
+        pickerProject(QStringLiteral("2026-003"), QStringLiteral("Library interior"),
+                      QStringLiteral("Acme Housing")),
+        pickerProject(QStringLiteral("2026-009"), QStringLiteral("Garden pavilion")),
     };
     for (int i = 0; i < extra; ++i)
-        projects.append(project(QStringLiteral("2024-%1").arg(i + 100, 3, 10, QLatin1Char('0')),
-                                QStringLiteral("Archive study %1").arg(i + 1),
-                                QStringLiteral("Studio")));
+        projects.append(
+            pickerProject(QStringLiteral("2024-%1").arg(i + 100, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("Archive study %1").arg(i + 1), QStringLiteral("Studio")));
     testing::addProjects(model, projects);
     testing::saveSession(model, projects[2], testing::kWednesdayMorning - 86400, 3600);
     testing::saveSession(model, projects[0], testing::kWednesdayMorning - 3600, 1800);
@@ -135,13 +135,13 @@ const Registration inlineEditor("picker-inline-editor", [](Shot& shot) {
     page.setFixedWidth(380);
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* editor =
+    auto* projectEditor =
         new InlineProjectEditor(model, state, *model.project(QStringLiteral("2026-014")));
-    column->addWidget(editor);
+    column->addWidget(projectEditor);
     shot.take(page);
-    editor->findChild<QLineEdit*>(QStringLiteral("numberField"))
+    projectEditor->findChild<QLineEdit*>(QStringLiteral("numberField"))
         ->setText(QStringLiteral("2026-015"));
-    editor->findChild<QLineEdit*>(QStringLiteral("clientField"))->clear();
+    projectEditor->findChild<QLineEdit*>(QStringLiteral("clientField"))->clear();
     shot.take(page, QStringLiteral("changed"));
 });
 
@@ -152,8 +152,8 @@ const Registration badges("badge-kinds", [](Shot& shot) {
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
-    const Project numbered = project(QStringLiteral("2026-014"), QStringLiteral("Facade"));
-    const Project waiting = project(QStringLiteral("LOCAL:1A"), QStringLiteral("Kitchen"));
+    const Project numbered = pickerProject(QStringLiteral("2026-014"), QStringLiteral("Facade"));
+    const Project waiting = pickerProject(QStringLiteral("LOCAL:1A"), QStringLiteral("Kitchen"));
     const ProjectBadge::Size sizes[] = {ProjectBadge::Size::prominent, ProjectBadge::Size::regular,
                                         ProjectBadge::Size::compact};
     for (int row = 0; row < 3; ++row) {
@@ -165,12 +165,14 @@ const Registration badges("badge-kinds", [](Shot& shot) {
     shot.take(page);
 });
 
-const Registration editor("project-editor", [](Shot& shot) {
-    ProjectEditor sheet(project(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
-                                QStringLiteral("Acme Housing")),
+const Registration projectEditor("project-editor", [](Shot& shot) {
+    ProjectEditor sheet(pickerProject(QStringLiteral("2026-014"),
+                                      QStringLiteral("Facade renovation"),
+                                      QStringLiteral("Acme Housing")),
                         {});
     shot.take(sheet);
-    ProjectEditor waiting(project(QStringLiteral("LOCAL:1A"), QStringLiteral("Kitchen study")), {});
+    ProjectEditor waiting(
+        pickerProject(QStringLiteral("LOCAL:1A"), QStringLiteral("Kitchen study")), {});
     shot.take(waiting, QStringLiteral("no-number"));
 });
 

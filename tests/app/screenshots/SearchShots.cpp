@@ -25,7 +25,7 @@ using testing::saveSession;
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 
-Project project(const char* serial, const char* name, const char* client) {
+Project searchProject(const char* serial, const char* name, const char* client) {
     return {.serial = QString::fromUtf8(serial),
             .name = QString::fromUtf8(name),
             .clientName = QString::fromUtf8(client),
@@ -71,10 +71,10 @@ void takeScreen(Shot& shot, Screen& screen, const QString& title, QWidget* focus
 // A studio's last months: three clients, internal time and a running session.
 void searchableWork(Shot& shot) {
     AppModel& model = shot.model();
-    const Project facade = project("P26014", "Facade renovation, phase two", "Harbour Lofts");
-    const Project lobby = project("P26017", "Lobby and stairwell", "Harbour Lofts");
-    const Project library = project("P26021", "Reading room lighting", "City Library");
-    const Project kiosk = project("P26030", "Station kiosk", "");
+    const Project facade = searchProject("P26014", "Facade renovation, phase two", "Harbour Lofts");
+    const Project lobby = searchProject("P26017", "Lobby and stairwell", "Harbour Lofts");
+    const Project library = searchProject("P26021", "Reading room lighting", "City Library");
+    const Project kiosk = searchProject("P26030", "Station kiosk", "");
     addProjects(model, {facade, lobby, library, kiosk});
     const Instant now = shot.time().now();
     const auto save = [&](const Project& p, double daysAgo, double hours, const char* note,
@@ -158,7 +158,7 @@ const Registration searchNothing("search-nothing", [](Shot& shot) {
     takeScreen(shot, screen, QStringLiteral("Search"));
 });
 
-const Registration help("help", [](Shot& shot) {
+const Registration helpScreen("help", [](Shot& shot) {
     HelpView screen(shot.model());
     takeScreen(shot, screen, QStringLiteral("Help"));
 });

@@ -16,7 +16,7 @@
 namespace vok::shots {
 namespace {
 
-const QSize kPane(965, 760);
+const QSize kSetupPane(965, 760);
 
 const Administration::Scheme kMarrowby{
     .prefix = QStringLiteral("MW.R."), .includesYear = true, .digits = 3};
@@ -50,10 +50,10 @@ const Registration administrations("administrations", [](Shot& shot) {
     AppModel& model = shot.model();
     model.addAdministration(marrowby());
     AdministrationSettings page(model);
-    shot.take(page, {}, kPane);
+    shot.take(page, {}, kSetupPane);
 });
 
-const Registration editor("administration-editor", [](Shot& shot) {
+const Registration administrationEditor("administration-editor", [](Shot& shot) {
     AdministrationEditor sheet(marrowby(), {});
     shot.take(sheet);
     sheet.show();
@@ -86,7 +86,7 @@ void scrollToCard(QWidget& page, const char* card) {
 // Shows the page and lets the pass its showing starts finish.
 void showSettled(StudioSettings& page, AppModel& model) {
     page.setAttribute(Qt::WA_DontShowOnScreen);
-    page.resize(kPane);
+    page.resize(kSetupPane);
     page.show();
     testing::settle(
         [&model] { return !model.isSharing() && (model.shareSummary() || model.shareError()); });
@@ -96,18 +96,18 @@ void showSettled(StudioSettings& page, AppModel& model) {
 const Registration none("studio-none", [](Shot& shot) {
     openStudio(shot, {}, false);
     StudioSettings page(shot.model());
-    shot.take(page, {}, kPane);
+    shot.take(page, {}, kSetupPane);
     page.show();
     scrollToCard(page, "projectList");
-    shot.take(page, QStringLiteral("sharing"), kPane);
+    shot.take(page, QStringLiteral("sharing"), kSetupPane);
 });
 
 const Registration local("studio-local", [](Shot& shot) {
     StudioSettings page(shot.model());
-    shot.take(page, {}, kPane);
+    shot.take(page, {}, kSetupPane);
 });
 
-const Registration shared("studio-shared", [](Shot& shot) {
+const Registration studioShared("studio-shared", [](Shot& shot) {
     QTemporaryDir folder;
     openStudio(shot, folder.path(), true);
     AppModel& model = shot.model();
@@ -116,7 +116,7 @@ const Registration shared("studio-shared", [](Shot& shot) {
     // Nobody else yet: the status line has the row to itself.
     page.show();
     scrollToCard(page, "projectList");
-    shot.take(page, QStringLiteral("alone"), kPane);
+    shot.take(page, QStringLiteral("alone"), kSetupPane);
     // Two colleagues, as a pass over a busy studio folder would report them.
     SharedFolderSync::Summary summary = *model.shareSummary();
     summary.peersSeen = 2;
@@ -126,13 +126,13 @@ const Registration shared("studio-shared", [](Shot& shot) {
     if (auto* seen = page.findChild<QToolButton*>(QStringLiteral("computersSeenToggle")))
         seen->click();
     testing::VirtualTime::drain();
-    shot.take(page, {}, kPane);
+    shot.take(page, {}, kSetupPane);
     page.show();
     scrollToCard(page, "projectList");
-    shot.take(page, QStringLiteral("sharing"), kPane);
+    shot.take(page, QStringLiteral("sharing"), kSetupPane);
     page.show();
     scrollToEnd(page);
-    shot.take(page, QStringLiteral("end"), kPane);
+    shot.take(page, QStringLiteral("end"), kSetupPane);
 });
 
 const Registration unreachable("studio-unreachable", [](Shot& shot) {
@@ -143,11 +143,11 @@ const Registration unreachable("studio-unreachable", [](Shot& shot) {
     showSettled(page, model);
     model.setAutoUploadError(QStringLiteral("The studio folder is not mounted."));
     testing::VirtualTime::drain(); // the layouts settle over several passes
-    shot.take(page, {}, kPane);
+    shot.take(page, {}, kSetupPane);
     page.show();
     scrollToCard(page, "projectList");
-    shot.take(page, QStringLiteral("sharing"), kPane);
-    shot.take(page, QStringLiteral("end"), kPane);
+    shot.take(page, QStringLiteral("sharing"), kSetupPane);
+    shot.take(page, QStringLiteral("end"), kSetupPane);
 });
 
 } // namespace

@@ -8,16 +8,16 @@ using namespace vok::testing;
 
 namespace {
 
-constexpr double kMinute = 60;
-const Project kDesign{.serial = QStringLiteral("2024-001"),
-                      .name = QStringLiteral("Design"),
-                      .clientName = QStringLiteral("Acme")};
+constexpr double kMinuteSeconds = 60;
+const Project kDesignWork{.serial = QStringLiteral("2024-001"),
+                          .name = QStringLiteral("Design"),
+                          .clientName = QStringLiteral("Acme")};
 const Project kSite{.serial = QStringLiteral("2024-002"), .name = QStringLiteral("Site")};
 
 // The model of one computer with every service wired to it over fake back-ends.
 class SystemServicesTest : public ::testing::Test {
 protected:
-    SystemServicesTest() { addProjects(*model, {kDesign, kSite}); }
+    SystemServicesTest() { addProjects(*model, {kDesignWork, kSite}); }
 
     // New fakes for the next wiring.
     void freshFakes() {
@@ -66,7 +66,7 @@ TEST_F(SystemServicesTest, KeysSumUpWhatEachServiceDependsOn) {
               QStringLiteral("none|held|true|60|30"));
     EXPECT_EQ(SystemServices::idleKey(tracker, settings), QStringLiteral("none|true|10|true|60"));
 
-    startSession(kDesign);
+    startSession(kDesignWork);
     const QString id = tracker.current()->id;
     EXPECT_EQ(SystemServices::reminderKey(tracker, settings),
               id + QStringLiteral("|running|true|60|30"));
@@ -87,11 +87,11 @@ TEST_F(SystemServicesTest, EachChangeRestartsTheServicesThatDependOnIt) {
     auto services = wire();
     model->settings()->setFirstReminderMinutes(1);
     model->settings()->setRepeatReminderMinutes(10);
-    startSession(kDesign);
+    startSession(kDesignWork);
     idle->reads.clear();
 
     // Polls every 15 s from the session's start; reminded after a minute of running time.
-    time->advance(1.5 * kMinute);
+    time->advance(1.5 * kMinuteSeconds);
     EXPECT_THAT(idleReads(), ::testing::ElementsAre(15, 30, 45, 60, 75, 90));
     EXPECT_THAT(notifier->remindedAt(), ::testing::ElementsAre(60));
 
@@ -121,10 +121,10 @@ TEST_F(SystemServicesTest, EachChangeRestartsTheServicesThatDependOnIt) {
     idle->reads.clear();
     startSession(kSite);
     const Instant started = time->now();
-    time->advance(kMinute);
+    time->advance(kMinuteSeconds);
     EXPECT_EQ(idle->reads.front(), started + 15);
     EXPECT_EQ(notifier->posted.size(), 4u);
-    EXPECT_EQ(notifier->posted.back().at, started + kMinute);
+    EXPECT_EQ(notifier->posted.back().at, started + kMinuteSeconds);
 }
 
 TEST_F(SystemServicesTest, RemindsAtTheFirstAndRepeatMinutesOfRunningTime) {
@@ -148,20 +148,20 @@ TEST_F(SystemServicesTest, RemindsAtTheFirstAndRepeatMinutesOfRunningTime) {
         SCOPED_TRACE(c.what);
         Computer fresh{time};
         model = fresh.makeModel();
-        addProjects(*model, {kDesign});
+        addProjects(*model, {kDesignWork});
         freshFakes();
         auto services = wire();
         model->settings()->setIdleDetectionEnabled(false);
         model->settings()->setRepeatReminderMinutes(c.repeat);
-        startSession(kDesign);
+        startSession(kDesignWork);
         const Instant start = time->now();
         for (size_t i = 0; i + 1 < c.pauses.size(); i += 2) {
-            time->advance(start + c.pauses[i] * kMinute - time->now());
+            time->advance(start + c.pauses[i] * kMinuteSeconds - time->now());
             model->tracker()->pause(time->now());
-            time->advance(start + c.pauses[i + 1] * kMinute - time->now());
+            time->advance(start + c.pauses[i + 1] * kMinuteSeconds - time->now());
             model->tracker()->resume();
         }
-        time->advance(start + c.until * kMinute - time->now());
+        time->advance(start + c.until * kMinuteSeconds - time->now());
         EXPECT_EQ(notifier->remindedAt(), c.remindedAt);
         ASSERT_FALSE(notifier->posted.empty());
         const Notifier::Notification& first = notifier->posted.front().notification;
@@ -197,8 +197,8 @@ TEST_F(SystemServicesTest, NoRemindersWhenTheyAreOffOrNoServerTakesThem) {
         model->settings()->setIdleDetectionEnabled(false);
         model->settings()->setRemindersEnabled(c.enabled);
         model->settings()->setFirstReminderMinutes(c.first);
-        startSession(kDesign);
-        time->advance(3 * 60 * kMinute);
+        startSession(kDesignWork);
+        time->advance(3 * 60 * kMinuteSeconds);
         EXPECT_TRUE(notifier->posted.empty());
         EXPECT_EQ(notifier->asked, c.asked);
         run(model->stop());
@@ -211,8 +211,8 @@ TEST_F(SystemServicesTest, ReminderButtonsPauseAndStopTheSession) {
     notifier->press(QStringLiteral("PAUSE")); // nothing tracked: nothing happens
     EXPECT_FALSE(model->tracker()->current());
 
-    startSession(kDesign);
-    time->advance(61 * kMinute);
+    startSession(kDesignWork);
+    time->advance(61 * kMinuteSeconds);
     ASSERT_EQ(notifier->posted.size(), 1u);
     notifier->press(QStringLiteral("default"));
     EXPECT_TRUE(model->tracker()->isRunning());
@@ -230,15 +230,15 @@ TEST_F(SystemServicesTest, ReminderButtonsPauseAndStopTheSession) {
 TEST_F(SystemServicesTest, TheHotKeyTogglesWhileItsSettingIsOn) {
     auto services = wire();
     EXPECT_TRUE(hotKey->held);
-    model->tracker()->start(kDesign, QString(), QString());
-    time->advance(2 * kMinute);
+    model->tracker()->start(kDesignWork, QString(), QString());
+    time->advance(2 * kMinuteSeconds);
     run(model->stop());
 
     hotKey->press();
     VirtualTime::drain();
     ASSERT_TRUE(model->tracker()->isRunning()); // the last project again
-    EXPECT_EQ(model->tracker()->current()->projectSerial, kDesign.serial);
-    time->advance(2 * kMinute);
+    EXPECT_EQ(model->tracker()->current()->projectSerial, kDesignWork.serial);
+    time->advance(2 * kMinuteSeconds);
     hotKey->press();
     VirtualTime::drain();
     EXPECT_FALSE(model->tracker()->current());
@@ -264,20 +264,20 @@ TEST_F(SystemServicesTest, IdleDecisionsReachTheModel) {
     } cases[] = {
         {"pausing", true, 15, true, false, std::nullopt},
         {"stopping", true, 70, false, true, std::nullopt},
-        {"reporting", false, 30, false, false, 30 * kMinute},
+        {"reporting", false, 30, false, false, 30 * kMinuteSeconds},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Computer fresh{time};
         model = fresh.makeModel();
-        addProjects(*model, {kDesign});
+        addProjects(*model, {kDesignWork});
         freshFakes();
         auto services = wire();
         model->settings()->setIdlePauses(c.pauses);
-        startSession(kDesign);
-        time->advance(c.awayMinutes * kMinute);
+        startSession(kDesignWork);
+        time->advance(c.awayMinutes * kMinuteSeconds);
         idle->input();
-        time->advance(kMinute);
+        time->advance(kMinuteSeconds);
         EXPECT_EQ(model->tracker()->isPaused(), c.paused);
         EXPECT_EQ(!model->tracker()->current(), c.stopped);
         EXPECT_EQ(model->idleReport() ? std::optional(model->idleReport()->seconds) : std::nullopt,

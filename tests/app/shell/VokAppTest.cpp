@@ -100,8 +100,11 @@ TEST_F(VokAppTest, NoWelcomeOnceSetupIsDoneOrAFileWasOpened) {
     auto app = std::make_unique<VokApp>(fresh.defaults, fresh.desktop(), fresh.dataFolder);
     auto done = launch(app->startUp());
     app->openFiles({fresh.root.filePath(QStringLiteral("missing.vok"))});
-    time->advance(1);
-    testing::settle([&] { return *done; });
+    // The start-up reaches its pause only after the books are read on a worker.
+    EXPECT_TRUE(testing::settle([&] {
+        time->advance(1);
+        return *done;
+    }));
     EXPECT_EQ(app->window(VokApp::WindowId::welcome), nullptr);
     ASSERT_NE(app->window(VokApp::WindowId::file), nullptr);
     EXPECT_TRUE(testing::settle([&] { return app->window(VokApp::WindowId::file)->isVisible(); }));

@@ -10,7 +10,7 @@ namespace {
 
 using testing::session;
 
-const QTimeZone amsterdam("Europe/Amsterdam");
+const QTimeZone kAmsterdam("Europe/Amsterdam");
 
 // Sessions of one export on both sides of both clock changes of 2024, given out of order, so
 // the remembered offsets are reused forward and back across a change.
@@ -40,14 +40,14 @@ TEST(SessionRow, AnExportAcrossClockChangesGivesEachSessionItsOwnLocalTimes) {
         entries.append(session("6F9619FF-8B86-D011-B42D-00C04FC964FF", c.start, c.end));
 
     // The row by itself, the rows of the whole list and the lines of the export agree.
-    const QList<QStringList> rows = EntryExporter::rows(entries, QString(), amsterdam);
+    const QList<QStringList> rows = EntryExporter::rows(entries, QString(), kAmsterdam);
     ASSERT_EQ(rows.size(), std::size(kAcrossChanges));
-    const QString csv = EntryExporter::csv(entries, QString(), amsterdam);
+    const QString csv = EntryExporter::csv(entries, QString(), kAmsterdam);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const auto& c = kAcrossChanges[i];
         const QStringList expected{c.date, c.day, c.from, c.to};
         EXPECT_EQ(rows[i].mid(1, 4), expected) << c.start;
-        EXPECT_EQ(EntryExporter::row(entries[i], QString(), amsterdam), rows[i]) << c.start;
+        EXPECT_EQ(EntryExporter::row(entries[i], QString(), kAmsterdam), rows[i]) << c.start;
         EXPECT_TRUE(csv.contains(rows[i].join(u',') + u'\n')) << c.start;
     }
 }
@@ -60,11 +60,11 @@ TEST(SessionRow, TimesheetAndExportShareTheColumnsAndTheRow) {
     const TimeEntry e = session("6F9619FF-8B86-D011-B42D-00C04FC964FF", "2024-03-31T00:59:00Z",
                                 "2024-03-31T01:30:00Z");
     const Timesheet sheet(
-        TimesheetPeriod(TimesheetPeriod::Kind::week, e.startedAt, Calendar::iso8601(amsterdam)),
+        TimesheetPeriod(TimesheetPeriod::Kind::week, e.startedAt, Calendar::iso8601(kAmsterdam)),
         QStringLiteral("Sam"), {e});
-    const QStringList lines = sheet.csv(amsterdam).split(u'\n');
+    const QStringList lines = sheet.csv(kAmsterdam).split(u'\n');
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[1], EntryExporter::row(e, QStringLiteral("Sam"), amsterdam).join(u','));
+    EXPECT_EQ(lines[1], EntryExporter::row(e, QStringLiteral("Sam"), kAmsterdam).join(u','));
 }
 
 } // namespace

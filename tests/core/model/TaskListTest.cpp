@@ -8,7 +8,7 @@
 namespace vok {
 namespace {
 
-constexpr Instant t0 = 1'767'225'600; // 2026-01-01 00:00:00 UTC
+constexpr Instant kListStart = 1'767'225'600; // 2026-01-01 00:00:00 UTC
 
 QStringList list(std::initializer_list<const char*> names) {
     QStringList out;
@@ -39,46 +39,46 @@ TEST(TaskList, normalizedTidiesAndDropsBlanksDuplicatesAndGeneral) {
 }
 
 TEST(TaskList, enabledOnlyWhileATaskRemains) {
-    const TaskList noTasks(true, {}, t0);
+    const TaskList noTasks(true, {}, kListStart);
     EXPECT_FALSE(noTasks.isEnabled());
     EXPECT_TRUE(noTasks.choices().isEmpty());
     EXPECT_EQ(noTasks.defaultTask(), QString());
 
-    const TaskList onlyGeneral(true, list({"General", " "}), t0);
+    const TaskList onlyGeneral(true, list({"General", " "}), kListStart);
     EXPECT_FALSE(onlyGeneral.isEnabled());
     EXPECT_TRUE(onlyGeneral.tasks().isEmpty());
 
-    const TaskList enabled(true, list({"Design", "Review"}), t0);
+    const TaskList enabled(true, list({"Design", "Review"}), kListStart);
     EXPECT_TRUE(enabled.isEnabled());
     EXPECT_EQ(enabled.choices(), list({"General", "Design", "Review"}));
     EXPECT_EQ(enabled.defaultTask(), QStringLiteral("General"));
 
-    const TaskList off(false, list({"Design"}), t0);
+    const TaskList off(false, list({"Design"}), kListStart);
     EXPECT_EQ(off.tasks(), list({"Design"}));
     EXPECT_TRUE(off.choices().isEmpty());
     EXPECT_EQ(off.defaultTask(), QString());
 }
 
 TEST(TaskList, withKeepsAbsentValuesAndStampsTheMoment) {
-    const TaskList base(true, list({"Design"}), t0);
-    const TaskList renamed = base.with(std::nullopt, list({"Build", "build "}), t0 + 5);
+    const TaskList base(true, list({"Design"}), kListStart);
+    const TaskList renamed = base.with(std::nullopt, list({"Build", "build "}), kListStart + 5);
     EXPECT_TRUE(renamed.isEnabled());
     EXPECT_EQ(renamed.tasks(), list({"Build"}));
-    EXPECT_EQ(renamed.updatedAt(), t0 + 5);
+    EXPECT_EQ(renamed.updatedAt(), kListStart + 5);
 
-    const TaskList switchedOff = base.with(false, std::nullopt, t0 + 6);
+    const TaskList switchedOff = base.with(false, std::nullopt, kListStart + 6);
     EXPECT_FALSE(switchedOff.isEnabled());
     EXPECT_EQ(switchedOff.tasks(), list({"Design"}));
 
-    const TaskList emptied = base.with(std::nullopt, list({"general"}), t0 + 7);
+    const TaskList emptied = base.with(std::nullopt, list({"general"}), kListStart + 7);
     EXPECT_FALSE(emptied.isEnabled());
     EXPECT_TRUE(emptied.tasks().isEmpty());
 
-    EXPECT_FALSE(TaskList(false, {}, t0).with(true, std::nullopt, t0).isEnabled());
+    EXPECT_FALSE(TaskList(false, {}, kListStart).with(true, std::nullopt, kListStart).isEnabled());
 }
 
 TEST(TaskList, canAddOnlyNewNonBlankNames) {
-    const TaskList off(false, list({"Design", "Review code"}), t0);
+    const TaskList off(false, list({"Design", "Review code"}), kListStart);
     struct Case {
         const char* name;
         bool canAdd;
@@ -116,7 +116,7 @@ TEST(TaskListJson, storeFormIsCompactInFieldOrderWithSecondsSince2001) {
 }
 
 TEST(TaskListJson, roundTripsAndKeepsTheDistantPast) {
-    const TaskList tasks(true, list({"Design"}), t0);
+    const TaskList tasks(true, list({"Design"}), kListStart);
     for (const DateCoding coding : {DateCoding::iso8601, DateCoding::secondsSince2001}) {
         EXPECT_EQ(TaskList::fromJson(test::objectOf(tasks.toJson(coding)), coding), tasks);
         EXPECT_EQ(TaskList::fromJson(test::objectOf(TaskList().toJson(coding)), coding),

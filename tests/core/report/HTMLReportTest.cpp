@@ -19,16 +19,16 @@ using Kind = TimesheetPeriod::Kind;
 
 namespace {
 
-const QTimeZone kZone("Europe/Amsterdam");
-const Calendar kCalendar = Calendar::iso8601(kZone);
+const QTimeZone kReportZone("Europe/Amsterdam");
+const Calendar kReportCalendar = Calendar::iso8601(kReportZone);
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
-Instant at(int y, int m, int d, int hour = 0) {
-    return kCalendar.instant(QDate(y, m, d), QTime(hour, 0));
+Instant onDay(int y, int m, int d, int hour = 0) {
+    return kReportCalendar.instant(QDate(y, m, d), QTime(hour, 0));
 }
 
-TimesheetPeriod period(Kind kind, int y, int m, int d) {
-    return TimesheetPeriod(kind, at(y, m, d, 12), kCalendar);
+TimesheetPeriod reportPeriod(Kind kind, int y, int m, int d) {
+    return TimesheetPeriod(kind, onDay(y, m, d, 12), kReportCalendar);
 }
 
 StudioHours::Record record(const QString& person, Instant day, double seconds,
@@ -50,7 +50,7 @@ StudioHours::Record record(const QString& person, Instant day, double seconds,
 QString make(const StudioHours::Snapshot& snapshot, const TimesheetPeriod& p,
              const QString& query = {}, const std::optional<QString>& csv = std::nullopt,
              const QString& studio = QStringLiteral("Analytics")) {
-    return HTMLReport::make(snapshot, p, studio, query, csv, kCalendar, kEnglish);
+    return HTMLReport::make(snapshot, p, studio, query, csv, kReportCalendar, kEnglish);
 }
 
 // The text of the element with this id.
@@ -75,10 +75,10 @@ QJsonObject rowsData(const QString& page) {
 
 // One packed column's numbers, given its type's name, from `at`, which it moves past the
 // column's padding.
-std::vector<double> column(const QByteArray& bytes, qsizetype& at, const QString& type,
+std::vector<double> column(const QByteArray& bytes, qsizetype& onDay, const QString& type,
                            qsizetype length) {
     std::vector<double> values;
-    const uchar* data = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    const uchar* data = reinterpret_cast<const uchar*>(bytes.constData()) + onDay;
     qsizetype width = 0;
     for (qsizetype i = 0; i < length; ++i) {
         if (type == u"u8")
@@ -97,7 +97,7 @@ std::vector<double> column(const QByteArray& bytes, qsizetype& at, const QString
         else
             ADD_FAILURE() << "unknown column type " << type.toStdString();
     }
-    at += (length * width + 7) / 8 * 8;
+    onDay += (length * width + 7) / 8 * 8;
     return values;
 }
 
@@ -121,11 +121,11 @@ QJsonArray rowsJson(const QString& page) {
     qToBigEndian(quint32(size), zipped.data());
     const QByteArray bytes = qUncompress(zipped + *decoded);
     EXPECT_EQ(bytes.size(), size);
-    qsizetype at = 0;
+    qsizetype onDay = 0;
     std::array<std::vector<double>, 6> columns;
     for (qsizetype c = 0; c < 6; ++c)
-        columns[size_t(c)] = column(bytes, at, types[c].toString(), length);
-    if (at != bytes.size() || columns[5].size() != size_t(length))
+        columns[size_t(c)] = column(bytes, onDay, types[c].toString(), length);
+    if (onDay != bytes.size() || columns[5].size() != size_t(length))
         return {};
     const auto text = [&](double index) {
         EXPECT_LT(index, strings.size());
@@ -196,18 +196,18 @@ TEST(HTMLReportTest, QuotesTextSoItCannotCloseTheScript) {
 }
 
 TEST(HTMLReportTest, NamesTheFileAfterThePeriod) {
-    EXPECT_EQ(HTMLReport::fileName(period(Kind::week, 2025, 3, 5), kCalendar),
+    EXPECT_EQ(HTMLReport::fileName(reportPeriod(Kind::week, 2025, 3, 5), kReportCalendar),
               QStringLiteral("vok-2025-W10-studio.html"));
-    EXPECT_EQ(HTMLReport::fileName(period(Kind::month, 2025, 3, 5), kCalendar),
+    EXPECT_EQ(HTMLReport::fileName(reportPeriod(Kind::month, 2025, 3, 5), kReportCalendar),
               QStringLiteral("vok-2025-03-studio.html"));
-    EXPECT_EQ(HTMLReport::fileName(period(Kind::year, 2025, 3, 5), kCalendar),
+    EXPECT_EQ(HTMLReport::fileName(reportPeriod(Kind::year, 2025, 3, 5), kReportCalendar),
               QStringLiteral("vok-2025-studio.html"));
 }
 
 TEST(HTMLReportTest, WritesStudioNameAndTitleEscapedOnly) {
     StudioHours::Snapshot snapshot;
     const QString page =
-        make(snapshot, period(Kind::month, 2025, 3, 1), {}, std::nullopt, "R&D <Studio>");
+        make(snapshot, reportPeriod(Kind::month, 2025, 3, 1), {}, std::nullopt, "R&D <Studio>");
     EXPECT_TRUE(page.contains(u"<title>R&amp;D &lt;Studio&gt;: March 2025</title>"));
     EXPECT_TRUE(page.contains(u"<p class=\"eyebrow\">R&amp;D &lt;Studio&gt;</p>"));
     EXPECT_TRUE(page.contains(u"<h1>March 2025</h1>"));
@@ -218,8 +218,8 @@ TEST(HTMLReportTest, WritesStudioNameAndTitleEscapedOnly) {
 TEST(HTMLReportTest, NoteHoldingAClosingScriptTagKeepsThePageWhole) {
     StudioHours::Snapshot snapshot;
     const QString note = QStringLiteral("</script><script>alert(1)</script><!-- & more");
-    snapshot.records << record("Anna", at(2025, 3, 5), 3600, note);
-    const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+    snapshot.records << record("Anna", onDay(2025, 3, 5), 3600, note);
+    const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5));
 
     // The three script elements the page has, opened and closed once each, and nothing more.
     EXPECT_EQ(page.count(QStringLiteral("<script"), Qt::CaseInsensitive), 3);
@@ -235,7 +235,7 @@ TEST(HTMLReportTest, NoteHoldingAClosingScriptTagKeepsThePageWhole) {
 
 TEST(HTMLReportTest, WritesRowsInDayThenPersonOrder) {
     StudioHours::Snapshot snapshot;
-    StudioHours::Record internal = record("anna", at(2025, 3, 4), 90.5, "Line\nand\ttab\u0001");
+    StudioHours::Record internal = record("anna", onDay(2025, 3, 4), 90.5, "Line\nand\ttab\u0001");
     internal.isInternal = true;
     internal.clientName = QStringLiteral("Acme");
     internal.projectNumber.clear();
@@ -243,10 +243,10 @@ TEST(HTMLReportTest, WritesRowsInDayThenPersonOrder) {
     internal.task.clear();
     // Out of order on purpose: the page orders by day, then by person in plain text order
     // (upper case before lower case), keeping equal ones as they came.
-    snapshot.records << record("Zed", at(2025, 3, 5), 90.4) << internal
-                     << record("Anna", at(2025, 3, 4), 7200, "first")
-                     << record("Anna", at(2025, 3, 4), 60, "second");
-    const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+    snapshot.records << record("Zed", onDay(2025, 3, 5), 90.4) << internal
+                     << record("Anna", onDay(2025, 3, 4), 7200, "first")
+                     << record("Anna", onDay(2025, 3, 4), 60, "second");
+    const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5));
 
     EXPECT_EQ(
         rowsJson(page),
@@ -273,11 +273,11 @@ TEST(HTMLReportTest, RowTextsComeBackUnchanged) {
     };
     StudioHours::Snapshot snapshot;
     for (const char16_t* text : texts) {
-        StudioHours::Record r = record(QString::fromUtf16(text), at(2025, 3, 4), 60);
+        StudioHours::Record r = record(QString::fromUtf16(text), onDay(2025, 3, 4), 60);
         r.clientName = r.projectName = r.projectNumber = r.task = r.note = r.person;
         snapshot.records << r;
     }
-    const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+    const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5));
     const QString data = rowsText(page);
     for (QChar c : {u'<', u'>', u'&'})
         EXPECT_FALSE(data.contains(c)) << int(c.unicode());
@@ -310,8 +310,8 @@ TEST(HTMLReportTest, WritesWholeSecondsOfAnySizeInTheNarrowestColumnThatHoldsThe
     for (const auto& c : cases) {
         StudioHours::Snapshot snapshot;
         for (double s : c.seconds)
-            snapshot.records << record("Anna", at(2025, 3, 4), s, QString::number(s));
-        const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+            snapshot.records << record("Anna", onDay(2025, 3, 4), s, QString::number(s));
+        const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5));
         EXPECT_EQ(rowsData(page)[u"columns"].toArray()[3].toString(), QLatin1StringView(c.type));
         const QJsonArray rows = rowsJson(page);
         ASSERT_EQ(rows.size(), qsizetype(c.seconds.size())) << c.type;
@@ -324,11 +324,11 @@ TEST(HTMLReportTest, WritesEachRepeatedTextAndProjectOnce) {
     StudioHours::Snapshot snapshot;
     const QString note = QStringLiteral("Weekly planning with the whole facade team");
     for (int i = 0; i < 500; ++i) {
-        StudioHours::Record r = record(i % 2 ? "Anna" : "Bob", at(2025, 3, 3 + i % 7), 60, note);
+        StudioHours::Record r = record(i % 2 ? "Anna" : "Bob", onDay(2025, 3, 3 + i % 7), 60, note);
         r.projectName = QStringLiteral("Riverside library extension");
         snapshot.records << r;
     }
-    const QString page = make(snapshot, period(Kind::week, 2025, 3, 5));
+    const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5));
     for (const QString& text : {note, QStringLiteral("Riverside library extension"),
                                 QStringLiteral("2025-014"), QStringLiteral("Anna")})
         EXPECT_EQ(page.count(text), 1) << text.toStdString();
@@ -341,10 +341,10 @@ TEST(HTMLReportTest, WritesEachRepeatedTextAndProjectOnce) {
 TEST(HTMLReportTest, WritesDaysInTheCalendarsZoneAndDamagedSecondsAsNone) {
     StudioHours::Snapshot snapshot;
     // 00:00 in Amsterdam is still the day before in UTC.
-    snapshot.records << record("Anna", at(2025, 3, 3), std::numeric_limits<double>::infinity())
-                     << record("Anna", at(2025, 3, 9), std::numeric_limits<double>::quiet_NaN())
-                     << record("Anna", at(2025, 3, 9), 1e300);
-    const QJsonArray rows = rowsJson(make(snapshot, period(Kind::week, 2025, 3, 5)));
+    snapshot.records << record("Anna", onDay(2025, 3, 3), std::numeric_limits<double>::infinity())
+                     << record("Anna", onDay(2025, 3, 9), std::numeric_limits<double>::quiet_NaN())
+                     << record("Anna", onDay(2025, 3, 9), 1e300);
+    const QJsonArray rows = rowsJson(make(snapshot, reportPeriod(Kind::week, 2025, 3, 5)));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].toObject()[u"d"].toString(), QStringLiteral("2025-03-03"));
     EXPECT_EQ(rows[2].toObject()[u"d"].toString(), QStringLiteral("2025-03-09"));
@@ -354,12 +354,12 @@ TEST(HTMLReportTest, WritesDaysInTheCalendarsZoneAndDamagedSecondsAsNone) {
 
 TEST(HTMLReportTest, KeepsOnlyThePeriodsRecordsMatchingTheSearch) {
     StudioHours::Snapshot snapshot;
-    snapshot.records << record("Anna", at(2025, 3, 2), 60)   // the week before
-                     << record("Anna", at(2025, 3, 3), 120)  // Monday
-                     << record("Bob", at(2025, 3, 9), 180)   // Sunday
-                     << record("Café", at(2025, 3, 10), 240) // the week after
+    snapshot.records << record("Anna", onDay(2025, 3, 2), 60)   // the week before
+                     << record("Anna", onDay(2025, 3, 3), 120)  // Monday
+                     << record("Bob", onDay(2025, 3, 9), 180)   // Sunday
+                     << record("Café", onDay(2025, 3, 10), 240) // the week after
         ;
-    const TimesheetPeriod week = period(Kind::week, 2025, 3, 5);
+    const TimesheetPeriod week = reportPeriod(Kind::week, 2025, 3, 5);
     EXPECT_EQ(rowsJson(make(snapshot, week)).size(), 2);
     EXPECT_EQ(rowsJson(make(snapshot, week, QStringLiteral("  bob "))).size(), 1);
     EXPECT_EQ(rowsJson(make(snapshot, week, QStringLiteral("nobody"))).size(), 0);
@@ -369,9 +369,9 @@ TEST(HTMLReportTest, KeepsOnlyThePeriodsRecordsMatchingTheSearch) {
 TEST(HTMLReportTest, ThePageIsPlainAsciiAndItsRowsReadBackWhole) {
     StudioHours::Snapshot snapshot;
     snapshot.people = {QStringLiteral("Zo\u00eb")};
-    snapshot.records << record("Chlo\u00e9 \U0001F680", at(2025, 3, 3), 120);
-    const QString page =
-        make(snapshot, period(Kind::week, 2025, 3, 5), {}, std::nullopt, "Caf\u00e9 \u00b7 Studio");
+    snapshot.records << record("Chlo\u00e9 \U0001F680", onDay(2025, 3, 3), 120);
+    const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5), {}, std::nullopt,
+                              "Caf\u00e9 \u00b7 Studio");
     EXPECT_TRUE(
         std::all_of(page.cbegin(), page.cend(), [](QChar c) { return c.unicode() < 0x80; }));
     EXPECT_TRUE(page.contains(u"<p class=\"eyebrow\">Caf&#233; &#183; Studio</p>"));
@@ -383,8 +383,8 @@ TEST(HTMLReportTest, ThePageIsPlainAsciiAndItsRowsReadBackWhole) {
 TEST(HTMLReportTest, ListsPeopleWithoutHoursOnlyWithoutASearch) {
     StudioHours::Snapshot snapshot;
     snapshot.people = {QStringLiteral("Anna"), QStringLiteral("<Bob>"), QStringLiteral("Cleo")};
-    snapshot.records << record("Anna", at(2025, 3, 3), 120);
-    const TimesheetPeriod week = period(Kind::week, 2025, 3, 5);
+    snapshot.records << record("Anna", onDay(2025, 3, 3), 120);
+    const TimesheetPeriod week = reportPeriod(Kind::week, 2025, 3, 5);
 
     const QString page = make(snapshot, week);
     EXPECT_TRUE(page.contains(u"<h2>Nothing uploaded for this period</h2>"));
@@ -406,7 +406,7 @@ TEST(HTMLReportTest, ListsPeopleWithoutHoursOnlyWithoutASearch) {
 
 TEST(HTMLReportTest, WritesBucketsAndHeadingsForThePeriodKind) {
     StudioHours::Snapshot snapshot;
-    const QString year = make(snapshot, period(Kind::year, 2025, 6, 1));
+    const QString year = make(snapshot, reportPeriod(Kind::year, 2025, 6, 1));
     EXPECT_EQ(bucketsText(year),
               QStringLiteral(
                   "[{k:\"2025-01\",l:\"Jan\",s:\"2025\"},{k:\"2025-02\",l:\"Feb\",s:\"2025\"},"
@@ -420,7 +420,7 @@ TEST(HTMLReportTest, WritesBucketsAndHeadingsForThePeriodKind) {
     EXPECT_TRUE(year.contains(u"<h2><span>Sessions by month</span>"));
 
     // Week 1 of 2026 crosses New Year.
-    const QString week = make(snapshot, period(Kind::week, 2026, 1, 1));
+    const QString week = make(snapshot, reportPeriod(Kind::week, 2026, 1, 1));
     EXPECT_EQ(bucketsText(week),
               QStringLiteral("[{k:\"2025-12-29\",l:\"29\",s:\"Mon\"},{k:\"2025-12-30\",l:\"30\","
                              "s:\"Tue\"},{k:\"2025-12-31\",l:\"31\",s:\"Wed\"},{k:\"2026-01-01\","
@@ -432,14 +432,14 @@ TEST(HTMLReportTest, WritesBucketsAndHeadingsForThePeriodKind) {
     EXPECT_TRUE(week.contains(u"<h2><span>Every session</span>"));
 
     // The month of the DST change still has one bucket per day.
-    const QString march = bucketsText(make(snapshot, period(Kind::month, 2025, 3, 30)));
+    const QString march = bucketsText(make(snapshot, reportPeriod(Kind::month, 2025, 3, 30)));
     EXPECT_EQ(march.count(u"{k:"), 31);
     EXPECT_TRUE(march.endsWith(u"{k:\"2025-03-31\",l:\"31\",s:\"Mon\"}]"));
 }
 
 TEST(HTMLReportTest, LinksTheSpreadsheetOnlyWhenNamed) {
     StudioHours::Snapshot snapshot;
-    const TimesheetPeriod week = period(Kind::week, 2025, 3, 5);
+    const TimesheetPeriod week = reportPeriod(Kind::week, 2025, 3, 5);
     const QString without = make(snapshot, week);
     EXPECT_FALSE(without.contains(u"as a spreadsheet"));
     EXPECT_FALSE(without.contains(u"<a "));
@@ -452,8 +452,8 @@ TEST(HTMLReportTest, LinksTheSpreadsheetOnlyWhenNamed) {
 }
 
 TEST(HTMLReportTest, SaysWhenItWasMadeInTheUsersLocale) {
-    const ScopedClock clock(at(2025, 3, 5, 10));
-    const QString page = make(StudioHours::Snapshot(), period(Kind::week, 2025, 3, 5));
+    const ScopedClock clock(onDay(2025, 3, 5, 10));
+    const QString page = make(StudioHours::Snapshot(), reportPeriod(Kind::week, 2025, 3, 5));
     static const QRegularExpression made(
         // ICU may put a narrow no-break space before AM, written as a reference.
         QStringLiteral("<p>Made Mar 5, 2025, 10:00(\\s|&#8239;)?AM from the timesheets uploaded "
@@ -466,7 +466,7 @@ TEST(HTMLReportTest, SaysWhenItWasMadeInTheUsersLocale) {
 }
 
 TEST(HTMLReportTest, PageHasTheHeadAndTheElementsItsProgramUses) {
-    const QString page = make(StudioHours::Snapshot(), period(Kind::week, 2025, 3, 5));
+    const QString page = make(StudioHours::Snapshot(), reportPeriod(Kind::week, 2025, 3, 5));
     EXPECT_TRUE(page.startsWith(u"<!doctype html>\n<html lang=\"en\">"));
     EXPECT_TRUE(page.contains(u"<meta charset=\"utf-8\">"));
     EXPECT_TRUE(

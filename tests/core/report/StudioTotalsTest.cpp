@@ -13,14 +13,14 @@ using Snapshot = StudioHours::Snapshot;
 
 namespace {
 
-const QTimeZone kZone = amsterdam();
-const Calendar kCalendar = isoIn(kZone);
+const QTimeZone kTotalsZone = amsterdam();
+const Calendar kTotalsCalendar = isoIn(kTotalsZone);
 
 Record record(const char* id, const QDate& day, double seconds, const QString& person = "Sam") {
     Record r;
     r.id = QString::fromLatin1(id);
     r.person = person;
-    r.day = at(kZone, day.year(), day.month(), day.day());
+    r.day = at(kTotalsZone, day.year(), day.month(), day.day());
     r.seconds = seconds;
     return r;
 }
@@ -38,8 +38,8 @@ Record internal(Record r, const QString& description) {
     return r;
 }
 
-TimesheetPeriod period(Kind kind, int y, int m, int d) {
-    return TimesheetPeriod(kind, at(kZone, y, m, d, 12), kCalendar);
+TimesheetPeriod totalsPeriod(Kind kind, int y, int m, int d) {
+    return TimesheetPeriod(kind, at(kTotalsZone, y, m, d, 12), kTotalsCalendar);
 }
 
 QStringList idsOf(const QList<Record>& records) {
@@ -61,32 +61,34 @@ QStringList titles(const QList<StudioHours::Total>& totals) {
 TEST(StudioTotals, AnEmptySnapshotStillHasItsBuckets) {
     Snapshot snapshot;
     snapshot.people = QStringList{"Ann", "Sam"};
-    const TimesheetPeriod march = period(Kind::month, 2025, 3, 1);
+    const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
     EXPECT_TRUE(snapshot.isEmpty());
     EXPECT_EQ(snapshot.totalSeconds(), 0);
     EXPECT_TRUE(Snapshot::byPerson(snapshot.records).isEmpty());
     EXPECT_TRUE(snapshot.byClient(march).isEmpty());
-    EXPECT_EQ(snapshot.peopleWithNothing(march, kCalendar), snapshot.people);
-    EXPECT_EQ(snapshot.byDay(march, kCalendar).size(), 31);
-    EXPECT_EQ(snapshot.byDay(period(Kind::month, 2024, 2, 1), kCalendar).size(), 29);
-    EXPECT_EQ(snapshot.byDay(period(Kind::week, 2025, 3, 5), kCalendar).size(), 7);
-    const auto year = snapshot.byDay(period(Kind::year, 2025, 3, 5), kCalendar);
+    EXPECT_EQ(snapshot.peopleWithNothing(march, kTotalsCalendar), snapshot.people);
+    EXPECT_EQ(snapshot.byDay(march, kTotalsCalendar).size(), 31);
+    EXPECT_EQ(snapshot.byDay(totalsPeriod(Kind::month, 2024, 2, 1), kTotalsCalendar).size(), 29);
+    EXPECT_EQ(snapshot.byDay(totalsPeriod(Kind::week, 2025, 3, 5), kTotalsCalendar).size(), 7);
+    const auto year = snapshot.byDay(totalsPeriod(Kind::year, 2025, 3, 5), kTotalsCalendar);
     ASSERT_EQ(year.size(), 12);
-    EXPECT_EQ(year[0], (StudioHours::Bucket{at(kZone, 2025, 1, 1), 0}));
-    EXPECT_EQ(year[11].day, at(kZone, 2025, 12, 1));
+    EXPECT_EQ(year[0], (StudioHours::Bucket{at(kTotalsZone, 2025, 1, 1), 0}));
+    EXPECT_EQ(year[11].day, at(kTotalsZone, 2025, 12, 1));
 }
 
 TEST(StudioTotals, BucketsByDayAcrossAClockChangeAndByMonth) {
     const QList<Record> records{
         record("a", QDate(2025, 3, 24), 60), record("b", QDate(2025, 3, 30), 100),
         record("c", QDate(2025, 3, 30), 20), record("d", QDate(2025, 4, 7), 999)};
-    const auto week = Snapshot::buckets(period(Kind::week, 2025, 3, 26), records, kCalendar);
+    const auto week =
+        Snapshot::buckets(totalsPeriod(Kind::week, 2025, 3, 26), records, kTotalsCalendar);
     ASSERT_EQ(week.size(), 7);
-    EXPECT_EQ(week[0], (StudioHours::Bucket{at(kZone, 2025, 3, 24), 60}));
-    EXPECT_EQ(week[6], (StudioHours::Bucket{at(kZone, 2025, 3, 30), 120}));
-    const auto year = Snapshot::buckets(period(Kind::year, 2025, 1, 1), records, kCalendar);
+    EXPECT_EQ(week[0], (StudioHours::Bucket{at(kTotalsZone, 2025, 3, 24), 60}));
+    EXPECT_EQ(week[6], (StudioHours::Bucket{at(kTotalsZone, 2025, 3, 30), 120}));
+    const auto year =
+        Snapshot::buckets(totalsPeriod(Kind::year, 2025, 1, 1), records, kTotalsCalendar);
     EXPECT_EQ(year[2].seconds, 180);
-    EXPECT_EQ(year[3], (StudioHours::Bucket{at(kZone, 2025, 4, 1), 999}));
+    EXPECT_EQ(year[3], (StudioHours::Bucket{at(kTotalsZone, 2025, 4, 1), 999}));
 }
 
 TEST(StudioTotals, PeriodsAndPeopleWithNothing) {
@@ -95,9 +97,10 @@ TEST(StudioTotals, PeriodsAndPeopleWithNothing) {
     snapshot.records = {record("a", QDate(2025, 3, 3), 60, "Anna de Vries"),
                         record("b", QDate(2025, 3, 31), 60, "Sam"),
                         record("c", QDate(2025, 4, 1), 60, "Kim")};
-    const TimesheetPeriod march = period(Kind::month, 2025, 3, 1);
-    EXPECT_EQ(idsOf(snapshot.recordsIn(march, kCalendar)), (QStringList{"a", "b"}));
-    EXPECT_EQ(snapshot.peopleWithNothing(march, kCalendar), (QStringList{"anna de vries", "Kim"}));
+    const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
+    EXPECT_EQ(idsOf(snapshot.recordsIn(march, kTotalsCalendar)), (QStringList{"a", "b"}));
+    EXPECT_EQ(snapshot.peopleWithNothing(march, kTotalsCalendar),
+              (QStringList{"anna de vries", "Kim"}));
     EXPECT_EQ(snapshot.totalSeconds(), 180);
     EXPECT_EQ(snapshot.totalHours(), 0.05);
 }
@@ -112,9 +115,9 @@ TEST(StudioTotals, SearchIgnoresCaseDiacriticsAndWidthButNotTheTask) {
     r4.computer = QStringLiteral("Studio-iMac");
     Record r5 = project(record("5", QDate(2025, 4, 6), 60), "8", "Acme", "Later");
     snapshot.records = {r1, r2, r3, r4, r5};
-    const TimesheetPeriod march = period(Kind::month, 2025, 3, 1);
+    const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
     const auto search = [&](const QString& query) {
-        return idsOf(snapshot.recordsIn(march, query, kCalendar));
+        return idsOf(snapshot.recordsIn(march, query, kTotalsCalendar));
     };
     EXPECT_EQ(search(QStringLiteral(" \n\t")), (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(search(QStringLiteral("acme")), (QStringList{"1", "2"}));
@@ -130,7 +133,8 @@ TEST(StudioTotals, SearchIgnoresCaseDiacriticsAndWidthButNotTheTask) {
     // The index follows a changed copy.
     Snapshot copy = snapshot;
     copy.records[0].note = QStringLiteral("zebra");
-    EXPECT_EQ(idsOf(copy.recordsIn(march, QStringLiteral("zebra"), kCalendar)), QStringList{"1"});
+    EXPECT_EQ(idsOf(copy.recordsIn(march, QStringLiteral("zebra"), kTotalsCalendar)),
+              QStringList{"1"});
     EXPECT_EQ(search(QStringLiteral("zebra")), QStringList());
 }
 
@@ -206,7 +210,7 @@ TEST(StudioCsv, RendersGuardedSortedLinesAndATotal) {
     early.isInternal = true;
     Record sameA = record("z1", QDate(2025, 3, 5), 20, "Sam");
     Record sameB = record("z2", QDate(2025, 3, 5), 20, "Sam");
-    const QString text = StudioHours::csv({sameB, alice, bob, sameA, early}, kZone);
+    const QString text = StudioHours::csv({sameB, alice, bob, sameA, early}, kTotalsZone);
     EXPECT_EQ(text,
               QStringLiteral("id,date,hours,duration_seconds,project_number,client,project_name,"
                              "internal,task,note,who,computer\n"
@@ -216,11 +220,11 @@ TEST(StudioCsv, RendersGuardedSortedLinesAndATotal) {
                              "z2,2025-03-05,0.01,20,,,,no,,,Sam,\n"
                              "z1,2025-03-05,0.01,20,,,,no,,,Sam,\n"
                              ",TOTAL,3.14,11290,,,,,,,,\n"));
-    EXPECT_EQ(StudioHours::csv({}, kZone),
+    EXPECT_EQ(StudioHours::csv({}, kTotalsZone),
               QStringLiteral("id,date,hours,duration_seconds,project_number,client,project_name,"
                              "internal,task,note,who,computer\n,TOTAL,0.00,0,,,,,,,,\n"));
-    EXPECT_TRUE(StudioHours::csv({sameA, sameB}, kZone).endsWith(",TOTAL,0.01,40,,,,,,,,\n"));
-    EXPECT_EQ(StudioHours::fileName(period(Kind::week, 2025, 12, 30), kCalendar),
+    EXPECT_TRUE(StudioHours::csv({sameA, sameB}, kTotalsZone).endsWith(",TOTAL,0.01,40,,,,,,,,\n"));
+    EXPECT_EQ(StudioHours::fileName(totalsPeriod(Kind::week, 2025, 12, 30), kTotalsCalendar),
               QStringLiteral("vok-2026-W01-studio.csv"));
 }
 
@@ -229,10 +233,10 @@ TEST(StudioTotals, RowsAreTheSnapshotsOwnRecordsAndOutliveItsEdits) {
     snapshot.records = {project(record("1", QDate(2025, 3, 3), 60), "1", "Acme", "Site"),
                         project(record("2", QDate(2025, 3, 4), 60), "2", "Other", "Logo"),
                         project(record("3", QDate(2025, 4, 1), 60), "3", "Acme", "Later")};
-    const TimesheetPeriod march = period(Kind::month, 2025, 3, 1);
+    const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
     for (const QString query : {"", "acme", "zzz", "  "}) {
-        const StudioHours::Rows rows = snapshot.rowsIn(march, query, kCalendar);
-        EXPECT_EQ(idsOf(rows.toList()), idsOf(snapshot.recordsIn(march, query, kCalendar)))
+        const StudioHours::Rows rows = snapshot.rowsIn(march, query, kTotalsCalendar);
+        EXPECT_EQ(idsOf(rows.toList()), idsOf(snapshot.recordsIn(march, query, kTotalsCalendar)))
             << query.toStdString();
         for (const Record& row : rows)
             EXPECT_TRUE(&row >= snapshot.records.constData() &&
@@ -241,7 +245,7 @@ TEST(StudioTotals, RowsAreTheSnapshotsOwnRecordsAndOutliveItsEdits) {
 
     const StudioHours::Rows all(snapshot.records);
     EXPECT_EQ(&all[0], snapshot.records.constData());
-    const StudioHours::Rows rows = snapshot.rowsIn(march, QStringLiteral("acme"), kCalendar);
+    const StudioHours::Rows rows = snapshot.rowsIn(march, QStringLiteral("acme"), kTotalsCalendar);
     snapshot.records[0].note = QStringLiteral("edited");
     snapshot.records.clear();
     ASSERT_EQ(rows.size(), 1);
@@ -279,10 +283,10 @@ TEST(StudioTotals, SharedRowsGroupAsTheirRecordsDoAndFollowEdits) {
                         project(record("3", QDate(2025, 3, 4), 20, "Ann"), "", "Acme", "Sketches"),
                         internal(record("4", QDate(2025, 3, 5), 10, "Sam"), "Admin"),
                         project(record("5", QDate(2025, 4, 1), 90, "Zoe"), "3", "Acme", "Later")};
-    const TimesheetPeriod march = period(Kind::month, 2025, 3, 1);
+    const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
     const auto expectSame = [&](const Snapshot& s, const QString& query) {
-        const StudioHours::Rows rows = s.rowsIn(march, query, kCalendar);
-        const QList<Record> copied = s.recordsIn(march, query, kCalendar);
+        const StudioHours::Rows rows = s.rowsIn(march, query, kTotalsCalendar);
+        const QList<Record> copied = s.recordsIn(march, query, kTotalsCalendar);
         SCOPED_TRACE(query.toStdString());
         EXPECT_EQ(Snapshot::byPerson(rows), Snapshot::byPerson(copied));
         EXPECT_EQ(Snapshot::byProject(rows), Snapshot::byProject(copied));
@@ -292,20 +296,20 @@ TEST(StudioTotals, SharedRowsGroupAsTheirRecordsDoAndFollowEdits) {
     };
     for (const QString query : {"", "acme", "kim", "internal", "zzz"})
         expectSame(snapshot, query);
-    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "acme", kCalendar)), 1);
-    EXPECT_EQ(Snapshot::projectCount(snapshot.rowsIn(march, "", kCalendar)), 4);
+    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "acme", kTotalsCalendar)), 1);
+    EXPECT_EQ(Snapshot::projectCount(snapshot.rowsIn(march, "", kTotalsCalendar)), 4);
 
     // Edited in place once no rows hold the records, and edited in a copy.
     snapshot.records[1].person = QStringLiteral("Ann");
     snapshot.records[1].projectNumber = QStringLiteral("1");
-    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "", kCalendar)), 2);
-    EXPECT_EQ(Snapshot::projectCount(snapshot.rowsIn(march, "", kCalendar)), 3);
+    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "", kTotalsCalendar)), 2);
+    EXPECT_EQ(Snapshot::projectCount(snapshot.rowsIn(march, "", kTotalsCalendar)), 3);
     Snapshot copy = snapshot;
     copy.records[3].person = QStringLiteral("Ann");
     for (const QString query : {"", "ann"}) {
         expectSame(snapshot, query);
         expectSame(copy, query);
     }
-    EXPECT_EQ(Snapshot::peopleCount(copy.rowsIn(march, "", kCalendar)), 1);
-    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "", kCalendar)), 2);
+    EXPECT_EQ(Snapshot::peopleCount(copy.rowsIn(march, "", kTotalsCalendar)), 1);
+    EXPECT_EQ(Snapshot::peopleCount(snapshot.rowsIn(march, "", kTotalsCalendar)), 2);
 }

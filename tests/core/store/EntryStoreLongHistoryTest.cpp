@@ -24,9 +24,9 @@ using testing::ElementsAre;
 
 namespace {
 
-constexpr Instant kNow = 1'800'000'000;
+constexpr Instant kLongNow = 1'800'000'000;
 
-QStringList nums(const QList<TimeEntry>& entries) {
+QStringList numbersOf(const QList<TimeEntry>& entries) {
     QStringList out;
     for (const TimeEntry& e : entries)
         out.append(QString::number(e.id.right(12).toInt()));
@@ -34,7 +34,7 @@ QStringList nums(const QList<TimeEntry>& entries) {
 }
 
 // Sessions with 200-character notes, written straight into the file: some 5 MB of rows.
-void addSessions(const QString& path, int count) {
+void addLongHistory(const QString& path, int count) {
     SQLiteDatabase db(path);
     db.run(QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
@@ -78,8 +78,9 @@ TEST(EntryStoreLongHistory, ARangeListsNewestFirstAndEqualStartsInTheOrderSaved)
     store->save(session(8, 2500, 3100));
     store->deleteEntry(uuid(5));
 
-    EXPECT_THAT(nums(store->entries(1000.0, 3000.0)), ElementsAre("8", "1", "3", "7", "6"));
-    EXPECT_THAT(nums(store->entries(0.0, 10000.0)), ElementsAre("2", "8", "1", "3", "7", "6", "4"));
+    EXPECT_THAT(numbersOf(store->entries(1000.0, 3000.0)), ElementsAre("8", "1", "3", "7", "6"));
+    EXPECT_THAT(numbersOf(store->entries(0.0, 10000.0)),
+                ElementsAre("2", "8", "1", "3", "7", "6", "4"));
 }
 
 TEST(EntryStoreLongHistory, ARangeReadAsAnotherConnectionCommitsListsWhatTheReadFound) {
@@ -109,7 +110,7 @@ TEST(EntryStoreLongHistory, ARangeReadAsAnotherConnectionCommitsListsWhatTheRead
             for (const int n : c.deleted)
                 other.deleteEntry(uuid(n));
         });
-        EXPECT_THAT(nums(store.entries(500.0, 4000.0)), testing::ElementsAreArray(c.expected));
+        EXPECT_THAT(numbersOf(store.entries(500.0, 4000.0)), testing::ElementsAreArray(c.expected));
         EXPECT_TRUE(committed);
     }
 }
@@ -118,7 +119,7 @@ TEST(EntryStoreLongHistory, ALongReadListsWhatShortReadsOfItsPartsList) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore store(path);
-    addSessions(path, 6000);
+    addLongHistory(path, 6000);
     // A run of equal starts across the range's middle, saved out of order, and gaps.
     for (int n = 1; n <= 5; ++n)
         store.save(session(n, 3600.0 * 2600, 3600.0 * 2600 + 60 * n));
@@ -150,7 +151,7 @@ TEST(EntryStoreLongHistory, ALongReadAsAnotherConnectionCommitsListsWhatTheBooks
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
         EntryStore store(path);
-        addSessions(path, 5000);
+        addLongHistory(path, 5000);
         bool committed = false;
         commitOnceBefore(store, path, statement, committed, [&](EntryStore& other) {
             if (adding) {
@@ -175,7 +176,7 @@ TEST(EntryStoreLongHistory, TheNewestSessionsListTheSameWhicheverWayTheyAreRead)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore store(path);
-    addSessions(path, 4000);
+    addLongHistory(path, 4000);
     for (int n = 1; n <= 5; ++n) // equal starts, saved out of order, and an open session
         store.save(session(n, 3600.0 * 2600,
                            n == 3 ? std::nullopt : std::optional<Instant>(3600.0 * 2700)));
@@ -209,7 +210,7 @@ TEST(EntryStoreLongHistory, AWholeReadInPartsGoesOnWhileTheStoreIsUsed) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore store(path);
-    addSessions(path, 10'000);
+    addLongHistory(path, 10'000);
     qsizetype read = 0;
     int parts = 0;
     store.readLiveEntries([&](const QList<TimeEntry>& part) {
@@ -275,7 +276,7 @@ TEST(EntryStoreLongHistory, SearchFindsWhatTheSessionsOwnRuleFindsInAnyScript) {
         for (const TimeEntry& e : all)
             if (e.matches(query))
                 expected.append(e);
-        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 1000), expected);
+        EXPECT_EQ(store->search(query, SearchRange::all, kLongNow, 1000), expected);
     }
 }
 
@@ -314,7 +315,8 @@ TEST(EntryStoreLongHistory, SearchTellsNumberClientAndProjectApartHoweverTheyCom
         for (const TimeEntry& e : all)
             if (e.matches(QString::fromUtf8(query)))
                 expected.append(e);
-        EXPECT_EQ(store->search(QString::fromUtf8(query), SearchRange::all, kNow, 1000), expected);
+        EXPECT_EQ(store->search(QString::fromUtf8(query), SearchRange::all, kLongNow, 1000),
+                  expected);
     }
 }
 
@@ -322,12 +324,12 @@ TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWithoutFillingThePageCach
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore(path).save(session(1, 1000, 5000));
-    addSessions(path, 20'000);
+    addLongHistory(path, 20'000);
     EntryStore store(path);
 
     const sqlite3_int64 before = sqlite3_memory_used();
     ASSERT_GT(before, 0);
-    EXPECT_EQ(store.search(QStringLiteral("acme"), SearchRange::all, kNow, 100).size(), 1);
+    EXPECT_EQ(store.search(QStringLiteral("acme"), SearchRange::all, kLongNow, 100).size(), 1);
     // Read through the page cache, the 5 MB of rows would stay in memory afterwards.
     EXPECT_LT(sqlite3_memory_used() - before, 1'000'000);
 }
@@ -336,14 +338,14 @@ TEST(EntryStoreLongHistory, ASearchWhoseMatchesLieOnEveryPageLeavesThePageCacheA
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     { EntryStore made(path); }
-    addSessions(path, 20'000);
+    addLongHistory(path, 20'000);
     // Every 40th session, on every page of the rows: through the index, and for a needle too
     // short for it, through the texts held in memory.
     for (const char* query : {"p-17", "17"}) {
         SCOPED_TRACE(query);
         EntryStore store(path);
         const sqlite3_int64 before = sqlite3_memory_used();
-        EXPECT_EQ(store.search(QString::fromLatin1(query), SearchRange::all, kNow, 1000).size(),
+        EXPECT_EQ(store.search(QString::fromLatin1(query), SearchRange::all, kLongNow, 1000).size(),
                   500);
         // Kept in the cache, the 5 MB of pages read would stay in memory afterwards.
         EXPECT_LT(sqlite3_memory_used() - before, 1'000'000);
@@ -367,7 +369,7 @@ TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWhateverItsRowid) {
                    {rowid});
         }
         const QList<TimeEntry> found =
-            store.search(QStringLiteral("harbour"), SearchRange::all, kNow, 10);
+            store.search(QStringLiteral("harbour"), SearchRange::all, kLongNow, 10);
         ASSERT_EQ(found.size(), 2);
         EXPECT_EQ(found[0].id, QStringLiteral("by hand"));
         EXPECT_EQ(found[1].id, uuid(1));

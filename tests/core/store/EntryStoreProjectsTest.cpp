@@ -17,12 +17,12 @@ using testing::IsEmpty;
 
 namespace {
 
-const Instant kNow = 1'710'000'000;
+const Instant kProjectsNow = 1'710'000'000;
 
 // A project this computer has held since a while before kNow, unless the test names its times.
 Project existing(ProjectFields f) {
-    f.updatedAt = f.updatedAt.value_or(kNow - 1000);
-    f.createdAt = f.createdAt.value_or(kNow - 1000);
+    f.updatedAt = f.updatedAt.value_or(kProjectsNow - 1000);
+    f.createdAt = f.createdAt.value_or(kProjectsNow - 1000);
     return test::project(f);
 }
 
@@ -36,7 +36,7 @@ QStringList serials(const QList<Project>& projects) {
 class EntryStoreProjects : public testing::Test {
 protected:
     ScopedClock clock{[this] { return now; }};
-    Instant now = kNow;
+    Instant now = kProjectsNow;
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore store{path};
@@ -66,14 +66,14 @@ TEST_F(EntryStoreProjects, ProjectsComeByClientThenNameIgnoringCaseAndArchivedOn
     store.addManualProject(existing({.serial = QStringLiteral("P-4"),
                                      .name = QStringLiteral("Old"),
                                      .clientName = QStringLiteral("Bolt")}));
-    now = kNow + 1;
+    now = kProjectsNow + 1;
     store.setProjectActive(QStringLiteral("P-4"), false);
 
     EXPECT_THAT(serials(store.projects(false)), ElementsAre("P-2", "P-1", "P-3"));
     const auto all = store.projects(true);
     EXPECT_THAT(serials(all), ElementsAre("P-2", "P-1", "P-3", "P-4"));
     EXPECT_FALSE(all[3].isActive);
-    EXPECT_EQ(all[3].updatedAt, kNow + 1);
+    EXPECT_EQ(all[3].updatedAt, kProjectsNow + 1);
     store.setProjectActive(QStringLiteral("P-4"), true);
     EXPECT_EQ(store.projects(false).size(), 4);
 }
@@ -96,13 +96,13 @@ TEST_F(EntryStoreProjects, AddingAKnownNumberEditsItAndKeepsTheEarlierCreation) 
     store.addManualProject(existing({.serial = QStringLiteral("P-1"),
                                      .name = QStringLiteral("New"),
                                      .clientName = QStringLiteral("C"),
-                                     .updatedAt = kNow,
+                                     .updatedAt = kProjectsNow,
                                      .createdAt = 900}));
     const auto p = store.project(QStringLiteral("P-1"));
     EXPECT_EQ(p->name, QStringLiteral("New"));
     EXPECT_EQ(p->clientName, QStringLiteral("C"));
     EXPECT_EQ(p->createdAt, 500);
-    EXPECT_EQ(p->updatedAt, kNow);
+    EXPECT_EQ(p->updatedAt, kProjectsNow);
 }
 
 TEST_F(EntryStoreProjects, ReplacingReceivedProjectsKeepsThoseTypedHere) {
@@ -131,11 +131,11 @@ TEST_F(EntryStoreProjects, ReplacingReceivedProjectsKeepsThoseTypedHere) {
 }
 
 TEST_F(EntryStoreProjects, MergingSettlesOwnershipByCreationTime) {
-    const Instant created = kNow - 100'000;
+    const Instant created = kProjectsNow - 100'000;
     Project local = existing({.serial = QStringLiteral("P-1"),
                               .name = QStringLiteral("Local"),
                               .clientName = QStringLiteral("Acme"),
-                              .updatedAt = kNow - 50'000,
+                              .updatedAt = kProjectsNow - 50'000,
                               .createdAt = created});
     struct Case {
         const char* what;
@@ -145,28 +145,28 @@ TEST_F(EntryStoreProjects, MergingSettlesOwnershipByCreationTime) {
     Project older = existing({.serial = QStringLiteral("P-1"),
                               .name = QStringLiteral("Theirs"),
                               .clientName = QStringLiteral("Bolt"),
-                              .updatedAt = kNow - 60'000,
+                              .updatedAt = kProjectsNow - 60'000,
                               .createdAt = created - 1.5});
     older.isActive = false;
     Project sameLineage = existing({.serial = QStringLiteral("P-1"),
                                     .name = QStringLiteral("Renamed"),
                                     .clientName = QStringLiteral("Acme"),
-                                    .updatedAt = kNow - 10'000,
+                                    .updatedAt = kProjectsNow - 10'000,
                                     .createdAt = created - 0.5});
     Project expectedSameLineage = sameLineage;
     expectedSameLineage.createdAt = created;
     const Project younger = existing({.serial = QStringLiteral("P-1"),
                                       .name = QStringLiteral("Younger"),
                                       .clientName = QString(),
-                                      .updatedAt = kNow,
+                                      .updatedAt = kProjectsNow,
                                       .createdAt = created + 1.5});
     const Project staleEdit = existing({.serial = QStringLiteral("P-1"),
                                         .name = QStringLiteral("Stale"),
                                         .clientName = QStringLiteral("Acme"),
-                                        .updatedAt = kNow - 60'000,
+                                        .updatedAt = kProjectsNow - 60'000,
                                         .createdAt = created});
     Project sameDetails = local;
-    sameDetails.updatedAt = kNow;
+    sameDetails.updatedAt = kProjectsNow;
 
     const Case cases[] = {
         {"an older claim owns the number", older, older},
@@ -245,13 +245,13 @@ TEST_F(EntryStoreProjects, LinkingGivesALocalProjectAndItsSessionsTheNumber) {
     e.deletedAt = 6000;
     store.save(e);
 
-    now = kNow + 5;
+    now = kProjectsNow + 5;
     store.linkProject(QStringLiteral("LOCAL:1"), QStringLiteral(" P-9\t"));
     EXPECT_THAT(serials(store.projects(true)), ElementsAre("P-9"));
     const auto moved = store.entry(uuid(1));
     EXPECT_EQ(moved->projectSerial, QStringLiteral("P-9"));
     EXPECT_EQ(moved->projectName, QStringLiteral("Draft"));
-    EXPECT_EQ(moved->updatedAt, kNow + 5);
+    EXPECT_EQ(moved->updatedAt, kProjectsNow + 5);
     EXPECT_EQ(store.deletedEntries(5)[0].projectSerial, QStringLiteral("P-9")); // deleted too
 }
 
@@ -284,17 +284,17 @@ TEST_F(EntryStoreProjects, UpdatingAProjectRenamesItsSessionsAndCanRenumber) {
     other.projectSerial = QStringLiteral("P-8");
     store.save(other);
 
-    now = kNow + 7;
+    now = kProjectsNow + 7;
     store.updateProject(QStringLiteral("P-1"), QStringLiteral("  New name\n"),
                         QStringLiteral(" Bolt "), QString());
     auto p = store.project(QStringLiteral("P-1"));
     EXPECT_EQ(p->name, QStringLiteral("New name"));
     EXPECT_EQ(p->clientName, QStringLiteral("Bolt"));
-    EXPECT_EQ(p->updatedAt, kNow + 7);
+    EXPECT_EQ(p->updatedAt, kProjectsNow + 7);
     auto e = store.entry(uuid(1));
     EXPECT_EQ(e->projectName, QStringLiteral("New name"));
     EXPECT_EQ(e->clientName, QStringLiteral("Bolt"));
-    EXPECT_EQ(e->updatedAt, kNow + 7);
+    EXPECT_EQ(e->updatedAt, kProjectsNow + 7);
     EXPECT_EQ(store.entry(uuid(2))->projectName, QStringLiteral("Harbour"));
 
     store.updateProject(QStringLiteral("P-1"), QStringLiteral("Newer"), QString(),
@@ -344,7 +344,8 @@ TEST_F(EntryStoreProjects, DeletingAProjectLeavesItsSessions) {
 
 TEST_F(EntryStoreProjects, TheTaskListIsStoredAsCompactJsonAndMergedWhenNewer) {
     EXPECT_EQ(store.taskList(), TaskList());
-    const TaskList list(true, {QStringLiteral("Design"), QStringLiteral("Review/QA")}, kNow);
+    const TaskList list(true, {QStringLiteral("Design"), QStringLiteral("Review/QA")},
+                        kProjectsNow);
     store.saveTaskList(list);
     EXPECT_EQ(store.taskList(), list);
     {
@@ -352,13 +353,14 @@ TEST_F(EntryStoreProjects, TheTaskListIsStoredAsCompactJsonAndMergedWhenNewer) {
         EXPECT_EQ(scalar(db, QStringLiteral("SELECT value FROM meta WHERE key = 'tasks';")),
                   QStringLiteral("{\"isEnabled\":true,\"tasks\":[\"Design\",\"Review\\/QA\"],"
                                  "\"updatedAt\":") +
-                      QString::number(kNow - kSecondsFrom1970To2001, 'f', 0) + QStringLiteral("}"));
+                      QString::number(kProjectsNow - kSecondsFrom1970To2001, 'f', 0) +
+                      QStringLiteral("}"));
     }
 
-    const TaskList same(false, {}, kNow);
+    const TaskList same(false, {}, kProjectsNow);
     EXPECT_FALSE(store.mergeTaskList(same));
     EXPECT_EQ(store.taskList(), list);
-    const TaskList newer(true, {QStringLiteral("Build")}, kNow + 1);
+    const TaskList newer(true, {QStringLiteral("Build")}, kProjectsNow + 1);
     EXPECT_TRUE(store.mergeTaskList(newer));
     EXPECT_EQ(store.taskList(), newer);
 }
@@ -384,7 +386,7 @@ TEST_F(EntryStoreProjects, ErasingEmptiesTheBooksButKeepsTheSchema) {
     store.save(session(1, 1000, 5000));
     store.save(session(2, 6000, 7000));
     store.deleteEntry(uuid(2));
-    store.saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow));
+    store.saveTaskList(TaskList(true, {QStringLiteral("Design")}, kProjectsNow));
     store.eraseEverything();
     EXPECT_THAT(store.recentEntries(10), IsEmpty());
     EXPECT_THAT(store.deletedEntries(10), IsEmpty());
@@ -398,7 +400,7 @@ TEST_F(EntryStoreProjects, TheVersionChangesWithEveryChangeToTheBooksAndOnlyThen
     store.addManualProject(existing({.serial = QStringLiteral("P-1"),
                                      .name = QStringLiteral("Harbour"),
                                      .clientName = QString()}));
-    store.save(session(1, kNow - 7200, kNow - 3600));
+    store.save(session(1, kProjectsNow - 7200, kProjectsNow - 3600));
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
         {"a project added",
          [&] {
@@ -414,8 +416,8 @@ TEST_F(EntryStoreProjects, TheVersionChangesWithEveryChangeToTheBooksAndOnlyThen
                                             .clientName = QString()})});
          }},
         {"the task list saved",
-         [&] { store.saveTaskList(TaskList(true, {QStringLiteral("Design")}, kNow)); }},
-        {"a session saved", [&] { store.save(session(2, kNow - 600, kNow - 60)); }},
+         [&] { store.saveTaskList(TaskList(true, {QStringLiteral("Design")}, kProjectsNow)); }},
+        {"a session saved", [&] { store.save(session(2, kProjectsNow - 600, kProjectsNow - 60)); }},
         {"a change by another connection",
          [&] {
              SQLiteDatabase other(path);

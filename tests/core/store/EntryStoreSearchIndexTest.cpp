@@ -23,7 +23,7 @@ using namespace vok::test;
 
 namespace {
 
-constexpr Instant kNow = 1'800'000'000;
+constexpr Instant kIndexNow = 1'800'000'000;
 
 // Searched the old way: every session's folded texts held in memory and scanned newest
 // first, each hit checked by the session's own rule.
@@ -91,7 +91,8 @@ TEST_F(SearchIndexFixture, FindsWhatTheFoldedScanFindsInTheSameOrder) {
         const int a = i / count;
         const int b = i % count;
         const double fraction[] = {0.9, 0.1, 0.5};
-        const Instant start = kNow - 3600.0 * (i / 3) - 7200 + (i % 7 == 0 ? 0.5 : fraction[i % 3]);
+        const Instant start =
+            kIndexNow - 3600.0 * (i / 3) - 7200 + (i % 7 == 0 ? 0.5 : fraction[i % 3]);
         TimeEntry e = session(i + 1, start, start + 600);
         e.projectSerial = texts[(a + b) % count];
         e.clientName = texts[a];
@@ -152,16 +153,16 @@ TEST_F(SearchIndexFixture, FindsWhatTheFoldedScanFindsInTheSameOrder) {
                                QStringLiteral("e"),
                                QStringLiteral("ab")};
     const std::optional<Instant> weekStart =
-        SearchRange(SearchRange::week).start(kNow, Calendar::current());
+        SearchRange(SearchRange::week).start(kIndexNow, Calendar::current());
     ASSERT_TRUE(weekStart);
     for (const QString& query : queries) {
         SCOPED_TRACE(query.toStdString());
         const QList<TimeEntry> all = scanned(db, *store, query, std::nullopt, 100'000);
         const bool indexable = Search::Needle(query).folded.toUcs4().size() >= 3;
         indexed = 0;
-        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 100'000), all);
-        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 3), all.mid(0, 3));
-        EXPECT_EQ(store->search(query, SearchRange::week, kNow, 100'000),
+        EXPECT_EQ(store->search(query, SearchRange::all, kIndexNow, 100'000), all);
+        EXPECT_EQ(store->search(query, SearchRange::all, kIndexNow, 3), all.mid(0, 3));
+        EXPECT_EQ(store->search(query, SearchRange::week, kIndexNow, 100'000),
                   scanned(db, *store, query, weekStart, 100'000));
         EXPECT_EQ(indexed > 0, indexable);
     }
@@ -170,7 +171,7 @@ TEST_F(SearchIndexFixture, FindsWhatTheFoldedScanFindsInTheSameOrder) {
 TEST_F(SearchIndexFixture, BooksWithoutTheIndexOrWithOneFromAnotherFoldGetItMadeAgain) {
     QList<TimeEntry> sessions;
     for (int n = 1; n <= 40; ++n) {
-        TimeEntry e = session(n, kNow - 3600.0 * n, kNow - 3600.0 * n + 600);
+        TimeEntry e = session(n, kIndexNow - 3600.0 * n, kIndexNow - 3600.0 * n + 600);
         e.note = n % 2 ? QStringLiteral("Fa\u00E7ade") : QStringLiteral("roof");
         sessions.append(e);
     }
@@ -187,7 +188,7 @@ TEST_F(SearchIndexFixture, BooksWithoutTheIndexOrWithOneFromAnotherFoldGetItMade
         });
         indexed = 0;
         const QList<TimeEntry> found =
-            store->search(QStringLiteral("FACADE"), SearchRange::all, kNow, 5000);
+            store->search(QStringLiteral("FACADE"), SearchRange::all, kIndexNow, 5000);
         EXPECT_EQ(indexed, 1);
         store.reset();
         return found;
@@ -208,7 +209,7 @@ TEST_F(SearchIndexFixture, BooksWithoutTheIndexOrWithOneFromAnotherFoldGetItMade
 TEST_F(SearchIndexFixture, SessionsTheIndexNamesWronglyAreSetAside) {
     QList<TimeEntry> sessions;
     for (int n = 1; n <= 3; ++n) {
-        TimeEntry e = session(n, kNow - 3600.0 * n, kNow - 3600.0 * n + 600);
+        TimeEntry e = session(n, kIndexNow - 3600.0 * n, kIndexNow - 3600.0 * n + 600);
         e.note = QStringLiteral("facade");
         sessions.append(e);
     }
@@ -218,14 +219,14 @@ TEST_F(SearchIndexFixture, SessionsTheIndexNamesWronglyAreSetAside) {
                                    .toLongLong();
     // The first session also under a later and an earlier start, and a row that is gone.
     for (const std::int64_t key :
-         {SearchIndex::key(kNow - 10, first), SearchIndex::key(kNow - 36000, first),
-          SearchIndex::key(kNow - 5, first + 100)})
+         {SearchIndex::key(kIndexNow - 10, first), SearchIndex::key(kIndexNow - 36000, first),
+          SearchIndex::key(kIndexNow - 5, first + 100)})
         db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) VALUES (?1, 'facade');"),
                {key});
 
     const QList<TimeEntry> expected = scanned(db, *store, QStringLiteral("facade"), {}, 5000);
     ASSERT_EQ(expected.size(), 3);
-    EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kNow, 5000), expected);
-    EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kNow, 1),
+    EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kIndexNow, 5000), expected);
+    EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kIndexNow, 1),
               expected.mid(0, 1));
 }

@@ -15,7 +15,7 @@ using namespace vok::test;
 
 namespace {
 
-constexpr Instant kNow = 1'800'000'000;
+constexpr Instant kReadNow = 1'800'000'000;
 
 } // namespace
 
@@ -40,14 +40,14 @@ TEST(EntryStoreSearchRead, ReadsItsMatchesTogetherInStartOrderWithinTheLimit) {
         if (e.matches(QStringLiteral("lighthouse")))
             expected.append(e);
     ASSERT_EQ(expected.size(), 135);
-    (void)store->search(QStringLiteral("harbour"), SearchRange::all, kNow, 1);
+    (void)store->search(QStringLiteral("harbour"), SearchRange::all, kReadNow, 1);
 
     int statements = 0;
     store->setStatementHook([&](const QString&) { ++statements; });
     for (const int limit : {1, 2, 50, 134, 135, 5000}) {
         SCOPED_TRACE(limit);
         statements = 0;
-        EXPECT_EQ(store->search(QStringLiteral("lighthouse"), SearchRange::all, kNow, limit),
+        EXPECT_EQ(store->search(QStringLiteral("lighthouse"), SearchRange::all, kReadNow, limit),
                   expected.mid(0, limit));
         // Not one read per session found.
         EXPECT_LE(statements, 3);

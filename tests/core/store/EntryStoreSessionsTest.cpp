@@ -20,7 +20,7 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
-const Instant kNow = 1'710'000'000; // 2024-03-09 16:00 UTC
+const Instant kSessionsNow = 1'710'000'000; // 2024-03-09 16:00 UTC
 
 // Short ids for readable expectations: uuid(n) -> "n".
 QStringList nums(const QList<TimeEntry>& entries) {
@@ -33,27 +33,27 @@ QStringList nums(const QList<TimeEntry>& entries) {
 class EntryStoreSessions : public testing::Test {
 protected:
     ScopedClock clock{[this] { return now; }};
-    Instant now = kNow;
+    Instant now = kSessionsNow;
     std::unique_ptr<EntryStore> store = EntryStore::inMemory();
 };
 
 } // namespace
 
 TEST_F(EntryStoreSessions, SavingStampsTheSaveTimeAndKeepsTheFirstCreationTime) {
-    TimeEntry e = session(1, kNow - 7200, kNow - 3600);
-    e.createdAt = kNow - 7200;
-    e.updatedAt = kNow - 7 * 86400; // a week old
+    TimeEntry e = session(1, kSessionsNow - 7200, kSessionsNow - 3600);
+    e.createdAt = kSessionsNow - 7200;
+    e.updatedAt = kSessionsNow - 7 * 86400; // a week old
     store->save(e);
-    EXPECT_EQ(store->entry(e.id)->updatedAt, kNow);
+    EXPECT_EQ(store->entry(e.id)->updatedAt, kSessionsNow);
 
-    now = kNow + 10;
+    now = kSessionsNow + 10;
     TimeEntry edited = e;
     edited.note = QStringLiteral("edited");
-    edited.createdAt = kNow; // the row keeps its own
+    edited.createdAt = kSessionsNow; // the row keeps its own
     store->save(edited);
     const auto stored = store->entry(e.id);
-    EXPECT_EQ(stored->createdAt, kNow - 7200);
-    EXPECT_EQ(stored->updatedAt, kNow + 10);
+    EXPECT_EQ(stored->createdAt, kSessionsNow - 7200);
+    EXPECT_EQ(stored->updatedAt, kSessionsNow + 10);
     EXPECT_EQ(stored->note, QStringLiteral("edited"));
 }
 
@@ -61,8 +61,8 @@ TEST_F(EntryStoreSessions, EveryFieldSurvivesASaveIncludingTheDistantPast) {
     TimeEntry e{.id = uuid(7),
                 .machineName = QStringLiteral("Mac \u00E9"),
                 .startedAt = kDistantPast,
-                .endedAt = kNow - 60.125,
-                .pausedAt = kNow - 90.5,
+                .endedAt = kSessionsNow - 60.125,
+                .pausedAt = kSessionsNow - 90.5,
                 .pausedSeconds = 12.75,
                 .projectSerial = QStringLiteral("P-7"),
                 .projectName = QStringLiteral("Name"),
@@ -70,19 +70,19 @@ TEST_F(EntryStoreSessions, EveryFieldSurvivesASaveIncludingTheDistantPast) {
                 .clientName = QStringLiteral("Client"),
                 .note = QStringLiteral("a\nnote"),
                 .task = QStringLiteral("Design"),
-                .uploadedAt = kNow - 30,
+                .uploadedAt = kSessionsNow - 30,
                 .createdAt = kDistantPast,
-                .updatedAt = kNow};
+                .updatedAt = kSessionsNow};
     store->save(e);
     TimeEntry expected = e;
-    expected.updatedAt = kNow;
+    expected.updatedAt = kSessionsNow;
     EXPECT_EQ(store->entry(e.id), expected);
 
-    e.deletedAt = kNow - 1;
+    e.deletedAt = kSessionsNow - 1;
     e.uploadedAt.reset();
     store->save(e);
     expected = e;
-    expected.updatedAt = kNow;
+    expected.updatedAt = kSessionsNow;
     EXPECT_EQ(store->deletedEntries(5), QList<TimeEntry>{expected});
 }
 
@@ -95,12 +95,12 @@ TEST_F(EntryStoreSessions, SavingSeveralIsAllOrNothing) {
         db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.note = "
                                   "'refuse' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
-    TimeEntry open = session(1, kNow - 7200, std::nullopt);
+    TimeEntry open = session(1, kSessionsNow - 7200, std::nullopt);
     fileStore.save(open);
 
     TimeEntry closed = open;
-    closed.endedAt = kNow - 3600;
-    TimeEntry next = session(2, kNow - 3600, std::nullopt);
+    closed.endedAt = kSessionsNow - 3600;
+    TimeEntry next = session(2, kSessionsNow - 3600, std::nullopt);
     next.note = QStringLiteral("refuse");
     EXPECT_THROW(fileStore.saveAll({closed, next}), SQLiteDatabase::Error);
     EXPECT_EQ(fileStore.openEntry()->id, open.id); // the first part was rolled back
@@ -108,30 +108,30 @@ TEST_F(EntryStoreSessions, SavingSeveralIsAllOrNothing) {
 
     next.note.clear();
     fileStore.saveAll({closed, next});
-    EXPECT_EQ(fileStore.entry(open.id)->endedAt, kNow - 3600);
+    EXPECT_EQ(fileStore.entry(open.id)->endedAt, kSessionsNow - 3600);
     EXPECT_EQ(fileStore.openEntry()->id, next.id);
-    EXPECT_EQ(fileStore.entry(next.id)->updatedAt, kNow);
+    EXPECT_EQ(fileStore.entry(next.id)->updatedAt, kSessionsNow);
 }
 
 TEST_F(EntryStoreSessions, DeletionIsSoftAndRestoreBringsTheSessionBack) {
-    store->save(session(1, kNow - 7200, kNow - 3600));
-    now = kNow + 5;
+    store->save(session(1, kSessionsNow - 7200, kSessionsNow - 3600));
+    now = kSessionsNow + 5;
     store->deleteEntry(uuid(1));
     EXPECT_FALSE(store->entry(uuid(1)));
     ASSERT_EQ(store->deletedEntries(10).size(), 1);
-    EXPECT_EQ(store->deletedEntries(10)[0].deletedAt, kNow + 5);
-    EXPECT_EQ(store->deletedEntries(10)[0].updatedAt, kNow + 5);
+    EXPECT_EQ(store->deletedEntries(10)[0].deletedAt, kSessionsNow + 5);
+    EXPECT_EQ(store->deletedEntries(10)[0].updatedAt, kSessionsNow + 5);
 
-    now = kNow + 9;
+    now = kSessionsNow + 9;
     store->deleteEntry(uuid(1)); // stamped anew
-    EXPECT_EQ(store->deletedEntries(10)[0].deletedAt, kNow + 9);
+    EXPECT_EQ(store->deletedEntries(10)[0].deletedAt, kSessionsNow + 9);
 
-    now = kNow + 20;
+    now = kSessionsNow + 20;
     store->restore(uuid(1));
     const auto restored = store->entry(uuid(1));
     ASSERT_TRUE(restored);
     EXPECT_FALSE(restored->deletedAt);
-    EXPECT_EQ(restored->updatedAt, kNow + 20);
+    EXPECT_EQ(restored->updatedAt, kSessionsNow + 20);
 
     // Unknown ids change nothing and are no error.
     EXPECT_NO_THROW(store->deleteEntry(uuid(99)));
@@ -141,15 +141,15 @@ TEST_F(EntryStoreSessions, DeletionIsSoftAndRestoreBringsTheSessionBack) {
 
 TEST_F(EntryStoreSessions, PurgingRemovesRowsForGood) {
     for (int n = 1; n <= 3; ++n)
-        store->save(session(n, kNow - 10000 * n, kNow - 10000 * n + 3600));
-    now = kNow + 1;
+        store->save(session(n, kSessionsNow - 10000 * n, kSessionsNow - 10000 * n + 3600));
+    now = kSessionsNow + 1;
     store->deleteEntry(uuid(1));
-    now = kNow + 2;
+    now = kSessionsNow + 2;
     store->deleteEntry(uuid(2));
     EXPECT_THAT(nums(store->deletedEntries(10)), ElementsAre("2", "1")); // latest deletion first
     EXPECT_THAT(nums(store->deletedEntries(1)), ElementsAre("2"));
 
-    store->purgeDeleted(kNow + 2); // strictly before
+    store->purgeDeleted(kSessionsNow + 2); // strictly before
     EXPECT_THAT(nums(store->deletedEntries(10)), ElementsAre("2"));
     store->purge(uuid(3));
     EXPECT_THAT(store->recentEntries(10), IsEmpty());
@@ -170,27 +170,27 @@ struct PauseShape {
 // adding up their durations gives, pauses included, in the order the page lists them.
 TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemAll) {
     const PauseShape shapes[] = {
-        {kNow - 6000, std::nullopt, 0},
-        {kNow - 6000, std::nullopt, 612.25}, // paused and resumed
-        {kNow - 6000, kNow - 6500.5, 30},    // ended while paused
-        {std::nullopt, std::nullopt, 45.5},  // running when deleted
-        {std::nullopt, kNow - 1200.75, 100}, // still open, paused
-        {kNow - 6000, std::nullopt, 99999},  // paused longer than it ran
-        {kNow - 6000, kNow - 5000, 0},       // a pause stamped after the end
+        {kSessionsNow - 6000, std::nullopt, 0},
+        {kSessionsNow - 6000, std::nullopt, 612.25},      // paused and resumed
+        {kSessionsNow - 6000, kSessionsNow - 6500.5, 30}, // ended while paused
+        {std::nullopt, std::nullopt, 45.5},               // running when deleted
+        {std::nullopt, kSessionsNow - 1200.75, 100},      // still open, paused
+        {kSessionsNow - 6000, std::nullopt, 99999},       // paused longer than it ran
+        {kSessionsNow - 6000, kSessionsNow - 5000, 0},    // a pause stamped after the end
     };
     int n = 0;
     for (int round = 0; round < 3; ++round) {
         for (const PauseShape& shape : shapes) {
             ++n;
-            TimeEntry e = session(n, kNow - 9000 - n * 7.125, shape.end);
+            TimeEntry e = session(n, kSessionsNow - 9000 - n * 7.125, shape.end);
             e.pausedAt = shape.pausedAt;
             e.pausedSeconds = shape.pausedSeconds;
-            e.deletedAt = kNow - 100 + n % 4; // deleted at the same moments: ties
+            e.deletedAt = kSessionsNow - 100 + n % 4; // deleted at the same moments: ties
             store->save(e);
         }
     }
-    store->save(session(99, kNow - 3000, kNow - 2000)); // live
-    now = kNow + 500;
+    store->save(session(99, kSessionsNow - 3000, kSessionsNow - 2000)); // live
+    now = kSessionsNow + 500;
 
     const QList<TimeEntry> all = store->deletedEntries(std::numeric_limits<int>::max());
     ASSERT_EQ(all.size(), n);
@@ -209,11 +209,11 @@ TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemA
 
 TEST_F(EntryStoreSessions, ProjectTalliesMatchAddingUpTheRecentSessions) {
     const PauseShape shapes[] = {
-        {kNow - 6000, std::nullopt, 0},
-        {kNow - 6000, std::nullopt, 612.25}, // paused and resumed
-        {kNow - 6000, kNow - 6500.5, 30},    // ended while paused
-        {std::nullopt, kNow - 1200.75, 100}, // still open, paused
-        {kNow - 6000, std::nullopt, 99999},  // paused longer than it ran
+        {kSessionsNow - 6000, std::nullopt, 0},
+        {kSessionsNow - 6000, std::nullopt, 612.25},      // paused and resumed
+        {kSessionsNow - 6000, kSessionsNow - 6500.5, 30}, // ended while paused
+        {std::nullopt, kSessionsNow - 1200.75, 100},      // still open, paused
+        {kSessionsNow - 6000, std::nullopt, 99999},       // paused longer than it ran
     };
     // Numbers that differ only in case or by a blank are other projects.
     const QString numbers[] = {"P-1", "p-1", "P-1 ", "", "Ü-7"};
@@ -222,18 +222,18 @@ TEST_F(EntryStoreSessions, ProjectTalliesMatchAddingUpTheRecentSessions) {
         for (const PauseShape& shape : shapes) {
             ++n;
             // Every third start repeats the one before: ties in the order.
-            TimeEntry e = session(n, kNow - 9000 - (n - n % 3) * 7.125, shape.end);
+            TimeEntry e = session(n, kSessionsNow - 9000 - (n - n % 3) * 7.125, shape.end);
             e.pausedAt = shape.pausedAt;
             e.pausedSeconds = shape.pausedSeconds;
             e.projectSerial = numbers[n % 5];
             e.isInternal = n % 7 == 0;
             if (n % 11 == 0)
-                e.deletedAt = kNow - 50;
+                e.deletedAt = kSessionsNow - 50;
             store->save(e);
         }
     }
-    store->save(session(99, kNow - 100, std::nullopt)); // running
-    now = kNow + 500;
+    store->save(session(99, kSessionsNow - 100, std::nullopt)); // running
+    now = kSessionsNow + 500;
 
     for (const int limit : {0, 1, 6, 7, 15, n, n + 10}) {
         SCOPED_TRACE(limit);
@@ -252,47 +252,47 @@ TEST_F(EntryStoreSessions, ProjectTalliesMatchAddingUpTheRecentSessions) {
     const auto all = store->projectTallies(n + 10, now);
     EXPECT_THAT(all.keys(), UnorderedElementsAre("P-1", "p-1", "P-1 ", "", "Ü-7"));
     // The running session is the newest of P-1 and counts up to now.
-    EXPECT_EQ(all.value("P-1").lastStarted, kNow - 100);
+    EXPECT_EQ(all.value("P-1").lastStarted, kSessionsNow - 100);
 }
 
 TEST_F(EntryStoreSessions, TheOpenSessionIsTheLiveOneWithTheLatestStart) {
     EXPECT_FALSE(store->openEntry());
-    store->save(session(1, kNow - 9000, std::nullopt));
-    store->save(session(2, kNow - 8000, std::nullopt));
-    store->save(session(3, kNow - 7000, kNow - 6000)); // later, but finished
-    TimeEntry deleted = session(4, kNow - 5000, std::nullopt);
-    deleted.deletedAt = kNow;
+    store->save(session(1, kSessionsNow - 9000, std::nullopt));
+    store->save(session(2, kSessionsNow - 8000, std::nullopt));
+    store->save(session(3, kSessionsNow - 7000, kSessionsNow - 6000)); // later, but finished
+    TimeEntry deleted = session(4, kSessionsNow - 5000, std::nullopt);
+    deleted.deletedAt = kSessionsNow;
     store->save(deleted);
     EXPECT_EQ(store->openEntry()->id, uuid(2));
 }
 
 TEST_F(EntryStoreSessions, RecentSessionsAreLiveNewestFirstWithTheOpenOneIncluded) {
-    store->save(session(1, kNow - 9000, kNow - 8000));
-    store->save(session(2, kNow - 100, std::nullopt));
-    store->save(session(3, kNow - 5000, kNow - 4000));
+    store->save(session(1, kSessionsNow - 9000, kSessionsNow - 8000));
+    store->save(session(2, kSessionsNow - 100, std::nullopt));
+    store->save(session(3, kSessionsNow - 5000, kSessionsNow - 4000));
     store->deleteEntry(uuid(3));
-    store->save(session(4, kNow - 3000, kNow - 2000));
+    store->save(session(4, kSessionsNow - 3000, kSessionsNow - 2000));
     EXPECT_THAT(nums(store->recentEntries(10)), ElementsAre("2", "4", "1"));
     EXPECT_THAT(nums(store->recentEntries(2)), ElementsAre("2", "4"));
 }
 
 TEST_F(EntryStoreSessions, HandInMarksAndWhatNeedsUploading) {
-    store->save(session(1, kNow - 9000, kNow - 8000));
-    store->save(session(2, kNow - 7000, kNow - 6000));
-    store->save(session(3, kNow - 100, std::nullopt)); // open: never handed in
+    store->save(session(1, kSessionsNow - 9000, kSessionsNow - 8000));
+    store->save(session(2, kSessionsNow - 7000, kSessionsNow - 6000));
+    store->save(session(3, kSessionsNow - 100, std::nullopt)); // open: never handed in
     EXPECT_THAT(nums(store->entriesNotUploaded()), ElementsAre("1", "2"));
     EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1", "2"));
 
-    now = kNow + 100;
-    store->markUploaded({uuid(1), uuid(2)}, kNow + 50);
+    now = kSessionsNow + 100;
+    store->markUploaded({uuid(1), uuid(2)}, kSessionsNow + 50);
     auto marked = store->entry(uuid(1));
-    EXPECT_EQ(marked->uploadedAt, kNow + 50);
-    EXPECT_EQ(marked->updatedAt, kNow + 50);
+    EXPECT_EQ(marked->uploadedAt, kSessionsNow + 50);
+    EXPECT_EQ(marked->updatedAt, kSessionsNow + 50);
     EXPECT_THAT(store->entriesNotUploaded(), IsEmpty());
     EXPECT_THAT(store->entriesNeedingUpload(), IsEmpty());
 
     // An edit brings it back; it is still "uploaded" but changed since.
-    now = kNow + 200;
+    now = kSessionsNow + 200;
     store->save(*marked);
     EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1"));
     EXPECT_THAT(store->entriesNotUploaded(), IsEmpty());
@@ -300,17 +300,18 @@ TEST_F(EntryStoreSessions, HandInMarksAndWhatNeedsUploading) {
     // A handed-in session that is deleted must be written again, and is listed as deleted.
     store->deleteEntry(uuid(2));
     EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1", "2"));
-    EXPECT_THAT(nums(store->deletedEntries(kNow - 7000, kNow - 7000)), ElementsAre("2"));
+    EXPECT_THAT(nums(store->deletedEntries(kSessionsNow - 7000, kSessionsNow - 7000)),
+                ElementsAre("2"));
 
-    now = kNow + 300;
+    now = kSessionsNow + 300;
     store->clearUploaded({uuid(2)});
     const auto cleared = store->deletedEntries(1)[0];
     EXPECT_FALSE(cleared.uploadedAt);
-    EXPECT_EQ(cleared.updatedAt, kNow + 200); // clearing does not stamp
+    EXPECT_EQ(cleared.updatedAt, kSessionsNow + 200); // clearing does not stamp
     EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1"));
-    EXPECT_THAT(store->deletedEntries(kNow - 10000, kNow), IsEmpty());
+    EXPECT_THAT(store->deletedEntries(kSessionsNow - 10000, kSessionsNow), IsEmpty());
 
-    EXPECT_NO_THROW(store->markUploaded({}, kNow));
+    EXPECT_NO_THROW(store->markUploaded({}, kSessionsNow));
     EXPECT_NO_THROW(store->clearUploaded({}));
 }
 
@@ -318,40 +319,40 @@ TEST_F(EntryStoreSessions, MarkingIsAllOrNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore fileStore(path);
-    fileStore.save(session(1, kNow - 9000, kNow - 8000));
-    fileStore.save(session(2, kNow - 7000, kNow - 6000));
-    fileStore.markUploaded({uuid(2)}, kNow - 10);
+    fileStore.save(session(1, kSessionsNow - 9000, kSessionsNow - 8000));
+    fileStore.save(session(2, kSessionsNow - 7000, kSessionsNow - 6000));
+    fileStore.markUploaded({uuid(2)}, kSessionsNow - 10);
     {
         SQLiteDatabase db(path);
         db.execute(
             QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON entries WHEN OLD.id = '") +
             uuid(2) + QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
-    EXPECT_THROW(fileStore.markUploaded({uuid(1), uuid(2)}, kNow), SQLiteDatabase::Error);
+    EXPECT_THROW(fileStore.markUploaded({uuid(1), uuid(2)}, kSessionsNow), SQLiteDatabase::Error);
     EXPECT_FALSE(fileStore.entry(uuid(1))->uploadedAt);
     EXPECT_THROW(fileStore.clearUploaded({uuid(1), uuid(2)}), SQLiteDatabase::Error);
-    EXPECT_EQ(fileStore.entry(uuid(2))->uploadedAt, kNow - 10);
+    EXPECT_EQ(fileStore.entry(uuid(2))->uploadedAt, kSessionsNow - 10);
 }
 
 TEST_F(EntryStoreSessions, MarkingWhatWasReadLeavesSessionsEditedSinceUnmarked) {
-    store->save(session(1, kNow - 9000, kNow - 8000));
-    store->save(session(2, kNow - 7000, kNow - 6000));
-    store->save(session(3, kNow - 5000, kNow - 4000));
+    store->save(session(1, kSessionsNow - 9000, kSessionsNow - 8000));
+    store->save(session(2, kSessionsNow - 7000, kSessionsNow - 6000));
+    store->save(session(3, kSessionsNow - 5000, kSessionsNow - 4000));
     const QList<TimeEntry> read = store->entriesNeedingUpload();
 
     // Meanwhile: one session is edited, another deleted and purged.
-    now = kNow + 10;
+    now = kSessionsNow + 10;
     TimeEntry edited = read[1];
     edited.note = QStringLiteral("changed while the timesheet was written");
     store->save(edited);
     store->purge(uuid(3));
 
-    now = kNow + 20;
-    EXPECT_THAT(store->markUploadedIfUnchanged(read, kNow + 15), ElementsAre(uuid(1)));
-    EXPECT_EQ(store->entry(uuid(1))->uploadedAt, kNow + 15);
+    now = kSessionsNow + 20;
+    EXPECT_THAT(store->markUploadedIfUnchanged(read, kSessionsNow + 15), ElementsAre(uuid(1)));
+    EXPECT_EQ(store->entry(uuid(1))->uploadedAt, kSessionsNow + 15);
     EXPECT_FALSE(store->entry(uuid(2))->uploadedAt);
     EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("2"));
-    EXPECT_THAT(store->markUploadedIfUnchanged({}, kNow), IsEmpty());
+    EXPECT_THAT(store->markUploadedIfUnchanged({}, kSessionsNow), IsEmpty());
 }
 
 TEST_F(EntryStoreSessions, DaysAndDayListsCountOpenSessionsAndSkipDeletedOnes) {
@@ -419,7 +420,7 @@ TEST_F(EntryStoreSessions, RangesIncludeOrExcludeTheirBoundsAsStated) {
     store->save(session(3, 3000, 3500));
     EXPECT_THAT(nums(store->entries(1000.0, 3000.0)), ElementsAre("2", "1")); // newest first
     for (int n = 1; n <= 3; ++n)
-        store->markUploaded({uuid(n)}, kNow);
+        store->markUploaded({uuid(n)}, kSessionsNow);
     for (int n = 1; n <= 3; ++n)
         store->deleteEntry(uuid(n));
     EXPECT_THAT(nums(store->deletedEntries(1000.0, 3000.0)), UnorderedElementsAre("1", "2", "3"));
@@ -433,7 +434,8 @@ TEST_F(EntryStoreSessions, SessionsReadTogetherKeepEveryTextExactlyAsStored) {
                                  QStringLiteral("caf\u00E9")};
     QList<TimeEntry> saved;
     for (int i = 0; i < 9; ++i) {
-        TimeEntry e = session(i + 1, kNow - 3600.0 * (i + 1), kNow - 3600.0 * i - 1800);
+        TimeEntry e =
+            session(i + 1, kSessionsNow - 3600.0 * (i + 1), kSessionsNow - 3600.0 * i - 1800);
         e.clientName = spellings[i % 3];
         e.projectName = spellings[(i + 1) % 3];
         e.note = spellings[i / 3];
@@ -446,7 +448,7 @@ TEST_F(EntryStoreSessions, SessionsReadTogetherKeepEveryTextExactlyAsStored) {
         return QStringList{e.clientName, e.projectName, e.note, e.machineName, e.task}.join(u'|');
     };
     for (const QList<TimeEntry>& read :
-         {store->entries(kNow - 86400, kNow), store->recentEntries(20)}) {
+         {store->entries(kSessionsNow - 86400, kSessionsNow), store->recentEntries(20)}) {
         ASSERT_EQ(read.size(), 9);
         for (const TimeEntry& e : read)
             EXPECT_EQ(exact(e), exact(saved[e.id.right(12).toInt() - 1])) << e.id.toStdString();
@@ -454,11 +456,11 @@ TEST_F(EntryStoreSessions, SessionsReadTogetherKeepEveryTextExactlyAsStored) {
 }
 
 TEST_F(EntryStoreSessions, OverlapsAreStrictAndLeaveOutTheSessionItselfAndOpenOnes) {
-    const Instant nine = kNow;
+    const Instant nine = kSessionsNow;
     store->save(session(1, nine + 3600, nine + 7200)); // 10:00-11:00
     store->save(session(2, nine - 600, std::nullopt)); // open
     TimeEntry deleted = session(3, nine, nine + 7200);
-    deleted.deletedAt = kNow;
+    deleted.deletedAt = kSessionsNow;
     store->save(deleted);
 
     struct Case {
@@ -482,13 +484,13 @@ TEST_F(EntryStoreSessions, OverlapsAreStrictAndLeaveOutTheSessionItselfAndOpenOn
 
 TEST_F(EntryStoreSessions, ChangesSinceAMomentComeOldestChangeFirst) {
     for (int n = 1; n <= 4; ++n) {
-        now = kNow + 10 * n;
+        now = kSessionsNow + 10 * n;
         store->save(session(n, 1000.0 * n, 1000.0 * n + 100));
     }
-    now = kNow + 50;
+    now = kSessionsNow + 50;
     store->deleteEntry(uuid(1));
-    EXPECT_THAT(nums(store->entriesChanged(kNow + 20, 10)), ElementsAre("3", "4", "1"));
-    EXPECT_THAT(nums(store->entriesChanged(kNow + 20, 2)), ElementsAre("3", "4"));
+    EXPECT_THAT(nums(store->entriesChanged(kSessionsNow + 20, 10)), ElementsAre("3", "4", "1"));
+    EXPECT_THAT(nums(store->entriesChanged(kSessionsNow + 20, 2)), ElementsAre("3", "4"));
 }
 
 TEST_F(EntryStoreSessions, SearchMatchesShownFieldsFoldedButNeverTheTask) {
@@ -498,30 +500,36 @@ TEST_F(EntryStoreSessions, SearchMatchesShownFieldsFoldedButNeverTheTask) {
         e.task = task;
         store->save(e);
     };
-    add(1, kNow - 86400 * 400, QStringLiteral("ACME"), QString());
-    add(2, kNow - 86400 * 2, QStringLiteral("Acm\u00E9"), QString());
-    add(3, kNow - 86400, QStringLiteral("Other"), QStringLiteral("acme work"));
-    add(4, kNow - 3600, QStringLiteral("acme"), QString());
-    add(6, kNow - 86400 * 500, QStringLiteral("\uFF21\uFF23\uFF2D\uFF25 Fullwidth"), QString());
+    add(1, kSessionsNow - 86400 * 400, QStringLiteral("ACME"), QString());
+    add(2, kSessionsNow - 86400 * 2, QStringLiteral("Acm\u00E9"), QString());
+    add(3, kSessionsNow - 86400, QStringLiteral("Other"), QStringLiteral("acme work"));
+    add(4, kSessionsNow - 3600, QStringLiteral("acme"), QString());
+    add(6, kSessionsNow - 86400 * 500, QStringLiteral("\uFF21\uFF23\uFF2D\uFF25 Fullwidth"),
+        QString());
     store->deleteEntry(uuid(4));
-    TimeEntry open = session(5, kNow - 60, std::nullopt);
+    TimeEntry open = session(5, kSessionsNow - 60, std::nullopt);
     open.note = QStringLiteral("call ACME");
     store->save(open);
 
-    EXPECT_THAT(nums(store->search(QStringLiteral(" acme\n"), SearchRange::all, kNow, 5000)),
-                ElementsAre("5", "2", "1", "6"));
-    EXPECT_THAT(nums(store->search(QStringLiteral("ACM\u00C9"), SearchRange::all, kNow, 5000)),
-                ElementsAre("5", "2", "1", "6"));
+    EXPECT_THAT(
+        nums(store->search(QStringLiteral(" acme\n"), SearchRange::all, kSessionsNow, 5000)),
+        ElementsAre("5", "2", "1", "6"));
+    EXPECT_THAT(
+        nums(store->search(QStringLiteral("ACM\u00C9"), SearchRange::all, kSessionsNow, 5000)),
+        ElementsAre("5", "2", "1", "6"));
     // A query that folds to nothing (a lone accent) matches every live session.
-    EXPECT_EQ(store->search(QStringLiteral("\u0301"), SearchRange::all, kNow, 5000).size(), 5);
-    EXPECT_THAT(nums(store->search(QStringLiteral("acme"), SearchRange::week, kNow, 5000)),
+    EXPECT_EQ(store->search(QStringLiteral("\u0301"), SearchRange::all, kSessionsNow, 5000).size(),
+              5);
+    EXPECT_THAT(nums(store->search(QStringLiteral("acme"), SearchRange::week, kSessionsNow, 5000)),
                 ElementsAre("5", "2"));
-    EXPECT_THAT(nums(store->search(QStringLiteral("acme"), SearchRange::all, kNow, 2)),
+    EXPECT_THAT(nums(store->search(QStringLiteral("acme"), SearchRange::all, kSessionsNow, 2)),
                 ElementsAre("5", "2"));
-    EXPECT_THAT(store->search(QStringLiteral(" \n\t"), SearchRange::all, kNow, 5000), IsEmpty());
-    EXPECT_THAT(store->search(QStringLiteral("acme"), SearchRange::all, kNow, 0), IsEmpty());
+    EXPECT_THAT(store->search(QStringLiteral(" \n\t"), SearchRange::all, kSessionsNow, 5000),
+                IsEmpty());
+    EXPECT_THAT(store->search(QStringLiteral("acme"), SearchRange::all, kSessionsNow, 0),
+                IsEmpty());
     // The number is searched only while the project has one.
-    EXPECT_THAT(store->search(QStringLiteral("P-1"), SearchRange::all, kNow, 1).size(), 1);
+    EXPECT_THAT(store->search(QStringLiteral("P-1"), SearchRange::all, kSessionsNow, 1).size(), 1);
 }
 
 TEST_F(EntryStoreSessions, OperationsFromManyThreadsRunOneAtATime) {
@@ -533,7 +541,7 @@ TEST_F(EntryStoreSessions, OperationsFromManyThreadsRunOneAtATime) {
             for (int i = 0; i < 25; ++i) {
                 const int n = t * 100 + i;
                 fileStore.save(session(n, 1000.0 * n, 1000.0 * n + 100));
-                fileStore.markUploaded({uuid(n)}, kNow);
+                fileStore.markUploaded({uuid(n)}, kSessionsNow);
                 (void)fileStore.recentEntries(5);
             }
         });
@@ -581,8 +589,8 @@ TEST_F(EntryStoreSessions, SearchFindsExactlyWhatTheSessionsOwnRuleFinds) {
         for (const TimeEntry& e : all)
             if (e.matches(query))
                 expected.append(e);
-        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 100'000), expected);
-        EXPECT_EQ(store->search(query, SearchRange::all, kNow, 3), expected.mid(0, 3));
+        EXPECT_EQ(store->search(query, SearchRange::all, kSessionsNow, 100'000), expected);
+        EXPECT_EQ(store->search(query, SearchRange::all, kSessionsNow, 3), expected.mid(0, 3));
     }
 }
 
@@ -596,11 +604,12 @@ TEST_F(EntryStoreSessions, SearchSeesEveryChangeOfTheBooks) {
                                   "'refuse' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
     const auto found = [&](const char* query) {
-        return nums(fileStore.search(QString::fromUtf8(query), SearchRange::all, kNow, 5000));
+        return nums(
+            fileStore.search(QString::fromUtf8(query), SearchRange::all, kSessionsNow, 5000));
     };
-    TimeEntry a = session(1, kNow - 7200, kNow - 3600);
+    TimeEntry a = session(1, kSessionsNow - 7200, kSessionsNow - 3600);
     a.note = QStringLiteral("alpha");
-    TimeEntry b = session(2, kNow - 3600, kNow - 1800);
+    TimeEntry b = session(2, kSessionsNow - 3600, kSessionsNow - 1800);
     b.clientName = QStringLiteral("B\u00EAta");
     fileStore.save(a);
     fileStore.save(b);
@@ -619,7 +628,7 @@ TEST_F(EntryStoreSessions, SearchSeesEveryChangeOfTheBooks) {
     // A change rolled back leaves what was there.
     TimeEntry edited = a;
     edited.note = QStringLiteral("delta");
-    TimeEntry refused = session(3, kNow - 600, kNow - 60);
+    TimeEntry refused = session(3, kSessionsNow - 600, kSessionsNow - 60);
     refused.note = QStringLiteral("refuse");
     EXPECT_THROW(fileStore.saveAll({edited, refused}), SQLiteDatabase::Error);
     EXPECT_THAT(found("delta"), IsEmpty());
@@ -643,7 +652,7 @@ TEST_F(EntryStoreSessions, SearchSeesEveryChangeOfTheBooks) {
     // Another connection to the same file.
     {
         EntryStore other(path);
-        TimeEntry c = session(5, kNow - 300, kNow - 200);
+        TimeEntry c = session(5, kSessionsNow - 300, kSessionsNow - 200);
         c.note = QStringLiteral("epsilon");
         other.save(c);
         other.deleteEntry(twin.id);
@@ -658,19 +667,23 @@ TEST_F(EntryStoreSessions, SearchSeesEveryChangeOfTheBooks) {
 TEST_F(EntryStoreSessions, SearchSeesChangesOfManySessionsAtOnce) {
     QList<TimeEntry> many;
     for (int n = 1; n <= 1500; ++n)
-        many.append(session(n, kNow - 100000 + 60 * n, kNow - 100000 + 60 * n + 30));
+        many.append(
+            session(n, kSessionsNow - 100000 + 60 * n, kSessionsNow - 100000 + 60 * n + 30));
     store->saveAll(many);
-    EXPECT_EQ(store->search(QStringLiteral("harbour"), SearchRange::all, kNow, 5000).size(), 1500);
+    EXPECT_EQ(store->search(QStringLiteral("harbour"), SearchRange::all, kSessionsNow, 5000).size(),
+              1500);
     store->updateProject(QStringLiteral("P-1"), QStringLiteral("Lighthouse"),
                          QStringLiteral("Acme"), QString());
-    EXPECT_THAT(store->search(QStringLiteral("harbour"), SearchRange::all, kNow, 5000), IsEmpty());
+    EXPECT_THAT(store->search(QStringLiteral("harbour"), SearchRange::all, kSessionsNow, 5000),
+                IsEmpty());
     const QList<TimeEntry> renamed =
-        store->search(QStringLiteral("lighthouse"), SearchRange::all, kNow, 5000);
+        store->search(QStringLiteral("lighthouse"), SearchRange::all, kSessionsNow, 5000);
     ASSERT_EQ(renamed.size(), 1500);
     EXPECT_EQ(renamed.front().id, uuid(1500));
-    store->purgeDeleted(kNow);
+    store->purgeDeleted(kSessionsNow);
     for (int n = 1; n <= 1500; n += 2)
         store->deleteEntry(uuid(n));
-    EXPECT_EQ(store->search(QStringLiteral("lighthouse"), SearchRange::all, kNow, 5000).size(),
-              750);
+    EXPECT_EQ(
+        store->search(QStringLiteral("lighthouse"), SearchRange::all, kSessionsNow, 5000).size(),
+        750);
 }

@@ -12,7 +12,7 @@ using vok::testfiles::writeFile;
 
 namespace {
 
-enum Kind { file, linkToFile, linkToFolder };
+enum EntryKind { file, linkToFile, linkToFolder };
 
 // Every timesheet file the walk hands out, as "folder/name" from where it started.
 QStringList walked(const QString& folder, int maximumDepth) {
@@ -35,7 +35,7 @@ TEST(CsvWalk, TakesVisibleCsvFilesAtAnyDepthAndNeverFollowsALink) {
 
     const struct {
         const char* path;
-        Kind kind;
+        EntryKind kind;
         bool taken;
     } cases[] = {
         {"loose.csv", file, true},

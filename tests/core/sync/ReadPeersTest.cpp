@@ -14,7 +14,7 @@ using namespace vok::syncpasstest;
 
 namespace {
 
-const QString kOwn = QStringLiteral("OWN-ID");
+const QString kOwnId = QStringLiteral("OWN-ID");
 
 QByteArray shardBytes(const QString& machineId, int shard, const QStringList& numbers,
                       long long version = 1) {
@@ -69,9 +69,9 @@ protected:
     QString studio = temp.path() + QStringLiteral("/Studio");
     QString peers = studio + QStringLiteral("/.vok/peers");
     std::shared_ptr<EntryStore> store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
-    SharedFolderSync sync{store, studio, kOwn, QStringLiteral("Own Mac")};
+    SharedFolderSync sync{store, studio, kOwnId, QStringLiteral("Own Mac")};
 
-    void SetUp() override { QDir().mkpath(peers + u'/' + kOwn); }
+    void SetUp() override { QDir().mkpath(peers + u'/' + kOwnId); }
     QString put(const QString& relative, const QByteArray& bytes) {
         writeFile(peers + u'/' + relative, bytes);
         return peers + u'/' + relative;
@@ -88,8 +88,8 @@ TEST_F(ReadPeersTest, ReadsOnlyOtherComputersFilesByTheirExactNames) {
     put("P1/.hidden.json", "not json at all");
     put(".DS_Store.json", "not json at all");
     put(".P9", "not json at all");
-    put(kOwn + "/shard-00.json", "never read");
-    put(kOwn + ".json", "never read");
+    put(kOwnId + "/shard-00.json", "never read");
+    put(kOwnId + ".json", "never read");
     put("README.txt", "not json at all");
 
     const SharedFolderSync::ReadResult result = sync.readPeers(false);

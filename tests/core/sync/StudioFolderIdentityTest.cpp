@@ -14,7 +14,7 @@
 using namespace vok;
 
 // How a check ends: the folder taken, refused, or not there to look at.
-enum class Kind { notTheStudio, notThere };
+enum class FailureKind { notTheStudio, notThere };
 
 namespace {
 
@@ -43,18 +43,18 @@ protected:
     }
 
     // What throws the check, or nothing when it lets the folder through.
-    static std::optional<Kind> refusal(const QString& folder,
-                                       const std::optional<StudioFolderIdentity>& remembered,
-                                       const QString& address, const Volumes& table,
-                                       QString* sentence = nullptr) {
+    static std::optional<FailureKind> refusal(const QString& folder,
+                                              const std::optional<StudioFolderIdentity>& remembered,
+                                              const QString& address, const Volumes& table,
+                                              QString* sentence = nullptr) {
         try {
             if (!StudioFolderIdentity::require(folder, remembered, address, table))
-                return Kind::notThere;
+                return FailureKind::notThere;
             return std::nullopt;
         } catch (const StudioFolderIdentity::NotTheStudio& error) {
             if (sentence)
                 *sentence = error.description();
-            return Kind::notTheStudio;
+            return FailureKind::notTheStudio;
         }
     }
 
@@ -88,19 +88,19 @@ TEST_F(StudioFolderIdentityTest, AFolderThatIsNoLongerTheStudioFolderItWasIsRefu
         bool shareMounted;
         bool studioGone;
         bool replacedByLink;
-        std::optional<Kind> expected;
+        std::optional<FailureKind> expected;
         const char* says;
     };
     const Case cases[] = {
         {"the share as it was", true, false, false, std::nullopt, ""},
-        {"the share gone, its mount point empty", false, true, false, Kind::notTheStudio,
+        {"the share gone, its mount point empty", false, true, false, FailureKind::notTheStudio,
          "is no longer on the drive it was on"},
         {"the share gone, an old copy of the studio left in its mount point", false, false, false,
-         Kind::notTheStudio, "is no longer on the drive it was on"},
-        {"the studio's folder gone from the share", true, true, false, Kind::notTheStudio,
+         FailureKind::notTheStudio, "is no longer on the drive it was on"},
+        {"the studio's folder gone from the share", true, true, false, FailureKind::notTheStudio,
          "no longer holds the studio’s “.vok” folder"},
         {"a link to another studio put in the folder's place", true, false, true,
-         Kind::notTheStudio, "now leads to"},
+         FailureKind::notTheStudio, "now leads to"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +134,7 @@ TEST_F(StudioFolderIdentityTest, AFolderThatIsNoLongerTheStudioFolderItWasIsRefu
     // A folder that is not there at all is left to the pass, which finds it unreachable.
     EXPECT_EQ(
         refusal(root.filePath(QStringLiteral("missing")), remembered, QString(), volumes(true)),
-        Kind::notThere);
+        FailureKind::notThere);
 }
 
 TEST_F(StudioFolderIdentityTest,
@@ -146,15 +146,15 @@ TEST_F(StudioFolderIdentityTest,
         bool studioGone;
         QString address;
         bool rememberedForAnotherFolder;
-        std::optional<Kind> expected;
+        std::optional<FailureKind> expected;
     };
     const Case cases[] = {
         {"the studio found where expected", true, false, address, false, std::nullopt},
         {"the studio found, the address stale", false, false, address, false, std::nullopt},
         {"an empty mount point where the share was", false, true, address, false,
-         Kind::notTheStudio},
+         FailureKind::notTheStudio},
         {"the same, the address written otherwise", false, true,
-         QStringLiteral("SMB://NAS/studio/"), false, Kind::notTheStudio},
+         QStringLiteral("SMB://NAS/studio/"), false, FailureKind::notTheStudio},
         {"a new studio on the remembered share", true, true, QStringLiteral("SMB://NAS/studio/"),
          false, std::nullopt},
         {"a new studio, no share remembered", false, true, QString(), false, std::nullopt},

@@ -88,7 +88,7 @@ protected:
         writeFile(peers + QStringLiteral("/.PEER.json.1A2B3C4D.tmp"), "x");
         writeFile(studio.computer.folder() + u'/' + kLeftover, "x");
         for (const char* stale : {"/STALE.json", "/OLD"})
-            setModified(peers + QLatin1String(stale), kNow - 400 * kDay);
+            setModifiedNoFollow(peers + QLatin1String(stale), kNow - 400 * kDay);
         return studio;
     }
 };
@@ -137,8 +137,8 @@ TEST_F(StudioFolderLinksTest, AFolderSwappedForALinkAfterListingLosesNothingOuts
                 return;
             swapForLinkToCopy(swapped, studio.outside);
             // The rename aside touched the stale folder; it is stale all the same.
-            setModified(studio.computer.sync->peersDirectory() + QStringLiteral("/OLD"),
-                        kNow - 400 * kDay);
+            setModifiedNoFollow(studio.computer.sync->peersDirectory() + QStringLiteral("/OLD"),
+                                kNow - 400 * kDay);
             before = snapshot(studio.outside);
         });
         if (QLatin1String(c.step) == QLatin1String("prune"))

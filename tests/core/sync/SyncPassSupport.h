@@ -43,7 +43,7 @@ inline bool exists(const QString& path) {
 }
 
 // Sets a file's or folder's modification time without following a link.
-inline void setModified(const QString& path, Instant t) {
+inline void setModifiedNoFollow(const QString& path, Instant t) {
     struct timespec times[2];
     times[0].tv_sec = time_t(t);
     times[0].tv_nsec = 0;

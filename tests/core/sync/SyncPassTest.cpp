@@ -13,7 +13,7 @@ using namespace vok::syncpasstest;
 
 namespace {
 
-const QString kIdA = QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001");
+const QString kPeerA = QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001");
 const QString kIdB = QStringLiteral("BBBBBBBB-0000-4000-8000-000000000002");
 const QString kIdC = QStringLiteral("CCCCCCCC-0000-4000-8000-000000000003");
 
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(SyncPassTest, ProjectsAndTaskListsFlowBothWaysBetweenThreeComputers) {
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
     Computer c = computer(kIdC, QStringLiteral("Cleo's Mac"));
     a.store->addManualProject(
@@ -81,7 +81,7 @@ TEST_F(SyncPassTest, ProjectsAndTaskListsFlowBothWaysBetweenThreeComputers) {
 }
 
 TEST_F(SyncPassTest, AQuietSecondPassReadsNothingAndAForcedPassReadsEverything) {
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
     for (int i = 0; i < 20; ++i)
         b.store->addManualProject(
@@ -117,7 +117,7 @@ TEST_F(SyncPassTest, AQuietSecondPassReadsNothingAndAForcedPassReadsEverything) 
 }
 
 TEST_F(SyncPassTest, TheOlderClaimOnANumberWinsOnEveryComputer) {
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
     a.store->addManualProject(project({.serial = QStringLiteral("24.010"),
                                        .name = QStringLiteral("Anna's claim"),
@@ -136,7 +136,7 @@ TEST_F(SyncPassTest, TheOlderClaimOnANumberWinsOnEveryComputer) {
 }
 
 TEST_F(SyncPassTest, AnEmptyStudioIsPreparedAndThisComputerStillPublishes) {
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     a.store->addManualProject(
         project({.serial = QStringLiteral("A"), .name = QStringLiteral("Alpha")}));
     const SharedFolderSync::Summary summary = a.sync->sync(false);
@@ -159,7 +159,7 @@ TEST_F(SyncPassTest, AnUnreachableStudioFolderFailsAndIsLeftUntouched) {
     writeFile(file, "x");
     for (const QString& folder : {missing, file}) {
         const auto store = std::make_shared<EntryStore>(QStringLiteral(":memory:"));
-        SharedFolderSync sync(store, folder, kIdA, QStringLiteral("Mac"));
+        SharedFolderSync sync(store, folder, kPeerA, QStringLiteral("Mac"));
         try {
             sync.sync(false);
             ADD_FAILURE() << "the pass succeeded";
@@ -196,7 +196,7 @@ TEST_F(SyncPassTest, ALinkInPlaceOfTheDataFolderIsNeverWrittenThrough) {
     const QString elsewhere = temp.path() + QStringLiteral("/elsewhere");
     QDir().mkpath(elsewhere);
     ASSERT_TRUE(QFile::link(elsewhere, studio + QStringLiteral("/.vok")));
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     a.store->addManualProject(
         project({.serial = QStringLiteral("A"), .name = QStringLiteral("Alpha")}));
     EXPECT_THROW(a.sync->sync(false), FileError);
@@ -204,13 +204,13 @@ TEST_F(SyncPassTest, ALinkInPlaceOfTheDataFolderIsNeverWrittenThrough) {
 }
 
 TEST_F(SyncPassTest, AfterAFailedMergeTheNextPassReadsThoseFilesAgain) {
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
     b.store->addManualProject(
         project({.serial = QStringLiteral("24.100"), .name = QStringLiteral("Received")}));
     b.sync->sync(false);
 
-    SQLiteDatabase side(data + u'/' + kIdA + QStringLiteral(".sqlite3"));
+    SQLiteDatabase side(data + u'/' + kPeerA + QStringLiteral(".sqlite3"));
     side.execute(QStringLiteral("ALTER TABLE projects RENAME TO projects_away;"));
     EXPECT_ANY_THROW(a.sync->sync(false));
     EXPECT_FALSE(exists(a.sync->ownLegacyFile())) << "nothing is published after a failed merge";
@@ -223,7 +223,7 @@ TEST_F(SyncPassTest, AfterAFailedMergeTheNextPassReadsThoseFilesAgain) {
 }
 
 TEST_F(SyncPassTest, TheLatestReceivedTaskListWinsAndAnEqualOneIsNotTaken) {
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
     Computer c = computer(kIdC, QStringLiteral("Cleo's Mac"));
     a.store->saveTaskList(TaskList(true, {QStringLiteral("Stored")}, kNow - 300));
@@ -243,7 +243,7 @@ TEST_F(SyncPassTest, TheLatestReceivedTaskListWinsAndAnEqualOneIsNotTaken) {
 }
 
 TEST_F(SyncPassTest, TwoComputersWithOneNameCountOnce) {
-    Computer a = computer(kIdA, QStringLiteral("Studio Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Studio Mac"));
     Computer b = computer(kIdB, QStringLiteral("Studio Mac"));
     Computer c = computer(kIdC, QStringLiteral("Cleo's Mac"));
     a.sync->sync(false);
@@ -254,7 +254,7 @@ TEST_F(SyncPassTest, TwoComputersWithOneNameCountOnce) {
 }
 
 TEST_F(SyncPassTest, StalePeersArePrunedAndLeftoversTidied) {
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     a.sync->sync(false);
     const QString peers = a.sync->peersDirectory();
     const auto aged = [&](const QString& name, double days, bool folder) {
@@ -263,7 +263,7 @@ TEST_F(SyncPassTest, StalePeersArePrunedAndLeftoversTidied) {
             writeFile(path + QStringLiteral("/shard-00.json"), "{}");
         else
             writeFile(path, "{}");
-        setModified(path, kNow - days * kDay);
+        setModifiedNoFollow(path, kNow - days * kDay);
     };
     aged(QStringLiteral("OLD-FOLDER"), 181, true);
     aged(QStringLiteral("YOUNG-FOLDER"), 179, true);
@@ -273,7 +273,7 @@ TEST_F(SyncPassTest, StalePeersArePrunedAndLeftoversTidied) {
     const QString outside = temp.path() + QStringLiteral("/outside");
     writeFile(outside + QStringLiteral("/keep.txt"), "keep");
     ASSERT_TRUE(QFile::link(outside, peers + QStringLiteral("/LINKED")));
-    setModified(peers + QStringLiteral("/LINKED"), kNow - 400 * kDay);
+    setModifiedNoFollow(peers + QStringLiteral("/LINKED"), kNow - 400 * kDay);
     // Leftovers of interrupted writes.
     writeFile(a.folder() + QStringLiteral("/.shard-03.json.1A2B3C4D.tmp"), "x");
     writeFile(a.folder() + QStringLiteral("/.sb-XYZ"), "x");
@@ -281,18 +281,18 @@ TEST_F(SyncPassTest, StalePeersArePrunedAndLeftoversTidied) {
     writeFile(peers + QStringLiteral("/.PEER.json.1A2B3C4D.tmp"), "x");
     writeFile(peers + QStringLiteral("/.sb-XYZ"), "x");
     // This computer's own entries are never pruned, however old.
-    setModified(a.sync->ownLegacyFile(), kNow - 900 * kDay);
-    setModified(a.folder(), kNow - 900 * kDay);
+    setModifiedNoFollow(a.sync->ownLegacyFile(), kNow - 900 * kDay);
+    setModifiedNoFollow(a.folder(), kNow - 900 * kDay);
 
     const SharedFolderSync::Summary summary = a.sync->sync(false);
     EXPECT_EQ(summary.stalePeersRemoved, 4);
-    EXPECT_EQ(entries(peers), (QStringList{".sb-XYZ", kIdA, kIdA + ".json", "YOUNG-FOLDER"}));
+    EXPECT_EQ(entries(peers), (QStringList{".sb-XYZ", kPeerA, kPeerA + ".json", "YOUNG-FOLDER"}));
     EXPECT_EQ(entries(a.folder()), QStringList{"meta.json"});
     EXPECT_TRUE(exists(outside + QStringLiteral("/keep.txt")));
 }
 
 TEST_F(SyncPassTest, AComputerWhoseFilesWereRemovedPublishesEverythingAgain) {
-    Computer a = computer(kIdA, QStringLiteral("Anna's Mac"));
+    Computer a = computer(kPeerA, QStringLiteral("Anna's Mac"));
     a.store->addManualProject(
         project({.serial = QStringLiteral("A"), .name = QStringLiteral("Alpha")}));
     a.store->addManualProject(
@@ -315,7 +315,7 @@ TEST_F(SyncPassTest, APassKeepsItsStoreOpenAfterTheCallerLetsGoOfIt) {
     auto store = std::make_shared<EntryStore>(data + QStringLiteral("/own.sqlite3"));
     store->addManualProject(
         project({.serial = QStringLiteral("24.001"), .name = QStringLiteral("Website")}));
-    SharedFolderSync sync(store, studio, kIdA, QStringLiteral("Anna's Mac"));
+    SharedFolderSync sync(store, studio, kPeerA, QStringLiteral("Anna's Mac"));
     Computer b = computer(kIdB, QStringLiteral("Ben's Mac"));
     b.store->addManualProject(
         project({.serial = QStringLiteral("24.002"), .name = QStringLiteral("Brochure")}));

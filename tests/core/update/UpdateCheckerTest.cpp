@@ -9,7 +9,7 @@
 
 using namespace vok;
 using namespace vok::test;
-using Kind = UpdateChecker::CheckError::Kind;
+using CheckKind = UpdateChecker::CheckError::Kind;
 
 namespace {
 
@@ -154,7 +154,7 @@ TEST_F(UpdateCheckerTest, AnswersThatAreNoUsableManifestAreUnreadable) {
     for (const QByteArray& body : bodies) {
         publish(body);
         const auto error = failure();
-        EXPECT_EQ(error.kind(), Kind::unreadable) << body.left(120).toStdString();
+        EXPECT_EQ(error.kind(), CheckKind::unreadable) << body.left(120).toStdString();
         EXPECT_EQ(error.description(),
                   QStringLiteral("127.0.0.1 answered, but not with something Vok understands."));
     }
@@ -174,7 +174,7 @@ TEST_F(UpdateCheckerTest, ServersOutOfReachGiveTheReason) {
             .check(QStringLiteral("1.0"));
         ADD_FAILURE() << "a closed port answered";
     } catch (const UpdateChecker::CheckError& error) {
-        EXPECT_EQ(error.kind(), Kind::unreachable);
+        EXPECT_EQ(error.kind(), CheckKind::unreachable);
         EXPECT_EQ(error.description(),
                   QStringLiteral("Could not reach 127.0.0.1. ") + error.text());
         EXPECT_TRUE(error.text().contains(QStringLiteral("refused"))) << error.text().toStdString();
@@ -202,7 +202,7 @@ TEST_F(UpdateCheckerTest, AServerWithAnUntrustedCertificateIsNotReached) {
         UpdateChecker(session, loopbackServer()).check(QStringLiteral("1.0"));
         ADD_FAILURE() << "an untrusted server was accepted";
     } catch (const UpdateChecker::CheckError& error) {
-        EXPECT_EQ(error.kind(), Kind::unreachable);
+        EXPECT_EQ(error.kind(), CheckKind::unreachable);
         EXPECT_FALSE(error.text().isEmpty());
     }
     EXPECT_EQ(server.totalHits(), 0);

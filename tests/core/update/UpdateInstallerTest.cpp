@@ -16,7 +16,7 @@
 using namespace vok;
 using namespace vok::test;
 using InstallError = UpdateInstaller::InstallError;
-using Kind = InstallError::Kind;
+using InstallKind = InstallError::Kind;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -362,7 +362,7 @@ TEST_F(UpdateInstallerTest, NothingIsWrittenThroughALinkOrOverAnEntry) {
                                 {{RawEntry::Type::file, "Vok.app/Info.json", "{}", 0644},
                                  {RawEntry::Type::file, "Vok.app/Info.json", "{}", 0644}}}) {
         publishRaw(entries);
-        EXPECT_EQ(installFailure().kind(), Kind::mount);
+        EXPECT_EQ(installFailure().kind(), InstallKind::mount);
         expectUntouched();
     }
 }
@@ -376,10 +376,10 @@ TEST_F(UpdateInstallerTest, PackagesOverTheCapsDoNotOpen) {
     capped.setLimits({qint64(1) << 30, PackageLimits{1000, 1000}});
     EXPECT_EQ(installFailure(capped), InstallError::mount("It unpacks to more than 1000 bytes."));
     capped.setLimits({100, PackageLimits{}});
-    EXPECT_EQ(installFailure(capped).kind(), Kind::download);
+    EXPECT_EQ(installFailure(capped).kind(), InstallKind::download);
     expectUntouched();
     server.route(kPackagePath, {200, "not a package", {}, false});
-    EXPECT_EQ(installFailure().kind(), Kind::mount);
+    EXPECT_EQ(installFailure().kind(), InstallKind::mount);
     expectUntouched();
 }
 

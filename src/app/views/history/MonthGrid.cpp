@@ -22,7 +22,7 @@ constexpr double padding = 16;
 constexpr double headerHeight = 14;
 constexpr double headerSpacing = 8;
 constexpr double cellPadding = 8;
-constexpr double barHeight = 4;
+constexpr double dayBarHeight = 4;
 
 } // namespace
 
@@ -174,7 +174,7 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
                          locale.toString(calendar.date(day.day).day()));
 
         if (day.total > 0) {
-            const double barTop = content.bottom() - barHeight;
+            const double barTop = content.bottom() - dayBarHeight;
             painter.setFont(totalFont);
             painter.setPen(primary);
             painter.drawText(
@@ -186,8 +186,8 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
             const QColor colour = session ? CalendarLayout::sessionColour(*session) : accent;
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::faded(colour, bar.opacity));
-            painter.drawRoundedRect(QRectF(content.left(), barTop, bar.width, barHeight),
-                                    barHeight / 2, barHeight / 2);
+            painter.drawRoundedRect(QRectF(content.left(), barTop, bar.width, dayBarHeight),
+                                    dayBarHeight / 2, dayBarHeight / 2);
         } else {
             painter.setFont(dotFont);
             painter.setPen(quaternary);

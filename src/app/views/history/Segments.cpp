@@ -15,7 +15,7 @@ namespace vok {
 
 namespace {
 
-constexpr int barHeight = 28;
+constexpr int segmentHeight = 28;
 constexpr int inset = 2;
 
 } // namespace
@@ -42,7 +42,7 @@ void Segments::setCurrent(int index) {
 }
 
 QSize Segments::sizeHint() const {
-    return {m_width, barHeight};
+    return {m_width, segmentHeight};
 }
 
 QRect Segments::segmentRect(int index) const {

@@ -16,7 +16,7 @@ Calendar amsterdam() {
     return Calendar::gregorian(QTimeZone("Europe/Amsterdam"));
 }
 
-std::string at(std::optional<Instant> t) {
+std::string draftAt(std::optional<Instant> t) {
     if (!t)
         return "none";
     return amsterdam().dateTime(*t).toString(Qt::ISODate).toStdString();
@@ -46,8 +46,8 @@ TEST(EditorDraftTest, AnotherDayKeepsTheStartTimeOfDayAndTheLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const TimeEntry moved = EditorDraft::withDay(c.draft, c.day, amsterdam());
-        EXPECT_EQ(at(moved.startedAt), at(c.start));
-        EXPECT_EQ(at(moved.endedAt), at(c.end));
+        EXPECT_EQ(draftAt(moved.startedAt), draftAt(c.start));
+        EXPECT_EQ(draftAt(moved.endedAt), draftAt(c.end));
         EXPECT_EQ(moved.pausedSeconds, c.draft.pausedSeconds);
     }
 }
@@ -83,7 +83,7 @@ TEST(EditorDraftTest, TheToTimeLandsOnTheStartsDayExceptMidnightAfterALaterStart
         SCOPED_TRACE(c.what);
         const TimeEntry draft = sessionAt(c.start, c.start + 600);
         const TimeEntry changed = EditorDraft::withEndTime(draft, c.to, amsterdam());
-        EXPECT_EQ(at(changed.endedAt), at(c.end));
+        EXPECT_EQ(draftAt(changed.endedAt), draftAt(c.end));
         EXPECT_EQ(changed.startedAt, c.start);
         EXPECT_EQ(EditorDraft::endsBeforeStart(changed), c.endsBeforeStart);
     }
@@ -92,7 +92,7 @@ TEST(EditorDraftTest, TheToTimeLandsOnTheStartsDayExceptMidnightAfterALaterStart
 TEST(EditorDraftTest, TheFromTimeMovesOnlyTheStartWithinItsDay) {
     const TimeEntry draft = sessionAt(localTime(2026, 3, 4, 9, 12, 43), localTime(2026, 3, 4, 10));
     const TimeEntry changed = EditorDraft::withStartTime(draft, QTime(8, 45), amsterdam());
-    EXPECT_EQ(at(changed.startedAt), at(localTime(2026, 3, 4, 8, 45)));
+    EXPECT_EQ(draftAt(changed.startedAt), draftAt(localTime(2026, 3, 4, 8, 45)));
     EXPECT_EQ(changed.endedAt, draft.endedAt);
 }
 

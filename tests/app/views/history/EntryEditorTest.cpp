@@ -29,7 +29,8 @@ const QString kCouldNotCheck = QStringLiteral("Could not check for overlaps.");
 const Project kFacade{.serial = QStringLiteral("2026-014"),
                       .name = QStringLiteral("Facade"),
                       .clientName = QStringLiteral("Acme")};
-const Administration kStudio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
+const Administration kEditorStudio{.id = QStringLiteral("studio-1"),
+                                   .name = QStringLiteral("Studio")};
 
 // One editor on a session, recording what its save hands on.
 struct Sheet {
@@ -344,12 +345,12 @@ TEST_F(EntryEditorTest, ASessionStoppedWhileTheSheetIsOpenStaysStopped) {
 }
 
 TEST_F(EntryEditorTest, AMoveIsCheckedInTheTargetBooksAndSavedThere) {
-    model->addAdministration(kStudio);
+    model->addAdministration(kEditorStudio);
     const Project harbour{.serial = QStringLiteral("S-9"),
                           .name = QStringLiteral("Harbour"),
                           .clientName = QStringLiteral("Port")};
     {
-        EntryStore target(model->databasePath(kStudio.id));
+        EntryStore target(model->databasePath(kEditorStudio.id));
         target.addManualProject(harbour);
         // Only the target's sessions count once the session moves.
         target.save(sessionAt(localTime(2026, 3, 4, 9, 30), localTime(2026, 3, 4, 10)));
@@ -399,14 +400,14 @@ TEST_F(EntryEditorTest, AMoveIsCheckedInTheTargetBooksAndSavedThere) {
     ASSERT_TRUE(settle([&] { return model->status().has_value(); }));
     EXPECT_EQ(model->status()->text, QStringLiteral("Moved 15m to Studio."));
     EXPECT_EQ(model->store()->entry(entry.id), std::nullopt);
-    EntryStore target(model->databasePath(kStudio.id));
+    EntryStore target(model->databasePath(kEditorStudio.id));
     ASSERT_TRUE(target.entry(entry.id));
     EXPECT_EQ(target.entry(entry.id)->projectSerial, QStringLiteral("S-9"));
     EXPECT_EQ(target.entry(entry.id)->endedAt, localTime(2026, 3, 4, 9, 15));
 }
 
 TEST_F(EntryEditorTest, TheHandInNoticeFollowsTheMove) {
-    model->addAdministration(kStudio);
+    model->addAdministration(kEditorStudio);
     TimeEntry entry = saved(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 10));
     Sheet fresh(*model, entry);
     EXPECT_FALSE(fresh.shows("uploadNotice"));
@@ -415,7 +416,7 @@ TEST_F(EntryEditorTest, TheHandInNoticeFollowsTheMove) {
     Sheet sheet(*model, entry);
     const auto notice = [&] { return sheet.text("uploadNoticeText"); };
     EXPECT_THAT(notice().toStdString(), ::testing::StartsWith("Already uploaded."));
-    sheet.editor.header()->setSearchInId(kStudio.id);
+    sheet.editor.header()->setSearchInId(kEditorStudio.id);
     sheet.editor.choose(kFacade);
     EXPECT_EQ(notice(), QStringLiteral("Already handed in by %1. It comes out of that timesheet "
                                        "at the next upload, and goes to Studio instead.")
@@ -424,7 +425,7 @@ TEST_F(EntryEditorTest, TheHandInNoticeFollowsTheMove) {
 }
 
 TEST_F(EntryEditorTest, ARunningSessionHasNoEndAndCannotChangeBooks) {
-    model->addAdministration(kStudio);
+    model->addAdministration(kEditorStudio);
     addProjects(*model, {kFacade});
     run(model->start(kFacade));
     ASSERT_TRUE(model->tracker()->current());

@@ -17,12 +17,12 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-const Project kFacade{.serial = QStringLiteral("P26014"),
-                      .name = QStringLiteral("Facade"),
-                      .clientName = QStringLiteral("Harbour Lofts")};
-const Project kKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
+const Project kDayFacade{.serial = QStringLiteral("P26014"),
+                         .name = QStringLiteral("Facade"),
+                         .clientName = QStringLiteral("Harbour Lofts")};
+const Project kDayKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
 
-Instant at(int day, int hour, int minute = 0) {
+Instant inMarch(int day, int hour, int minute = 0) {
     return localTime(2026, 3, day, hour, minute);
 }
 
@@ -36,7 +36,7 @@ class HistoryDayListTest : public ::testing::Test {
 public:
     HistoryDayListTest() {
         run(model->bootstrap());
-        addProjects(*model, {kFacade, kKiosk});
+        addProjects(*model, {kDayFacade, kDayKiosk});
     }
     ~HistoryDayListTest() override {
         view.reset();
@@ -86,13 +86,13 @@ public:
 };
 
 TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) {
-    TimeEntry drawing = saveSession(*model, kFacade, at(4, 7), 3600);
+    TimeEntry drawing = saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
     drawing.task = QStringLiteral("Design");
     drawing.note = QStringLiteral("North side\nwindows");
     model->store()->save(drawing);
-    saveSession(*model, kFacade, at(4, 9), 1800);
-    saveSession(*model, kKiosk, at(2, 9), 1800);
-    TimeEntry admin = sessionAt(at(2, 13), at(2, 13, 20));
+    saveSession(*model, kDayFacade, inMarch(4, 9), 1800);
+    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    TimeEntry admin = sessionAt(inMarch(2, 13), inMarch(2, 13, 20));
     admin.isInternal = true;
     admin.projectSerial.clear();
     admin.projectName = QStringLiteral("Admin");
@@ -131,8 +131,8 @@ TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) 
 }
 
 TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
-    saveSession(*model, kFacade, at(4, 7), 3600);
-    saveSession(*model, kFacade, at(4, 9), 1800);
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kDayFacade, inMarch(4, 9), 1800);
     open(HistoryScope::day);
     list()->toggleCard(card(0));
     const QModelIndex session = rows()->index(1, 0, card(0));
@@ -153,7 +153,7 @@ TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
 }
 
 TEST_F(HistoryDayListTest, TheActionsButtonEasesInAndTheLaterChangeWins) {
-    saveSession(*model, kFacade, at(4, 7), 3600);
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
     open(HistoryScope::day);
     MotionOn on;
     const QPoint inside = list()->itemRect(card(0)).center();
@@ -189,10 +189,10 @@ TEST_F(HistoryDayListTest, TheActionsButtonEasesInAndTheLaterChangeWins) {
 }
 
 TEST_F(HistoryDayListTest, ADayFoldsShutAndOpenInStepsAndALaterToggleWins) {
-    saveSession(*model, kFacade, at(4, 7), 3600);
-    saveSession(*model, kFacade, at(4, 9), 1800);
-    saveSession(*model, kKiosk, at(4, 11), 1800);
-    saveSession(*model, kKiosk, at(2, 9), 1800);
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kDayFacade, inMarch(4, 9), 1800);
+    saveSession(*model, kDayKiosk, inMarch(4, 11), 1800);
+    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
     model->setHistoryLayout(HistoryLayout::list);
     open(HistoryScope::week);
     list()->toggleCard(card(0));
@@ -252,8 +252,8 @@ TEST_F(HistoryDayListTest, ADayFoldsShutAndOpenInStepsAndALaterToggleWins) {
 
 TEST_F(HistoryDayListTest, APinnedHeaderStaysWholeWhileItsDayFolds) {
     for (int hour = 6; hour < 20; ++hour) {
-        saveSession(*model, hour % 2 ? kFacade : kKiosk, at(4, hour), 1800);
-        saveSession(*model, kKiosk, at(2, hour), 1800);
+        saveSession(*model, hour % 2 ? kDayFacade : kDayKiosk, inMarch(4, hour), 1800);
+        saveSession(*model, kDayKiosk, inMarch(2, hour), 1800);
     }
     model->setHistoryLayout(HistoryLayout::list);
     open(HistoryScope::week);

@@ -17,19 +17,19 @@ Calendar calendar() {
     return Calendar::gregorian(kZone);
 }
 
-Instant at(int month, int day, int hour = 0, int minute = 0) {
+Instant onDate(int month, int day, int hour = 0, int minute = 0) {
     return calendar().instant(QDate(2026, month, day), QTime(hour, minute));
 }
 
 TEST(HistoryTexts, DayTitleNamesTodayYesterdayOrTheWeekday) {
-    const Instant now = at(3, 4, 10); // a Wednesday
+    const Instant now = onDate(3, 4, 10); // a Wednesday
     const struct {
         Instant day;
         const char* title;
     } cases[] = {
-        {at(3, 4), "Today"},    {at(3, 3), "Yesterday"},
-        {at(3, 2), "Monday"},   {at(2, 25), "Wednesday"}, // a week ago: the weekday, never "Today"
-        {at(1, 1), "Thursday"},
+        {onDate(3, 4), "Today"},      {onDate(3, 3), "Yesterday"}, {onDate(3, 2), "Monday"},
+        {onDate(2, 25), "Wednesday"}, // a week ago: the weekday, never "Today"
+        {onDate(1, 1), "Thursday"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Texts::dayTitle(c.day, now, calendar(), kEnglish), QLatin1String(c.title))
@@ -37,9 +37,9 @@ TEST(HistoryTexts, DayTitleNamesTodayYesterdayOrTheWeekday) {
 }
 
 TEST(HistoryTexts, SubtitlesCarryTheTotalAndTheHandInCaption) {
-    EXPECT_EQ(Texts::daySubtitle(at(3, 4), 0, calendar(), kEnglish),
+    EXPECT_EQ(Texts::daySubtitle(onDate(3, 4), 0, calendar(), kEnglish),
               QStringLiteral("March 4, 2026 · 0m"));
-    EXPECT_EQ(Texts::daySubtitle(at(3, 4), 2 * 3600 + 300, calendar(), kEnglish),
+    EXPECT_EQ(Texts::daySubtitle(onDate(3, 4), 2 * 3600 + 300, calendar(), kEnglish),
               QStringLiteral("March 4, 2026 · 2h 5m"));
     EXPECT_EQ(Texts::periodSubtitle(3 * 3600, false, QStringLiteral("ignored")),
               QStringLiteral("3h"));
@@ -71,7 +71,7 @@ TEST(HistoryTexts, NavigationTextsFollowTheScope) {
 
 TEST(HistoryTexts, PresentAndNextFollowWhatIsShown) {
     const Calendar periods = Calendar::iso8601(kZone);
-    const Instant now = at(3, 4, 10);
+    const Instant now = onDate(3, 4, 10);
     const TimesheetPeriod thisWeek(TimesheetPeriod::Kind::week, now, periods);
     const TimesheetPeriod lastWeek = thisWeek.offset(-1, periods);
     const TimesheetPeriod thisMonth(TimesheetPeriod::Kind::month, now, periods);
@@ -85,14 +85,15 @@ TEST(HistoryTexts, PresentAndNextFollowWhatIsShown) {
         bool showsNow;
         bool canStep;
     } cases[] = {
-        {"today", HistoryScope::day, at(3, 4), std::nullopt, thisWeek, true, false},
-        {"yesterday", HistoryScope::day, at(3, 3), at(3, 4), thisWeek, false, true},
-        {"this week", HistoryScope::week, at(3, 4), std::nullopt, thisWeek, true, false},
-        {"last week", HistoryScope::week, at(2, 25), at(2, 26), lastWeek, false, true},
-        {"this month", HistoryScope::month, at(3, 4), std::nullopt, thisMonth, true, false},
-        {"last month", HistoryScope::month, at(2, 1), at(2, 2), lastMonth, false, true},
+        {"today", HistoryScope::day, onDate(3, 4), std::nullopt, thisWeek, true, false},
+        {"yesterday", HistoryScope::day, onDate(3, 3), onDate(3, 4), thisWeek, false, true},
+        {"this week", HistoryScope::week, onDate(3, 4), std::nullopt, thisWeek, true, false},
+        {"last week", HistoryScope::week, onDate(2, 25), onDate(2, 26), lastWeek, false, true},
+        {"this month", HistoryScope::month, onDate(3, 4), std::nullopt, thisMonth, true, false},
+        {"last month", HistoryScope::month, onDate(2, 1), onDate(2, 2), lastMonth, false, true},
         // The day shown moved out of the period: the period decides in a week or month.
-        {"this week, an old day", HistoryScope::week, at(1, 5), at(1, 6), thisWeek, true, false},
+        {"this week, an old day", HistoryScope::week, onDate(1, 5), onDate(1, 6), thisWeek, true,
+         false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Texts::isShowingNow(c.scope, c.day, c.period, now, calendar(), periods),
@@ -120,8 +121,8 @@ TEST(HistoryTexts, EmptyNoteTellsNeverTrackedFromNothingHere) {
 TEST(HistoryTexts, HandInHelpSaysWhereTheFileGoes) {
     const QString file = QStringLiteral("/share/Ann/2026/weeks/2026-W10.csv");
     const UploadState never = UploadState::neverUploaded(3);
-    const UploadState upToDate = UploadState::upToDate(at(3, 4, 9));
-    const UploadState changed = UploadState::changedSince(at(3, 4, 9), 1);
+    const UploadState upToDate = UploadState::upToDate(onDate(3, 4, 9));
+    const UploadState changed = UploadState::changedSince(onDate(3, 4, 9), 1);
     const QString running = QStringLiteral(". The running timer is left out. Stop it first to "
                                            "include it");
     const struct {
@@ -168,7 +169,7 @@ TEST(HistoryTexts, HandInButtonStaysEnabledExceptWhenItCannotSend) {
 }
 
 TimeEntry session(const QString& serial, bool internal = false) {
-    TimeEntry entry = sessionAt(at(3, 4, 9), at(3, 4, 10));
+    TimeEntry entry = sessionAt(onDate(3, 4, 9), onDate(3, 4, 10));
     entry.projectSerial = serial;
     entry.isInternal = internal;
     return entry;
@@ -188,13 +189,13 @@ TEST(HistoryTexts, CountsSessionsAndDistinctProjectNumbers) {
 
 TEST(HistoryTexts, SessionLineTimesAndPauses) {
     // The locale's short time puts a narrow no-break space before AM.
-    TimeEntry finished = sessionAt(at(3, 4, 9), at(3, 4, 10, 30));
+    TimeEntry finished = sessionAt(onDate(3, 4, 9), onDate(3, 4, 10, 30));
     EXPECT_EQ(Texts::timeRange(finished, kZone, kEnglish),
               QStringLiteral("9:00\u202FAM – 10:30\u202FAM"));
-    TimeEntry running = sessionAt(at(3, 4, 9), std::nullopt);
+    TimeEntry running = sessionAt(onDate(3, 4, 9), std::nullopt);
     EXPECT_EQ(Texts::timeRange(running, kZone, kEnglish), QStringLiteral("9:00\u202FAM – running"));
     TimeEntry paused = running;
-    paused.pausedAt = at(3, 4, 9, 30);
+    paused.pausedAt = onDate(3, 4, 9, 30);
     EXPECT_EQ(Texts::timeRange(paused, kZone, kEnglish), QStringLiteral("9:00\u202FAM – paused"));
 
     const struct {
@@ -204,15 +205,15 @@ TEST(HistoryTexts, SessionLineTimesAndPauses) {
         Instant now;
         const char* text;
     } cases[] = {
-        {60, std::nullopt, at(3, 4, 10), at(3, 4, 11), ""},
-        {61, std::nullopt, at(3, 4, 10), at(3, 4, 11), "· 1m paused"},
+        {60, std::nullopt, onDate(3, 4, 10), onDate(3, 4, 11), ""},
+        {61, std::nullopt, onDate(3, 4, 10), onDate(3, 4, 11), "· 1m paused"},
         // A pause in progress counts up to now, on top of the earlier ones.
-        {600, at(3, 4, 9, 30), std::nullopt, at(3, 4, 9, 50), "· 30m paused"},
+        {600, onDate(3, 4, 9, 30), std::nullopt, onDate(3, 4, 9, 50), "· 30m paused"},
         // A finished session's open pause ends with the session, not now.
-        {0, at(3, 4, 9, 50), at(3, 4, 10), at(3, 4, 12), "· 10m paused"},
+        {0, onDate(3, 4, 9, 50), onDate(3, 4, 10), onDate(3, 4, 12), "· 10m paused"},
     };
     for (const auto& c : cases) {
-        TimeEntry entry = sessionAt(at(3, 4, 9), c.endedAt);
+        TimeEntry entry = sessionAt(onDate(3, 4, 9), c.endedAt);
         entry.pausedSeconds = c.pausedSeconds;
         entry.pausedAt = c.pausedAt;
         EXPECT_EQ(Texts::pausedText(entry, c.now), QString::fromUtf8(c.text)) << c.text;
@@ -221,7 +222,7 @@ TEST(HistoryTexts, SessionLineTimesAndPauses) {
 
 TEST(HistoryTexts, SyncBadgeTellsOpenFirstThenHandedInThenWhetherItCanGo) {
     using Tint = Texts::SyncLook::Tint;
-    const Instant uploaded = at(3, 4, 12);
+    const Instant uploaded = onDate(3, 4, 12);
     const QString uploadedTip =
         QStringLiteral("Uploaded ") + mediumDateShortTime(uploaded, kEnglish, kZone);
     const QString noNumber =
@@ -236,7 +237,7 @@ TEST(HistoryTexts, SyncBadgeTellsOpenFirstThenHandedInThenWhetherItCanGo) {
         {"paused, even when handed in",
          [&](TimeEntry& e) {
              e.endedAt.reset();
-             e.pausedAt = at(3, 4, 9, 30);
+             e.pausedAt = onDate(3, 4, 9, 30);
              e.uploadedAt = uploaded;
          },
          "pause.circle.fill", Tint::waiting, QStringLiteral("Paused")},
@@ -268,7 +269,7 @@ TEST(HistoryTexts, SyncBadgeTellsOpenFirstThenHandedInThenWhetherItCanGo) {
          "number.circle", Tint::waiting, noNumber},
     };
     for (const auto& c : cases) {
-        TimeEntry entry = sessionAt(at(3, 4, 9), at(3, 4, 10));
+        TimeEntry entry = sessionAt(onDate(3, 4, 9), onDate(3, 4, 10));
         c.arrange(entry);
         const Texts::SyncLook look = Texts::syncLook(entry, kZone, kEnglish);
         EXPECT_EQ(look.symbol, QLatin1String(c.symbol)) << c.what;

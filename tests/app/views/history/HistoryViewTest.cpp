@@ -26,16 +26,16 @@ using ::testing::StartsWith;
 using Card = HistoryDayListModel::Card;
 using Day = HistoryDayListModel::Day;
 
-const Project kFacade{.serial = QStringLiteral("P26014"),
-                      .name = QStringLiteral("Facade"),
-                      .clientName = QStringLiteral("Harbour Lofts")};
-const Project kLibrary{.serial = QStringLiteral("P26021"),
-                       .name = QStringLiteral("Reading room"),
-                       .clientName = QStringLiteral("City Library")};
-const Project kKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
+const Project kHistoryFacade{.serial = QStringLiteral("P26014"),
+                             .name = QStringLiteral("Facade"),
+                             .clientName = QStringLiteral("Harbour Lofts")};
+const Project kHistoryLibrary{.serial = QStringLiteral("P26021"),
+                              .name = QStringLiteral("Reading room"),
+                              .clientName = QStringLiteral("City Library")};
+const Project kHistoryKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
 
 // A wall-clock moment of 2026 in the tests' zone; the clock stands at 4 March, 11:00.
-Instant at(int month, int day, int hour, int minute = 0) {
+Instant atTime(int month, int day, int hour, int minute = 0) {
     return localTime(2026, month, day, hour, minute);
 }
 
@@ -66,7 +66,7 @@ class HistoryViewTest : public ::testing::Test {
 public:
     HistoryViewTest() {
         run(model->bootstrap());
-        addProjects(*model, {kFacade, kLibrary, kKiosk});
+        addProjects(*model, {kHistoryFacade, kHistoryLibrary, kHistoryKiosk});
     }
     ~HistoryViewTest() override {
         view.reset();
@@ -80,7 +80,7 @@ public:
         computer = std::make_unique<Computer>(time);
         model = computer->makeModel();
         run(model->bootstrap());
-        addProjects(*model, {kFacade, kLibrary, kKiosk});
+        addProjects(*model, {kHistoryFacade, kHistoryLibrary, kHistoryKiosk});
     }
 
     // The screen on its own, shown so its refresh job runs, and up to date.
@@ -187,7 +187,7 @@ public:
         model->settings()->setSharedFolderPath(folder);
         model->settings()->setSharedSyncEnabled(true);
         model->settings()->setAutoUploadEnabled(automatic);
-        addProjects(*model, {kFacade, kLibrary, kKiosk});
+        addProjects(*model, {kHistoryFacade, kHistoryLibrary, kHistoryKiosk});
     }
 
     EarlierJobsEnded earlier;
@@ -218,7 +218,7 @@ TEST_F(HistoryViewTest, EmptyNoteTellsNeverTrackedFromNothingShownHere) {
     open();
     for (const auto& c : cases) {
         if (c.trackedBefore && model->historyDays().isEmpty())
-            saveSession(*model, kFacade, at(2, 10, 9), 3600);
+            saveSession(*model, kHistoryFacade, atTime(2, 10, 9), 3600);
         model->setHistoryLayout(c.layout);
         showScope(c.scope);
         EXPECT_EQ(view->content()->objectName(), QStringLiteral("emptyPage")) << c.what;
@@ -228,10 +228,10 @@ TEST_F(HistoryViewTest, EmptyNoteTellsNeverTrackedFromNothingShownHere) {
 }
 
 TEST_F(HistoryViewTest, DayShowsOneCardPerProjectLargestFirst) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
-    saveSession(*model, kLibrary, at(3, 4, 8), 2 * 3600);
-    saveSession(*model, kFacade, at(3, 4, 10), 1800);
-    saveSession(*model, kKiosk, at(3, 3, 9), 3600); // yesterday: not shown
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kHistoryLibrary, atTime(3, 4, 8), 2 * 3600);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 10), 1800);
+    saveSession(*model, kHistoryKiosk, atTime(3, 3, 9), 3600); // yesterday: not shown
     open();
 
     EXPECT_EQ(view->content(), view->dayList());
@@ -255,8 +255,8 @@ TEST_F(HistoryViewTest, DayShowsOneCardPerProjectLargestFirst) {
 }
 
 TEST_F(HistoryViewTest, ClickingACardUnfoldsItsSessionsOldestFirst) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
-    saveSession(*model, kFacade, at(3, 4, 10), 1800);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 10), 1800);
     open();
     ASSERT_EQ(cards().size(), 1);
     EXPECT_TRUE(sessionNames(cards()[0]).empty());
@@ -275,9 +275,9 @@ TEST_F(HistoryViewTest, ClickingACardUnfoldsItsSessionsOldestFirst) {
 }
 
 TEST_F(HistoryViewTest, WeekListFoldsDaysAndKeepsThemFoldedInTheMonth) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
-    saveSession(*model, kLibrary, at(3, 4, 8), 3600);
-    saveSession(*model, kKiosk, at(3, 2, 9), 1800);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kHistoryLibrary, atTime(3, 4, 8), 3600);
+    saveSession(*model, kHistoryKiosk, atTime(3, 2, 9), 1800);
     open();
     showScope(HistoryScope::week);
     ASSERT_EQ(view->content(), view->dayList());
@@ -313,12 +313,12 @@ TEST_F(HistoryViewTest, WeekListFoldsDaysAndKeepsThemFoldedInTheMonth) {
 }
 
 TEST_F(HistoryViewTest, OpenThisDayMakesItTheHistoryDayWithoutChangingTheList) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
-    saveSession(*model, kKiosk, at(3, 2, 9), 1800);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kHistoryKiosk, atTime(3, 2, 9), 1800);
     open();
     showScope(HistoryScope::week);
     click(list()->openDayRect(days().value(1)).center());
-    EXPECT_EQ(model->historyDay(), at(3, 2, 0));
+    EXPECT_EQ(model->historyDay(), atTime(3, 2, 0));
     EXPECT_EQ(model->historyScope(), HistoryScope::week);
     EXPECT_EQ(days().size(), 2);
     showScope(HistoryScope::day);
@@ -352,7 +352,7 @@ TEST_F(HistoryViewTest, HandInButtonShowsOnlyForAPeriodThatCanBeHandedIn) {
         if (c.studio)
             joinStudio(c.automatic);
         if (c.tracked)
-            saveSession(*model, kFacade, at(3, 4, 7), 3600);
+            saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
         open();
         showScope(c.scope);
         ASSERT_TRUE(settle([&] { return !model->isUploading(); }));
@@ -376,14 +376,14 @@ TEST_F(HistoryViewTest, ExportMenuOffersTheUploadedFileOnlyOnceThereIsOne) {
         "[Everything]",       "Export all as CSV…",    "Export all as JSON…",
         "[Another computer]", "Export as a Vok file…", "Import a Vok file…"};
     EXPECT_EQ(itemsOf(*view->exportMenu()), always);
-    model->setUploadedAt(at(3, 4, 9));
+    model->setUploadedAt(atTime(3, 4, 9));
     settleView();
     EXPECT_EQ(itemsOf(*view->exportMenu()), QStringList({"Show uploaded file", "-"}) + always);
 }
 
 TEST_F(HistoryViewTest, ControlArrowsStepThroughDaysButNotPastToday) {
-    saveSession(*model, kFacade, at(3, 3, 9), 3600);
-    model->setHistoryDay(at(3, 3, 0));
+    saveSession(*model, kHistoryFacade, atTime(3, 3, 9), 3600);
+    model->setHistoryDay(atTime(3, 3, 0));
     open();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -392,18 +392,18 @@ TEST_F(HistoryViewTest, ControlArrowsStepThroughDaysButNotPastToday) {
 
     QTest::keyClick(view.get(), Qt::Key_Right, Qt::ControlModifier);
     settleView();
-    EXPECT_EQ(model->historyDay(), at(3, 4, 0));
+    EXPECT_EQ(model->historyDay(), atTime(3, 4, 0));
     EXPECT_EQ(view->title(), QStringLiteral("Today"));
     EXPECT_FALSE(part<QAbstractButton>("nextButton")->isEnabled());
 
     QTest::keyClick(view.get(), Qt::Key_Right, Qt::ControlModifier);
     settleView();
-    EXPECT_EQ(model->historyDay(), at(3, 4, 0));
+    EXPECT_EQ(model->historyDay(), atTime(3, 4, 0));
 
     QTest::keyClick(view.get(), Qt::Key_Left, Qt::ControlModifier);
     QTest::keyClick(view.get(), Qt::Key_Left, Qt::ControlModifier);
     settleView();
-    EXPECT_EQ(model->historyDay(), at(3, 2, 0));
+    EXPECT_EQ(model->historyDay(), atTime(3, 2, 0));
     EXPECT_EQ(view->title(), QStringLiteral("Monday"));
     EXPECT_TRUE(contentTexts().contains(QStringLiteral("Nothing tracked here")));
 }
@@ -426,18 +426,18 @@ TEST_F(HistoryViewTest, PeriodsStepAndComeBackToThePresent) {
     part<QAbstractButton>("presentButton")->click();
     settleView();
     EXPECT_EQ(model->period(), march);
-    EXPECT_EQ(model->historyDay(), at(3, 4, 0));
+    EXPECT_EQ(model->historyDay(), atTime(3, 4, 0));
 }
 
 TEST_F(HistoryViewTest, CardMenusFollowTheGroup) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
-    saveSession(*model, kFacade, at(3, 4, 9), 600);
-    TimeEntry admin = sessionAt(at(3, 4, 8), at(3, 4, 8, 30));
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 9), 600);
+    TimeEntry admin = sessionAt(atTime(3, 4, 8), atTime(3, 4, 8, 30));
     admin.isInternal = true;
     admin.projectSerial.clear();
     admin.projectName = QStringLiteral("Admin");
     model->store()->save(admin);
-    saveSession(*model, kKiosk, at(3, 3, 9), 3600);
+    saveSession(*model, kHistoryKiosk, atTime(3, 3, 9), 3600);
     open();
     ASSERT_THAT(headlines(), ElementsAre("Harbour Lofts", "Admin"));
     EXPECT_THAT(menu(cards()[0], true),
@@ -455,7 +455,7 @@ TEST_F(HistoryViewTest, CardMenusFollowTheGroup) {
 }
 
 TEST_F(HistoryViewTest, ARunningGroupCannotBeResumedAndCountsUp) {
-    run(model->start(kFacade));
+    run(model->start(kHistoryFacade));
     time->advance(600);
     model->tracker()->reload();
     open();
@@ -471,8 +471,8 @@ TEST_F(HistoryViewTest, ARunningGroupCannotBeResumedAndCountsUp) {
 }
 
 TEST_F(HistoryViewTest, DeletingOneSessionAsksNothingAndOffersUndo) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
-    const TimeEntry second = saveSession(*model, kFacade, at(3, 4, 10), 1800);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    const TimeEntry second = saveSession(*model, kHistoryFacade, atTime(3, 4, 10), 1800);
     open();
     click(list()->expandButtonRect(cards().value(0)).center());
     const QModelIndex line = rows()->index(1, 0, cards().value(0));
@@ -492,11 +492,11 @@ TEST_F(HistoryViewTest, DeletingOneSessionAsksNothingAndOffersUndo) {
 }
 
 TEST_F(HistoryViewTest, DeletingACardsSessionsAsksFirst) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
-    saveSession(*model, kFacade, at(3, 4, 10), 1800);
-    saveSession(*model, kKiosk, at(3, 4, 8), 600);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 10), 1800);
+    saveSession(*model, kHistoryKiosk, atTime(3, 4, 8), 600);
     open();
-    ASSERT_EQ(card(0).group.project.serial, kFacade.serial);
+    ASSERT_EQ(card(0).group.project.serial, kHistoryFacade.serial);
 
     const auto ask = [&] {
         trigger(cards().value(0), QStringLiteral("Delete 2 sessions"));
@@ -530,8 +530,8 @@ TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
                          .name = QStringLiteral("Project %1").arg(i)});
     addProjects(*model, projects);
     for (int i = 0; i < 12; ++i) {
-        saveSession(*model, projects[i], at(3, 4, 8) + i * 300, 240);
-        saveSession(*model, projects[i], at(3, 2, 8) + i * 300, 240);
+        saveSession(*model, projects[i], atTime(3, 4, 8) + i * 300, 240);
+        saveSession(*model, projects[i], atTime(3, 2, 8) + i * 300, 240);
     }
     open();
     showScope(HistoryScope::week);
@@ -573,7 +573,7 @@ TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
 }
 
 TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
-    saveSession(*model, kLibrary, at(3, 4, 8), 3600);
+    saveSession(*model, kHistoryLibrary, atTime(3, 4, 8), 3600);
     open();
     trigger(cards().value(0), QStringLiteral("Edit project…"));
     auto* editor = view->findChild<QDialog*>(QStringLiteral("projectEditor"));
@@ -584,17 +584,17 @@ TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
         ->setText(QStringLiteral("City Archive"));
     editor->findChild<QAbstractButton*>(QStringLiteral("saveButton"))->click();
     ASSERT_TRUE(settle([&] {
-        const std::optional<Project> project = model->project(kLibrary.serial);
+        const std::optional<Project> project = model->project(kHistoryLibrary.serial);
         return project && project->name == QStringLiteral("Reading room lamps");
     }));
     settleView();
-    EXPECT_EQ(model->project(kLibrary.serial)->clientName, QStringLiteral("City Archive"));
+    EXPECT_EQ(model->project(kHistoryLibrary.serial)->clientName, QStringLiteral("City Archive"));
     EXPECT_THAT(headlines(), ElementsAre("City Archive"));
 }
 
 TEST_F(HistoryViewTest, AConfirmationLeftOpenNeverDeletesTheNextDaysSessions) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
-    saveSession(*model, kKiosk, at(3, 3, 9), 1800);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kHistoryKiosk, atTime(3, 3, 9), 1800);
     open();
     trigger(cards().value(0), QStringLiteral("Delete 1 session"));
     QPointer<QMessageBox> box = view->findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"));
@@ -612,7 +612,7 @@ TEST_F(HistoryViewTest, AConfirmationLeftOpenNeverDeletesTheNextDaysSessions) {
 }
 
 TEST_F(HistoryViewTest, LayoutPickerSwitchesAWeekToTheCalendarAndBack) {
-    saveSession(*model, kFacade, at(3, 4, 7), 3600);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
     open();
     showScope(HistoryScope::week);
     auto* picker = part<Segments>("layoutPicker");

@@ -9,7 +9,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-Instant at(int hour, int minute = 0) {
+Instant today(int hour, int minute = 0) {
     return localTime(2026, 3, 4, hour, minute);
 }
 
@@ -48,9 +48,9 @@ QStringList serials(const QList<ProjectDay>& groups) {
 }
 
 TEST(ProjectDay, LargestTotalFirstWithSessionsInTheOrderGiven) {
-    const TimeEntry a1 = work("A", at(8), 20), a2 = work("A", at(9), 20),
-                    a3 = work("A", at(13), 20), b = work("B", at(10), 120);
-    const QList<ProjectDay> groups = groupByProject({a1, a2, b, a3}, at(18), onlyA);
+    const TimeEntry a1 = work("A", today(8), 20), a2 = work("A", today(9), 20),
+                    a3 = work("A", today(13), 20), b = work("B", today(10), 120);
+    const QList<ProjectDay> groups = groupByProject({a1, a2, b, a3}, today(18), onlyA);
     ASSERT_THAT(serials(groups), ElementsAre("B", "A"));
     EXPECT_EQ(groups[0].total, 7200);
     EXPECT_EQ(groups[1].total, 3600);
@@ -59,21 +59,21 @@ TEST(ProjectDay, LargestTotalFirstWithSessionsInTheOrderGiven) {
 
 TEST(ProjectDay, EqualTotalsKeepTheOrderFirstMet) {
     // Oldest first (the day scope): A began earlier, so A leads.
-    EXPECT_THAT(
-        serials(groupByProject({work("A", at(8), 60), work("B", at(9), 60)}, at(18), onlyA)),
-        ElementsAre("A", "B"));
+    EXPECT_THAT(serials(groupByProject({work("A", today(8), 60), work("B", today(9), 60)},
+                                       today(18), onlyA)),
+                ElementsAre("A", "B"));
     // Newest first (the week list): B's latest session is later, so B leads.
-    EXPECT_THAT(
-        serials(groupByProject({work("B", at(15), 30), work("A", at(14), 60), work("B", at(9), 30)},
-                               at(18), onlyA)),
-        ElementsAre("B", "A"));
-    EXPECT_TRUE(groupByProject({}, at(18), onlyA).isEmpty());
+    EXPECT_THAT(serials(groupByProject(
+                    {work("B", today(15), 30), work("A", today(14), 60), work("B", today(9), 30)},
+                    today(18), onlyA)),
+                ElementsAre("B", "A"));
+    EXPECT_TRUE(groupByProject({}, today(18), onlyA).isEmpty());
 }
 
 TEST(ProjectDay, EveryInternalSessionIsACardOfItsOwn) {
-    const TimeEntry first = internal(QStringLiteral("Admin"), at(8), 30);
-    const TimeEntry second = internal(QStringLiteral("Admin"), at(11), 30);
-    const QList<ProjectDay> groups = groupByProject({first, second}, at(18), onlyA);
+    const TimeEntry first = internal(QStringLiteral("Admin"), today(8), 30);
+    const TimeEntry second = internal(QStringLiteral("Admin"), today(11), 30);
+    const QList<ProjectDay> groups = groupByProject({first, second}, today(18), onlyA);
     ASSERT_EQ(groups.size(), 2);
     const Calendar calendar = Calendar::current();
     EXPECT_EQ(groups[0].id(calendar), first.id);
@@ -83,8 +83,8 @@ TEST(ProjectDay, EveryInternalSessionIsACardOfItsOwn) {
 }
 
 TEST(ProjectDay, ListedProjectsWinAndOthersAreMadeFromTheSession) {
-    const QList<ProjectDay> groups =
-        groupByProject({work("A", at(8), 60), work("ARCHIVED", at(10), 30)}, at(18), onlyA);
+    const QList<ProjectDay> groups = groupByProject(
+        {work("A", today(8), 60), work("ARCHIVED", today(10), 30)}, today(18), onlyA);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].project, kListedA);
     EXPECT_EQ(groups[1].project.serial, QStringLiteral("ARCHIVED"));
@@ -94,17 +94,17 @@ TEST(ProjectDay, ListedProjectsWinAndOthersAreMadeFromTheSession) {
 }
 
 TEST(ProjectDay, AnOpenSessionCountsUpToTheClockAndMakesTheGroupLive) {
-    TimeEntry running = work("A", at(9), 0);
+    TimeEntry running = work("A", today(9), 0);
     running.endedAt.reset();
-    const QList<ProjectDay> later = groupByProject({running}, at(9, 45), onlyA);
+    const QList<ProjectDay> later = groupByProject({running}, today(9, 45), onlyA);
     EXPECT_EQ(later.first().total, 45 * 60);
     EXPECT_TRUE(later.first().isLive());
-    EXPECT_FALSE(groupByProject({work("A", at(9), 5)}, at(18), onlyA).first().isLive());
+    EXPECT_FALSE(groupByProject({work("A", today(9), 5)}, today(18), onlyA).first().isLive());
 }
 
 TEST(ProjectDay, IdNamesTheDayAndTheProject) {
     const Calendar calendar = Calendar::current();
-    const ProjectDay group = groupByProject({work("P7", at(15), 30)}, at(18), onlyA).first();
+    const ProjectDay group = groupByProject({work("P7", today(15), 30)}, today(18), onlyA).first();
     // Midnight of 4 March 2026 in Amsterdam.
     EXPECT_EQ(group.id(calendar), QStringLiteral("1772578800.0-P7"));
     EXPECT_EQ(ProjectDay{.project = kListedA}.id(calendar), QStringLiteral("A"));
@@ -114,7 +114,7 @@ TEST(ProjectDay, CardTexts) {
     const auto group = [](Project project, qsizetype sessions, bool isInternal = false) {
         ProjectDay day{.project = std::move(project), .total = 5400};
         for (qsizetype i = 0; i < sessions; ++i) {
-            TimeEntry entry = work(day.project.serial, at(8 + int(i)), 30);
+            TimeEntry entry = work(day.project.serial, today(8 + int(i)), 30);
             entry.isInternal = isInternal;
             day.entries.append(entry);
         }

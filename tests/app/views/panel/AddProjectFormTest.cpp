@@ -30,7 +30,7 @@ protected:
         return focus ? focus->objectName() : QString();
     }
     static QString missingLine(const AddProjectForm& form) {
-        auto* line = child<QLabel>(form, "missingLine");
+        auto* line = childNamed<QLabel>(form, "missingLine");
         return line->isVisible() ? line->text() : QString();
     }
 };
@@ -58,18 +58,18 @@ TEST_F(AddProjectFormTest, SaysWhatIsStillNeededUntilTheFormIsComplete) {
         {true, {}, {}, QStringLiteral("Kitchen"), {}},
     };
     auto form = showForm();
-    auto* kind = child<QAbstractButton>(*form, "internalSwitch");
+    auto* kind = childNamed<QAbstractButton>(*form, "internalSwitch");
     for (const Case& c : cases) {
         kind->setChecked(c.isInternal);
         if (!c.isInternal) {
-            child(*form, "numberField")->setText(c.number);
-            child(*form, "clientField")->setText(c.client);
+            childNamed(*form, "numberField")->setText(c.number);
+            childNamed(*form, "clientField")->setText(c.client);
         }
-        child(*form, "nameField")->setText(c.name);
+        childNamed(*form, "nameField")->setText(c.name);
         VirtualTime::drain();
         const std::string what = QString(c.number + "|" + c.client + "|" + c.name).toStdString();
         EXPECT_EQ(missingLine(*form), c.missing) << what;
-        EXPECT_EQ(child<QAbstractButton>(*form, "addButton")->isEnabled(), c.missing.isEmpty())
+        EXPECT_EQ(childNamed<QAbstractButton>(*form, "addButton")->isEnabled(), c.missing.isEmpty())
             << what;
     }
 }
@@ -102,8 +102,8 @@ TEST_F(AddProjectFormTest, GuessesFromTheSearchTextAndSuggestsANumber) {
                 {.id = model->administration().id, .name = model->administration().name});
         auto form = showForm(c.searched);
         const std::string what = c.searched.toStdString();
-        EXPECT_EQ(child(*form, "numberField")->text(), c.number) << what;
-        EXPECT_EQ(child(*form, "clientField")->text(), c.client) << what;
+        EXPECT_EQ(childNamed(*form, "numberField")->text(), c.number) << what;
+        EXPECT_EQ(childNamed(*form, "clientField")->text(), c.client) << what;
         EXPECT_EQ(focused(*form), QLatin1String(c.focus)) << what;
     }
 }
@@ -114,9 +114,9 @@ TEST_F(AddProjectFormTest, ClientSuggestionsOfferKnownClientsOnlyWhileTyping) {
                  project(QStringLiteral("P2"), QStringLiteral("B"), QStringLiteral("Acme Bouw")),
                  project(QStringLiteral("P3"), QStringLiteral("C"), QStringLiteral("Brink"))});
     auto form = showForm();
-    auto* suggestions = child<ClientSuggestions>(*form, "clientSuggestions");
+    auto* suggestions = childNamed<ClientSuggestions>(*form, "clientSuggestions");
     EXPECT_FALSE(suggestions->isVisible());
-    QLineEdit* client = child(*form, "clientField");
+    QLineEdit* client = childNamed(*form, "clientField");
     QTest::keyClicks(client, QStringLiteral("ac"));
     ASSERT_TRUE(suggestions->isVisible());
     EXPECT_EQ(suggestions->suggestions().shown,
@@ -128,58 +128,58 @@ TEST_F(AddProjectFormTest, ClientSuggestionsOfferKnownClientsOnlyWhileTyping) {
     EXPECT_FALSE(suggestions->suggestions().shown.contains(QStringLiteral("Acme")));
 
     // Internal time has no client.
-    child<QAbstractButton>(*form, "internalSwitch")->setChecked(true);
+    childNamed<QAbstractButton>(*form, "internalSwitch")->setChecked(true);
     EXPECT_FALSE(suggestions->isVisible());
     EXPECT_EQ(client->text(), QString());
 }
 
 TEST_F(AddProjectFormTest, SwitchingToInternalEmptiesTheProjectFieldsAndMovesTheFocus) {
     auto form = showForm();
-    child(*form, "numberField")->setText(QStringLiteral("P1"));
-    child(*form, "clientField")->setText(QStringLiteral("Acme"));
-    auto* kind = child<QAbstractButton>(*form, "internalSwitch");
+    childNamed(*form, "numberField")->setText(QStringLiteral("P1"));
+    childNamed(*form, "clientField")->setText(QStringLiteral("Acme"));
+    auto* kind = childNamed<QAbstractButton>(*form, "internalSwitch");
     QTest::mouseClick(kind, Qt::LeftButton);
-    EXPECT_EQ(child(*form, "numberField")->text(), QString());
-    EXPECT_FALSE(child(*form, "numberField")->isVisible());
-    EXPECT_FALSE(child(*form, "clientField")->isVisible());
-    EXPECT_EQ(child(*form, "nameField")->placeholderText(),
+    EXPECT_EQ(childNamed(*form, "numberField")->text(), QString());
+    EXPECT_FALSE(childNamed(*form, "numberField")->isVisible());
+    EXPECT_FALSE(childNamed(*form, "clientField")->isVisible());
+    EXPECT_EQ(childNamed(*form, "nameField")->placeholderText(),
               QStringLiteral("Team meeting, kitchen, inspiration…"));
     EXPECT_EQ(focused(*form), QStringLiteral("nameField"));
     QTest::mouseClick(kind, Qt::LeftButton);
-    EXPECT_EQ(child(*form, "nameField")->placeholderText(), QStringLiteral("Project name"));
+    EXPECT_EQ(childNamed(*form, "nameField")->placeholderText(), QStringLiteral("Project name"));
     EXPECT_EQ(focused(*form), QStringLiteral("numberField"));
-    EXPECT_EQ(child(*form, "numberField")->text(), QString());
+    EXPECT_EQ(childNamed(*form, "numberField")->text(), QString());
 }
 
 TEST_F(AddProjectFormTest, ATakenNumberShowsTheNoticeWhoseUseArmsThatProject) {
     addProjects(*model, {project(QStringLiteral("P26007"), QStringLiteral("Facade"),
                                  QStringLiteral("Acme"), false)});
     auto form = showForm();
-    auto* notice = child<NumberTakenNotice>(*form, "numberTakenNotice");
+    auto* notice = childNamed<NumberTakenNotice>(*form, "numberTakenNotice");
     EXPECT_FALSE(notice->isVisible());
-    child(*form, "clientField")->setText(QStringLiteral("Brink"));
-    child(*form, "nameField")->setText(QStringLiteral("Roof"));
-    child(*form, "numberField")->setText(QStringLiteral(" p26007"));
+    childNamed(*form, "clientField")->setText(QStringLiteral("Brink"));
+    childNamed(*form, "nameField")->setText(QStringLiteral("Roof"));
+    childNamed(*form, "numberField")->setText(QStringLiteral(" p26007"));
     VirtualTime::drain();
     ASSERT_TRUE(notice->isVisible());
-    EXPECT_EQ(child<QLabel>(*notice, "takenTitle")->text(),
+    EXPECT_EQ(childNamed<QLabel>(*notice, "takenTitle")->text(),
               QStringLiteral("P26007 already exists"));
-    EXPECT_EQ(child<QLabel>(*notice, "takenDetail")->text(),
+    EXPECT_EQ(childNamed<QLabel>(*notice, "takenDetail")->text(),
               QStringLiteral("Acme · Facade · archived"));
-    EXPECT_EQ(child<QAbstractButton>(*notice, "useTakenButton")->text(),
+    EXPECT_EQ(childNamed<QAbstractButton>(*notice, "useTakenButton")->text(),
               QStringLiteral("Use P26007"));
     EXPECT_EQ(missingLine(*form), QString());
-    EXPECT_FALSE(child<QAbstractButton>(*form, "addButton")->isEnabled());
+    EXPECT_FALSE(childNamed<QAbstractButton>(*form, "addButton")->isEnabled());
     // Return does nothing while the number is taken.
-    QTest::keyClick(child(*form, "nameField"), Qt::Key_Return);
+    QTest::keyClick(childNamed(*form, "nameField"), Qt::Key_Return);
     VirtualTime::drain();
     EXPECT_EQ(model->tracker()->projects().size(), 0);
 
-    QTest::mouseClick(child<QAbstractButton>(*notice, "useTakenButton"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QAbstractButton>(*notice, "useTakenButton"), Qt::LeftButton);
     VirtualTime::drain();
     EXPECT_EQ(armedSerial(), QStringLiteral("P26007"));
     for (const char* field : {"numberField", "clientField", "nameField"})
-        EXPECT_EQ(child(*form, field)->text(), QString()) << field;
+        EXPECT_EQ(childNamed(*form, field)->text(), QString()) << field;
     EXPECT_FALSE(notice->isVisible());
 }
 
@@ -187,21 +187,21 @@ TEST_F(AddProjectFormTest, AddingArmsTheNewProjectAndClosesTheForm) {
     useScheme(QStringLiteral("P"));
     state.setAddingProject(true);
     auto form = showForm();
-    EXPECT_EQ(child(*form, "numberField")->text(), QStringLiteral("P26001"));
-    child(*form, "clientField")->setText(QStringLiteral("Acme"));
-    child(*form, "nameField")->setText(QStringLiteral("Facade "));
-    QTest::keyClick(child(*form, "nameField"), Qt::Key_Return);
+    EXPECT_EQ(childNamed(*form, "numberField")->text(), QStringLiteral("P26001"));
+    childNamed(*form, "clientField")->setText(QStringLiteral("Acme"));
+    childNamed(*form, "nameField")->setText(QStringLiteral("Facade "));
+    QTest::keyClick(childNamed(*form, "nameField"), Qt::Key_Return);
     ASSERT_TRUE(settle([&] { return !state.isAddingProject(); }));
     EXPECT_EQ(armedSerial(), QStringLiteral("P26001"));
     EXPECT_EQ(model->armedProject()->name, QStringLiteral("Facade"));
     // The form empties itself and suggests the next number.
-    ASSERT_TRUE(settle([&] { return child(*form, "numberField")->text() == "P26002"; }));
-    EXPECT_EQ(child(*form, "nameField")->text(), QString());
+    ASSERT_TRUE(settle([&] { return childNamed(*form, "numberField")->text() == "P26002"; }));
+    EXPECT_EQ(childNamed(*form, "nameField")->text(), QString());
 
     state.setAddingProject(true);
-    child<QAbstractButton>(*form, "internalSwitch")->setChecked(true);
-    child(*form, "nameField")->setText(QStringLiteral(" Kitchen "));
-    QTest::mouseClick(child<QAbstractButton>(*form, "addButton"), Qt::LeftButton);
+    childNamed<QAbstractButton>(*form, "internalSwitch")->setChecked(true);
+    childNamed(*form, "nameField")->setText(QStringLiteral(" Kitchen "));
+    QTest::mouseClick(childNamed<QAbstractButton>(*form, "addButton"), Qt::LeftButton);
     ASSERT_TRUE(settle([&] { return !state.isAddingProject(); }));
     EXPECT_EQ(model->armedInternal(), QStringLiteral("Kitchen"));
     EXPECT_EQ(armedSerial(), std::nullopt);
@@ -227,7 +227,7 @@ TEST_F(AddProjectFormTest, ALateAnswerAboutAnEarlierNumberIsDropped) {
     addProjects(*model, {project(QStringLiteral("L-1"), QStringLiteral("Held here"))});
 
     auto form = showForm();
-    QLineEdit* number = child(*form, "numberField");
+    QLineEdit* number = childNamed(*form, "numberField");
     number->setText(QStringLiteral("S-9")); // asks the studio folder, answers later
     number->setText(QStringLiteral("L-1")); // answered here at once
     ASSERT_TRUE(form->taken());

@@ -27,10 +27,10 @@ protected:
         return editor;
     }
     static QString footer(const InlineProjectEditor& editor) {
-        return child<QLabel>(editor, "footer")->text();
+        return childNamed<QLabel>(editor, "footer")->text();
     }
     static bool canSave(const InlineProjectEditor& editor) {
-        return child<QAbstractButton>(editor, "saveButton")->isEnabled();
+        return childNamed<QAbstractButton>(editor, "saveButton")->isEnabled();
     }
 };
 
@@ -38,8 +38,8 @@ TEST_F(InlineProjectEditorTest, FooterAndSaveFollowTheTyping) {
     const Project numbered =
         project(QStringLiteral("2026-014"), QStringLiteral("Facade"), QStringLiteral("Acme"));
     auto editor = edit(numbered);
-    EXPECT_EQ(editor->focusWidget(), child(*editor, "numberField"));
-    EXPECT_EQ(child(*editor, "numberField")->text(), QStringLiteral("2026-014"));
+    EXPECT_EQ(editor->focusWidget(), childNamed(*editor, "numberField"));
+    EXPECT_EQ(childNamed(*editor, "numberField")->text(), QStringLiteral("2026-014"));
     struct Step {
         const char* field;
         QString text;
@@ -57,17 +57,17 @@ TEST_F(InlineProjectEditorTest, FooterAndSaveFollowTheTyping) {
         {"nameField", QString(), kSame, false},
     };
     for (const Step& step : steps) {
-        child(*editor, step.field)->setText(step.text);
+        childNamed(*editor, step.field)->setText(step.text);
         EXPECT_EQ(footer(*editor), step.footer) << step.field << " " << step.text.toStdString();
         EXPECT_EQ(canSave(*editor), step.canSave) << step.field << " " << step.text.toStdString();
     }
 
     auto waiting =
         edit(project(QStringLiteral("LOCAL:5A0C"), QStringLiteral("Roof"), QStringLiteral("Acme")));
-    EXPECT_EQ(child(*waiting, "numberField")->text(), QString());
+    EXPECT_EQ(childNamed(*waiting, "numberField")->text(), QString());
     EXPECT_FALSE(canSave(*waiting));
     for (const QString& number : {QString(), QStringLiteral("2026-020")}) {
-        child(*waiting, "numberField")->setText(number);
+        childNamed(*waiting, "numberField")->setText(number);
         EXPECT_EQ(footer(*waiting), kNeedsNumber);
     }
     EXPECT_TRUE(canSave(*waiting));
@@ -79,11 +79,11 @@ TEST_F(InlineProjectEditorTest, SaveClosesAtOnceAndHandsTheTextsToTheModel) {
     addProjects(*model, {facade});
     auto editor = edit(facade);
     // Return in a field does not save.
-    QTest::keyClick(child(*editor, "nameField"), Qt::Key_Return);
+    QTest::keyClick(childNamed(*editor, "nameField"), Qt::Key_Return);
     EXPECT_TRUE(state.editingProject());
 
-    child(*editor, "nameField")->setText(QStringLiteral("Facade west"));
-    QTest::mouseClick(child<QAbstractButton>(*editor, "saveButton"), Qt::LeftButton);
+    childNamed(*editor, "nameField")->setText(QStringLiteral("Facade west"));
+    QTest::mouseClick(childNamed<QAbstractButton>(*editor, "saveButton"), Qt::LeftButton);
     EXPECT_EQ(state.editingProject(), std::nullopt);
     ASSERT_TRUE(settle([&] { return model->status().has_value(); }));
     EXPECT_EQ(model->status()->text, QStringLiteral("Updated Facade west."));
@@ -92,7 +92,7 @@ TEST_F(InlineProjectEditorTest, SaveClosesAtOnceAndHandsTheTextsToTheModel) {
     // Nothing changed still saves.
     model->setStatus(std::nullopt);
     auto again = edit(*model->project(QStringLiteral("2026-014")));
-    QTest::mouseClick(child<QAbstractButton>(*again, "saveButton"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QAbstractButton>(*again, "saveButton"), Qt::LeftButton);
     ASSERT_TRUE(settle([&] { return model->status().has_value(); }));
     EXPECT_EQ(model->status()->text, QStringLiteral("Updated Facade west."));
 }
@@ -102,8 +102,8 @@ TEST_F(InlineProjectEditorTest, CancelClosesWithoutSaving) {
         project(QStringLiteral("2026-014"), QStringLiteral("Facade"), QStringLiteral("Acme"));
     addProjects(*model, {facade});
     auto editor = edit(facade);
-    child(*editor, "nameField")->setText(QStringLiteral("Renamed"));
-    QTest::mouseClick(child<QAbstractButton>(*editor, "cancelButton"), Qt::LeftButton);
+    childNamed(*editor, "nameField")->setText(QStringLiteral("Renamed"));
+    QTest::mouseClick(childNamed<QAbstractButton>(*editor, "cancelButton"), Qt::LeftButton);
     EXPECT_EQ(state.editingProject(), std::nullopt);
     VirtualTime::drain();
     EXPECT_EQ(model->project(QStringLiteral("2026-014"))->name, QStringLiteral("Facade"));

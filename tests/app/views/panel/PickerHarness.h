@@ -50,7 +50,7 @@ protected:
 };
 
 template <typename T = QLineEdit>
-T* child(const QObject& parent, const char* name) {
+T* childNamed(const QObject& parent, const char* name) {
     T* found = parent.findChild<T*>(QLatin1String(name));
     EXPECT_NE(found, nullptr) << name;
     return found;

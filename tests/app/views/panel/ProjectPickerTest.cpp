@@ -62,7 +62,7 @@ TEST_F(ProjectPickerTest, TypingFiltersTheRowsAndArmsTheFirstMatch) {
                          project(QStringLiteral("2026-020"), QStringLiteral("Acme hall"),
                                  QStringLiteral("Brink"))});
     auto picker = showPicker();
-    QLineEdit* field = child(*picker, "searchField");
+    QLineEdit* field = childNamed(*picker, "searchField");
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Search number, client or name"));
     EXPECT_EQ(rowTexts(*picker).size(), 3);
 
@@ -72,25 +72,25 @@ TEST_F(ProjectPickerTest, TypingFiltersTheRowsAndArmsTheFirstMatch) {
                 ::testing::UnorderedElementsAre(QStringLiteral("2026-014 Acme Facade"),
                                                 QStringLiteral("2026-020 Brink Acme hall")));
     EXPECT_EQ(armedRows(*picker), QStringList{rowTexts(*picker).first()});
-    EXPECT_TRUE(child<QAbstractButton>(*picker, "clearFilterButton")->isVisible());
+    EXPECT_TRUE(childNamed<QAbstractButton>(*picker, "clearFilterButton")->isVisible());
 
     // Nothing matches: the armed project goes and the list says so.
     QTest::keyClicks(field, QStringLiteral("zz"));
     EXPECT_EQ(armedSerial(), std::nullopt);
-    auto* nothing = child<QLabel>(*picker, "nothingMatches");
+    auto* nothing = childNamed<QLabel>(*picker, "nothingMatches");
     EXPECT_TRUE(nothing->isVisible());
     EXPECT_EQ(nothing->text(), QStringLiteral("Nothing matches “acmezz”."));
     EXPECT_FALSE(picker->list()->view()->isVisible());
-    EXPECT_FALSE(child<QLabel>(*picker, "listCaption")->isVisible());
+    EXPECT_FALSE(childNamed<QLabel>(*picker, "listCaption")->isVisible());
 
     // The clear button empties the filter; a lone blank still counts as a filter to clear.
-    QTest::mouseClick(child<QAbstractButton>(*picker, "clearFilterButton"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QAbstractButton>(*picker, "clearFilterButton"), Qt::LeftButton);
     EXPECT_EQ(field->text(), QString());
-    EXPECT_FALSE(child<QAbstractButton>(*picker, "clearFilterButton")->isVisible());
+    EXPECT_FALSE(childNamed<QAbstractButton>(*picker, "clearFilterButton")->isVisible());
     EXPECT_EQ(rowTexts(*picker).size(), 3);
     model->arm(*model->project(QStringLiteral("AB-1")));
     QTest::keyClicks(field, QStringLiteral(" "));
-    EXPECT_TRUE(child<QAbstractButton>(*picker, "clearFilterButton")->isVisible());
+    EXPECT_TRUE(childNamed<QAbstractButton>(*picker, "clearFilterButton")->isVisible());
     EXPECT_EQ(rowTexts(*picker).size(), 3);
     EXPECT_EQ(armedSerial(), QStringLiteral("AB-1"));
 }
@@ -130,7 +130,7 @@ TEST_F(ProjectPickerTest, ListHeightAndCaptionFollowTheRows) {
         EXPECT_EQ(picker.list()->view()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff,
                   c.scrolls)
             << what;
-        auto* caption = child<QLabel>(picker, "listCaption");
+        auto* caption = childNamed<QLabel>(picker, "listCaption");
         EXPECT_EQ(caption->isVisible(), !c.caption.isEmpty()) << what;
         if (!c.caption.isEmpty()) {
             EXPECT_EQ(caption->text(), c.caption) << what;
@@ -246,7 +246,7 @@ TEST_F(ProjectPickerTest, ReturnStartsWhatTypingArmed) {
     addProjects(*model, {project(QStringLiteral("2026-014"), QStringLiteral("Facade")),
                          project(QStringLiteral("2026-020"), QStringLiteral("Roof"))});
     auto picker = showPicker();
-    QLineEdit* field = child(*picker, "searchField");
+    QLineEdit* field = childNamed(*picker, "searchField");
     QTest::keyClicks(field, QStringLiteral("roof"));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(settle([&] { return model->tracker()->current().has_value(); }));
@@ -266,11 +266,11 @@ TEST_F(ProjectPickerTest, WithoutProjectsTheEmptyStatePointsAtTheStudioSettings)
     auto picker = showPicker();
     EXPECT_TRUE(picker->emptyState()->isVisible());
     EXPECT_FALSE(picker->list()->isVisible());
-    EXPECT_EQ(child<QLabel>(*picker, "emptyTitle")->text(), QStringLiteral("No projects yet"));
+    EXPECT_EQ(childNamed<QLabel>(*picker, "emptyTitle")->text(), QStringLiteral("No projects yet"));
 
     QSignalSpy dismissed(&state, &PanelState::dismissRequested);
     QSignalSpy opened(&state, &PanelState::mainWindowRequested);
-    QTest::mouseClick(child<QAbstractButton>(*picker, "studioFolderButton"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QAbstractButton>(*picker, "studioFolderButton"), Qt::LeftButton);
     EXPECT_EQ(model->windowSection(), MainWindowSection::studio);
     EXPECT_EQ(dismissed.size(), 1);
     EXPECT_EQ(opened.size(), 1);
@@ -284,7 +284,7 @@ TEST_F(ProjectPickerTest, AddButtonOpensTheFormWithTheUnmatchedSearchText) {
     addProjects(*model, {project(QStringLiteral("2026-014"), QStringLiteral("Facade"),
                                  QStringLiteral("Acme"))});
     auto picker = showPicker();
-    auto* add = child<QAbstractButton>(*picker, "addProjectButton");
+    auto* add = childNamed<QAbstractButton>(*picker, "addProjectButton");
     EXPECT_EQ(add->toolTip(), QStringLiteral("Add a project, or internal time"));
     struct Case {
         QString filter;
@@ -300,7 +300,7 @@ TEST_F(ProjectPickerTest, AddButtonOpensTheFormWithTheUnmatchedSearchText) {
         EXPECT_EQ(add->toolTip(), QStringLiteral("Cancel"));
         EXPECT_EQ(add->accessibleName(), QStringLiteral("Close the new project form"));
         VirtualTime::drain();
-        EXPECT_EQ(child(*picker->addForm(), "clientField")->text(), c.client);
+        EXPECT_EQ(childNamed(*picker->addForm(), "clientField")->text(), c.client);
         QTest::mouseClick(add, Qt::LeftButton);
         EXPECT_FALSE(state.isAddingProject());
         EXPECT_EQ(picker->addForm(), nullptr);

@@ -108,7 +108,7 @@ protected:
         return entries;
     }
     static DeletedList* list(const DeletedSettings& screen) {
-        return child<DeletedList>(screen, "deletedList");
+        return childNamed<DeletedList>(screen, "deletedList");
     }
     // The ids of the listed sessions, top to bottom; none while the list is hidden.
     static QStringList rows(const DeletedSettings& screen) {
@@ -127,7 +127,7 @@ protected:
         settleScreen();
     }
     static QString factLabel(const DeletedSettings& screen) {
-        auto* fact = child<SettingsFact>(screen, "binFact");
+        auto* fact = childNamed<SettingsFact>(screen, "binFact");
         for (QLabel* label : fact->findChildren<QLabel*>())
             if (label->text().endsWith(QStringLiteral("session")) ||
                 label->text().endsWith(QStringLiteral("sessions")))
@@ -139,7 +139,7 @@ protected:
 TEST_F(DeletedSettingsTest, AnEmptyBinShowsOnlyTheNote) {
     saveSession(*model, project("P1", "Roof"), kWednesdayMorning - 3600, 600);
     auto screen = showScreen();
-    EXPECT_TRUE(child<EmptyNote>(*screen, "emptyNote")->isVisible());
+    EXPECT_TRUE(childNamed<EmptyNote>(*screen, "emptyNote")->isVisible());
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("summaryCard")), nullptr);
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("dayCard")), nullptr);
     EXPECT_TRUE(rows(*screen).isEmpty());
@@ -149,14 +149,14 @@ TEST_F(DeletedSettingsTest, OneDeletedSessionIsCountedInTheSingular) {
     deleteSessions(1);
     auto screen = showScreen();
     EXPECT_EQ(factLabel(*screen), QStringLiteral("1 session"));
-    EXPECT_EQ(child<SettingsFact>(*screen, "binFact")->value(), QStringLiteral("10m"));
+    EXPECT_EQ(childNamed<SettingsFact>(*screen, "binFact")->value(), QStringLiteral("10m"));
     EXPECT_EQ(rows(*screen).size(), 1);
-    child<QAbstractButton>(*screen, "clearButton")->click();
+    childNamed<QAbstractButton>(*screen, "clearButton")->click();
     auto* box = screen->findChild<QMessageBox*>(QStringLiteral("purgeConfirmation"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Clear 1 deleted session?"));
     // Cancel keeps it.
-    child<QPushButton>(*box, "cancelButton")->click();
+    childNamed<QPushButton>(*box, "cancelButton")->click();
     settleScreen();
     EXPECT_EQ(model->store()->deletedEntries(10).size(), 1);
     EXPECT_EQ(rows(*screen).size(), 1);
@@ -171,21 +171,21 @@ TEST_F(DeletedSettingsTest, ClearingCountsAndRemovesEveryDeletedSession) {
     auto screen = showScreen();
     EXPECT_EQ(rows(*screen).size(), 100);
     EXPECT_EQ(factLabel(*screen), QStringLiteral("100 sessions"));
-    EXPECT_EQ(child<SettingsFact>(*screen, "binFact")->value(), QStringLiteral("16h 40m"));
+    EXPECT_EQ(childNamed<SettingsFact>(*screen, "binFact")->value(), QStringLiteral("16h 40m"));
 
-    child<QAbstractButton>(*screen, "clearButton")->click();
+    childNamed<QAbstractButton>(*screen, "clearButton")->click();
     auto* box = screen->findChild<QMessageBox*>(QStringLiteral("purgeConfirmation"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Clear 150 deleted sessions?"));
     EXPECT_EQ(box->informativeText(),
               QStringLiteral("25h of tracked time is thrown away for good. This is the only "
                              "place these sessions still exist."));
-    child<QPushButton>(*box, "confirmClearButton")->click();
+    childNamed<QPushButton>(*box, "confirmClearButton")->click();
     settleScreen();
     EXPECT_TRUE(model->store()->deletedEntries(1000).isEmpty());
     EXPECT_TRUE(model->store()->entry(live.id).has_value());
     EXPECT_TRUE(rows(*screen).isEmpty());
-    EXPECT_TRUE(child<EmptyNote>(*screen, "emptyNote")->isVisible());
+    EXPECT_TRUE(childNamed<EmptyNote>(*screen, "emptyNote")->isVisible());
 }
 
 TEST_F(DeletedSettingsTest, RestoringBringsSessionsBackAndReloads) {
@@ -200,7 +200,7 @@ TEST_F(DeletedSettingsTest, RestoringBringsSessionsBackAndReloads) {
     EXPECT_EQ(rows(*screen).size(), 100); // the next one moved up
     EXPECT_EQ(screen->bin().count, 102);
 
-    child<QAbstractButton>(*screen, "restoreEverythingButton")->click();
+    childNamed<QAbstractButton>(*screen, "restoreEverythingButton")->click();
     settleScreen();
     // The listed hundred came back; the two oldest deletions are listed now.
     EXPECT_EQ(rows(*screen).size(), 2);

@@ -17,9 +17,9 @@ namespace {
 
 using namespace vok::testing;
 
-const Project kFacade{.serial = QStringLiteral("P26014"),
-                      .name = QStringLiteral("Facade"),
-                      .clientName = QStringLiteral("Harbour Lofts")};
+const Project kPersonalFacade{.serial = QStringLiteral("P26014"),
+                              .name = QStringLiteral("Facade"),
+                              .clientName = QStringLiteral("Harbour Lofts")};
 const QStringList kSuggestions{QStringLiteral("studio-pc"), QStringLiteral("Anna de Vries"),
                                QStringLiteral("anna")};
 
@@ -179,8 +179,8 @@ TEST_F(PersonalSettingsTest, ChoosingASuggestionStoresItAtOnceAndSomethingElseCh
 }
 
 TEST_F(PersonalSettingsTest, TheStudioFolderAndSummaryFollowTheOpenAdministration) {
-    saveSession(*model, kFacade, localTime(2026, 2, 2, 9), 3600);
-    saveSession(*model, kFacade, localTime(2026, 3, 3, 9), 1800);
+    saveSession(*model, kPersonalFacade, localTime(2026, 2, 2, 9), 3600);
+    saveSession(*model, kPersonalFacade, localTime(2026, 3, 3, 9), 1800);
     open();
     // Before the summary arrives, a single placeholder line. The summary is read on a worker,
     // which on a loaded machine may be done before the page is first looked at.
@@ -238,9 +238,9 @@ TEST_F(PersonalSettingsTest, ANameTypedForOneAdministrationStaysWithItAcrossASwi
 }
 
 TEST_F(PersonalSettingsTest, ExportAndImportGoThroughTheFilePanels) {
-    saveSession(*model, kFacade, localTime(2026, 3, 2, 9), 3600);
-    saveSession(*model, kFacade, localTime(2026, 3, 3, 9), 1800);
-    model->store()->addManualProject(kFacade);
+    saveSession(*model, kPersonalFacade, localTime(2026, 3, 2, 9), 3600);
+    saveSession(*model, kPersonalFacade, localTime(2026, 3, 3, 9), 1800);
+    model->store()->addManualProject(kPersonalFacade);
     open();
     const QString csv = computer.root.filePath(QStringLiteral("all.csv"));
     const QString carried = computer.root.filePath(QStringLiteral("carried.vok"));

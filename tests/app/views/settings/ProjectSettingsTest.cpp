@@ -323,18 +323,18 @@ protected:
     static QStringList segmentTexts(const ProjectSettings& screen) {
         QStringList texts;
         for (int i = 0; i < 3; ++i)
-            texts.append(child<QToolButton>(
+            texts.append(childNamed<QToolButton>(
                              screen, QStringLiteral("filter-%1").arg(i).toLatin1().constData())
                              ->text());
         return texts;
     }
     static QRect rowRect(const ProjectSettings& screen, int row) {
-        auto* list = child<QListView>(screen, "projectList");
+        auto* list = childNamed<QListView>(screen, "projectList");
         return list->visualRect(list->model()->index(row, 0));
     }
     // Opens a row's actions menu as a click on its button does and picks an item.
     static void pickAction(ProjectSettings& screen, int row, const QString& item) {
-        auto* list = child<QListView>(screen, "projectList");
+        auto* list = childNamed<QListView>(screen, "projectList");
         const QPoint button = ProjectRow::actionsRect(rowRect(screen, row)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -365,20 +365,20 @@ TEST_F(ProjectSettingsTest, ListsTheModelsProjectsWithTheirFiguresAndTitles) {
     EXPECT_EQ(serials(screen->shown()), QStringList({"P1", "P2"}));
 
     // The search narrows the list; the counts stay.
-    QTest::keyClicks(child(*screen, "searchField"), QStringLiteral("zzz"));
+    QTest::keyClicks(childNamed(*screen, "searchField"), QStringLiteral("zzz"));
     EXPECT_TRUE(screen->shown().isEmpty());
     EXPECT_EQ(segmentTexts(*screen), QStringList({"Active  2", "Archived  1", "Never used  2"}));
-    auto* note = child<EmptyNote>(*screen, "emptyNote");
+    auto* note = childNamed<EmptyNote>(*screen, "emptyNote");
     EXPECT_TRUE(note->isVisible());
     EXPECT_NE(note->findChild<QLabel*>(), nullptr);
     bool saysNothingMatches = false;
     for (QLabel* label : note->findChildren<QLabel*>())
         saysNothingMatches |= label->text() == QStringLiteral("Nothing matches “zzz”");
     EXPECT_TRUE(saysNothingMatches);
-    EXPECT_FALSE(child<QListView>(*screen, "projectList")->isVisible());
+    EXPECT_FALSE(childNamed<QListView>(*screen, "projectList")->isVisible());
 
-    child(*screen, "searchField")->clear();
-    child<QToolButton>(*screen, "filter-1")->click();
+    childNamed(*screen, "searchField")->clear();
+    childNamed<QToolButton>(*screen, "filter-1")->click();
     EXPECT_EQ(screen->filter(), Filter::archived);
     EXPECT_EQ(serials(screen->shown()), QStringList({"P3"}));
 }
@@ -387,15 +387,15 @@ TEST_F(ProjectSettingsTest, ListsTheModelsProjectsWithTheirFiguresAndTitles) {
 TEST_F(ProjectSettingsTest, AKeystrokeThatKeepsTheRowsLeavesTheListAsItIs) {
     addProjects(*model, numbered(40, QStringLiteral("Roof")));
     auto screen = showScreen();
-    auto* list = child<QListView>(*screen, "projectList");
+    auto* list = childNamed<QListView>(*screen, "projectList");
     list->verticalScrollBar()->setValue(300);
     QSignalSpy rebuilt(list->model(), &QAbstractItemModel::modelReset);
 
-    QTest::keyClicks(child(*screen, "searchField"), QStringLiteral("roo"));
+    QTest::keyClicks(childNamed(*screen, "searchField"), QStringLiteral("roo"));
     EXPECT_EQ(rebuilt.count(), 0);
     EXPECT_EQ(list->verticalScrollBar()->value(), 300);
 
-    QTest::keyClicks(child(*screen, "searchField"), QStringLiteral("f 01"));
+    QTest::keyClicks(childNamed(*screen, "searchField"), QStringLiteral("f 01"));
     EXPECT_EQ(serials(screen->shown()), QStringList({"P010", "P011", "P012", "P013", "P014", "P015",
                                                      "P016", "P017", "P018", "P019"}));
     EXPECT_EQ(rebuilt.count(), 1);
@@ -436,7 +436,7 @@ TEST_F(ProjectSettingsTest, DeletingAsksFirstAndOnlyTheConfirmationDeletes) {
         EXPECT_EQ(box->text(), QStringLiteral("Delete Roof?"));
         EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("1 session (1h) stay")));
         EXPECT_TRUE(model->store()->project(QStringLiteral("P1")).has_value());
-        child<QPushButton>(*box, button)->click();
+        childNamed<QPushButton>(*box, button)->click();
         settleScreen();
     }
     EXPECT_FALSE(model->store()->project(QStringLiteral("P1")).has_value());
@@ -488,15 +488,15 @@ TEST_F(NewProjectSheetTest, SaysWhatIsMissingAndAddsOnlyWhenComplete) {
     };
     auto sheet = openSheet();
     for (const Case& c : cases) {
-        child(*sheet, "numberField")->setText(c.number);
-        child(*sheet, "clientField")->setText(c.client);
-        child(*sheet, "nameField")->setText(c.name);
+        childNamed(*sheet, "numberField")->setText(c.number);
+        childNamed(*sheet, "clientField")->setText(c.client);
+        childNamed(*sheet, "nameField")->setText(c.name);
         VirtualTime::drain();
-        EXPECT_EQ(child<QLabel>(*sheet, "missingLine")->text(), c.missing);
-        EXPECT_EQ(child<QPushButton>(*sheet, "addButton")->isEnabled(), c.missing.isEmpty());
+        EXPECT_EQ(childNamed<QLabel>(*sheet, "missingLine")->text(), c.missing);
+        EXPECT_EQ(childNamed<QPushButton>(*sheet, "addButton")->isEnabled(), c.missing.isEmpty());
     }
     // Return with a complete form adds the texts as typed and closes.
-    QTest::keyClick(child(*sheet, "nameField"), Qt::Key_Return);
+    QTest::keyClick(childNamed(*sheet, "nameField"), Qt::Key_Return);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].number, QStringLiteral(" P1 "));
     EXPECT_EQ(added[0].client, QStringLiteral(" Acme"));
@@ -506,11 +506,11 @@ TEST_F(NewProjectSheetTest, SaysWhatIsMissingAndAddsOnlyWhenComplete) {
 
 TEST_F(NewProjectSheetTest, ReturnAndEscapeOnAnIncompleteFormAddNothing) {
     auto sheet = openSheet();
-    child(*sheet, "numberField")->setText(QStringLiteral("P1"));
-    QTest::keyClick(child(*sheet, "numberField"), Qt::Key_Return);
+    childNamed(*sheet, "numberField")->setText(QStringLiteral("P1"));
+    QTest::keyClick(childNamed(*sheet, "numberField"), Qt::Key_Return);
     EXPECT_TRUE(added.empty());
     EXPECT_TRUE(sheet->isVisible());
-    QTest::keyClick(child(*sheet, "numberField"), Qt::Key_Escape);
+    QTest::keyClick(childNamed(*sheet, "numberField"), Qt::Key_Escape);
     EXPECT_TRUE(added.empty());
     EXPECT_FALSE(sheet->isVisible());
 }
@@ -518,55 +518,56 @@ TEST_F(NewProjectSheetTest, ReturnAndEscapeOnAnIncompleteFormAddNothing) {
 TEST_F(NewProjectSheetTest, ATakenNumberIsRefusedWithTheHoldersStoredNumber) {
     addProjects(*model, {project("PRJ-7", "Old roof", "Acme", false)});
     auto sheet = openSheet();
-    child(*sheet, "clientField")->setText(QStringLiteral("Bolt"));
-    child(*sheet, "nameField")->setText(QStringLiteral("Door"));
-    child(*sheet, "numberField")->setText(QStringLiteral("  prj-7 "));
+    childNamed(*sheet, "clientField")->setText(QStringLiteral("Bolt"));
+    childNamed(*sheet, "nameField")->setText(QStringLiteral("Door"));
+    childNamed(*sheet, "numberField")->setText(QStringLiteral("  prj-7 "));
     VirtualTime::drain();
     ASSERT_TRUE(sheet->taken());
-    EXPECT_TRUE(child<QWidget>(*sheet, "takenNotice")->isVisible());
-    EXPECT_EQ(child<QLabel>(*sheet, "noticeTitle")->text(), QStringLiteral("PRJ-7 already exists"));
-    EXPECT_EQ(child<QLabel>(*sheet, "noticeDetail")->text(),
+    EXPECT_TRUE(childNamed<QWidget>(*sheet, "takenNotice")->isVisible());
+    EXPECT_EQ(childNamed<QLabel>(*sheet, "noticeTitle")->text(),
+              QStringLiteral("PRJ-7 already exists"));
+    EXPECT_EQ(childNamed<QLabel>(*sheet, "noticeDetail")->text(),
               QStringLiteral("Acme · Old roof · archived"));
-    EXPECT_EQ(child<QLabel>(*sheet, "missingLine")->text(), QString());
-    EXPECT_FALSE(child<QPushButton>(*sheet, "addButton")->isEnabled());
+    EXPECT_EQ(childNamed<QLabel>(*sheet, "missingLine")->text(), QString());
+    EXPECT_FALSE(childNamed<QPushButton>(*sheet, "addButton")->isEnabled());
 
-    child(*sheet, "numberField")->setText(QStringLiteral("PRJ-8"));
+    childNamed(*sheet, "numberField")->setText(QStringLiteral("PRJ-8"));
     VirtualTime::drain();
     EXPECT_FALSE(sheet->taken());
-    EXPECT_FALSE(child<QWidget>(*sheet, "takenNotice")->isVisible());
-    EXPECT_TRUE(child<QPushButton>(*sheet, "addButton")->isEnabled());
+    EXPECT_FALSE(childNamed<QWidget>(*sheet, "takenNotice")->isVisible());
+    EXPECT_TRUE(childNamed<QPushButton>(*sheet, "addButton")->isEnabled());
 }
 
 TEST_F(NewProjectSheetTest, TheSchemesNumberFillsOnlyAnEmptyField) {
     addProjects(*model, {project("PRJ26001", "Facade", "Acme")});
     useScheme(QStringLiteral("PRJ"));
-    EXPECT_EQ(child(*openSheet(), "numberField")->text(), QStringLiteral("PRJ26002"));
+    EXPECT_EQ(childNamed(*openSheet(), "numberField")->text(), QStringLiteral("PRJ26002"));
 
     // A number typed before the suggestion comes stays.
     auto sheet = makeSheet();
-    child(*sheet, "numberField")->setText(QStringLiteral("X-1"));
+    childNamed(*sheet, "numberField")->setText(QStringLiteral("X-1"));
     sheet->show();
     VirtualTime::drain();
-    EXPECT_EQ(child(*sheet, "numberField")->text(), QStringLiteral("X-1"));
+    EXPECT_EQ(childNamed(*sheet, "numberField")->text(), QStringLiteral("X-1"));
 
     // Open numbering suggests nothing.
     model->setAdministration(
         {.id = model->administration().id, .name = model->administration().name});
-    EXPECT_EQ(child(*openSheet(), "numberField")->text(), QString());
+    EXPECT_EQ(childNamed(*openSheet(), "numberField")->text(), QString());
 }
 
 TEST_F(NewProjectSheetTest, OffersKnownClientsAndPicksOne) {
     addProjects(*model, {project("P1", "Roof", "Acme Studios"), project("P2", "Door", "Acorn")});
     auto sheet = openSheet();
-    auto* suggestions = child<QWidget>(*sheet, "clientSuggestions");
+    auto* suggestions = childNamed<QWidget>(*sheet, "clientSuggestions");
     EXPECT_FALSE(suggestions->isVisible());
-    child(*sheet, "clientField")->setText(QStringLiteral("ac"));
+    childNamed(*sheet, "clientField")->setText(QStringLiteral("ac"));
     EXPECT_TRUE(suggestions->isVisible());
     auto* chip = suggestions->findChild<ClientLabel*>();
     ASSERT_NE(chip, nullptr);
     const QString name = chip->name();
     chip->click();
-    EXPECT_EQ(child(*sheet, "clientField")->text(), name);
+    EXPECT_EQ(childNamed(*sheet, "clientField")->text(), name);
 }
 
 // A number looked up on the studio folder answers late: the answer about a number the field
@@ -589,7 +590,7 @@ TEST_F(NewProjectSheetTest, ALateAnswerAboutAnEarlierNumberIsDropped) {
     addProjects(*model, {project("L-1", "Held here")});
 
     auto sheet = openSheet();
-    QLineEdit* number = child(*sheet, "numberField");
+    QLineEdit* number = childNamed(*sheet, "numberField");
     number->setText(QStringLiteral("L-1")); // answered here at once: taken
     ASSERT_TRUE(sheet->taken());
     number->setText(QStringLiteral("S-9")); // asks the studio folder, answers later
@@ -598,18 +599,18 @@ TEST_F(NewProjectSheetTest, ALateAnswerAboutAnEarlierNumberIsDropped) {
     VirtualTime::drain();
     ASSERT_TRUE(sheet->taken());
     EXPECT_EQ(sheet->taken()->serial, QStringLiteral("L-1"));
-    EXPECT_FALSE(child<QPushButton>(*sheet, "addButton")->isEnabled());
+    EXPECT_FALSE(childNamed<QPushButton>(*sheet, "addButton")->isEnabled());
 }
 
 TEST_F(ProjectSettingsTest, TheNewProjectSheetAddsThroughTheModel) {
     auto screen = showScreen();
-    child<QAbstractButton>(*screen, "newProjectButton")->click();
+    childNamed<QAbstractButton>(*screen, "newProjectButton")->click();
     auto* sheet = screen->findChild<NewProjectSheet*>();
     ASSERT_NE(sheet, nullptr);
-    child(*sheet, "numberField")->setText(QStringLiteral(" P5 "));
-    child(*sheet, "clientField")->setText(QStringLiteral("Acme"));
-    child(*sheet, "nameField")->setText(QStringLiteral("Roof"));
-    child<QPushButton>(*sheet, "addButton")->click();
+    childNamed(*sheet, "numberField")->setText(QStringLiteral(" P5 "));
+    childNamed(*sheet, "clientField")->setText(QStringLiteral("Acme"));
+    childNamed(*sheet, "nameField")->setText(QStringLiteral("Roof"));
+    childNamed<QPushButton>(*sheet, "addButton")->click();
     settleScreen();
     EXPECT_EQ(serials(screen->shown()), QStringList({"P5"}));
     EXPECT_EQ(model->store()->project(QStringLiteral("P5"))->clientName, QStringLiteral("Acme"));

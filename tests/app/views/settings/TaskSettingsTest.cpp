@@ -48,14 +48,14 @@ protected:
     }
     static QString switchDetail(const TaskSettings& screen) {
         QStringList texts;
-        for (QLabel* label : child<QWidget>(screen, "switchRow")->findChildren<QLabel*>())
+        for (QLabel* label : childNamed<QWidget>(screen, "switchRow")->findChildren<QLabel*>())
             texts.append(label->text());
         return texts.join(u'|');
     }
     static QStringList enabledButtons(QWidget* row) {
         QStringList names;
         for (const char* name : {"moveUpButton", "moveDownButton", "removeButton"})
-            if (child<QToolButton>(*row, name)->isEnabled())
+            if (childNamed<QToolButton>(*row, name)->isEnabled())
                 names.append(QLatin1String(name));
         return names;
     }
@@ -63,14 +63,15 @@ protected:
 
 TEST_F(TaskSettingsTest, WithoutOwnTasksOnlyGeneralShowsAndTheSwitchWaits) {
     auto screen = showScreen();
-    auto* toggle = child<QCheckBox>(*screen, "tasksSwitch");
+    auto* toggle = childNamed<QCheckBox>(*screen, "tasksSwitch");
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_TRUE(switchDetail(*screen).contains(
         QStringLiteral("Add at least one task below first. General is always there as well.")));
-    auto* general = child<QWidget>(*screen, "generalRow");
-    EXPECT_EQ(child<QLabel>(*general, "taskText")->text(), QStringLiteral("General"));
-    EXPECT_EQ(child<Badge>(*general, "alwaysThereBadge")->text(), QStringLiteral("Always there"));
+    auto* general = childNamed<QWidget>(*screen, "generalRow");
+    EXPECT_EQ(childNamed<QLabel>(*general, "taskText")->text(), QStringLiteral("General"));
+    EXPECT_EQ(childNamed<Badge>(*general, "alwaysThereBadge")->text(),
+              QStringLiteral("Always there"));
     EXPECT_TRUE(general->findChildren<QToolButton*>().isEmpty());
     EXPECT_TRUE(shownTasks(*screen).isEmpty());
 }
@@ -78,8 +79,8 @@ TEST_F(TaskSettingsTest, WithoutOwnTasksOnlyGeneralShowsAndTheSwitchWaits) {
 TEST_F(TaskSettingsTest, OnlyANewTaskCanBeAdded) {
     store(false, {QStringLiteral("Éditing")});
     auto screen = showScreen();
-    QLineEdit* field = child(*screen, "newTaskField");
-    auto* add = child<QPushButton>(*screen, "addButton");
+    QLineEdit* field = childNamed(*screen, "newTaskField");
+    auto* add = childNamed<QPushButton>(*screen, "addButton");
     for (const char* typed :
          {"", "   ", "General", " gEnEral ", "editing", "ÉDITING", "Éditing "}) {
         field->setText(QString::fromUtf8(typed));
@@ -126,37 +127,37 @@ TEST_F(TaskSettingsTest, ButtonsAreEnabledOnlyWhereTheyWouldDoSomething) {
         QWidget* row = rowOf(*screen, c.task);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(enabledButtons(row), c.enabled) << c.task.toStdString();
-        EXPECT_EQ(child<QToolButton>(*row, "removeButton")->toolTip(), c.removeHelp);
+        EXPECT_EQ(childNamed<QToolButton>(*row, "removeButton")->toolTip(), c.removeHelp);
     }
 }
 
 TEST_F(TaskSettingsTest, EditsAreStoredAndShown) {
     store(true, {QStringLiteral("Logos"), QStringLiteral("Print")});
     auto screen = showScreen();
-    child<QToolButton>(*rowOf(*screen, "Logos"), "moveDownButton")->click();
+    childNamed<QToolButton>(*rowOf(*screen, "Logos"), "moveDownButton")->click();
     VirtualTime::drain();
     EXPECT_EQ(stored().tasks(), QStringList({"Print", "Logos"}));
     EXPECT_EQ(shownTasks(*screen), QStringList({"Print", "Logos"}));
 
-    child<QToolButton>(*rowOf(*screen, "Logos"), "removeButton")->click();
+    childNamed<QToolButton>(*rowOf(*screen, "Logos"), "removeButton")->click();
     VirtualTime::drain();
     EXPECT_EQ(stored().tasks(), QStringList({"Print"}));
     EXPECT_TRUE(stored().isEnabled());
 
     // Off, the last one may go; the switch then waits for a task again.
-    child<QCheckBox>(*screen, "tasksSwitch")->click();
+    childNamed<QCheckBox>(*screen, "tasksSwitch")->click();
     VirtualTime::drain();
     EXPECT_FALSE(stored().isEnabled());
-    child<QToolButton>(*rowOf(*screen, "Print"), "removeButton")->click();
+    childNamed<QToolButton>(*rowOf(*screen, "Print"), "removeButton")->click();
     VirtualTime::drain();
     EXPECT_TRUE(stored().tasks().isEmpty());
-    EXPECT_FALSE(child<QCheckBox>(*screen, "tasksSwitch")->isEnabled());
+    EXPECT_FALSE(childNamed<QCheckBox>(*screen, "tasksSwitch")->isEnabled());
     EXPECT_TRUE(switchDetail(*screen).contains(QStringLiteral("Add at least one task below")));
 
     // Turning tasks on offers them in the panel.
     store(false, {QStringLiteral("Web")});
     run(model->reloadTaskList());
-    child<QCheckBox>(*screen, "tasksSwitch")->click();
+    childNamed<QCheckBox>(*screen, "tasksSwitch")->click();
     VirtualTime::drain();
     EXPECT_TRUE(stored().isEnabled());
     EXPECT_EQ(model->taskList().choices(), QStringList({"General", "Web"}));
@@ -173,14 +174,14 @@ TEST_F(TaskSettingsTest, QuickEditsInARowKeepEachOther) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         co_await saving->saveTaskList(isEnabled, tasks);
     });
-    QLineEdit* field = child(*screen, "newTaskField");
+    QLineEdit* field = childNamed(*screen, "newTaskField");
     for (const char* task : {"Logos", "Print"}) {
         field->setText(QLatin1String(task));
         QTest::keyClick(field, Qt::Key_Return);
     }
     // The second may not be added twice while the first is still being saved.
     field->setText(QStringLiteral("print"));
-    EXPECT_FALSE(child<QPushButton>(*screen, "addButton")->isEnabled());
+    EXPECT_FALSE(childNamed<QPushButton>(*screen, "addButton")->isEnabled());
     ASSERT_TRUE(settle([&] { return stored().tasks().size() == 2 && started == 2; }));
     SerialQueue::waitForAll();
     VirtualTime::drain();
@@ -207,10 +208,10 @@ TEST_F(TaskSettingsTest, TheSharingNoteAndTheLedeFollowTheAdministration) {
     VirtualTime::drain();
     EXPECT_TRUE(shownTasks(*screen).isEmpty());
     bool namesStudio = false;
-    for (QLabel* label : child<QWidget>(*screen, "tasksHeader")->findChildren<QLabel*>())
+    for (QLabel* label : childNamed<QWidget>(*screen, "tasksHeader")->findChildren<QLabel*>())
         namesStudio |= label->text().endsWith(QStringLiteral("Set for Studio."));
     EXPECT_TRUE(namesStudio);
-    EXPECT_TRUE(child<QLabel>(*screen, "sharingNote")
+    EXPECT_TRUE(childNamed<QLabel>(*screen, "sharingNote")
                     ->text()
                     .startsWith(QStringLiteral("Shared with the studio")));
 }
