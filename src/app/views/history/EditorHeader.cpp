@@ -28,17 +28,6 @@
 
 namespace vok {
 
-namespace {
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
-
-} // namespace
-
 void ProjectChoiceModel::setProjects(QList<Project> projects, const QString& currentSerial) {
     beginResetModel();
     m_projects = std::move(projects);
@@ -414,12 +403,12 @@ void EditorHeader::changeEvent(QEvent* event) {
 
 void EditorHeader::applyColours() {
     const qreal ratio = devicePixelRatioF();
-    setTextColour(m_subtitle, Palette::secondary());
+    Palette::setTextColour(m_subtitle, Palette::secondary());
     // A style sheet's colour wins over the palette for a flat button: set it anew each time.
     m_edit->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 0; color: %1; }")
                               .arg(Palette::action().name()));
-    setTextColour(m_movesText, Palette::action());
-    setTextColour(m_empty, Palette::secondary());
+    Palette::setTextColour(m_movesText, Palette::action());
+    Palette::setTextColour(m_empty, Palette::secondary());
     m_movesSymbol->setPixmap(
         Symbols::pixmap(QStringLiteral("arrow.right.circle"), 13, Palette::action(), ratio));
 }

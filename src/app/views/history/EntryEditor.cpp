@@ -31,14 +31,6 @@ namespace {
 
 constexpr int sheetWidth = 440;
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
 // A section of the form: rows in a rounded box, hairlines between the visible ones.
 class FormBox : public QFrame {
 public:
@@ -433,7 +425,7 @@ void EntryEditor::refresh() {
     }
     m_toRow->setVisible(m_draft.endedAt.has_value());
     m_duration->setText(EditorDraft::durationText(m_draft, valid, Clock::now()));
-    setTextColour(m_duration, valid ? Palette::primary() : Palette::wrong());
+    Palette::setTextColour(m_duration, valid ? Palette::primary() : Palette::wrong());
     // The lone dot of an invalid draft must still catch the eye.
     m_duration->setFont(digitsFont(13, valid ? QFont::Normal : QFont::Black));
     m_pausedRow->setVisible(m_draft.pausedSeconds > 0);
@@ -496,7 +488,7 @@ void EntryEditor::refreshConflicts() {
         const QString text = EditorDraft::describe(conflict);
         project->setText(text);
         project->setToolTip(text);
-        setTextColour(project, Palette::secondary());
+        Palette::setTextColour(project, Palette::secondary());
         line->addWidget(range);
         line->addWidget(project, 1);
         lines->addWidget(row);
@@ -550,15 +542,15 @@ void EntryEditor::changeEvent(QEvent* event) {
 void EntryEditor::applyColours() {
     const qreal ratio = devicePixelRatioF();
     for (QLabel* title : findChildren<QLabel*>(QStringLiteral("sectionTitle")))
-        setTextColour(title, Palette::secondary());
+        Palette::setTextColour(title, Palette::secondary());
     // A style sheet's colour wins over the palette for a flat button: set it anew each time.
     m_removePause->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
             .arg(Palette::action().name()));
-    setTextColour(m_checkNote, Palette::waiting());
-    setTextColour(m_overlapCaption, Palette::secondary());
-    setTextColour(m_noticeText, Palette::waiting());
-    setTextColour(m_problemText, Palette::waiting());
+    Palette::setTextColour(m_checkNote, Palette::waiting());
+    Palette::setTextColour(m_overlapCaption, Palette::secondary());
+    Palette::setTextColour(m_noticeText, Palette::waiting());
+    Palette::setTextColour(m_problemText, Palette::waiting());
     m_noticeSymbol->setPixmap(
         Symbols::pixmap(QStringLiteral("arrow.up.circle"), 13, Palette::waiting(), ratio));
     m_problemSymbol->setPixmap(

@@ -19,16 +19,6 @@
 
 namespace vok {
 
-namespace {
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-} // namespace
-
 QString SessionDetailsCard::timeRange(const TimeEntry& entry, const QLocale& locale,
                                       const QTimeZone& zone) {
     const QString start = EditorDraft::shortTime(entry.startedAt, locale, zone);
@@ -175,9 +165,9 @@ void SessionDetailsCard::changeEvent(QEvent* event) {
 
 void SessionDetailsCard::applyColours() {
     if (m_subtitle)
-        setTextColour(m_subtitle, Palette::secondary());
+        Palette::setTextColour(m_subtitle, Palette::secondary());
     for (QLabel* label : m_labels)
-        setTextColour(label, Palette::secondary());
+        Palette::setTextColour(label, Palette::secondary());
     m_edit->setIcon(Symbols::icon(QStringLiteral("square.and.pencil"), QColor(Qt::white)));
     m_delete->setForeground(Palette::wrong());
     m_delete->setIcon(Symbols::icon(QStringLiteral("trash"), Palette::wrong()));

@@ -26,7 +26,7 @@ const Project kLibrary{.serial = QStringLiteral("P26021"),
                        .name = QStringLiteral("Reading room"),
                        .clientName = QStringLiteral("City Library")};
 
-Instant march(int day, int hour = 0, int minute = 0) {
+Instant marchDay(int day, int hour = 0, int minute = 0) {
     return localTime(2026, 3, day, hour, minute);
 }
 
@@ -36,8 +36,8 @@ public:
         run(model->bootstrap());
         addProjects(*model, {kFacade, kLibrary});
         // Tuesday of the week shown, two overlapping sessions.
-        facade = saveSession(*model, kFacade, march(3, 9), 5400);
-        library = saveSession(*model, kLibrary, march(3, 10), 3600);
+        facade = saveSession(*model, kFacade, marchDay(3, 9), 5400);
+        library = saveSession(*model, kLibrary, marchDay(3, 10), 3600);
         model->setHistoryLayout(HistoryLayout::calendar);
         calendar->resize(965, 700);
     }
@@ -91,7 +91,7 @@ TEST_F(CalendarViewTest, AWeekShowsAllSevenDaysAndTheLegendNamesItsClients) {
     const QList<CalendarColumn>& days = calendar->week()->days();
     ASSERT_EQ(days.size(), 7);
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(days[i].day, march(2 + i)) << i;
+        EXPECT_EQ(days[i].day, marchDay(2 + i)) << i;
         EXPECT_EQ(days[i].entries.size(), i == 1 ? 2 : 0) << i;
     }
     QStringList names;
@@ -112,7 +112,7 @@ TEST_F(CalendarViewTest, AMonthGetsEveryDayWithItsTotalAndTheLegendBelow) {
     ASSERT_EQ(days.size(), 31);
     EXPECT_EQ(calendar->month()->leadingBlanks(), 6); // 1 March 2026 is a Sunday
     for (int i = 0; i < 31; ++i) {
-        EXPECT_EQ(days[i].day, march(1 + i)) << i;
+        EXPECT_EQ(days[i].day, marchDay(1 + i)) << i;
         EXPECT_EQ(days[i].total, i == 2 ? 9000 : 0) << i;
         EXPECT_EQ(calendar->month()->barSession(i) != nullptr, i == 2) << i;
     }
@@ -131,12 +131,12 @@ TEST_F(CalendarViewTest, ChoosingADayKeepsTheCalendarAndTheDayScopeShowsIt) {
          [](HistoryCalendar& c) {
              return std::pair{c.week()->canvas(), c.week()->headerRect(0).center()};
          },
-         march(2)},
+         marchDay(2)},
         {HistoryScope::month,
          [](HistoryCalendar& c) {
              return std::pair<QWidget*, QPointF>{c.month(), c.month()->cellRect(9).center()};
          },
-         march(10)},
+         marchDay(10)},
     };
     for (const Case& c : cases) {
         show(c.scope);
@@ -149,7 +149,7 @@ TEST_F(CalendarViewTest, ChoosingADayKeepsTheCalendarAndTheDayScopeShowsIt) {
         EXPECT_EQ(calendar->showsWeek(), c.scope == HistoryScope::week);
     }
     run(model->showScope(HistoryScope::day));
-    EXPECT_EQ(model->historyDay(), march(10));
+    EXPECT_EQ(model->historyDay(), marchDay(10));
 }
 
 TEST_F(CalendarViewTest, DeletingABlockDeletesAtOnceAndOffersUndo) {
@@ -205,8 +205,8 @@ TEST_F(CalendarViewTest, DetailsNameTheActiveProjectElseOneMadeFromTheSession) {
     TimeEntry renamed = facade;
     renamed.projectName = QStringLiteral("Old facade name");
     TimeEntry archived = library;
-    TimeEntry meeting =
-        TimeEntry::makeInternal(QStringLiteral("Team meeting"), QStringLiteral("Here"), march(3));
+    TimeEntry meeting = TimeEntry::makeInternal(QStringLiteral("Team meeting"),
+                                                QStringLiteral("Here"), marchDay(3));
     run(model->setProjectActive(kLibrary, false));
 
     struct Case {
@@ -260,7 +260,7 @@ TEST_F(CalendarViewTest, ARunningSessionGrowsWithTheClock) {
 TEST_F(CalendarViewTest, AHiddenCalendarCatchesUpWhenShownAgain) {
     show(HistoryScope::week);
     calendar->hide();
-    const TimeEntry friday = saveSession(*model, kLibrary, march(6, 14), 1800);
+    const TimeEntry friday = saveSession(*model, kLibrary, marchDay(6, 14), 1800);
     run(model->refreshHistory());
     calendar->show();
     VirtualTime::drain();
@@ -300,15 +300,15 @@ TEST_F(CalendarViewTest, ScreenReadersPressBlocksAndDaysAsAClickWould) {
     };
     const Case cases[] = {
         {"a block shows its details", HistoryScope::week,
-         [](HistoryCalendar& c) { return c.week()->canvas(); }, 3, library.id, march(4)},
+         [](HistoryCalendar& c) { return c.week()->canvas(); }, 3, library.id, marchDay(4)},
         {"a header chooses its day", HistoryScope::week,
-         [](HistoryCalendar& c) { return c.week()->canvas(); }, 0, std::nullopt, march(2)},
+         [](HistoryCalendar& c) { return c.week()->canvas(); }, 0, std::nullopt, marchDay(2)},
         {"a cell chooses its day", HistoryScope::month,
-         [](HistoryCalendar& c) { return c.month(); }, 9, std::nullopt, march(10)},
+         [](HistoryCalendar& c) { return c.month(); }, 9, std::nullopt, marchDay(10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setHistoryDay(march(4));
+        model->setHistoryDay(marchDay(4));
         show(c.scope);
         ASSERT_TRUE(pressAccessibleChild(c.widget(*calendar), c.child));
         settleHistory();

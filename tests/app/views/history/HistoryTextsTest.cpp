@@ -168,7 +168,7 @@ TEST(HistoryTexts, HandInButtonStaysEnabledExceptWhenItCannotSend) {
     }
 }
 
-TimeEntry session(const QString& serial, bool internal = false) {
+TimeEntry entryOn(const QString& serial, bool internal = false) {
     TimeEntry entry = sessionAt(onDate(3, 4, 9), onDate(3, 4, 10));
     entry.projectSerial = serial;
     entry.isInternal = internal;
@@ -179,11 +179,11 @@ TEST(HistoryTexts, CountsSessionsAndDistinctProjectNumbers) {
     EXPECT_EQ(Texts::countPhrase(0), QStringLiteral("0 sessions"));
     EXPECT_EQ(Texts::countPhrase(1), QStringLiteral("1 session"));
     EXPECT_EQ(Texts::countPhrase(2), QStringLiteral("2 sessions"));
-    EXPECT_EQ(Texts::projectCount({session("P1"), session("P1")}), QStringLiteral("1 project"));
-    EXPECT_EQ(Texts::projectCount({session("P1"), session("P2"), session("P3")}),
+    EXPECT_EQ(Texts::projectCount({entryOn("P1"), entryOn("P1")}), QStringLiteral("1 project"));
+    EXPECT_EQ(Texts::projectCount({entryOn("P1"), entryOn("P2"), entryOn("P3")}),
               QStringLiteral("3 projects"));
     // Internal time carries no number: two descriptions and a project make two.
-    EXPECT_EQ(Texts::projectCount({session({}, true), session({}, true), session("P1")}),
+    EXPECT_EQ(Texts::projectCount({entryOn({}, true), entryOn({}, true), entryOn("P1")}),
               QStringLiteral("2 projects"));
 }
 
