@@ -21,7 +21,7 @@ namespace vok {
 
 namespace {
 
-long long wholeSeconds(double seconds) {
+long long secondsOrZero(double seconds) {
     return roundedToInt64(seconds).value_or(0);
 }
 
@@ -218,9 +218,9 @@ EntryExporter::ExportedEntry EntryExporter::ExportedEntry::from(const TimeEntry&
     exported.startedAt = entry.startedAt;
     exported.endedAt = entry.endedAt;
     const double duration = entry.duration(now);
-    exported.durationSeconds = wholeSeconds(duration);
+    exported.durationSeconds = secondsOrZero(duration);
     exported.durationHours = decimalHours(duration);
-    exported.pausedSeconds = wholeSeconds(entry.pausedTime(entry.endedAt.value_or(now)));
+    exported.pausedSeconds = secondsOrZero(entry.pausedTime(entry.endedAt.value_or(now)));
     exported.note = entry.note;
     exported.computer = entry.machineName;
     exported.uploaded = entry.isUploaded();

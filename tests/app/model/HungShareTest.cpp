@@ -15,9 +15,10 @@ using namespace vok::testing;
 
 namespace {
 
-const Administration kLocal{
+const Administration kLocalAdministration{
     .id = QStringLiteral("default"), .name = QStringLiteral("Local"), .keepsLocal = true};
-const Administration kStudio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
+const Administration kStudioAdministration{.id = QStringLiteral("studio-1"),
+                                           .name = QStringLiteral("Studio")};
 
 // Starts a job and says when it ended.
 QCoro::Task<> noteEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
@@ -37,9 +38,11 @@ protected:
         ASSERT_TRUE(root.isValid());
         folder = root.filePath(QStringLiteral("studio"));
         ASSERT_TRUE(QDir().mkpath(folder));
-        AdministrationRegistry::saveAdministrations({kLocal, kStudio}, *computer.defaults);
-        AdministrationRegistry::setCurrentAdministration(kStudio.id, *computer.defaults);
-        AppSettings settings(kStudio.id, computer.defaults);
+        AdministrationRegistry::saveAdministrations({kLocalAdministration, kStudioAdministration},
+                                                    *computer.defaults);
+        AdministrationRegistry::setCurrentAdministration(kStudioAdministration.id,
+                                                         *computer.defaults);
+        AppSettings settings(kStudioAdministration.id, computer.defaults);
         settings.setMachineName(QStringLiteral("Ann"));
         settings.setSharedFolderPath(folder);
         settings.setSharedSyncEnabled(true);
@@ -48,7 +51,8 @@ protected:
 
     // A session that runs since an hour ago and one of yesterday, in the studio books.
     void trackInStudioBooks() {
-        EntryStore store(computer.dataFolder + QStringLiteral("/vok-%1.sqlite3").arg(kStudio.id));
+        EntryStore store(computer.dataFolder +
+                         QStringLiteral("/vok-%1.sqlite3").arg(kStudioAdministration.id));
         store.save(sessionAt(time->now() - 86400, time->now() - 86400 + 3600));
         store.save(sessionAt(time->now() - 3600, std::nullopt));
     }
@@ -103,19 +107,19 @@ TEST_F(HungShareTest, StartUpStopAndTheHistoryFinishWhileTheShareHangs) {
 }
 
 TEST_F(HungShareTest, SwitchingToAndFromBooksOnAHungShareFinishes) {
-    AdministrationRegistry::setCurrentAdministration(kLocal.id, *computer.defaults);
+    AdministrationRegistry::setCurrentAdministration(kLocalAdministration.id, *computer.defaults);
     model = computer.makeModel();
     run(model->bootstrap());
     HeldQueue hung(*model, folder);
 
-    auto there = launch(model->switchTo(kStudio));
+    auto there = launch(model->switchTo(kStudioAdministration));
     ASSERT_TRUE(settle([&] { return *there; }));
-    EXPECT_EQ(model->administration(), kStudio);
+    EXPECT_EQ(model->administration(), kStudioAdministration);
     EXPECT_EQ(statusText(), QStringLiteral("Switched to Studio."));
 
-    auto back = launch(model->switchTo(kLocal));
+    auto back = launch(model->switchTo(kLocalAdministration));
     ASSERT_TRUE(settle([&] { return *back; }));
-    EXPECT_EQ(model->administration(), kLocal);
+    EXPECT_EQ(model->administration(), kLocalAdministration);
     EXPECT_EQ(statusText(), QStringLiteral("Switched to Local."));
 }
 

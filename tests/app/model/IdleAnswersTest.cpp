@@ -7,20 +7,20 @@ using namespace vok::testing;
 
 namespace {
 
-const Project kDesign{.serial = QStringLiteral("2024-001"), .name = QStringLiteral("Design")};
+const Project kDesignJob{.serial = QStringLiteral("2024-001"), .name = QStringLiteral("Design")};
 
 constexpr double kMinute = 60;
-constexpr double kHour = 3600;
+constexpr double kAnHour = 3600;
 
 class IdleAnswersTest : public ::testing::Test {
 protected:
-    IdleAnswersTest() { addProjects(*model, {kDesign}); }
+    IdleAnswersTest() { addProjects(*model, {kDesignJob}); }
 
     // A session on Design begun at 9:00 (an hour before the test's morning), the clock at
     // 9:00 plus `after`.
     void startAtNineAndWait(double after) {
-        time->advance(-kHour);
-        model->tracker()->start(kDesign, QString(), QString());
+        time->advance(-kAnHour);
+        model->tracker()->start(kDesignJob, QString(), QString());
         time->advance(after);
     }
     const std::optional<TimeEntry>& current() const { return model->tracker()->current(); }
@@ -29,7 +29,7 @@ protected:
     std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
     Computer computer{time};
     std::unique_ptr<AppModel> model = computer.makeModel();
-    const Instant nine = kWednesdayMorning - kHour;
+    const Instant nine = kWednesdayMorning - kAnHour;
 };
 
 TEST_F(IdleAnswersTest, PausingPutsThePauseWhereTheUserWentAway) {
@@ -41,17 +41,17 @@ TEST_F(IdleAnswersTest, PausingPutsThePauseWhereTheUserWentAway) {
     } cases[] = {
         {"away from 10:00, noticed at 10:10", kWednesdayMorning, kWednesdayMorning,
          QStringLiteral("10m")},
-        {"away since before the start", kWednesdayMorning - 2 * kHour, kWednesdayMorning - kHour,
-         QStringLiteral("1h 10m")},
+        {"away since before the start", kWednesdayMorning - 2 * kAnHour,
+         kWednesdayMorning - kAnHour, QStringLiteral("1h 10m")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Computer fresh{time};
         auto idle = fresh.makeModel();
-        addProjects(*idle, {kDesign});
+        addProjects(*idle, {kDesignJob});
         time->advance(nine - time->now());
-        idle->tracker()->start(kDesign, QString(), QString());
-        time->advance(kHour + 10 * kMinute);
+        idle->tracker()->start(kDesignJob, QString(), QString());
+        time->advance(kAnHour + 10 * kMinute);
 
         run(idle->pauseForIdle(c.since));
         ASSERT_TRUE(idle->tracker()->current());
@@ -68,7 +68,7 @@ TEST_F(IdleAnswersTest, PausingWithoutATickingSessionDoesNothing) {
     run(model->pauseForIdle(kWednesdayMorning));
     EXPECT_EQ(status(), std::nullopt);
 
-    startAtNineAndWait(kHour);
+    startAtNineAndWait(kAnHour);
     model->tracker()->pause(kWednesdayMorning - 30 * kMinute);
     time->advance(10 * kMinute);
     run(model->pauseForIdle(kWednesdayMorning));
@@ -79,17 +79,17 @@ TEST_F(IdleAnswersTest, PausingWithoutATickingSessionDoesNothing) {
 TEST_F(IdleAnswersTest, StoppingWritesDownTheTimeUpToTheAwayMoment) {
     model->settings()->setSoundsEnabled(true);
     // Two hours of work from 8:00, away from 10:00, stopped at 10:30.
-    time->advance(-2 * kHour);
-    model->tracker()->start(kDesign, QString(), QString());
+    time->advance(-2 * kAnHour);
+    model->tracker()->start(kDesignJob, QString(), QString());
     const QString id = current()->id;
-    time->advance(2.5 * kHour);
+    time->advance(2.5 * kAnHour);
     run(model->stopForIdle(kWednesdayMorning));
 
     EXPECT_EQ(current(), std::nullopt);
     const std::optional<TimeEntry> logged = model->store()->storedEntry(id);
     ASSERT_TRUE(logged);
     EXPECT_EQ(logged->endedAt, kWednesdayMorning);
-    EXPECT_EQ(logged->duration(time->now()), 2 * kHour);
+    EXPECT_EQ(logged->duration(time->now()), 2 * kAnHour);
     ASSERT_TRUE(status());
     EXPECT_EQ(status()->kind, StatusMessage::Kind::info);
     EXPECT_EQ(status()->text, QStringLiteral("Stopped: away too long. 2h was written down."));
@@ -97,10 +97,10 @@ TEST_F(IdleAnswersTest, StoppingWritesDownTheTimeUpToTheAwayMoment) {
 }
 
 TEST_F(IdleAnswersTest, StoppingAfterAPauseOfTheSameAwayPeriodKeepsTheFirstPause) {
-    startAtNineAndWait(kHour + 10 * kMinute);
+    startAtNineAndWait(kAnHour + 10 * kMinute);
     const QString id = current()->id;
     run(model->pauseForIdle(kWednesdayMorning));
-    time->advance(kHour);
+    time->advance(kAnHour);
     run(model->stopForIdle(kWednesdayMorning + 30 * kMinute));
 
     const std::optional<TimeEntry> logged = model->store()->storedEntry(id);
@@ -110,7 +110,7 @@ TEST_F(IdleAnswersTest, StoppingAfterAPauseOfTheSameAwayPeriodKeepsTheFirstPause
 }
 
 TEST_F(IdleAnswersTest, StoppingASessionUnderAMinuteSaysNothingWasRecorded) {
-    model->tracker()->start(kDesign, QString(), QString());
+    model->tracker()->start(kDesignJob, QString(), QString());
     const QString id = current()->id;
     time->advance(20 * kMinute);
     run(model->stopForIdle(kWednesdayMorning + 30));
@@ -127,7 +127,7 @@ TEST_F(IdleAnswersTest, StoppingWithoutASessionDoesNothing) {
 }
 
 TEST_F(IdleAnswersTest, TakingIdleTimeOffCountsItAsAPause) {
-    startAtNineAndWait(kHour);
+    startAtNineAndWait(kAnHour);
     const IdleReport report{.began = nine + 20 * kMinute, .seconds = 600, .entryId = current()->id};
     model->setIdleReport(report);
     run(model->discardIdleTime(report));
@@ -143,19 +143,19 @@ TEST_F(IdleAnswersTest, TakingIdleTimeOffCountsItAsAPause) {
     EXPECT_EQ(status()->text, QStringLiteral("Took 10m of idle time off the timer."));
 
     // More than was tracked leaves nothing, never less.
-    const IdleReport tooMuch{.seconds = 5 * kHour, .entryId = current()->id};
+    const IdleReport tooMuch{.seconds = 5 * kAnHour, .entryId = current()->id};
     run(model->discardIdleTime(tooMuch));
     EXPECT_EQ(current()->duration(time->now()), 0);
     EXPECT_EQ(status()->text, QStringLiteral("Took 5h of idle time off the timer."));
 }
 
 TEST_F(IdleAnswersTest, AReportOnASessionNoLongerCurrentIsDroppedSilently) {
-    startAtNineAndWait(kHour);
+    startAtNineAndWait(kAnHour);
     const IdleReport stale{.seconds = 600, .entryId = current()->id};
 
     // Another session began since.
     time->advance(kMinute);
-    model->tracker()->start(kDesign, QString(), QString());
+    model->tracker()->start(kDesignJob, QString(), QString());
     model->setIdleReport(stale);
     run(model->discardIdleTime(stale));
     EXPECT_EQ(current()->pausedSeconds, 0);

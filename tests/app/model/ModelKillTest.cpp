@@ -39,9 +39,9 @@ const char* const kFolderVariable = "VOK_MODEL_KILL_CHILD_FOLDER";
 // How many lives the kill test runs; a few dozen unless the environment asks for more.
 const char* const kLivesVariable = "VOK_MODEL_KILL_LIVES";
 
-const Administration kLocal{
+const Administration kLocalHere{
     .id = QStringLiteral("default"), .name = QStringLiteral("Local"), .keepsLocal = true};
-const Administration kStudio{.id = QStringLiteral("studio"), .name = QStringLiteral("Studio")};
+const Administration kStudioThere{.id = QStringLiteral("studio"), .name = QStringLiteral("Studio")};
 
 // 2026-03-09 08:00 in Amsterdam, a Monday.
 constexpr Instant kFirstMorning = 1'773'039'600;
@@ -163,7 +163,8 @@ TEST(ModelKill, childProcessWorksUntilKilled) {
             run(model.stop());
         } else if (roll < 75) {
             journal.begin("switch", time->now());
-            run(model.switchTo(model.administration().id == kStudio.id ? kLocal : kStudio));
+            run(model.switchTo(model.administration().id == kStudioThere.id ? kLocalHere
+                                                                            : kStudioThere));
         } else if (roll < 85) {
             journal.begin("import", time->now());
             model.receiveInvite(files.archive());
@@ -192,8 +193,8 @@ TEST(ModelKill, childProcessWorksUntilKilled) {
 QStringList prepare(const Files& files) {
     EXPECT_TRUE(QDir().mkpath(files.studio()));
     auto defaults = std::make_shared<Defaults>(files.settings());
-    AdministrationRegistry::saveAdministrations({kLocal, kStudio}, *defaults);
-    AppSettings studio(kStudio.id, defaults);
+    AdministrationRegistry::saveAdministrations({kLocalHere, kStudioThere}, *defaults);
+    AppSettings studio(kStudioThere.id, defaults);
     studio.setMachineName(QStringLiteral("Kill Desk"));
     studio.setSharedFolderPath(files.studio());
     studio.setSharedSyncEnabled(true);
@@ -278,7 +279,7 @@ Expected readJournal(const QString& path) {
 void checkAgainstJournal(const Files& files, const QStringList& archived) {
     const Expected expected = readJournal(files.journal());
     long long open = 0;
-    for (const Administration& administration : {kLocal, kStudio}) {
+    for (const Administration& administration : {kLocalHere, kStudioThere}) {
         const QString path = files.database(administration.id);
         if (!QFileInfo::exists(path))
             continue;

@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const QString kStudioId = QStringLiteral("studio-1");
+const QString kProjectsStudioId = QStringLiteral("studio-1");
 
 class ProjectOpsTest : public ::testing::Test {
 protected:
@@ -29,10 +29,10 @@ protected:
                     bool withFolder = true) {
         AdministrationRegistry::saveAdministrations(
             {Administration{.id = QStringLiteral("default"), .name = QStringLiteral("Local")},
-             Administration{.id = kStudioId, .name = QStringLiteral("Studio")}},
+             Administration{.id = kProjectsStudioId, .name = QStringLiteral("Studio")}},
             *computer.defaults);
-        AdministrationRegistry::setCurrentAdministration(kStudioId, *computer.defaults);
-        AppSettings settings(kStudioId, computer.defaults);
+        AdministrationRegistry::setCurrentAdministration(kProjectsStudioId, *computer.defaults);
+        AppSettings settings(kProjectsStudioId, computer.defaults);
         settings.setMachineName(machineName);
         if (withFolder)
             settings.setSharedFolderPath(folder);

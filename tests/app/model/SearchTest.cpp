@@ -17,7 +17,7 @@ using vok::test::uuid;
 namespace {
 
 constexpr double kOneHour = 3600;
-constexpr double kDay = 86400;
+constexpr double kOneDay = 86400;
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -35,7 +35,7 @@ protected:
     // A finished hour of work on a project, `daysAgo` before now.
     static TimeEntry work(int n, double daysAgo, const QString& note,
                           const QString& serial = QStringLiteral("P-1")) {
-        const Instant start = kWednesdayMorning - daysAgo * kDay;
+        const Instant start = kWednesdayMorning - daysAgo * kOneDay;
         return session({.id = uuid(n),
                         .startedAt = start,
                         .endedAt = start + kOneHour,
@@ -241,7 +241,7 @@ protected:
 };
 
 TEST_F(SearchTotalsTest, ProjectRowsGroupByNumberWithInternalSessionsEachAlone) {
-    const Instant t = kWednesdayMorning - 10 * kDay;
+    const Instant t = kWednesdayMorning - 10 * kOneDay;
     model->setSearchResults({
         internal(1, t + 9 * kOneHour, 1800, QStringLiteral("Admin")),
         on(2, QStringLiteral("P-9"), t + 8 * kOneHour, 600, QStringLiteral("Renamed"),
@@ -281,7 +281,7 @@ TEST_F(SearchTotalsTest, ProjectRowsGroupByNumberWithInternalSessionsEachAlone) 
 }
 
 TEST_F(SearchTotalsTest, ARowListsItsSessionsLatestFirstWhateverTheResultsOrder) {
-    const Instant t = kWednesdayMorning - 10 * kDay;
+    const Instant t = kWednesdayMorning - 10 * kOneDay;
     model->setSearchResults({on(1, QStringLiteral("P-1"), t, 60),
                              on(2, QStringLiteral("P-1"), t + 2 * kOneHour, 60),
                              on(3, QStringLiteral("P-1"), t + kOneHour, 60)});
@@ -302,7 +302,7 @@ TEST_F(SearchTotalsTest, ARunningSessionCountsUpToTheTrackersClock) {
 }
 
 TEST_F(SearchTotalsTest, ClientRowsNameInternalTimeAndFallBackToTheProjectName) {
-    const Instant t = kWednesdayMorning - 10 * kDay;
+    const Instant t = kWednesdayMorning - 10 * kOneDay;
     model->setSearchResults({
         internal(1, t + 9 * kOneHour, 600, QStringLiteral("Admin")),
         internal(2, t + 8 * kOneHour, 600, QStringLiteral("Training")),
@@ -343,11 +343,11 @@ TEST_F(SearchTotalsTest, TheSpanRunsFromTheEarliestToTheLatestStart) {
     EXPECT_TRUE(model->searchTotalsByClient().isEmpty());
     EXPECT_EQ(model->searchResultSpan(), std::nullopt);
 
-    const Instant t = kWednesdayMorning - 10 * kDay;
-    model->setSearchResults({on(1, QStringLiteral("P-1"), t + kDay, 60),
-                             on(2, QStringLiteral("P-2"), t + 3 * kDay, 60),
+    const Instant t = kWednesdayMorning - 10 * kOneDay;
+    model->setSearchResults({on(1, QStringLiteral("P-1"), t + kOneDay, 60),
+                             on(2, QStringLiteral("P-2"), t + 3 * kOneDay, 60),
                              on(3, QStringLiteral("P-1"), t, 60)});
-    EXPECT_EQ(model->searchResultSpan(), (AppModel::ResultSpan{.from = t, .to = t + 3 * kDay}));
+    EXPECT_EQ(model->searchResultSpan(), (AppModel::ResultSpan{.from = t, .to = t + 3 * kOneDay}));
 }
 
 } // namespace

@@ -12,7 +12,8 @@ namespace {
 const Project kDesignProject{.serial = QStringLiteral("2024-001"),
                              .name = QStringLiteral("Design")};
 const Project kFacade{.serial = QStringLiteral("2024-002"), .name = QStringLiteral("Facade")};
-const Administration kStudio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
+const Administration kFailingStudio{.id = QStringLiteral("studio-1"),
+                                    .name = QStringLiteral("Studio")};
 const QString kFull = QStringLiteral("database or disk is full");
 
 constexpr double kMinute = 60;
@@ -112,7 +113,7 @@ TEST_F(StoreFailuresTest, AWriteTheStoreRefusesSaysWhyAndShowsWhatIsStored) {
         {"restore from the bin", [](Books& b) { run(b.model->deleteEntries({b.logged})); },
          [](Books& b) { run(b.model->restore(b.stored(b.logged.id))); },
          QStringLiteral("restore the session")},
-        {"move", nothing, [](Books& b) { run(b.model->moveSession(b.logged, kStudio)); },
+        {"move", nothing, [](Books& b) { run(b.model->moveSession(b.logged, kFailingStudio)); },
          QStringLiteral("move the session")},
     };
     for (const auto& row : rows) {

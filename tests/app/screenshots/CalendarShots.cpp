@@ -37,8 +37,8 @@ const QList<Project>& studioProjects() {
     return projects;
 }
 
-Instant calendarAt(int month, int day, int hour, int minute = 0) {
-    return testing::localTime(2026, month, day, hour, minute);
+Instant calendarAt(int calendarMonth, int day, int hour, int minute = 0) {
+    return testing::localTime(2026, calendarMonth, day, hour, minute);
 }
 
 void internalSession(AppModel& model, Instant start, double seconds, const QString& what) {
@@ -87,7 +87,7 @@ const Registration weekPastMidnight("calendar-week-past-midnight", [](Shot& shot
 });
 
 // February 2026, every weekday tracked, more clients than the legend lists.
-const Registration month("calendar-month", [](Shot& shot) {
+const Registration calendarMonth("calendar-month", [](Shot& shot) {
     AppModel& model = shot.model();
     const QList<Project>& p = studioProjects();
     testing::addProjects(model, p);

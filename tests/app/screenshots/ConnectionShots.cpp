@@ -19,7 +19,7 @@ namespace vok::shots {
 namespace {
 
 // Opens books of a studio on the shot's computer, pointed at a folder that exists.
-AppModel& studioBooks(Shot& shot, bool sharing = true) {
+AppModel& connectedBooks(Shot& shot, bool sharing = true) {
     AppModel& model = shot.model();
     const Administration studio{.id = QStringLiteral("studio"),
                                 .name = QStringLiteral("Studio Vos")};
@@ -48,8 +48,8 @@ QLabel* frozen(QWidget& widget) {
     return label;
 }
 
-const Registration badges("connection-badge-states", [](Shot& shot) {
-    AppModel& model = studioBooks(shot, false);
+const Registration badgeStates("connection-badge-states", [](Shot& shot) {
+    AppModel& model = connectedBooks(shot, false);
     QWidget page;
     auto* column = new QVBoxLayout(&page);
     column->setContentsMargins(16, 14, 16, 14);
@@ -87,23 +87,23 @@ void takeInfo(Shot& shot, AppModel& model, const std::function<void(ConnectionIn
 }
 
 const Registration online("connection-info-online", [](Shot& shot) {
-    AppModel& model = studioBooks(shot);
+    AppModel& model = connectedBooks(shot);
     model.setShareSummary(SharedFolderSync::Summary{.peersSeen = 2});
     model.setLastSharedAt(testing::kWednesdayMorning - 90);
     takeInfo(shot, model);
 });
 
 const Registration alone("connection-info-online-alone",
-                         [](Shot& shot) { takeInfo(shot, studioBooks(shot)); });
+                         [](Shot& shot) { takeInfo(shot, connectedBooks(shot)); });
 
 const Registration offline("connection-info-offline", [](Shot& shot) {
-    AppModel& model = studioBooks(shot);
+    AppModel& model = connectedBooks(shot);
     model.setShareError(QStringLiteral("The studio folder did not answer in time."));
     takeInfo(shot, model);
 });
 
 const Registration driveAway("connection-info-offline-drive", [](Shot& shot) {
-    AppModel& model = studioBooks(shot);
+    AppModel& model = connectedBooks(shot);
     const QString volumes = shot.computer().root.filePath(QStringLiteral("media"));
     QDir().mkpath(volumes);
     model.setVolumes([volumes] { return Volumes({}, {volumes}, QString()); });
@@ -114,7 +114,7 @@ const Registration driveAway("connection-info-offline-drive", [](Shot& shot) {
 });
 
 const Registration moved("connection-info-offline-moved", [](Shot& shot) {
-    AppModel& model = studioBooks(shot);
+    AppModel& model = connectedBooks(shot);
     model.settings()->setSharedFolderPath(shot.computer().root.filePath(QStringLiteral("old")));
     model.setShareError(QStringLiteral("Cannot reach the studio folder."));
     takeInfo(shot, model, [](ConnectionInfo& info) {
@@ -140,10 +140,11 @@ const Registration moved("connection-info-offline-moved", [](Shot& shot) {
     shot.take(info, QStringLiteral("midway"), QSize(380, info.heightForWidth(380)));
 });
 
-const Registration local("connection-info-local", [](Shot& shot) { takeInfo(shot, shot.model()); });
+const Registration infoLocal("connection-info-local",
+                             [](Shot& shot) { takeInfo(shot, shot.model()); });
 
 const Registration noFolder("connection-info-no-folder",
-                            [](Shot& shot) { takeInfo(shot, studioBooks(shot, false)); });
+                            [](Shot& shot) { takeInfo(shot, connectedBooks(shot, false)); });
 
 const Registration answer("help-answer", [](Shot& shot) {
     QWidget page;

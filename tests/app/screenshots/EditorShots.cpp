@@ -27,7 +27,7 @@ const Project kFacade =
     editorProject(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
                   QStringLiteral("Acme Housing"));
 
-void addStudioProjects(AppModel& model) {
+void addEditorProjects(AppModel& model) {
     testing::addProjects(
         model,
         {kFacade, editorProject(QStringLiteral("2026-020"), QStringLiteral("Roof terrace")),
@@ -60,7 +60,7 @@ void showAndCheck(EntryEditor& editor) {
 
 const Registration plain("editor", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model);
+    addEditorProjects(model);
     testing::run(
         model.saveTaskList(true, {QStringLiteral("Drawing"), QStringLiteral("Site visit")}));
     EntryEditor editor(model, tuesday(model), {});
@@ -70,7 +70,7 @@ const Registration plain("editor", [](Shot& shot) {
 
 const Registration overlap("editor-overlap", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model);
+    addEditorProjects(model);
     const TimeEntry entry = tuesday(model);
     testing::saveSession(model, *model.project(QStringLiteral("AB-7")),
                          localTime(2026, 3, 3, 8, 30), 3600);
@@ -83,7 +83,7 @@ const Registration overlap("editor-overlap", [](Shot& shot) {
 
 const Registration choosing("editor-choosing", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model);
+    addEditorProjects(model);
     model.addAdministration({.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")});
     EntryEditor editor(model, tuesday(model), {});
     showAndCheck(editor);
@@ -100,7 +100,7 @@ const Registration choosing("editor-choosing", [](Shot& shot) {
 
 const Registration move("editor-move", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model);
+    addEditorProjects(model);
     const Administration studio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
     model.addAdministration(studio);
     EntryStore(model.databasePath(studio.id))

@@ -199,7 +199,7 @@ const Registration emptyDay("history-empty-day", [](Shot& shot) {
     takeHistory(shot, view, pane);
 });
 
-const Registration handIn("history-handin", [](Shot& shot) {
+const Registration historyHandIn("history-handin", [](Shot& shot) {
     AppModel& model = shot.model();
     const Administration studio{.id = QStringLiteral("studio"),
                                 .name = QStringLiteral("Studio Vos")};

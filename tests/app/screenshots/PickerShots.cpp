@@ -25,7 +25,7 @@ Project pickerProject(const QString& serial, const QString& name, const QString&
 }
 
 // A studio's worth of projects, a few of them used lately.
-void addStudioProjects(AppModel& model, int extra = 0) {
+void addPickerProjects(AppModel& model, int extra = 0) {
     QList<Project> projects = {
         pickerProject(QStringLiteral("2026-014"), QStringLiteral("Facade renovation"),
                       QStringLiteral("Acme Housing")),
@@ -67,7 +67,7 @@ struct PickerPage {
 
 const Registration recent("picker-recent", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model, 6);
+    addPickerProjects(model, 6);
     model.arm(*model.project(QStringLiteral("AB-7")));
     PickerPage page(model);
     shot.take(page.page);
@@ -75,7 +75,7 @@ const Registration recent("picker-recent", [](Shot& shot) {
 
 const Registration filtered("picker-filtered", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model);
+    addPickerProjects(model);
     testing::run(model.start(*model.project(QStringLiteral("2026-003"))));
     PickerPage page(model);
     auto* field = page.picker->findChild<QLineEdit*>(QStringLiteral("searchField"));
@@ -86,7 +86,7 @@ const Registration filtered("picker-filtered", [](Shot& shot) {
 
 const Registration nothing("picker-nothing", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model);
+    addPickerProjects(model);
     model.setProjectFilter(QStringLiteral("zeppelin"));
     PickerPage page(model);
     shot.take(page.page);
@@ -99,7 +99,7 @@ const Registration empty("picker-empty", [](Shot& shot) {
 
 const Registration addForm("picker-add-form", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model);
+    addPickerProjects(model);
     Administration administration = model.administration();
     administration.numbering = Administration::Numbering::automatic(
         {.prefix = QString(), .includesYear = true, .digits = 3});
@@ -129,7 +129,7 @@ const Registration addForm("picker-add-form", [](Shot& shot) {
 
 const Registration inlineEditor("picker-inline-editor", [](Shot& shot) {
     AppModel& model = shot.model();
-    addStudioProjects(model);
+    addPickerProjects(model);
     PanelState state;
     QWidget page;
     page.setFixedWidth(380);
@@ -145,7 +145,7 @@ const Registration inlineEditor("picker-inline-editor", [](Shot& shot) {
     shot.take(page, QStringLiteral("changed"));
 });
 
-const Registration badges("badge-kinds", [](Shot& shot) {
+const Registration badgeKinds("badge-kinds", [](Shot& shot) {
     QWidget page;
     page.setFixedWidth(380);
     auto* grid = new QGridLayout(&page);

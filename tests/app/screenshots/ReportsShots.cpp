@@ -30,14 +30,14 @@ const char* const kNotes[] = {"elevations", "client call", "details",  "model",
 
 // Writes month timesheets for a person from `from` to `to` (first days of months): a few
 // sessions on most weekdays, the same every time.
-void handIn(const QString& share, const QString& person, QDate from, QDate to, int seed) {
+void handInSheets(const QString& share, const QString& person, QDate from, QDate to, int seed) {
     const QString folder =
         share + QStringLiteral("/.vok/hours/") + QString(person).replace(u' ', u'-');
     int n = seed * 7919;
-    for (QDate month = from; month <= to; month = month.addMonths(1)) {
+    for (QDate reportsMonth = from; reportsMonth <= to; reportsMonth = reportsMonth.addMonths(1)) {
         QString text = QStringLiteral("id,date,hours,duration_seconds,project_number,client,"
                                       "project_name,internal,task,note,who,computer\n");
-        for (QDate day = month; day.month() == month.month(); day = day.addDays(1)) {
+        for (QDate day = reportsMonth; day.month() == reportsMonth.month(); day = day.addDays(1)) {
             if (day.dayOfWeek() > 5 || day > QDate(2026, 3, 3) || (++n % 11) == 0)
                 continue;
             const int sessions = 1 + (n + day.day()) % 3;
@@ -62,14 +62,14 @@ void handIn(const QString& share, const QString& person, QDate from, QDate to, i
         }
         text += QStringLiteral(",TOTAL,,,,,,,,,,\n");
         testfiles::writeFile(folder + QStringLiteral("/%1/months/%2.csv")
-                                          .arg(month.year())
-                                          .arg(month.toString(QStringLiteral("yyyy-MM"))),
+                                          .arg(reportsMonth.year())
+                                          .arg(reportsMonth.toString(QStringLiteral("yyyy-MM"))),
                              text.toUtf8());
     }
 }
 
 // Books of a studio whose folder holds the hours of five people.
-AppModel& studioBooks(Shot& shot, bool everyone = true) {
+AppModel& reportBooks(Shot& shot, bool everyone = true) {
     AppModel& model = shot.model();
     const Administration studio{.id = QStringLiteral("studio"),
                                 .name = QStringLiteral("Studio Vos")};
@@ -81,7 +81,7 @@ AppModel& studioBooks(Shot& shot, bool everyone = true) {
                              "Eva Bakker"};
     for (int i = 0; i < people.size(); ++i) {
         const bool handsIn = everyone || i < 2;
-        handIn(share, people[i], QDate(2025, 1, 1), QDate(2026, handsIn ? 3 : 2, 1), i + 1);
+        handInSheets(share, people[i], QDate(2025, 1, 1), QDate(2026, handsIn ? 3 : 2, 1), i + 1);
     }
     model.settings()->setSharedFolderPath(share);
     model.setStatus(std::nullopt);
@@ -131,14 +131,14 @@ const Registration noStudio("reports-nostudio", [](Shot& shot) {
 });
 
 const Registration reading("reports-reading", [](Shot& shot) {
-    AppModel& model = studioBooks(shot);
+    AppModel& model = reportBooks(shot);
     model.setIsReadingStudio(true);
     takeScreen(shot, model);
     model.setIsReadingStudio(false);
 });
 
-const Registration month("reports-month", [](Shot& shot) {
-    AppModel& model = studioBooks(shot);
+const Registration reportsMonth("reports-month", [](Shot& shot) {
+    AppModel& model = reportBooks(shot);
     model.setReportPeriod(model.reportPeriod().offset(-1));
     read(model);
     takeScreen(shot, model);
@@ -150,7 +150,7 @@ const Registration month("reports-month", [](Shot& shot) {
 });
 
 const Registration year("reports-year", [](Shot& shot) {
-    AppModel& model = studioBooks(shot);
+    AppModel& model = reportBooks(shot);
     model.setReportKind(TimesheetPeriod::Kind::year);
     model.setReportPeriod(model.reportPeriod().offset(-1));
     read(model);
@@ -158,7 +158,7 @@ const Registration year("reports-year", [](Shot& shot) {
 });
 
 const Registration missing("reports-missing", [](Shot& shot) {
-    AppModel& model = studioBooks(shot, false);
+    AppModel& model = reportBooks(shot, false);
     const QString share = *model.settings()->sharedFolder();
     testfiles::writeFile(share + QStringLiteral("/.vok/hours/Daan-Visser/2026/weeks/2026-W10.csv"),
                          QByteArray("id,date\n\xff\xfe\x01"));
@@ -167,7 +167,7 @@ const Registration missing("reports-missing", [](Shot& shot) {
 });
 
 const Registration error("reports-error", [](Shot& shot) {
-    AppModel& model = studioBooks(shot);
+    AppModel& model = reportBooks(shot);
     const QString share = *model.settings()->sharedFolder();
     model.settings()->setSharedFolderPath(QStringLiteral("/media/studio-nas/Projects"));
     read(model);

@@ -102,7 +102,7 @@ const Registration none("studio-none", [](Shot& shot) {
     shot.take(page, QStringLiteral("sharing"), kSetupPane);
 });
 
-const Registration local("studio-local", [](Shot& shot) {
+const Registration studioLocal("studio-local", [](Shot& shot) {
     StudioSettings page(shot.model());
     shot.take(page, {}, kSetupPane);
 });

@@ -12,7 +12,7 @@
 namespace vok {
 namespace {
 
-Instant at(const char* zone, int y, int mo, int d, int h, int mi) {
+Instant zonedAt(const char* zone, int y, int mo, int d, int h, int mi) {
     return static_cast<Instant>(
         QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone(zone)).toSecsSinceEpoch());
 }
@@ -70,9 +70,9 @@ class SearchRangeStart : public testing::TestWithParam<StartCase> {};
 TEST_P(SearchRangeStart, countsBackByCalendarKeepingTheClockTime) {
     const StartCase& c = GetParam();
     const Calendar calendar = Calendar::gregorian(QTimeZone(c.zone));
-    const Instant now = at(c.zone, c.now[0], c.now[1], c.now[2], c.now[3], c.now[4]);
+    const Instant now = zonedAt(c.zone, c.now[0], c.now[1], c.now[2], c.now[3], c.now[4]);
     const Instant expected =
-        at(c.zone, c.expected[0], c.expected[1], c.expected[2], c.expected[3], c.expected[4]);
+        zonedAt(c.zone, c.expected[0], c.expected[1], c.expected[2], c.expected[3], c.expected[4]);
     const auto start = c.range.start(now, calendar);
     ASSERT_TRUE(start.has_value());
     EXPECT_EQ(*start, expected) << c.range.rawValue().toStdString() << " in " << c.zone << ": "
@@ -112,20 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SearchRange, yearToDateFollowsTheCalendarsTimeZone) {
     // 03:00 UTC on New Year's Day is still the old year in New York.
-    const Instant now = at("UTC", 2024, 1, 1, 3, 0);
+    const Instant now = zonedAt("UTC", 2024, 1, 1, 3, 0);
     EXPECT_EQ(SearchRange(SearchRange::yearToDate)
                   .start(now, Calendar::gregorian(QTimeZone("America/New_York"))),
-              at("America/New_York", 2023, 1, 1, 0, 0));
+              zonedAt("America/New_York", 2023, 1, 1, 0, 0));
     EXPECT_EQ(SearchRange(SearchRange::yearToDate)
                   .start(now, Calendar::gregorian(QTimeZone("Asia/Tokyo"))),
-              at("Asia/Tokyo", 2024, 1, 1, 0, 0));
+              zonedAt("Asia/Tokyo", 2024, 1, 1, 0, 0));
 }
 
 TEST(SearchRange, containsMomentsFromTheStartOn) {
     const Calendar calendar = Calendar::gregorian(QTimeZone("Europe/Amsterdam"));
-    const Instant now = at("Europe/Amsterdam", 2024, 3, 31, 15, 30);
+    const Instant now = zonedAt("Europe/Amsterdam", 2024, 3, 31, 15, 30);
     const SearchRange week = SearchRange::week;
-    const Instant start = at("Europe/Amsterdam", 2024, 3, 24, 15, 30);
+    const Instant start = zonedAt("Europe/Amsterdam", 2024, 3, 24, 15, 30);
     EXPECT_TRUE(week.contains(start, now, calendar));
     EXPECT_TRUE(week.contains(now, now, calendar));
     EXPECT_TRUE(week.contains(now + 3600, now, calendar));

@@ -10,7 +10,7 @@ namespace {
 
 constexpr Instant kListStart = 1'767'225'600; // 2026-01-01 00:00:00 UTC
 
-QStringList list(std::initializer_list<const char*> names) {
+QStringList textList(std::initializer_list<const char*> names) {
     QStringList out;
     for (const char* n : names)
         out.append(QString::fromUtf8(n));
@@ -23,13 +23,15 @@ TEST(TaskList, normalizedTidiesAndDropsBlanksDuplicatesAndGeneral) {
         QStringList expected;
     };
     const Case cases[] = {
-        {list({" Design ", "design", "General", "", "Review\tcode"}),
-         list({"Design", "Review code"})},
-        {list({"  ", "\n", "\u3000"}), {}},
-        {list({"GENERAL", "Général", "ｇｅｎｅｒａｌ", " general\n"}), {}},
-        {list({"Café", "CAFE", "cafe\u0301", "ｃａｆｅ", "Ca fe"}), list({"Café", "Ca fe"})},
-        {list({"Review   code", "review code", "Review\u00A0\ncode"}), list({"Review code"})},
-        {list({"b", "a", "b"}), list({"b", "a"})},
+        {textList({" Design ", "design", "General", "", "Review\tcode"}),
+         textList({"Design", "Review code"})},
+        {textList({"  ", "\n", "\u3000"}), {}},
+        {textList({"GENERAL", "Général", "ｇｅｎｅｒａｌ", " general\n"}), {}},
+        {textList({"Café", "CAFE", "cafe\u0301", "ｃａｆｅ", "Ca fe"}),
+         textList({"Café", "Ca fe"})},
+        {textList({"Review   code", "review code", "Review\u00A0\ncode"}),
+         textList({"Review code"})},
+        {textList({"b", "a", "b"}), textList({"b", "a"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.join(u'|').toStdString());
@@ -44,33 +46,33 @@ TEST(TaskList, enabledOnlyWhileATaskRemains) {
     EXPECT_TRUE(noTasks.choices().isEmpty());
     EXPECT_EQ(noTasks.defaultTask(), QString());
 
-    const TaskList onlyGeneral(true, list({"General", " "}), kListStart);
+    const TaskList onlyGeneral(true, textList({"General", " "}), kListStart);
     EXPECT_FALSE(onlyGeneral.isEnabled());
     EXPECT_TRUE(onlyGeneral.tasks().isEmpty());
 
-    const TaskList enabled(true, list({"Design", "Review"}), kListStart);
+    const TaskList enabled(true, textList({"Design", "Review"}), kListStart);
     EXPECT_TRUE(enabled.isEnabled());
-    EXPECT_EQ(enabled.choices(), list({"General", "Design", "Review"}));
+    EXPECT_EQ(enabled.choices(), textList({"General", "Design", "Review"}));
     EXPECT_EQ(enabled.defaultTask(), QStringLiteral("General"));
 
-    const TaskList off(false, list({"Design"}), kListStart);
-    EXPECT_EQ(off.tasks(), list({"Design"}));
+    const TaskList off(false, textList({"Design"}), kListStart);
+    EXPECT_EQ(off.tasks(), textList({"Design"}));
     EXPECT_TRUE(off.choices().isEmpty());
     EXPECT_EQ(off.defaultTask(), QString());
 }
 
 TEST(TaskList, withKeepsAbsentValuesAndStampsTheMoment) {
-    const TaskList base(true, list({"Design"}), kListStart);
-    const TaskList renamed = base.with(std::nullopt, list({"Build", "build "}), kListStart + 5);
+    const TaskList base(true, textList({"Design"}), kListStart);
+    const TaskList renamed = base.with(std::nullopt, textList({"Build", "build "}), kListStart + 5);
     EXPECT_TRUE(renamed.isEnabled());
-    EXPECT_EQ(renamed.tasks(), list({"Build"}));
+    EXPECT_EQ(renamed.tasks(), textList({"Build"}));
     EXPECT_EQ(renamed.updatedAt(), kListStart + 5);
 
     const TaskList switchedOff = base.with(false, std::nullopt, kListStart + 6);
     EXPECT_FALSE(switchedOff.isEnabled());
-    EXPECT_EQ(switchedOff.tasks(), list({"Design"}));
+    EXPECT_EQ(switchedOff.tasks(), textList({"Design"}));
 
-    const TaskList emptied = base.with(std::nullopt, list({"general"}), kListStart + 7);
+    const TaskList emptied = base.with(std::nullopt, textList({"general"}), kListStart + 7);
     EXPECT_FALSE(emptied.isEnabled());
     EXPECT_TRUE(emptied.tasks().isEmpty());
 
@@ -78,7 +80,7 @@ TEST(TaskList, withKeepsAbsentValuesAndStampsTheMoment) {
 }
 
 TEST(TaskList, canAddOnlyNewNonBlankNames) {
-    const TaskList off(false, list({"Design", "Review code"}), kListStart);
+    const TaskList off(false, textList({"Design", "Review code"}), kListStart);
     struct Case {
         const char* name;
         bool canAdd;
@@ -105,7 +107,7 @@ TEST(TaskList, defaultListIsEmptyAndNeverSet) {
 }
 
 TEST(TaskListJson, storeFormIsCompactInFieldOrderWithSecondsSince2001) {
-    const TaskList tasks(true, list({"Design", "Review"}), kSecondsFrom1970To2001 + 12.5);
+    const TaskList tasks(true, textList({"Design", "Review"}), kSecondsFrom1970To2001 + 12.5);
     EXPECT_EQ(test::compact(tasks.toJson(DateCoding::secondsSince2001)),
               R"({"isEnabled":true,"tasks":["Design","Review"],"updatedAt":12.5})");
     EXPECT_EQ(test::compact(TaskList().toJson(DateCoding::secondsSince2001)),
@@ -116,7 +118,7 @@ TEST(TaskListJson, storeFormIsCompactInFieldOrderWithSecondsSince2001) {
 }
 
 TEST(TaskListJson, roundTripsAndKeepsTheDistantPast) {
-    const TaskList tasks(true, list({"Design"}), kListStart);
+    const TaskList tasks(true, textList({"Design"}), kListStart);
     for (const DateCoding coding : {DateCoding::iso8601, DateCoding::secondsSince2001}) {
         EXPECT_EQ(TaskList::fromJson(test::objectOf(tasks.toJson(coding)), coding), tasks);
         EXPECT_EQ(TaskList::fromJson(test::objectOf(TaskList().toJson(coding)), coding),
@@ -137,7 +139,7 @@ TEST(TaskListJson, missingKeysTakeDefaultsAndInvariantsHold) {
         test::objectOf(R"({"isEnabled":true,"tasks":[" a ","A","General"],"other":1})"),
         DateCoding::secondsSince2001);
     EXPECT_TRUE(messy.isEnabled());
-    EXPECT_EQ(messy.tasks(), list({"a"}));
+    EXPECT_EQ(messy.tasks(), textList({"a"}));
 }
 
 TEST(TaskListJson, wrongTypesFail) {

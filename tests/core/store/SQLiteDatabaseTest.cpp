@@ -9,10 +9,10 @@
 #include <thread>
 
 using namespace vok;
-using testing::ElementsAre;
-using testing::EndsWith;
-using testing::HasSubstr;
-using testing::StartsWith;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using Value = SQLiteDatabase::Value;
 using Row = SQLiteDatabase::Row;
 
@@ -32,7 +32,7 @@ QList<qint64> numbers(SQLiteDatabase& db) {
                             [](const Row& row) { return row.integer(0); });
 }
 
-class SQLiteDatabaseTest : public testing::Test {
+class SQLiteDatabaseTest : public ::testing::Test {
 protected:
     SQLiteDatabase db{QStringLiteral(":memory:")};
 

@@ -9,7 +9,7 @@
 namespace vok {
 namespace {
 
-qint64 utc(const char* text) {
+qint64 utcSeconds(const char* text) {
     const QDateTime dt = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
     return QDateTime(dt.date(), dt.time(), QTimeZone::utc()).toSecsSinceEpoch();
 }
@@ -35,7 +35,7 @@ TEST(ZoneOffsets, StretchesOpenAtOneEndAgreeWithTheTimeZoneDatabase) {
         const QTimeZone zone(c.zone);
         ASSERT_TRUE(zone.isValid()) << c.zone;
         std::vector<qint64> moments;
-        for (qint64 t = utc(c.from); t < utc(c.to); t += 23 * 86400 + 3607)
+        for (qint64 t = utcSeconds(c.from); t < utcSeconds(c.to); t += 23 * 86400 + 3607)
             moments.push_back(t);
         std::vector<qint64> shuffled = moments;
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
@@ -66,7 +66,7 @@ TEST(ZoneOffsets, OneThreadSharesTheOffsetsOfAZoneUntilManyOthersCome) {
             EXPECT_NE(ZoneOffsets::of(QTimeZone(other)), first) << other;
         // Dropped from the thread's list, still whole for whoever holds it.
         EXPECT_NE(ZoneOffsets::of(amsterdam), first);
-        EXPECT_EQ(first->at(utc("2024-07-01T00:00:00")), 7200);
+        EXPECT_EQ(first->at(utcSeconds("2024-07-01T00:00:00")), 7200);
     }).join();
 }
 

@@ -16,7 +16,7 @@ namespace vok {
 
 namespace {
 
-QFont labelFont() {
+QFont badgeFont() {
     QFont font = uiFont(10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     return font;
@@ -79,7 +79,7 @@ void AdministrationBadge::changeEvent(QEvent* event) {
 }
 
 QSize AdministrationBadge::sizeHint() const {
-    const QFontMetrics metrics(labelFont());
+    const QFontMetrics metrics(badgeFont());
     return {7 + metrics.horizontalAdvance(label()) + 5 + chevronPixels + 7,
             3 + qMax(metrics.height(), chevronPixels) + 3};
 }
@@ -91,7 +91,7 @@ void AdministrationBadge::paintEvent(QPaintEvent*) {
     capsule.addRoundedRect(QRectF(rect()), 6, 6);
     painter.fillPath(capsule, Palette::faded(Palette::quaternary(), isDown() ? 0.9 : 0.5));
     const QColor ink = Palette::secondary();
-    const QFont font = labelFont();
+    const QFont font = badgeFont();
     const QFontMetrics metrics(font);
     painter.setFont(font);
     painter.setPen(ink);

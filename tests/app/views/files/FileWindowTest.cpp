@@ -30,7 +30,7 @@ using namespace vok::testing;
 const QLocale kLocale(QLocale::English, QLocale::UnitedKingdom);
 const QTimeZone kUtc = QTimeZone::utc();
 
-Project project(const QString& serial, const QString& name) {
+Project fileProject(const QString& serial, const QString& name) {
     return Project{.serial = serial,
                    .name = name,
                    .clientName = QStringLiteral("Acme"),
@@ -51,9 +51,9 @@ TimeEntry session(const Project& on, Instant start, double seconds) {
 }
 
 ImportPlan::Clash clash(Instant start, const QString& against) {
-    ImportPlan::Clash result{.incoming = session(project("1", "In"), start, 600)};
+    ImportPlan::Clash result{.incoming = session(fileProject("1", "In"), start, 600)};
     if (!against.isEmpty())
-        result.existing = {session(project("2", against), start, 600)};
+        result.existing = {session(fileProject("2", against), start, 600)};
     return result;
 }
 
@@ -71,7 +71,7 @@ TEST(FileTextsTest, ProvenanceHasTwoOrThreeParts) {
     const HoursArchive empty("Studio", "Laptop", {}, {}, std::nullopt, made);
     EXPECT_EQ(FileTexts::provenance(empty, kLocale, kUtc),
               QStringLiteral("Exported by Laptop, on 4 Mar 2026, 10:00."));
-    const Project p = project("1", "Facade");
+    const Project p = fileProject("1", "Facade");
     const HoursArchive full("Studio", "Laptop", {p},
                             {session(p, made - 5 * 86400, 600), session(p, made - 86400, 600)},
                             std::nullopt, made);
@@ -91,8 +91,8 @@ TEST(FileTextsTest, ClashAndDifferenceDetailsNameThreeAtMost) {
     EXPECT_TRUE(FileTexts::clashDetail(four, kLocale, kUtc).endsWith("against C and 1 more."));
     EXPECT_TRUE(FileTexts::clashDetail(four.mid(0, 3), kLocale, kUtc).endsWith("against C."));
 
-    const ImportPlan::ProjectDifference difference{.incoming = project("7", "New name"),
-                                                   .existing = project("7", "Old name")};
+    const ImportPlan::ProjectDifference difference{.incoming = fileProject("7", "New name"),
+                                                   .existing = fileProject("7", "Old name")};
     EXPECT_EQ(FileTexts::differenceDetail({difference}),
               QStringLiteral("The same number, named differently. These books keep their own "
                              "names unless you choose otherwise: 7: “Old name” here, “New "
@@ -103,9 +103,10 @@ TEST(FileTextsTest, NothingToAddFollowsTheChoices) {
     ImportPlan onlyClash;
     onlyClash.clashes = {clash(1000, "A")};
     ImportPlan onlyDifference;
-    onlyDifference.differences = {{.incoming = project("7", "B"), .existing = project("7", "A")}};
+    onlyDifference.differences = {
+        {.incoming = fileProject("7", "B"), .existing = fileProject("7", "A")}};
     ImportPlan newOne;
-    newOne.newEntries.entries = {session(project("1", "A"), 1000, 60)};
+    newOne.newEntries.entries = {session(fileProject("1", "A"), 1000, 60)};
     const std::tuple<std::optional<ImportPlan>, ImportPlan::Choices, bool> cases[] = {
         {std::nullopt, {}, true},
         {ImportPlan{}, {false, false, true}, true}, // the task list alone never counts
@@ -182,7 +183,7 @@ protected:
 };
 
 TEST_F(FileWindowTest, AnArchiveIsReviewedAndAdded) {
-    const Project facade = project("2026-014", "Facade");
+    const Project facade = fileProject("2026-014", "Facade");
     openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
     VokFile window(*model);
     QSignalSpy dismissed(&window, &VokFile::dismissRequested);
@@ -206,7 +207,7 @@ TEST_F(FileWindowTest, AnArchiveIsReviewedAndAdded) {
 }
 
 TEST_F(FileWindowTest, AFailedAddStaysOpenWithItsSentence) {
-    const Project facade = project("2026-014", "Facade");
+    const Project facade = fileProject("2026-014", "Facade");
     openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
     VokFile window(*model);
     QSignalSpy dismissed(&window, &VokFile::dismissRequested);
@@ -223,7 +224,7 @@ TEST_F(FileWindowTest, AFailedAddStaysOpenWithItsSentence) {
 }
 
 TEST_F(FileWindowTest, ClashesAreAddedOnlyWhenAskedFor) {
-    const Project facade = project("2026-014", "Facade");
+    const Project facade = fileProject("2026-014", "Facade");
     model->store()->addManualProject(facade);
     model->store()->save(session(facade, kWednesdayMorning - 7200, 3600));
     openArchive({facade}, {session(facade, kWednesdayMorning - 6000, 600)});
@@ -241,7 +242,7 @@ TEST_F(FileWindowTest, ClashesAreAddedOnlyWhenAskedFor) {
 }
 
 TEST_F(FileWindowTest, CancelClearsWhatWasPending) {
-    const Project facade = project("2026-014", "Facade");
+    const Project facade = fileProject("2026-014", "Facade");
     openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
     VokFile window(*model);
     QSignalSpy dismissed(&window, &VokFile::dismissRequested);
@@ -353,7 +354,7 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
 // The review and the invitation: a screen reader meets no picture or painted text that says
 // nothing.
 TEST_F(FileWindowTest, NeitherWindowHasAPartThatSaysNothing) {
-    const Project facade = project("2026-014", "Facade");
+    const Project facade = fileProject("2026-014", "Facade");
     openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
     {
         VokFile review(*model);

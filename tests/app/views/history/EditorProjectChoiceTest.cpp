@@ -10,7 +10,7 @@ namespace {
 using testing::localTime;
 using testing::sessionAt;
 
-Project project(const QString& serial, const QString& name, const QString& client = {}) {
+Project choiceProject(const QString& serial, const QString& name, const QString& client = {}) {
     return {.serial = serial, .name = name, .clientName = client};
 }
 
@@ -22,15 +22,15 @@ QStringList serials(const QList<Project>& projects) {
 }
 
 const Administration kHere{.id = QStringLiteral("default"), .name = QStringLiteral("Personal")};
-const Administration kStudio{.id = QStringLiteral("s1"), .name = QStringLiteral("Studio")};
+const Administration kChoiceStudio{.id = QStringLiteral("s1"), .name = QStringLiteral("Studio")};
 
 TEST(EditorProjectChoiceTest, TheOpenBooksAlwaysOfferTheSessionsOwnProject) {
     const QList<Project> open = {
-        project(QStringLiteral("2026-001"), QStringLiteral("Facade"), QStringLiteral("Acme")),
-        project(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen")),
-        project(QString(), QStringLiteral("Internal")),
+        choiceProject(QStringLiteral("2026-001"), QStringLiteral("Facade"), QStringLiteral("Acme")),
+        choiceProject(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen")),
+        choiceProject(QString(), QStringLiteral("Internal")),
     };
-    const QList<Project> other = {project(QStringLiteral("S-9"), QStringLiteral("Harbour"))};
+    const QList<Project> other = {choiceProject(QStringLiteral("S-9"), QStringLiteral("Harbour"))};
     struct Case {
         const char* what;
         QString serial;
@@ -63,9 +63,9 @@ TEST(EditorProjectChoiceTest, TheOpenBooksAlwaysOfferTheSessionsOwnProject) {
 
 TEST(EditorProjectChoiceTest, TheQueryMatchesNameClientAndRealNumbersOnly) {
     const QList<Project> offered = {
-        project(QStringLiteral("2026-001"), QStringLiteral("Facade"), QStringLiteral("Acme")),
-        project(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen")),
-        project(QStringLiteral("2026-014"), QStringLiteral("Café roof")),
+        choiceProject(QStringLiteral("2026-001"), QStringLiteral("Facade"), QStringLiteral("Acme")),
+        choiceProject(QStringLiteral("LOCAL:6C1D"), QStringLiteral("Kitchen")),
+        choiceProject(QStringLiteral("2026-014"), QStringLiteral("Café roof")),
     };
     struct Case {
         QString query;
@@ -94,11 +94,11 @@ TEST(EditorProjectChoiceTest, OnlyAFinishedSessionWithSomewhereToGoCanChangeBook
 }
 
 TEST(EditorProjectChoiceTest, TheSearchedAdministrationMustStillBeListed) {
-    const QList<Administration> listed = {kHere, kStudio};
+    const QList<Administration> listed = {kHere, kChoiceStudio};
     EXPECT_EQ(EditorProjectChoice::searchIn(listed, std::nullopt), std::nullopt);
     EXPECT_EQ(EditorProjectChoice::searchIn(listed, QStringLiteral("gone")), std::nullopt);
-    EXPECT_EQ(EditorProjectChoice::searchIn(listed, QStringLiteral("s1")), kStudio);
-    EXPECT_TRUE(EditorProjectChoice::searchesOther(kStudio, kHere));
+    EXPECT_EQ(EditorProjectChoice::searchIn(listed, QStringLiteral("s1")), kChoiceStudio);
+    EXPECT_TRUE(EditorProjectChoice::searchesOther(kChoiceStudio, kHere));
     EXPECT_FALSE(EditorProjectChoice::searchesOther(kHere, kHere));
     EXPECT_FALSE(EditorProjectChoice::searchesOther(std::nullopt, kHere));
 }
@@ -110,7 +110,7 @@ TEST(EditorProjectChoiceTest, TextsOfTheSearch) {
               QStringLiteral("Studio has no projects yet."));
     EXPECT_EQ(EditorProjectChoice::booksTitle({.id = QStringLiteral("x")}),
               QStringLiteral("Untitled"));
-    EXPECT_EQ(EditorProjectChoice::booksTitle(kStudio), QStringLiteral("Studio"));
+    EXPECT_EQ(EditorProjectChoice::booksTitle(kChoiceStudio), QStringLiteral("Studio"));
     EXPECT_EQ(EditorProjectChoice::title(QStringLiteral("Facade"), QStringLiteral("Acme")),
               QStringLiteral("Acme"));
     EXPECT_EQ(EditorProjectChoice::subtitle(QStringLiteral("Facade"), QStringLiteral("Acme")),
@@ -125,7 +125,7 @@ TEST(EditorProjectChoiceTest, ChoosingPutsTheProjectOnTheDraftAndMovesOnlyForOth
                                               localTime(2026, 3, 4, 9));
     draft.endedAt = localTime(2026, 3, 4, 10);
     const Project harbour =
-        project(QStringLiteral("S-9"), QStringLiteral("Harbour"), QStringLiteral("Port"));
+        choiceProject(QStringLiteral("S-9"), QStringLiteral("Harbour"), QStringLiteral("Port"));
     struct Case {
         const char* what;
         std::optional<Administration> searchIn;
@@ -134,7 +134,7 @@ TEST(EditorProjectChoiceTest, ChoosingPutsTheProjectOnTheDraftAndMovesOnlyForOth
     const Case cases[] = {
         {"the open books", std::nullopt, std::nullopt},
         {"the open books picked by name", kHere, std::nullopt},
-        {"another administration", kStudio, kStudio},
+        {"another administration", kChoiceStudio, kChoiceStudio},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,7 +16,7 @@ namespace {
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const Calendar kAmsterdam = Calendar::iso8601(QTimeZone("Europe/Amsterdam"));
 
-Instant at(int year, int month, int day, int hour = 0, int minute = 0) {
+Instant reportsAt(int year, int month, int day, int hour = 0, int minute = 0) {
     return kAmsterdam.instant(QDate(year, month, day), QTime(hour, minute));
 }
 
@@ -25,7 +25,7 @@ Record record(const QString& person, double seconds, const QString& number = "P-
     static int n = 0;
     return {.id = QStringLiteral("r%1").arg(++n),
             .person = person,
-            .day = at(2026, 3, 2),
+            .day = reportsAt(2026, 3, 2),
             .seconds = seconds,
             .projectNumber = number,
             .clientName = client,
@@ -54,7 +54,7 @@ TEST(ReportsTextsTest, CountedPhrasesAreSingularForExactlyOne) {
 }
 
 TEST(ReportsTextsTest, ReadAgoCountsWholeMinutesForAnHourThenNamesTheTime) {
-    const Instant read = at(2026, 3, 4, 14, 5);
+    const Instant read = reportsAt(2026, 3, 4, 14, 5);
     const struct {
         double elapsed;
         QString text;
@@ -110,7 +110,7 @@ TEST(ReportsTextsTest, AFailedReadTellsAMissingFolderFromAnUnreachableOne) {
 }
 
 TEST(ReportsTextsTest, TheSubtitleCountsPeopleOrMatchesAsTyped) {
-    const Instant now = at(2026, 3, 4, 10);
+    const Instant now = reportsAt(2026, 3, 4, 10);
     const struct {
         bool held;
         qsizetype people;
@@ -163,11 +163,11 @@ TEST(ReportsTextsTest, ChartBucketsAndTheirSpacingFollowThePeriodKind) {
         bool weekdays;
         QString heading;
     } cases[] = {
-        {Kind::week, at(2026, 3, 4), 7, 6, true, "Day by day"},
-        {Kind::month, at(2026, 3, 4), 31, 3, false, "Day by day"},
-        {Kind::month, at(2026, 2, 10), 28, 3, false, "Day by day"},
-        {Kind::month, at(2026, 4, 10), 30, 3, false, "Day by day"},
-        {Kind::year, at(2026, 3, 4), 12, 6, true, "Month by month"},
+        {Kind::week, reportsAt(2026, 3, 4), 7, 6, true, "Day by day"},
+        {Kind::month, reportsAt(2026, 3, 4), 31, 3, false, "Day by day"},
+        {Kind::month, reportsAt(2026, 2, 10), 28, 3, false, "Day by day"},
+        {Kind::month, reportsAt(2026, 4, 10), 30, 3, false, "Day by day"},
+        {Kind::year, reportsAt(2026, 3, 4), 12, 6, true, "Month by month"},
     };
     for (const auto& c : cases) {
         const TimesheetPeriod period(c.kind, c.in, kAmsterdam);
@@ -203,15 +203,16 @@ TEST(ReportsTextsTest, BarsKeepAVisibleSliverAndTheLargestFillsTheArea) {
 }
 
 TEST(ReportsTextsTest, ReadoutsNameTheDayOrTheMonthAndItsTime) {
-    const Instant wednesday = at(2026, 3, 4);
+    const Instant wednesday = reportsAt(2026, 3, 4);
     EXPECT_EQ(readout(wednesday, 7500, Kind::week, kEnglish, kAmsterdam),
               "Wednesday, March 4, 2h 5m");
     EXPECT_EQ(readout(wednesday, 0, Kind::month, kEnglish, kAmsterdam),
               "Wednesday, March 4, nothing tracked");
-    EXPECT_EQ(readout(at(2026, 3, 1), 36000, Kind::year, kEnglish, kAmsterdam), "March, 10h");
+    EXPECT_EQ(readout(reportsAt(2026, 3, 1), 36000, Kind::year, kEnglish, kAmsterdam),
+              "March, 10h");
     EXPECT_EQ(barReadout(wednesday, 60, Kind::week, kEnglish, kAmsterdam),
               "Wednesday, March 4, 1m");
-    EXPECT_EQ(barReadout(at(2026, 3, 1), 0, Kind::year, kEnglish, kAmsterdam),
+    EXPECT_EQ(barReadout(reportsAt(2026, 3, 1), 0, Kind::year, kEnglish, kAmsterdam),
               "March 2026, nothing tracked");
     // Other locales keep their own order, never a year.
     EXPECT_EQ(dayAndMonth(QDate(2026, 3, 4), QLocale(QLocale::Dutch, QLocale::Netherlands)),
@@ -287,7 +288,7 @@ TEST(ReportsTextsTest, StepsNameTheKindAndStopAtThePeriodHoldingNow) {
     EXPECT_EQ(thisPeriodTitle(Kind::month), "This month");
     EXPECT_EQ(thisPeriodTitle(Kind::year), "This year");
 
-    const TimesheetPeriod week(Kind::week, at(2026, 3, 4), TimesheetPeriod::calendar());
+    const TimesheetPeriod week(Kind::week, reportsAt(2026, 3, 4), TimesheetPeriod::calendar());
     const struct {
         Instant now;
         bool holds;
