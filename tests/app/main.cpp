@@ -5,10 +5,22 @@
 #else
 #include <QCoreApplication>
 #endif
+#include <QAnimationDriver>
 #include <QLocale>
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+
+namespace {
+
+// Animations move only when a test sets their time, never with the clock on the wall: on a
+// loaded machine a run would otherwise go on by itself between a test's step and its check.
+class StillAnimationDriver final : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return 0; }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Days, weeks and midnights depend on the zone: every run starts from the same one.
@@ -27,6 +39,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     QCoreApplication::setApplicationName(QStringLiteral("VokTests"));
+    StillAnimationDriver still;
+    still.install();
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Work a test left on the workers (a network check, a hand-in) ends before the statics

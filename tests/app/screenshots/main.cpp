@@ -6,6 +6,7 @@
 #include "app/model/SerialQueue.h"
 #include "app/views/components/Palette.h"
 
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
@@ -84,6 +85,13 @@ void Shot::take(QWidget& widget, const QString& variant, QSize size, QWidget* fo
     widget.hide();
 }
 
+// A scene in motion sets its frame itself: the run must not go on with the clock on the wall
+// before the picture is taken.
+class StillAnimationDriver final : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return 0; }
+};
+
 } // namespace vok::shots
 
 int main(int argc, char** argv) {
@@ -98,6 +106,8 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    StillAnimationDriver still;
+    still.install();
     QTextStream out(stdout);
     if (argc < 2) {
         out << "usage: vok-screenshots <folder> [scene prefix]\n";
