@@ -301,32 +301,6 @@ BENCHMARK(BM_OpenMigratingToTheIndex)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// From the query's assignment to its written results, on books just opened. The model's own
-// work at opening, and the closing of the books before, end before the query is set.
-void BM_FirstSearchAfterOpening(benchmark::State& state) {
-    LargeBooks& books = largeBooks(int(state.range(0)));
-    const Query& query = kQueries[state.range(1)];
-    qsizetype results = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto model = books.openModel();
-        model->setSearchRange(query.range);
-        SerialQueue::waitForAll();
-        state.ResumeTiming();
-        search(*model, query.text);
-        state.PauseTiming();
-        results = model->searchResults().size();
-        model.reset();
-        SerialQueue::waitForAll();
-        state.ResumeTiming();
-    }
-    state.SetLabel(query.text.toStdString());
-    state.counters["results"] = double(results);
-}
-BENCHMARK(BM_FirstSearchAfterOpening)
-    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond);
-
 // The same with the books' file out of the system's cache: what the search reads comes from
 // the disk. The file is flushed and dropped from the cache after the model has opened it.
 void dropFromSystemCache(const QString& path) {
@@ -338,7 +312,9 @@ void dropFromSystemCache(const QString& path) {
     ::close(fd);
 }
 
-void BM_FirstSearchAfterOpeningFromDisk(benchmark::State& state) {
+// From the query's assignment to its written results, on books just opened. The model's own
+// work at opening, and the closing of the books before, end before the query is set.
+void firstSearchAfterOpening(benchmark::State& state, bool fromDisk) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     const Query& query = kQueries[state.range(1)];
     qsizetype results = 0;
@@ -347,8 +323,10 @@ void BM_FirstSearchAfterOpeningFromDisk(benchmark::State& state) {
         auto model = books.openModel();
         model->setSearchRange(query.range);
         SerialQueue::waitForAll();
-        dropFromSystemCache(books.path);
-        dropFromSystemCache(books.path + QStringLiteral("-wal"));
+        if (fromDisk) {
+            dropFromSystemCache(books.path);
+            dropFromSystemCache(books.path + QStringLiteral("-wal"));
+        }
         state.ResumeTiming();
         search(*model, query.text);
         state.PauseTiming();
@@ -359,6 +337,17 @@ void BM_FirstSearchAfterOpeningFromDisk(benchmark::State& state) {
     }
     state.SetLabel(query.text.toStdString());
     state.counters["results"] = double(results);
+}
+
+void BM_FirstSearchAfterOpening(benchmark::State& state) {
+    firstSearchAfterOpening(state, false);
+}
+BENCHMARK(BM_FirstSearchAfterOpening)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FirstSearchAfterOpeningFromDisk(benchmark::State& state) {
+    firstSearchAfterOpening(state, true);
 }
 BENCHMARK(BM_FirstSearchAfterOpeningFromDisk)
     ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
