@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -109,8 +110,21 @@ int main(int argc, char** argv) {
     StillAnimationDriver still;
     still.install();
     QTextStream out(stdout);
-    if (argc < 2) {
-        out << "usage: vok-screenshots <folder> [scene prefix]\n";
+    QTextStream err(stderr);
+    // An option is never taken for the output folder: "--list" once became a folder of pictures.
+    const char* usage = "usage: vok-screenshots <folder> [scene prefix]\n"
+                        "Renders every scene whose name starts with the prefix, light and dark,\n"
+                        "to PNG files in the folder.\n";
+    const char* const* option =
+        std::find_if(argv + 1, argv + argc, [](const char* a) { return a[0] == '-'; });
+    if (option != argv + argc && (qstrcmp(*option, "--help") == 0 || qstrcmp(*option, "-h") == 0)) {
+        out << usage;
+        return 0;
+    }
+    if (option != argv + argc || argc < 2 || argc > 3) {
+        if (option != argv + argc)
+            err << "vok-screenshots: unknown option " << *option << "\n";
+        err << usage;
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
