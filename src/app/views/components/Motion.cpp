@@ -264,10 +264,6 @@ Motion Motion::easeOut(double seconds) {
     return {toMilliseconds(seconds), QEasingCurve::OutCubic};
 }
 
-Motion Motion::easeIn(double seconds) {
-    return {toMilliseconds(seconds), QEasingCurve::InCubic};
-}
-
 Motion Motion::easeInOut(double seconds) {
     return {toMilliseconds(seconds), QEasingCurve::InOutCubic};
 }

@@ -20,7 +20,6 @@ struct Motion {
     QEasingCurve curve = QEasingCurve::Linear;
 
     static Motion easeOut(double seconds);
-    static Motion easeIn(double seconds);
     static Motion easeInOut(double seconds);
     static Motion linear(double seconds);
     // The desktop's own pace, for changes a screen makes without naming one.

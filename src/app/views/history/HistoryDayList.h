@@ -50,7 +50,6 @@ public:
     QMenu* makeMenu(const QModelIndex& index, bool withSymbols, QWidget* parent);
     // Asks before deleting all of a card's sessions.
     void confirmDeleteAll(const QModelIndex& card);
-    bool isConfirmingDelete() const { return !m_confirmation.isNull(); }
 
     // Where a row is drawn in the viewport: a day's header (pinned or in place), a card, or a
     // session's line.

@@ -198,7 +198,6 @@ void DayChart::setHoveredDay(std::optional<Instant> day) {
         m_hoverProgress = at.toDouble();
         update();
     });
-    Q_EMIT hoveredDayChanged();
 }
 
 void DayChart::mouseMoveEvent(QMouseEvent* event) {

@@ -44,9 +44,6 @@ public:
     QSize minimumSizeHint() const override;
     QList<PaintedItem> paintedItems() const override;
 
-Q_SIGNALS:
-    void hoveredDayChanged();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -33,7 +33,6 @@ public:
     // The administration and the shown period: a new key reads again.
     QString readingKey() const;
 
-    ReportsToolbar* reportsToolbar() const { return m_toolbar; }
     DayChart* dayChart() const { return m_chart; }
     ReportsFigures* figures() const { return m_figures; }
     ReportsBreakdown* breakdown() const { return m_breakdown; }
