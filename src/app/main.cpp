@@ -14,8 +14,8 @@
 #include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
 #include "app/desktop/WidgetFileDialogs.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Motion.h"
-#include "app/views/components/ViewJobs.h"
 #include "platform/DataFolder.h"
 #include "platform/Defaults.h"
 

@@ -1,4 +1,5 @@
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 
 #include "AdministrationRegistry.h"
 #include "support/Calendar.h"
@@ -9,15 +10,6 @@
 #include <filesystem>
 
 namespace vok {
-
-namespace {
-
-// Starting values of the observable state that differ from a value-made one.
-TimesheetPeriod periodContainingNow(TimesheetPeriod::Kind kind) {
-    return TimesheetPeriod(kind, Clock::now(), TimesheetPeriod::calendar());
-}
-
-} // namespace
 
 AppModel::AppModel(std::shared_ptr<Defaults> defaults, Desktop desktop, QString dataFolder,
                    QObject* parent)
@@ -30,7 +22,7 @@ AppModel::AppModel(std::shared_ptr<Defaults> defaults, Desktop desktop, QString 
     , m_isInstallingUpdate(false)
     , m_historyScope(HistoryScope::day)
     , m_historyLayout(HistoryLayout::list)
-    , m_period(periodContainingNow(TimesheetPeriod::Kind::week))
+    , m_period(TimesheetPeriod::current(TimesheetPeriod::Kind::week))
     , m_isUploading(false)
     , m_windowSection(MainWindowSection::history)
     , m_historyDay(Calendar::current().startOfDay(Clock::now()))
@@ -42,9 +34,9 @@ AppModel::AppModel(std::shared_ptr<Defaults> defaults, Desktop desktop, QString 
     , m_reportKind(TimesheetPeriod::Kind::month)
     , m_searchRange(SearchRange::threeMonths)
     , m_isSearching(false)
-    , m_rememberedWeek(periodContainingNow(TimesheetPeriod::Kind::week))
-    , m_rememberedMonth(periodContainingNow(TimesheetPeriod::Kind::month))
-    , m_rememberedYear(periodContainingNow(TimesheetPeriod::Kind::year)) {
+    , m_rememberedWeek(TimesheetPeriod::current(TimesheetPeriod::Kind::week))
+    , m_rememberedMonth(TimesheetPeriod::current(TimesheetPeriod::Kind::month))
+    , m_rememberedYear(TimesheetPeriod::current(TimesheetPeriod::Kind::year)) {
     m_administrations = AdministrationRegistry::administrations(*m_defaults);
     const Administration current = AdministrationRegistry::currentAdministration(*m_defaults);
     OpenedStore opened = openStore(m_dataFolder, current.id);
@@ -138,11 +130,6 @@ std::shared_ptr<SerialQueue> AppModel::studioQueue(const QString& folder) {
     if (!queue)
         queue = std::make_shared<SerialQueue>(true);
     return queue;
-}
-
-void AppModel::letRunOn(QCoro::Task<> task) {
-    // The coroutine runs on by itself once its task is dropped.
-    Q_UNUSED(task);
 }
 
 // --- Failures of the store ---

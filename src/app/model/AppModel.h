@@ -530,9 +530,6 @@ private:
         field = value;
         Q_EMIT(this->*changed)();
     }
-    // Lets an operation of the model, started as it was called, run on to its end; nothing
-    // keeps its handle.
-    void letRunOn(QCoro::Task<> task);
     // Reloads the tracker and the history after the books were changed. False when the model
     // went or other books were opened meanwhile: the caller then leaves everything alone.
     QCoro::Task<bool> reloadAfterChange();

@@ -12,10 +12,6 @@ namespace vok {
 
 namespace {
 
-TimesheetPeriod periodContainingNow(TimesheetPeriod::Kind kind) {
-    return TimesheetPeriod(kind, Clock::now(), TimesheetPeriod::calendar());
-}
-
 QString emptiedText(const Administration& administration) {
     return QStringLiteral("Emptied %1 on this computer. The studio folder is untouched.")
         .arg(administration.name);
@@ -184,12 +180,12 @@ void AppModel::resetBooksState() {
     setHistoryDay(Calendar::current().startOfDay(Clock::now()));
     // The scope carries over to the new books: a month shown stays a month, or History's title
     // would name a week under a switch that says Month.
-    setPeriod(periodContainingNow(m_historyScope == HistoryScope::month
-                                      ? TimesheetPeriod::Kind::month
-                                      : TimesheetPeriod::Kind::week));
-    m_rememberedWeek = periodContainingNow(TimesheetPeriod::Kind::week);
-    m_rememberedMonth = periodContainingNow(TimesheetPeriod::Kind::month);
-    m_rememberedYear = periodContainingNow(TimesheetPeriod::Kind::year);
+    setPeriod(TimesheetPeriod::current(m_historyScope == HistoryScope::month
+                                           ? TimesheetPeriod::Kind::month
+                                           : TimesheetPeriod::Kind::week));
+    m_rememberedWeek = TimesheetPeriod::current(TimesheetPeriod::Kind::week);
+    m_rememberedMonth = TimesheetPeriod::current(TimesheetPeriod::Kind::month);
+    m_rememberedYear = TimesheetPeriod::current(TimesheetPeriod::Kind::year);
     setReportKind(TimesheetPeriod::Kind::month);
     setStudioQuery(QString());
 }

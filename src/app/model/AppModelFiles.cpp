@@ -1,5 +1,6 @@
 // The hours archive, opened files and imports.
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/model/SavedFile.h"
 
 #include "model/DurationText.h"

@@ -1,5 +1,6 @@
 // Handing timesheets in, and the hand-in state of the shown period.
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/model/ReadConnection.h"
 
 #include "support/Calendar.h"

@@ -1,5 +1,6 @@
 // The history and the period it shows.
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/model/ReadConnection.h"
 
 #include "app/model/SerialQueue.h"

@@ -1,5 +1,6 @@
 // Adding, editing, archiving and deleting projects, and what the screens count of them.
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 
 #include "model/ClientName.h"
 #include "support/Error.h"

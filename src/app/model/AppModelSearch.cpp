@@ -1,5 +1,6 @@
 // Search.
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 
 #include "support/TextFolding.h"
 

@@ -1,5 +1,6 @@
 // Stopping a session and splitting it at midnight.
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 
 #include "model/DurationText.h"
 #include "support/Calendar.h"

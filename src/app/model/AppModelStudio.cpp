@@ -1,5 +1,6 @@
 // The studio folder: the sync loop, mounts and wakes, membership.
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 
 #include "AdministrationRegistry.h"
 #include "support/Error.h"

@@ -1,5 +1,6 @@
 // Update checks, install and relaunch.
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 
 #include "support/Error.h"
 #include "update/UpdateInstaller.h"

@@ -94,6 +94,10 @@ Calendar TimesheetPeriod::calendar() {
     return Calendar::iso8601(QTimeZone::systemTimeZone());
 }
 
+TimesheetPeriod TimesheetPeriod::current(Kind kind) {
+    return TimesheetPeriod(kind, Clock::now(), calendar());
+}
+
 QString TimesheetPeriod::id(const Calendar& calendar) const {
     switch (kind) {
     case Kind::week: {

@@ -45,6 +45,8 @@ struct TimesheetPeriod {
 
     // The ISO-8601 calendar in the system's current time zone, made afresh.
     static Calendar calendar();
+    // The period of the kind that holds the clock's now, in that calendar.
+    static TimesheetPeriod current(Kind kind);
 
     bool operator==(const TimesheetPeriod&) const = default;
 

@@ -7,7 +7,7 @@
 #include "app/views/panel/PanelState.h"
 
 #include "AdministrationRegistry.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/panel/TrackerPopover.h"
 #include "model/ModelHarness.h"
 

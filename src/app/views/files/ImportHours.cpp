@@ -1,10 +1,10 @@
 #include "app/views/files/ImportHours.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/DurationText.h"

@@ -2,11 +2,11 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/TimeEntry.h"

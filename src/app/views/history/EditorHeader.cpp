@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
@@ -9,7 +10,6 @@
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/history/EditorProjectChoice.h"
 #include "support/Instant.h"
 

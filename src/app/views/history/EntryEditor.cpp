@@ -1,10 +1,10 @@
 #include "app/views/history/EntryEditor.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/history/EditorDraft.h"
 #include "app/views/history/EditorHeader.h"
 #include "app/views/history/EditorProjectChoice.h"

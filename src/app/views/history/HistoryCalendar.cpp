@@ -2,7 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
-#include "app/views/components/ViewJobs.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/history/CalendarLayout.h"
 #include "app/views/history/CalendarLegend.h"
 #include "app/views/history/MonthGrid.h"

@@ -2,12 +2,12 @@
 
 #include "Tracker.h"
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/ClientSuggestions.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/Styles.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/NumberTakenNotice.h"
 #include "app/views/panel/PanelState.h"
 #include "model/SearchGuess.h"

@@ -2,9 +2,9 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelNavigation.h"
 
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "app/views/panel/IdlePrompt.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "model/DurationText.h"
 

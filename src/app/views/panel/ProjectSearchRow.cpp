@@ -1,12 +1,12 @@
 #include "app/views/panel/ProjectSearchRow.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Accessibility.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelState.h"
 
 #include <QEvent>

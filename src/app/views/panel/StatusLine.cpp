@@ -1,9 +1,9 @@
 #include "app/views/panel/StatusLine.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 
 #include <QHBoxLayout>

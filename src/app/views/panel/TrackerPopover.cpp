@@ -2,9 +2,9 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/ProjectList.h"

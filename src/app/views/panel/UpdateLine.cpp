@@ -1,10 +1,10 @@
 #include "app/views/panel/UpdateLine.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
 #include "update/UpdateInstaller.h"

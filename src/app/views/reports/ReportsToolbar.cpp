@@ -1,13 +1,13 @@
 #include "app/views/reports/ReportsToolbar.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/components/ViewJobs.h"
 
 #include <QApplication>
 #include <QEvent>

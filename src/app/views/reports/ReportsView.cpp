@@ -1,10 +1,10 @@
 #include "app/views/reports/ReportsView.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/reports/DayChart.h"
 #include "app/views/reports/ReportsBreakdown.h"
 #include "app/views/reports/ReportsFigures.h"

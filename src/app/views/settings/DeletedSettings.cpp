@@ -1,11 +1,11 @@
 #include "app/views/settings/DeletedSettings.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/GeneralCards.h"
 #include "model/DurationText.h"
 #include "support/DateText.h"

@@ -1,13 +1,13 @@
 #include "app/views/settings/NewProjectSheet.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/ClientSuggestions.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/components/ViewJobs.h"
 #include "model/ClientName.h"
 
 #include <QEvent>

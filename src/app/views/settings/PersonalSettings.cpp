@@ -2,10 +2,10 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/GeneralCards.h"
 #include "model/DurationText.h"
 #include "model/TimeEntry.h"

@@ -2,11 +2,11 @@
 
 #include "AdministrationRegistry.h"
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/StudioCard.h"
 #include "app/views/settings/StudioSettings.h"
 #include "app/views/settings/StudioTexts.h"

@@ -2,11 +2,11 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/TextLines.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/StudioCard.h"
 #include "app/views/settings/StudioTexts.h"
 

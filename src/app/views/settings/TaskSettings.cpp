@@ -1,12 +1,12 @@
 #include "app/views/settings/TaskSettings.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/SwitchBox.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/settings/GeneralCards.h"
 
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/model/LetRunOn.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
-#include "app/views/components/ViewJobs.h"
 #include "app/views/panel/UpdateLine.h"
 #include "support/DateText.h"
 #include "update/UpdateManifest.h"
