@@ -1,12 +1,12 @@
 // The studio folder: the sync loop, mounts and wakes, membership.
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
+#include "app/model/SavedFile.h"
 
 #include "AdministrationRegistry.h"
 #include "support/Error.h"
 
 #include <QPointer>
-#include <QSaveFile>
 #include <QUrl>
 #include <QUuid>
 
@@ -288,15 +288,11 @@ QCoro::Task<std::optional<StudioInvite>> AppModel::makeInvite() {
 
 QCoro::Task<std::optional<QString>> AppModel::saveInvite(StudioInvite invite, QString path) {
     auto work = [invite, path]() -> std::optional<QString> {
-        QByteArray data;
         try {
-            data = invite.encoded();
+            writeFileAtomically(path, invite.encoded());
         } catch (const std::exception& error) {
             return describe(error);
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            return file.errorString();
         return std::nullopt;
     };
     co_return co_await onWorker(work);
