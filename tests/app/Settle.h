@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/SerialQueue.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -19,6 +21,12 @@ inline bool settle(const std::function<bool()>& done) {
         QCoreApplication::sendPostedEvents();
     }
     return true;
+}
+
+// Processes events until every worker and queue is out of work (work on a worker may wait for
+// this thread's events). Fails after 20 s.
+inline bool settleWorkers() {
+    return settle([] { return SerialQueue::isIdle(); });
 }
 
 } // namespace vok::testing

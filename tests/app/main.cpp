@@ -1,3 +1,4 @@
+#include "Settle.h"
 #include "app/model/SerialQueue.h"
 
 #ifdef VOK_TEST_GUI
@@ -45,6 +46,6 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     // Work a test left on the workers (a network check, a hand-in) ends before the statics
     // it uses go; it may need this thread's events to end.
-    vok::SerialQueue::waitForAll();
+    vok::testing::settleWorkers();
     return result;
 }

@@ -38,36 +38,25 @@ SerialQueue::~SerialQueue() {
     m_pool.waitForDone();
 }
 
-void SerialQueue::waitForAll() {
-    for (;;) {
-        bool busy = !QThreadPool::globalInstance()->waitForDone(0);
-        {
-            std::lock_guard lock(queuesMutex());
-            for (const auto& [pool, ofShare] : queues())
-                busy = busy || !pool->waitForDone(0);
-        }
-        if (!busy)
-            return;
-        // Work on a worker may wait for this thread's events.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+bool SerialQueue::isIdle(bool sharesToo) {
+    if (!QThreadPool::globalInstance()->waitForDone(0))
+        return false;
+    std::lock_guard lock(queuesMutex());
+    for (const auto& [pool, ofShare] : queues())
+        if ((sharesToo || !ofShare) && !pool->waitForDone(0))
+            return false;
+    return true;
 }
 
 bool SerialQueue::waitForLocalWork(int milliseconds) {
     const QDeadlineTimer deadline(milliseconds);
-    for (;;) {
-        bool busy = !QThreadPool::globalInstance()->waitForDone(0);
-        {
-            std::lock_guard lock(queuesMutex());
-            for (const auto& [pool, ofShare] : queues())
-                busy = busy || (!ofShare && !pool->waitForDone(0));
-        }
-        if (!busy)
-            return true;
+    while (!isIdle(false)) {
         if (deadline.hasExpired())
             return false;
+        // Work on a worker may wait for this thread's events.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    return true;
 }
 
 } // namespace vok

@@ -50,9 +50,9 @@ public:
         return detail::awaitResult(QtConcurrent::run(&m_pool, work));
     }
 
-    // Waits until the work of every queue and of the shared workers has ended, running this
-    // thread's events meanwhile: at exit, so no worker outlives the program's statics.
-    static void waitForAll();
+    // Whether the shared workers and every queue (those of a share only with `sharesToo`) are
+    // out of work.
+    static bool isIdle(bool sharesToo = true);
     // At quit: waits at most `milliseconds` for the shared workers and the queues that are
     // not of a share, running this thread's events meanwhile. False when work was left.
     static bool waitForLocalWork(int milliseconds);

@@ -1,4 +1,5 @@
 #include "ModelHarness.h"
+#include "Settle.h"
 
 #include "common/Records.h"
 
@@ -148,7 +149,7 @@ TEST_F(SearchTest, ASlowSearchNeverOutlivesTheFieldsLaterText) {
         model->setSearchQuery(c.later);
         time->advance(AppModel::searchPauseSeconds);
         gate->release();
-        SerialQueue::waitForAll();
+        EXPECT_TRUE(vok::testing::settleWorkers());
         VirtualTime::drain();
         model->store()->setStatementHook({});
 

@@ -1,3 +1,4 @@
+#include "Settle.h"
 #include "Shots.h"
 
 #include "app/views/files/VokFile.h"
@@ -96,7 +97,7 @@ void openInvite(Shot& shot, bool found) {
 void takeFile(Shot& shot) {
     VokFile window(shot.model());
     testing::VirtualTime::drain();
-    SerialQueue::waitForAll();
+    vok::testing::settleWorkers();
     testing::VirtualTime::drain();
     window.adjustSize();
     shot.take(window);

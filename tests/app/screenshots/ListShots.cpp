@@ -1,3 +1,4 @@
+#include "Settle.h"
 #include "Shots.h"
 
 #include "app/model/SerialQueue.h"
@@ -26,7 +27,7 @@ Project listProject(const QString& serial, const QString& name, const QString& c
 // Lets the screens' loads (some on workers) land.
 void settle() {
     for (int i = 0; i < 4; ++i) {
-        SerialQueue::waitForAll();
+        vok::testing::settleWorkers();
         testing::VirtualTime::drain();
     }
 }

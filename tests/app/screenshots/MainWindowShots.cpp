@@ -1,3 +1,4 @@
+#include "Settle.h"
 #include "Shots.h"
 
 #include "app/model/SerialQueue.h"
@@ -60,7 +61,7 @@ const Registration mainShared("main-shared", [](Shot& shot) {
     MainWindow window(model);
     shot.take(window, {}, QSize(1200, 800));
     // The window's reads of the studio folder end before it goes.
-    SerialQueue::waitForAll();
+    vok::testing::settleWorkers();
     testing::VirtualTime::drain();
 });
 
@@ -89,7 +90,7 @@ const Registration smallest("main-smallest", [](Shot& shot) {
         model.setWindowSection(section);
         MainWindow window(model);
         for (int i = 0; i < 4; ++i) {
-            SerialQueue::waitForAll();
+            vok::testing::settleWorkers();
             testing::VirtualTime::drain();
         }
         shot.take(window, QLatin1String(names[int(section)]), QSize(900, 600));

@@ -1,6 +1,7 @@
 // Renders every registered scene, light and dark, to PNG files:
 //   vok-screenshots <folder> [scene-name-prefix]
 
+#include "Settle.h"
 #include "Shots.h"
 
 #include "app/model/SerialQueue.h"
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
             ++written;
         }
     }
-    vok::SerialQueue::waitForAll();
+    vok::testing::settleWorkers();
     out << "Rendered " << written << " scene(s) into " << folder << "\n";
     return 0;
 }

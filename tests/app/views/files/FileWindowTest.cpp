@@ -1,3 +1,4 @@
+#include "Settle.h"
 #include "app/views/files/FileTexts.h"
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
@@ -307,7 +308,7 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
     EXPECT_EQ(child<QLabel>(window, "heading")->text(), QStringLiteral("Join Atelier"));
 
     // The drive comes up while the answer shows: the row turns within one look.
-    SerialQueue::waitForAll();
+    EXPECT_TRUE(vok::testing::settleWorkers());
     VirtualTime::drain();
     EXPECT_TRUE(child<QLabel>(window, "notConnected")->isVisible());
     EXPECT_TRUE(child<QPushButton>(window, "connectButton")->isVisible());

@@ -1,4 +1,5 @@
 #include "app/views/main/MainWindow.h"
+#include "Settle.h"
 
 #include "../components/AccessibleTree.h"
 #include "app/views/components/Screen.h"
@@ -164,7 +165,7 @@ TEST_F(MainWindowTest, AtTheSmallestSizeNoToolbarControlIsCut) {
     for (const MainWindowSection section : allMainWindowSections) {
         model->setWindowSection(section);
         for (int i = 0; i < 4; ++i) {
-            SerialQueue::waitForAll();
+            EXPECT_TRUE(vok::testing::settleWorkers());
             VirtualTime::drain();
         }
         QWidget* toolbar = window().screen()->toolbar();

@@ -1,4 +1,5 @@
 #include "PickerHarness.h"
+#include "Settle.h"
 
 #include "AdministrationRegistry.h"
 #include "app/views/components/ClientSuggestions.h"
@@ -231,7 +232,7 @@ TEST_F(AddProjectFormTest, ALateAnswerAboutAnEarlierNumberIsDropped) {
     number->setText(QStringLiteral("S-9")); // asks the studio folder, answers later
     number->setText(QStringLiteral("L-1")); // answered here at once
     ASSERT_TRUE(form->taken());
-    SerialQueue::waitForAll();
+    EXPECT_TRUE(vok::testing::settleWorkers());
     VirtualTime::drain();
     ASSERT_TRUE(form->taken());
     EXPECT_EQ(form->taken()->serial, QStringLiteral("L-1"));

@@ -1,4 +1,5 @@
 #include "../panel/PickerHarness.h"
+#include "Settle.h"
 
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/DeletedSettings.h"
@@ -92,7 +93,7 @@ protected:
     }
     static void settleScreen() {
         for (int i = 0; i < 5; ++i) {
-            SerialQueue::waitForAll();
+            EXPECT_TRUE(vok::testing::settleWorkers());
             VirtualTime::drain();
         }
     }

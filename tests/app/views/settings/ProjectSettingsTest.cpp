@@ -1,4 +1,5 @@
 #include "../panel/PickerHarness.h"
+#include "Settle.h"
 
 #include "AdministrationRegistry.h"
 #include "app/views/components/ClientSuggestions.h"
@@ -314,7 +315,7 @@ protected:
     }
     // The usage is counted on a worker.
     void settleScreen() {
-        SerialQueue::waitForAll();
+        EXPECT_TRUE(vok::testing::settleWorkers());
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(5);
             VirtualTime::drain();
@@ -595,7 +596,7 @@ TEST_F(NewProjectSheetTest, ALateAnswerAboutAnEarlierNumberIsDropped) {
     ASSERT_TRUE(sheet->taken());
     number->setText(QStringLiteral("S-9")); // asks the studio folder, answers later
     number->setText(QStringLiteral("L-1"));
-    SerialQueue::waitForAll();
+    EXPECT_TRUE(vok::testing::settleWorkers());
     VirtualTime::drain();
     ASSERT_TRUE(sheet->taken());
     EXPECT_EQ(sheet->taken()->serial, QStringLiteral("L-1"));

@@ -1,4 +1,5 @@
 #include "../panel/PickerHarness.h"
+#include "Settle.h"
 
 #include "AdministrationRegistry.h"
 #include "app/views/components/SettingsBlocks.h"
@@ -183,7 +184,7 @@ TEST_F(TaskSettingsTest, QuickEditsInARowKeepEachOther) {
     field->setText(QStringLiteral("print"));
     EXPECT_FALSE(childNamed<QPushButton>(*screen, "addButton")->isEnabled());
     ASSERT_TRUE(settle([&] { return stored().tasks().size() == 2 && started == 2; }));
-    SerialQueue::waitForAll();
+    EXPECT_TRUE(vok::testing::settleWorkers());
     VirtualTime::drain();
     EXPECT_EQ(stored().tasks(), QStringList({"Logos", "Print"}));
     EXPECT_EQ(shownTasks(*screen), QStringList({"Logos", "Print"}));
