@@ -11,7 +11,7 @@ struct RangeText {
 };
 
 // In case order.
-constexpr std::array<RangeText, 7> kTexts{{
+constexpr std::array<RangeText, 7> kRangeTexts{{
     {u"week", u"7D", u"the last 7 days"},
     {u"month", u"1M", u"the last month"},
     {u"threeMonths", u"3M", u"the last 3 months"},
@@ -31,22 +31,22 @@ const std::array<SearchRange, 7>& SearchRange::allCases() {
 
 std::optional<SearchRange> SearchRange::fromRawValue(QStringView raw) {
     for (SearchRange range : allCases()) {
-        if (kTexts[range].rawValue == raw)
+        if (kRangeTexts[range].rawValue == raw)
             return range;
     }
     return std::nullopt;
 }
 
 QString SearchRange::rawValue() const {
-    return kTexts[m_value].rawValue.toString();
+    return kRangeTexts[m_value].rawValue.toString();
 }
 
 QString SearchRange::label() const {
-    return kTexts[m_value].label.toString();
+    return kRangeTexts[m_value].label.toString();
 }
 
 QString SearchRange::description() const {
-    return kTexts[m_value].description.toString();
+    return kRangeTexts[m_value].description.toString();
 }
 
 std::optional<Instant> SearchRange::start(Instant now, const Calendar& calendar) const {

@@ -17,7 +17,7 @@ namespace {
 constexpr std::array<QStringView, 7> kWeekdays = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                                   u"Thursday", u"Friday", u"Saturday"};
 
-long long wholeSeconds(double seconds) {
+long long roundedSecondsOrZero(double seconds) {
     return roundedToInt64(seconds).value_or(0);
 }
 
@@ -108,8 +108,8 @@ const SessionRow::Fields& SessionRow::fields(const TimeEntry& entry, QStringView
     if (endUtc)
         m_endUtc = std::move(*endUtc);
     m_hours.setTwoDecimals(decimalHours(duration));
-    m_duration.setWhole(wholeSeconds(duration));
-    m_paused.setWhole(wholeSeconds(paused));
+    m_duration.setWhole(roundedSecondsOrZero(duration));
+    m_paused.setWhole(roundedSecondsOrZero(paused));
 
     m_fields = {
         QStringView(entry.id),

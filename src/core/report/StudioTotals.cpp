@@ -40,9 +40,9 @@ private:
 // Numbers distinct texts. A snapshot's repeated values share their storage, so a lookup by
 // storage (a small direct-mapped cache, then a table) usually answers without reading the
 // characters; the text decides otherwise.
-class TextIds {
+class FieldTextIds {
 public:
-    TextIds()
+    FieldTextIds()
         : m_cache(cacheSize) {}
 
     int operator()(const QString& text) {
@@ -100,8 +100,8 @@ using Total = StudioHours::Total;
 
 // Each record's project as a number, equal exactly when the project keys are equal.
 std::vector<int> projectIds(const QList<Record>& records) {
-    TextIds numbers;
-    TextIds names; // the project key without its leading bullet
+    FieldTextIds numbers;
+    FieldTextIds names; // the project key without its leading bullet
     const QString internal = internalWord();
     std::vector<int> ids;
     ids.reserve(size_t(records.size()));
@@ -214,10 +214,10 @@ QString winner(const std::vector<Tally>& tallies, const QString& otherwise) {
 QList<Total> namedGroups(const StudioHours::Rows& records, QString Record::*field,
                          const QString& noneKey, const QString& noneTitle,
                          const std::optional<QString>& internalKey) {
-    TextIds raw; // the field as written
+    FieldTextIds raw; // the field as written
     std::vector<int> groupOfRaw;
     std::vector<int> trimmedOfRaw;
-    TextIds trimmedTexts; // the field trimmed: the spellings
+    FieldTextIds trimmedTexts; // the field trimmed: the spellings
     QHash<QString, int> groupOfKey;
     FoldMemo memo;
     Groups groups;
@@ -310,7 +310,7 @@ struct StudioHours::Snapshot::SearchIndex {
     std::vector<int> fields; // fieldsPerRecord per record: text numbers, -1 for none
 
     void build(const QList<Record>& records) {
-        TextIds raw;
+        FieldTextIds raw;
         folded.clear();
         fields.clear();
         fields.reserve(size_t(records.size()) * fieldsPerRecord);
@@ -395,7 +395,7 @@ StudioHours::Rows::Rows(const QList<Record>& records, const std::vector<qsizetyp
 std::shared_ptr<const StudioHours::Rows::Keys>
 StudioHours::Rows::keysOf(const QList<Record>& records) {
     auto keys = std::make_shared<Keys>();
-    TextIds people;
+    FieldTextIds people;
     keys->person.reserve(size_t(records.size()));
     for (const Record& record : records)
         keys->person.push_back(people(record.person));

@@ -11,7 +11,6 @@
 namespace vok {
 namespace {
 
-constexpr qint64 kJulianDayOf1970 = 2440588;
 constexpr qint64 kDay = 86400;
 
 // Whole seconds at or before t, and the fraction left over (exact for the instants we meet).

@@ -11,6 +11,9 @@ using Instant = double;
 // The earliest representable moment, 0001-01-01 00:00:00 UTC.
 inline constexpr Instant kDistantPast = -62135769600.0;
 
+// The Julian day number of 1970-01-01, the day instants count from.
+inline constexpr long long kJulianDayOf1970 = 2440588;
+
 // Seconds between 1970-01-01 and 2001-01-01 (UTC), for values stored relative to 2001.
 inline constexpr double kSecondsFrom1970To2001 = 978307200.0;
 

@@ -1,5 +1,6 @@
 #include "support/Iso8601.h"
 
+#include "support/Instant.h"
 #include "support/NumberText.h"
 
 #include <array>
@@ -12,7 +13,6 @@ namespace {
 
 // Like the platform's formatter, dates before the Gregorian reform (15 October 1582) are
 // Julian calendar dates: that is how the distant past reads as 0001-01-01.
-constexpr long long kJulianDayOf1970 = 2440588;
 constexpr long long kFirstGregorianJulianDay = 2299161; // 1582-10-15
 
 struct CivilDate {

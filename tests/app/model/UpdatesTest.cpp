@@ -11,9 +11,7 @@
 using namespace vok;
 using namespace vok::testing;
 using vok::test::makeApp;
-using vok::test::readFile;
 using vok::test::TestHttpsServer;
-using vok::test::writeFile;
 
 namespace {
 
@@ -62,7 +60,7 @@ public:
         signFolder(source, UpdateInstaller::bundleIdentifier(), UpdateInstaller::teamID(), key);
         const QString package = root.filePath(QStringLiteral("package.tar.xz"));
         writePackage(source, package);
-        server.route(kPackagePath, {200, readFile(package), {}, false});
+        server.route(kPackagePath, {200, vok::test::readFile(package), {}, false});
     }
 
     UpdateChecker::Available update() const {
@@ -90,7 +88,8 @@ public:
 
 TEST_F(UpdatesTest, TheRunningVersionIsTheInstalledAppFolders) {
     EXPECT_EQ(model->currentVersion(), QStringLiteral("1.0"));
-    writeFile(installed + QStringLiteral("/Info.json"), R"({"CFBundleShortVersionString":3})");
+    vok::test::writeFile(installed + QStringLiteral("/Info.json"),
+                         R"({"CFBundleShortVersionString":3})");
     EXPECT_EQ(model->currentVersion(), QStringLiteral("0"));
 
     // Run from a build tree there is no app folder: the build's own version.
@@ -248,7 +247,8 @@ TEST_F(UpdatesTest, AnInstallPutsTheNewVersionInPlaceAndRelaunchesIt) {
     run(std::move(installing));
 
     EXPECT_EQ(server.hits(kPackagePath), 1);
-    EXPECT_EQ(readFile(installed + QStringLiteral("/bin/vok")), "#!/bin/sh\necho Vok 2.0\n");
+    EXPECT_EQ(vok::test::readFile(installed + QStringLiteral("/bin/vok")),
+              "#!/bin/sh\necho Vok 2.0\n");
     EXPECT_EQ(model->currentVersion(), QStringLiteral("2.0"));
     EXPECT_THAT(relauncher->relaunched,
                 ::testing::ElementsAre(QDir(installed).filePath(QStringLiteral("bin/vok"))));
@@ -277,7 +277,8 @@ TEST_F(UpdatesTest, AFailedInstallKeepsTheUpdateToTryAgain) {
     EXPECT_EQ(model->availableUpdate(), update());
     EXPECT_FALSE(model->isInstallingUpdate());
     EXPECT_TRUE(relauncher->relaunched.empty());
-    EXPECT_EQ(readFile(installed + QStringLiteral("/bin/vok")), "#!/bin/sh\necho Vok 1.0\n");
+    EXPECT_EQ(vok::test::readFile(installed + QStringLiteral("/bin/vok")),
+              "#!/bin/sh\necho Vok 1.0\n");
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 namespace vok {
 namespace {
 
-constexpr Instant t0 = 1'767'225'600; // 2026-01-01 00:00:00 UTC
+constexpr Instant kNewYear = 1'767'225'600; // 2026-01-01 00:00:00 UTC
 
 // When a case's session started, ended and paused.
 struct Times {
@@ -24,7 +24,7 @@ struct Times {
 };
 
 // The homepage session every case starts from, at the case's times and last changed at its start.
-TimeEntry session(const Times& t) {
+TimeEntry homepageSession(const Times& t) {
     return test::session({.id = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
                           .machineName = QStringLiteral("Studio iMac"),
                           .startedAt = t.startedAt,
@@ -75,20 +75,27 @@ TEST(TimeEntry, durationSubtractsEndedAndOpenPausesAndNeverGoesNegative) {
         double expected;
     };
     const Case cases[] = {
-        {"closed: now plays no part", session({.startedAt = t0, .endedAt = t0 + 3600}), t0 + 99999,
+        {"closed: now plays no part",
+         homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 3600}), kNewYear + 99999,
          3600},
         {"closed with ended pauses",
-         session({.startedAt = t0, .endedAt = t0 + 3600, .pausedSeconds = 600}), t0, 3000},
-        {"running", session({.startedAt = t0}), t0 + 90, 90},
+         homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 3600, .pausedSeconds = 600}),
+         kNewYear, 3000},
+        {"running", homepageSession({.startedAt = kNewYear}), kNewYear + 90, 90},
         {"paused: the open pause counts up to now",
-         session({.startedAt = t0, .pausedAt = t0 + 100, .pausedSeconds = 50}), t0 + 400, 50},
+         homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear + 100, .pausedSeconds = 50}),
+         kNewYear + 400, 50},
         {"paused in the future: open pause counts as 0",
-         session({.startedAt = t0, .pausedAt = t0 + 500}), t0 + 400, 400},
-        {"start after now (clock changed)", session({.startedAt = t0 + 60}), t0, 0},
+         homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear + 500}), kNewYear + 400, 400},
+        {"start after now (clock changed)", homepageSession({.startedAt = kNewYear + 60}), kNewYear,
+         0},
         {"pauses longer than the session",
-         session({.startedAt = t0, .endedAt = t0 + 60, .pausedSeconds = 120}), t0, 0},
+         homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 60, .pausedSeconds = 120}),
+         kNewYear, 0},
         {"closed with a stale pause mark",
-         session({.startedAt = t0, .endedAt = t0 + 100, .pausedAt = t0 + 40}), t0, 40},
+         homepageSession(
+             {.startedAt = kNewYear, .endedAt = kNewYear + 100, .pausedAt = kNewYear + 40}),
+         kNewYear, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,27 +104,32 @@ TEST(TimeEntry, durationSubtractsEndedAndOpenPausesAndNeverGoesNegative) {
 }
 
 TEST(TimeEntry, pausedTimeAddsTheOpenPauseUpToTheMoment) {
-    EXPECT_EQ(session({.startedAt = t0, .pausedSeconds = 30}).pausedTime(t0 + 500), 30);
     EXPECT_EQ(
-        session({.startedAt = t0, .pausedAt = t0 + 100, .pausedSeconds = 30}).pausedTime(t0 + 160),
+        homepageSession({.startedAt = kNewYear, .pausedSeconds = 30}).pausedTime(kNewYear + 500),
+        30);
+    EXPECT_EQ(
+        homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear + 100, .pausedSeconds = 30})
+            .pausedTime(kNewYear + 160),
         90);
     EXPECT_EQ(
-        session({.startedAt = t0, .pausedAt = t0 + 100, .pausedSeconds = 30}).pausedTime(t0 + 50),
+        homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear + 100, .pausedSeconds = 30})
+            .pausedTime(kNewYear + 50),
         30);
 }
 
 TEST(TimeEntry, statesFollowEndAndPauseMark) {
-    EXPECT_TRUE(session({.startedAt = t0}).isTicking());
-    EXPECT_FALSE(session({.startedAt = t0}).isPaused());
-    EXPECT_TRUE(session({.startedAt = t0, .pausedAt = t0}).isPaused());
-    EXPECT_FALSE(session({.startedAt = t0, .pausedAt = t0}).isTicking());
-    const TimeEntry closed = session({.startedAt = t0, .endedAt = t0 + 1, .pausedAt = t0});
+    EXPECT_TRUE(homepageSession({.startedAt = kNewYear}).isTicking());
+    EXPECT_FALSE(homepageSession({.startedAt = kNewYear}).isPaused());
+    EXPECT_TRUE(homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear}).isPaused());
+    EXPECT_FALSE(homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear}).isTicking());
+    const TimeEntry closed =
+        homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 1, .pausedAt = kNewYear});
     EXPECT_FALSE(closed.isOpen());
     EXPECT_FALSE(closed.isPaused());
     EXPECT_FALSE(closed.isTicking());
     TimeEntry uploaded = closed;
     EXPECT_FALSE(uploaded.isUploaded());
-    uploaded.uploadedAt = t0;
+    uploaded.uploadedAt = kNewYear;
     EXPECT_TRUE(uploaded.isUploaded());
 }
 
@@ -134,72 +146,83 @@ TEST(TimeEntry, pauseResumeAndStopChangeOnlyTheirFields) {
     const auto resume = [](Instant at) { return [at](TimeEntry& e) { e.resume(at); }; };
     const auto stop = [](Instant at) { return [at](TimeEntry& e) { e.stop(at); }; };
     const Case cases[] = {
-        {"pause a ticking session", session({.startedAt = t0}), pause(t0 + 10), {}, t0 + 10, 0},
-        {"pause before the start is kept as given",
-         session({.startedAt = t0}),
-         pause(t0 - 10),
+        {"pause a ticking session",
+         homepageSession({.startedAt = kNewYear}),
+         pause(kNewYear + 10),
          {},
-         t0 - 10,
+         kNewYear + 10,
+         0},
+        {"pause before the start is kept as given",
+         homepageSession({.startedAt = kNewYear}),
+         pause(kNewYear - 10),
+         {},
+         kNewYear - 10,
          0},
         {"pause a paused session",
-         session({.startedAt = t0, .pausedAt = t0 + 5}),
-         pause(t0 + 10),
+         homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear + 5}),
+         pause(kNewYear + 10),
          {},
-         t0 + 5,
+         kNewYear + 5,
          0},
         {"pause a closed session",
-         session({.startedAt = t0, .endedAt = t0 + 20}),
-         pause(t0 + 10),
-         t0 + 20,
+         homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 20}),
+         pause(kNewYear + 10),
+         kNewYear + 20,
          {},
          0},
         {"resume adds the pause",
-         session({.startedAt = t0, .pausedAt = t0 + 10, .pausedSeconds = 5}),
-         resume(t0 + 40),
+         homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear + 10, .pausedSeconds = 5}),
+         resume(kNewYear + 40),
          {},
          {},
          35},
         {"resume before the pause adds 0",
-         session({.startedAt = t0, .pausedAt = t0 + 10, .pausedSeconds = 5}),
-         resume(t0),
+         homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear + 10, .pausedSeconds = 5}),
+         resume(kNewYear),
          {},
          {},
          5},
         {"resume without a pause",
-         session({.startedAt = t0, .pausedSeconds = 5}),
-         resume(t0 + 40),
+         homepageSession({.startedAt = kNewYear, .pausedSeconds = 5}),
+         resume(kNewYear + 40),
          {},
          {},
          5},
         {"resume a closed session with a pause mark",
-         session({.startedAt = t0, .endedAt = t0 + 50, .pausedAt = t0 + 10}),
-         resume(t0 + 30),
-         t0 + 50,
+         homepageSession(
+             {.startedAt = kNewYear, .endedAt = kNewYear + 50, .pausedAt = kNewYear + 10}),
+         resume(kNewYear + 30),
+         kNewYear + 50,
          {},
          20},
-        {"stop a ticking session", session({.startedAt = t0}), stop(t0 + 70), t0 + 70, {}, 0},
+        {"stop a ticking session",
+         homepageSession({.startedAt = kNewYear}),
+         stop(kNewYear + 70),
+         kNewYear + 70,
+         {},
+         0},
         {"stop before the start ends at the start",
-         session({.startedAt = t0}),
-         stop(t0 - 70),
-         t0,
+         homepageSession({.startedAt = kNewYear}),
+         stop(kNewYear - 70),
+         kNewYear,
          {},
          0},
         {"stop a paused session ends at the pause",
-         session({.startedAt = t0, .pausedAt = t0 + 30, .pausedSeconds = 7}),
-         stop(t0 + 99),
-         t0 + 30,
+         homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear + 30, .pausedSeconds = 7}),
+         stop(kNewYear + 99),
+         kNewYear + 30,
          {},
          7},
         {"stop a session paused before its start",
-         session({.startedAt = t0, .pausedAt = t0 - 30}),
-         stop(t0 + 99),
-         t0,
+         homepageSession({.startedAt = kNewYear, .pausedAt = kNewYear - 30}),
+         stop(kNewYear + 99),
+         kNewYear,
          {},
          0},
         {"stop a closed session",
-         session({.startedAt = t0, .endedAt = t0 + 5}),
-         stop(t0 + 99),
-         t0 + 5,
+         homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 5}),
+         stop(kNewYear + 99),
+         kNewYear + 5,
          {},
          0},
     };
@@ -216,27 +239,30 @@ TEST(TimeEntry, pauseResumeAndStopChangeOnlyTheirFields) {
 }
 
 TEST(TimeEntry, tooShortToKeepIsAClosedSessionStrictlyUnderAMinute) {
-    ScopedClock clock(t0 + 10'000);
-    EXPECT_FALSE(session({.startedAt = t0, .endedAt = t0 + 60}).isTooShortToKeep());
-    EXPECT_TRUE(session({.startedAt = t0, .endedAt = t0 + 59.9}).isTooShortToKeep());
-    EXPECT_FALSE(session({.startedAt = t0}).isTooShortToKeep());
-    EXPECT_FALSE(session({.startedAt = t0 + 9'990}).isTooShortToKeep()); // open, 10 s old
-    TimeEntry stoppedEarly = session({.startedAt = t0});
-    stoppedEarly.stop(t0 - 1);
+    ScopedClock clock(kNewYear + 10'000);
+    EXPECT_FALSE(
+        homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 60}).isTooShortToKeep());
+    EXPECT_TRUE(
+        homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 59.9}).isTooShortToKeep());
+    EXPECT_FALSE(homepageSession({.startedAt = kNewYear}).isTooShortToKeep());
+    EXPECT_FALSE(
+        homepageSession({.startedAt = kNewYear + 9'990}).isTooShortToKeep()); // open, 10 s old
+    TimeEntry stoppedEarly = homepageSession({.startedAt = kNewYear});
+    stoppedEarly.stop(kNewYear - 1);
     EXPECT_TRUE(stoppedEarly.isTooShortToKeep());
 }
 
 TEST(TimeEntry, makeInternalBuildsAnOpenSessionWithoutProject) {
-    ScopedClock clock(t0 + 5);
-    const TimeEntry e =
-        TimeEntry::makeInternal(QStringLiteral("  Admin work "), QStringLiteral("Laptop"), t0);
+    ScopedClock clock(kNewYear + 5);
+    const TimeEntry e = TimeEntry::makeInternal(QStringLiteral("  Admin work "),
+                                                QStringLiteral("Laptop"), kNewYear);
     EXPECT_EQ(e.id.size(), 36);
     EXPECT_EQ(e.id, e.id.toUpper());
-    EXPECT_NE(e.id, TimeEntry::makeInternal({}, {}, t0).id);
+    EXPECT_NE(e.id, TimeEntry::makeInternal({}, {}, kNewYear).id);
     EXPECT_TRUE(e.isTicking());
     EXPECT_THAT(e, test::isSession({.id = e.id,
                                     .machineName = QStringLiteral("Laptop"),
-                                    .startedAt = t0,
+                                    .startedAt = kNewYear,
                                     .endedAt = std::nullopt,
                                     .pausedAt = std::nullopt,
                                     .pausedSeconds = 0,
@@ -247,23 +273,23 @@ TEST(TimeEntry, makeInternalBuildsAnOpenSessionWithoutProject) {
                                     .note = QString(),
                                     .task = QString(),
                                     .uploadedAt = std::nullopt,
-                                    .createdAt = t0 + 5,
-                                    .updatedAt = t0 + 5,
+                                    .createdAt = kNewYear + 5,
+                                    .updatedAt = kNewYear + 5,
                                     .deletedAt = std::nullopt}));
 }
 
 TEST(TimeEntry, projectAndMovedCarryTheProjectFields) {
     TimeEntry internal;
     {
-        ScopedClock clock(t0 + 777);
-        EXPECT_EQ(session({.startedAt = t0}).project(t0 + 777),
+        ScopedClock clock(kNewYear + 777);
+        EXPECT_EQ(homepageSession({.startedAt = kNewYear}).project(kNewYear + 777),
                   (Project{.serial = QStringLiteral("P26001"),
                            .name = QStringLiteral("Website"),
                            .clientName = QStringLiteral("Acme"),
                            .isActive = true,
-                           .updatedAt = t0 + 777,
-                           .createdAt = t0 + 777}));
-        internal = TimeEntry::makeInternal(QStringLiteral("Admin"), QStringLiteral("m"), t0);
+                           .updatedAt = kNewYear + 777,
+                           .createdAt = kNewYear + 777}));
+        internal = TimeEntry::makeInternal(QStringLiteral("Admin"), QStringLiteral("m"), kNewYear);
         internal.note = QStringLiteral("kept");
     }
     const Project target{.serial = QStringLiteral("P26009"),
@@ -272,14 +298,14 @@ TEST(TimeEntry, projectAndMovedCarryTheProjectFields) {
                          .isActive = false,
                          .updatedAt = 1,
                          .createdAt = 2};
-    ScopedClock later(t0 + 900);
+    ScopedClock later(kNewYear + 900);
     const TimeEntry moved = internal.moved(target);
     TimeEntry expected = internal; // nothing else changes
     expected.projectSerial = QStringLiteral("P26009");
     expected.projectName = QStringLiteral("Shop");
     expected.clientName = QString();
     expected.isInternal = false;
-    expected.updatedAt = t0 + 900;
+    expected.updatedAt = kNewYear + 900;
     EXPECT_THAT(moved, test::isSession(expected));
 }
 
@@ -298,7 +324,7 @@ TEST(TimeEntry, projectSerialForDisplayShowsTheNameWhenThereIsNoNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
-        TimeEntry e = session({.startedAt = t0});
+        TimeEntry e = homepageSession({.startedAt = kNewYear});
         e.projectSerial = QString::fromUtf8(c.serial);
         e.isInternal = c.internal;
         EXPECT_EQ(e.projectSerialForDisplay(), QString::fromUtf8(c.expected));
@@ -317,21 +343,22 @@ TEST(TimeEntry, matchesNumberClientNameNoteAndComputerButNotTheTask) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(session({.startedAt = t0}).matches(QString::fromUtf8(c.query)), c.expected);
+        EXPECT_EQ(homepageSession({.startedAt = kNewYear}).matches(QString::fromUtf8(c.query)),
+                  c.expected);
     }
 
-    TimeEntry accented = session({.startedAt = t0});
+    TimeEntry accented = homepageSession({.startedAt = kNewYear});
     accented.clientName = QStringLiteral("CAFÉ Noir");
     EXPECT_TRUE(accented.matches(QStringLiteral("cafe")));
 
-    TimeEntry unnumbered = session({.startedAt = t0});
+    TimeEntry unnumbered = homepageSession({.startedAt = kNewYear});
     unnumbered.projectSerial = QStringLiteral("LOCAL:ABC");
     EXPECT_FALSE(unnumbered.matches(QStringLiteral("local")));
     EXPECT_TRUE(unnumbered.matches(Search::Needle(QStringLiteral("web"))));
 }
 
 TEST(TimeEntry, equalityAndHashCoverEveryField) {
-    const TimeEntry base = session({.startedAt = t0, .endedAt = t0 + 60});
+    const TimeEntry base = homepageSession({.startedAt = kNewYear, .endedAt = kNewYear + 60});
     const std::function<void(TimeEntry&)> changes[] = {
         [](TimeEntry& e) { e.id = QStringLiteral("X"); },
         [](TimeEntry& e) { e.machineName += u'x'; },
@@ -362,7 +389,7 @@ TEST(TimeEntry, equalityAndHashCoverEveryField) {
 }
 
 TEST(TimeEntryJson, openSessionLeavesOutAbsentTimesAndReadsBack) {
-    TimeEntry open = session({.startedAt = t0 + 0.5});
+    TimeEntry open = homepageSession({.startedAt = kNewYear + 0.5});
     const QByteArray json = test::compact(open.toJson(DateCoding::iso8601));
     EXPECT_FALSE(json.contains("endedAt"));
     EXPECT_FALSE(json.contains("pausedAt"));
@@ -373,14 +400,16 @@ TEST(TimeEntryJson, openSessionLeavesOutAbsentTimesAndReadsBack) {
     const TimeEntry read =
         TimeEntry::fromJson(test::objectOf(open.toJson(DateCoding::iso8601)), DateCoding::iso8601);
     EXPECT_FALSE(read.endedAt.has_value());
-    open.startedAt = open.createdAt = open.updatedAt = t0; // whole seconds in ISO text
+    open.startedAt = open.createdAt = open.updatedAt = kNewYear; // whole seconds in ISO text
     EXPECT_EQ(read, open);
 }
 
 TEST(TimeEntryJson, everyFieldSurvivesBothDateCodings) {
-    TimeEntry full = session(
-        {.startedAt = t0, .endedAt = t0 + 3600.25, .pausedAt = t0 + 100, .pausedSeconds = 12.5});
-    full.uploadedAt = t0 + 4000;
+    TimeEntry full = homepageSession({.startedAt = kNewYear,
+                                      .endedAt = kNewYear + 3600.25,
+                                      .pausedAt = kNewYear + 100,
+                                      .pausedSeconds = 12.5});
+    full.uploadedAt = kNewYear + 4000;
     full.deletedAt = kDistantPast;
     full.isInternal = true;
     const TimeEntry read = TimeEntry::fromJson(
@@ -389,7 +418,7 @@ TEST(TimeEntryJson, everyFieldSurvivesBothDateCodings) {
     EXPECT_EQ(test::objectOf(full.toJson(DateCoding::secondsSince2001))
                   .value(QStringLiteral("startedAt"))
                   .toDouble(),
-              t0 - kSecondsFrom1970To2001);
+              kNewYear - kSecondsFrom1970To2001);
 }
 
 TEST(TimeEntryJson, readsTheIdInEitherCaseAndIgnoresUnknownKeys) {
@@ -400,11 +429,12 @@ TEST(TimeEntryJson, readsTheIdInEitherCaseAndIgnoresUnknownKeys) {
     const TimeEntry e = TimeEntry::fromJson(test::objectOf(json), DateCoding::iso8601);
     EXPECT_EQ(e.id, QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     EXPECT_FALSE(e.endedAt.has_value());
-    EXPECT_EQ(e.startedAt, t0);
+    EXPECT_EQ(e.startedAt, kNewYear);
 }
 
 TEST(TimeEntryJson, missingRequiredKeyOrWrongTypeFails) {
-    const QJsonObject good = test::objectOf(session({.startedAt = t0}).toJson(DateCoding::iso8601));
+    const QJsonObject good =
+        test::objectOf(homepageSession({.startedAt = kNewYear}).toJson(DateCoding::iso8601));
     ASSERT_NO_THROW(TimeEntry::fromJson(good, DateCoding::iso8601));
     for (const char* key :
          {"id", "machineName", "startedAt", "pausedSeconds", "projectSerial", "projectName",
