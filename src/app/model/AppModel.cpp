@@ -68,6 +68,8 @@ AppModel::~AppModel() {
         m_wantedSwitch->done.finish();
     for (const std::shared_ptr<SwitchAsk>& ask : std::as_const(m_replacedSwitches))
         ask->done.finish();
+    for (const std::shared_ptr<Wake>& waiting : std::as_const(m_switchWaiters))
+        waiting->finish();
 }
 
 QString AppModel::databasePath(const QString& administrationId) const {

@@ -660,19 +660,30 @@ private:
     static QString databasePathIn(const QString& dataFolder, const QString& administrationId);
     static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
     void resetBooksState();
+    // How a switch ended: its books opened, a later switch went instead (or the model went),
+    // or the books being left refused to stop their session and stay open.
+    enum class SwitchOutcome { opened, overtaken, refused };
     // A switch asked for; `done` wakes its caller once it ran or a later one replaced it.
     struct SwitchAsk {
         Administration target;
         Wake done;
-        bool opened = false;
+        SwitchOutcome outcome = SwitchOutcome::overtaken;
     };
-    // Runs the switch, then the last one asked for meanwhile, until none is wanted. True when
-    // the target's books were opened.
-    QCoro::Task<bool> switchBooks(Administration target);
-    // One switch: false when the model went or a later one was asked for before the books
+    // Runs the switch, then the last one asked for meanwhile, until none is wanted.
+    QCoro::Task<SwitchOutcome> switchBooks(Administration target);
+    // One switch: overtaken when the model went or a later one was asked for before the books
     // were shown.
-    QCoro::Task<bool> openBooksFor(Administration target);
+    QCoro::Task<SwitchOutcome> openBooksFor(Administration target);
+    // Waits for the switches under way to end. False when the model went or the last switch
+    // was refused, so that the books being left are still open: nothing may start in them.
+    QCoro::Task<bool> switchesEnded();
     bool m_switching = false;
+    bool m_switchRefused = false;
+    // Those waiting in switchesEnded().
+    QList<std::shared_ptr<Wake>> m_switchWaiters;
+    // Raised by every choice of books the person makes (a switch, a join), so that a join
+    // that waited for its folder knows whether it was overtaken.
+    qint64 m_booksChoices = 0;
     std::optional<Administration> m_switchingTo;
     std::shared_ptr<SwitchAsk> m_wantedSwitch;
     // Asks that ran or were overtaken while the switches went on; their callers hear at the end.
