@@ -710,6 +710,18 @@ private:
     static void prepareReportFolder(const QString& path);
 
     // Sessions, idle answers and the picker
+    // What an ending wrote down.
+    struct Written {
+        double seconds = 0;
+        bool kept = false; // a session was written down, not dropped as under a minute
+        void add(const TimeEntry& entry) {
+            seconds += entry.duration(Clock::now());
+            kept = true;
+        }
+    };
+    // Stops the current session and says what was written down, without refreshing the
+    // history; nothing when the store refused or nothing ran.
+    std::optional<Written> endSession();
     // The picker's search text trimmed of blanks (line breaks stay).
     QString pickerQuery() const;
     // Every project, the recently started first; stops once `limit` numbered ones are in.
