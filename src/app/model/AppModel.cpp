@@ -113,6 +113,10 @@ void AppModel::openBooksOf(const Administration& administration,
     const Tracker* openTracker = m_tracker.get();
     connect(openTracker, &Tracker::loadErrorChanged, this,
             [this, openTracker] { followTrackerError(openTracker); });
+    connect(openTracker, &Tracker::currentChanged, this, [this, openTracker] {
+        if (openTracker == m_tracker.get())
+            followOpenSession();
+    });
     setStoreError(std::nullopt);
 }
 

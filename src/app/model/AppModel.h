@@ -638,6 +638,10 @@ private:
     std::shared_ptr<SerialQueue> m_historyQueue = std::make_shared<SerialQueue>();
     // Tests hold the history's queue to keep a switch under way.
     friend struct HistoryTestHooks;
+    // Puts the open session into History's lists as the tracker holds it, and a row shown open
+    // that no longer is as it is stored now (ended, split or gone), without waiting for a
+    // refresh: the lists never show a pause, a resume or a stop late.
+    void followOpenSession();
     // Every refresh takes the next number; one shows its reads only when none taken later
     // showed theirs first.
     qint64 m_historyTake = 0;

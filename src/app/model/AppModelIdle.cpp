@@ -54,6 +54,9 @@ QCoro::Task<> AppModel::pauseForIdle(Instant since) {
     setStatus(StatusMessage::info(
         QStringLiteral("Paused: nothing touched for %1. Press resume when you are back.")
             .arg(coarseString(away))));
+    // The days before midnight it took time off are shown anew.
+    if (since < tracker->current()->startedAt)
+        co_await refreshHistory();
 }
 
 QCoro::Task<> AppModel::stopForIdle(Instant since) {
