@@ -157,6 +157,14 @@ std::optional<TimeEntry> Tracker::startSession(TimeEntry entry,
 Tracker::StopResult Tracker::stop() {
     if (!m_current)
         return StopResult::nothing();
+    // Ended before the midnight pass came round, it is split like any other.
+    QList<TimeEntry> splitOff;
+    while (m_current && DaySplit::split(*m_current, Clock::now(), calendar())) {
+        std::optional<TimeEntry> closed = splitAtMidnight(Clock::now());
+        if (!closed)
+            return StopResult::nothing();
+        splitOff.append(std::move(*closed));
+    }
     TimeEntry ended = *m_current;
     ended.stop(Clock::now());
 
@@ -172,8 +180,8 @@ Tracker::StopResult Tracker::stop() {
     }
     setCurrent(std::nullopt);
     reload();
-    return tooShort ? StopResult::makeTooShort(std::move(ended))
-                    : StopResult::makeLogged(std::move(ended));
+    return tooShort ? StopResult::makeTooShort(std::move(ended), std::move(splitOff))
+                    : StopResult::makeLogged(std::move(ended), std::move(splitOff));
 }
 
 bool Tracker::pause(Instant at) {
@@ -181,7 +189,47 @@ bool Tracker::pause(Instant at) {
         return true;
     TimeEntry entry = *m_current;
     entry.pause(std::max(at, entry.startedAt));
-    return persistCurrent(entry);
+    if (at >= entry.startedAt)
+        return persistCurrent(entry);
+
+    // Away since before midnight: the split wrote that time down as work on the closed days.
+    const Instant now = Clock::now();
+    QList<TimeEntry> shortened;
+    QList<TimeEntry> gone;
+    for (const TimeEntry& part : splitParts()) {
+        if (!part.endedAt || *part.endedAt <= at)
+            continue;
+        TimeEntry less = part;
+        less.pausedSeconds += *part.endedAt - std::max(at, part.startedAt);
+        less.updatedAt = now;
+        less.uploadedAt.reset(); // its timesheet is handed in again
+        if (less.isTooShortToKeep())
+            gone.append(part);
+        else
+            shortened.append(less);
+    }
+    try {
+        m_store->transaction([&] {
+            for (const TimeEntry& part : std::as_const(gone)) {
+                // One handed in is deleted, so that its timesheet drops it.
+                if (part.uploadedAt)
+                    m_store->deleteEntry(part.id);
+                else
+                    m_store->purge(part.id);
+            }
+            for (const TimeEntry& part : std::as_const(shortened))
+                m_store->save(part);
+            m_store->save(entry);
+        });
+    } catch (const std::exception& error) {
+        fail(error);
+        return false;
+    }
+    for (const TimeEntry& part : std::as_const(gone))
+        m_splitParts.removeAll(part.id);
+    setCurrent(entry);
+    reload();
+    return true;
 }
 
 bool Tracker::resume() {
@@ -211,9 +259,28 @@ std::optional<TimeEntry> Tracker::splitAtMidnight(Instant now) {
         fail(error);
         return std::nullopt;
     }
+    if (m_splitPartsOf != m_current->id)
+        m_splitParts.clear();
+    m_splitParts.append(parts->closed.id);
+    m_splitPartsOf = parts->next.id;
     setCurrent(parts->next);
     reload();
     return parts->closed;
+}
+
+QList<TimeEntry> Tracker::splitParts() const {
+    QList<TimeEntry> parts;
+    if (!m_current || m_current->id != m_splitPartsOf)
+        return parts;
+    try {
+        for (const QString& id : m_splitParts) {
+            if (std::optional<TimeEntry> part = m_store->entry(id))
+                parts.append(std::move(*part));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return parts;
 }
 
 bool Tracker::replaceCurrent(const TimeEntry& entry) {

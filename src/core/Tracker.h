@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -33,11 +34,13 @@ public:
     public:
         enum class Kind { logged, tooShort, nothing };
 
-        static StopResult makeLogged(TimeEntry entry) { return {Kind::logged, std::move(entry)}; }
-        static StopResult makeTooShort(TimeEntry entry) {
-            return {Kind::tooShort, std::move(entry)};
+        static StopResult makeLogged(TimeEntry entry, QList<TimeEntry> splitOff = {}) {
+            return {Kind::logged, std::move(entry), std::move(splitOff)};
         }
-        static StopResult nothing() { return {Kind::nothing, std::nullopt}; }
+        static StopResult makeTooShort(TimeEntry entry, QList<TimeEntry> splitOff = {}) {
+            return {Kind::tooShort, std::move(entry), std::move(splitOff)};
+        }
+        static StopResult nothing() { return {Kind::nothing, std::nullopt, {}}; }
 
         Kind kind() const { return m_kind; }
         // The ended session for logged and tooShort.
@@ -46,16 +49,20 @@ public:
         std::optional<TimeEntry> logged() const {
             return m_kind == Kind::logged ? m_entry : std::nullopt;
         }
+        // The days the stop closed at midnight before it ended the session, oldest first.
+        const QList<TimeEntry>& splitOff() const { return m_splitOff; }
 
         bool operator==(const StopResult&) const = default;
 
     private:
-        StopResult(Kind kind, std::optional<TimeEntry> entry)
+        StopResult(Kind kind, std::optional<TimeEntry> entry, QList<TimeEntry> splitOff)
             : m_kind(kind)
-            , m_entry(std::move(entry)) {}
+            , m_entry(std::move(entry))
+            , m_splitOff(std::move(splitOff)) {}
 
         Kind m_kind;
         std::optional<TimeEntry> m_entry;
+        QList<TimeEntry> m_splitOff;
     };
 
     // How many recent sessions a reload reads.
@@ -98,13 +105,19 @@ public:
     // The same for internal time, which belongs to no project.
     std::optional<TimeEntry> startInternal(const QString& description, const QString& note,
                                            const QString& task);
+    // Ends the current session, first cutting it at each midnight it crossed.
     StopResult stop();
-    // Pauses the ticking session at that moment, never before its start.
+    // Pauses the ticking session at that moment, never before its start. A moment before its
+    // start, when the midnight split cut it off earlier days, takes the time from then off
+    // those days too; a day left with under a minute goes.
     bool pause(Instant at);
     bool resume();
     bool togglePause();
     // Cuts the current session at the first midnight it crossed; returns the closed part.
     std::optional<TimeEntry> splitAtMidnight(Instant now);
+    // The days the midnight split cut off the current session, oldest first, as stored now;
+    // empty when it was not split or they cannot be read.
+    QList<TimeEntry> splitParts() const;
     // Saves an edited version of the current session (same id only).
     bool replaceCurrent(const TimeEntry& entry);
     // Soft-deletes the current session.
@@ -151,6 +164,9 @@ private:
     std::shared_ptr<Ticker> m_ticker;
     QString m_machineName;
     std::optional<Calendar> m_calendar;
+    // The ids of the days the midnight split cut off m_splitPartsOf, oldest first.
+    QStringList m_splitParts;
+    QString m_splitPartsOf;
 };
 
 } // namespace vok

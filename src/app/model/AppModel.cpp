@@ -60,6 +60,8 @@ AppModel::~AppModel() {
         m_wantedSwitch->done.finish();
     for (const std::shared_ptr<SwitchAsk>& ask : std::as_const(m_replacedSwitches))
         ask->done.finish();
+    for (const std::shared_ptr<Wake>& waiting : std::as_const(m_switchWaiters))
+        waiting->finish();
 }
 
 QString AppModel::databasePath(const QString& administrationId) const {
@@ -103,6 +105,10 @@ void AppModel::openBooksOf(const Administration& administration,
     const Tracker* openTracker = m_tracker.get();
     connect(openTracker, &Tracker::loadErrorChanged, this,
             [this, openTracker] { followTrackerError(openTracker); });
+    connect(openTracker, &Tracker::currentChanged, this, [this, openTracker] {
+        if (openTracker == m_tracker.get())
+            followOpenSession();
+    });
     setStoreError(std::nullopt);
 }
 

@@ -635,6 +635,10 @@ private:
     std::shared_ptr<SerialQueue> m_historyQueue = std::make_shared<SerialQueue>();
     // Tests hold the history's queue to keep a switch under way.
     friend struct HistoryTestHooks;
+    // Puts the open session into History's lists as the tracker holds it, and a row shown open
+    // that no longer is as it is stored now (ended, split or gone), without waiting for a
+    // refresh: the lists never show a pause, a resume or a stop late.
+    void followOpenSession();
     // Every refresh takes the next number; one shows its reads only when none taken later
     // showed theirs first.
     qint64 m_historyTake = 0;
@@ -657,19 +661,30 @@ private:
     static QString databasePathIn(const QString& dataFolder, const QString& administrationId);
     static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
     void resetBooksState();
+    // How a switch ended: its books opened, a later switch went instead (or the model went),
+    // or the books being left refused to stop their session and stay open.
+    enum class SwitchOutcome { opened, overtaken, refused };
     // A switch asked for; `done` wakes its caller once it ran or a later one replaced it.
     struct SwitchAsk {
         Administration target;
         Wake done;
-        bool opened = false;
+        SwitchOutcome outcome = SwitchOutcome::overtaken;
     };
-    // Runs the switch, then the last one asked for meanwhile, until none is wanted. True when
-    // the target's books were opened.
-    QCoro::Task<bool> switchBooks(Administration target);
-    // One switch: false when the model went or a later one was asked for before the books
+    // Runs the switch, then the last one asked for meanwhile, until none is wanted.
+    QCoro::Task<SwitchOutcome> switchBooks(Administration target);
+    // One switch: overtaken when the model went or a later one was asked for before the books
     // were shown.
-    QCoro::Task<bool> openBooksFor(Administration target);
+    QCoro::Task<SwitchOutcome> openBooksFor(Administration target);
+    // Waits for the switches under way to end. False when the model went or the last switch
+    // was refused, so that the books being left are still open: nothing may start in them.
+    QCoro::Task<bool> switchesEnded();
     bool m_switching = false;
+    bool m_switchRefused = false;
+    // Those waiting in switchesEnded().
+    QList<std::shared_ptr<Wake>> m_switchWaiters;
+    // Raised by every choice of books the person makes (a switch, a join), so that a join
+    // that waited for its folder knows whether it was overtaken.
+    qint64 m_booksChoices = 0;
     std::optional<Administration> m_switchingTo;
     std::shared_ptr<SwitchAsk> m_wantedSwitch;
     // Asks that ran or were overtaken while the switches went on; their callers hear at the end.
@@ -696,6 +711,18 @@ private:
     static void prepareReportFolder(const QString& path);
 
     // Sessions, idle answers and the picker
+    // What an ending wrote down.
+    struct Written {
+        double seconds = 0;
+        bool kept = false; // a session was written down, not dropped as under a minute
+        void add(const TimeEntry& entry) {
+            seconds += entry.duration(Clock::now());
+            kept = true;
+        }
+    };
+    // Stops the current session and says what was written down, without refreshing the
+    // history; nothing when the store refused or nothing ran.
+    std::optional<Written> endSession();
     // The picker's search text trimmed of blanks (line breaks stay).
     QString pickerQuery() const;
     // Every project, the recently started first; stops once `limit` numbered ones are in.

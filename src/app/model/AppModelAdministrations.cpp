@@ -54,10 +54,21 @@ std::shared_ptr<EntryStore> AppModel::entryStore(const Administration& administr
 }
 
 QCoro::Task<> AppModel::switchTo(Administration target) {
+    ++m_booksChoices;
     co_await switchBooks(std::move(target));
 }
 
-QCoro::Task<bool> AppModel::switchBooks(Administration target) {
+QCoro::Task<bool> AppModel::switchesEnded() {
+    QPointer<AppModel> self(this);
+    while (self && self->m_switching) {
+        const auto wake = std::make_shared<Wake>();
+        m_switchWaiters.append(wake);
+        co_await wake->finished();
+    }
+    co_return self && !self->m_switchRefused;
+}
+
+QCoro::Task<AppModel::SwitchOutcome> AppModel::switchBooks(Administration target) {
     QPointer<AppModel> self(this);
     const auto ask = std::make_shared<SwitchAsk>();
     ask->target = std::move(target);
@@ -69,25 +80,28 @@ QCoro::Task<bool> AppModel::switchBooks(Administration target) {
             m_replacedSwitches.append(m_wantedSwitch);
         m_wantedSwitch = ask;
         co_await ask->done.finished();
-        co_return self && ask->opened;
+        co_return self ? ask->outcome : SwitchOutcome::overtaken;
     }
     if (ask->target.id == m_administration.id)
-        co_return true;
+        co_return SwitchOutcome::opened;
 
     m_switching = true;
+    m_switchRefused = false;
     std::shared_ptr<SwitchAsk> current = ask;
     while (current) {
         m_switchingTo = current->target;
-        const bool opened = co_await openBooksFor(current->target);
+        const SwitchOutcome outcome = co_await openBooksFor(current->target);
         if (!self)
-            co_return false;
-        current->opened = opened;
+            co_return SwitchOutcome::overtaken;
+        current->outcome = outcome;
+        m_switchRefused = outcome == SwitchOutcome::refused;
         if (current != ask)
             m_replacedSwitches.append(current);
         current = std::exchange(m_wantedSwitch, nullptr);
         // Asked for what is open by now: done without a switch.
         while (current && current->target.id == m_administration.id) {
-            current->opened = true;
+            current->outcome = SwitchOutcome::opened;
+            m_switchRefused = false;
             m_replacedSwitches.append(current);
             current = std::exchange(m_wantedSwitch, nullptr);
         }
@@ -96,15 +110,21 @@ QCoro::Task<bool> AppModel::switchBooks(Administration target) {
     m_switching = false;
     for (const std::shared_ptr<SwitchAsk>& replaced : std::exchange(m_replacedSwitches, {}))
         replaced->done.finish();
-    co_return ask->opened;
+    for (const std::shared_ptr<Wake>& waiting : std::exchange(m_switchWaiters, {}))
+        waiting->finish();
+    co_return ask->outcome;
 }
 
-QCoro::Task<bool> AppModel::openBooksFor(Administration target) {
+QCoro::Task<AppModel::SwitchOutcome> AppModel::openBooksFor(Administration target) {
     QPointer<AppModel> self(this);
-    if (m_tracker->current()) {
+    if (const std::shared_ptr<Tracker> leaving = m_tracker; leaving->current()) {
         co_await stop();
         if (!self)
-            co_return false;
+            co_return SwitchOutcome::overtaken;
+        // Books that refuse to stop their session stay open, with the refusal shown: opening
+        // others would leave it running unseen.
+        if (leaving->current())
+            co_return SwitchOutcome::refused;
     }
     m_shareTicker.cancel();
     m_shareTicker = Job();
@@ -119,7 +139,7 @@ QCoro::Task<bool> AppModel::openBooksFor(Administration target) {
     auto opening = onWorker(openingWork);
     OpenedStore opened = co_await opening;
     if (!self)
-        co_return false;
+        co_return SwitchOutcome::overtaken;
     // Another switch asked for meanwhile goes instead: these books are not shown at all. The
     // loops stopped above start again with the books that are open.
     if (m_wantedSwitch) {
@@ -127,7 +147,7 @@ QCoro::Task<bool> AppModel::openBooksFor(Administration target) {
             startSharing();
             startAutoUpload();
         }
-        co_return false;
+        co_return SwitchOutcome::overtaken;
     }
 
     // From here to bootstrap() nothing awaits, so no one sees half-switched books.
@@ -148,9 +168,9 @@ QCoro::Task<bool> AppModel::openBooksFor(Administration target) {
 
     co_await bootstrap();
     if (!self)
-        co_return false;
+        co_return SwitchOutcome::overtaken;
     setStatus(StatusMessage::success(QStringLiteral("Switched to %1.").arg(target.name)));
-    co_return true;
+    co_return SwitchOutcome::opened;
 }
 
 void AppModel::resetBooksState() {

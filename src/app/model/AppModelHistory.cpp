@@ -83,7 +83,37 @@ QCoro::Task<> AppModel::refreshHistory() {
     setHistoryDays(days);
     setHistoryEntries(dayEntries);
     setPeriodEntries(periodEntries);
+    // Read before the await: the open session may have changed since.
+    followOpenSession();
     refreshUploadedAt();
+}
+
+void AppModel::followOpenSession() {
+    const std::shared_ptr<EntryStore> store = m_store;
+    const std::optional<TimeEntry>& current = m_tracker->current();
+    const auto follow = [&](const QList<TimeEntry>& rows) {
+        QList<TimeEntry> followed;
+        followed.reserve(rows.size());
+        for (const TimeEntry& row : rows) {
+            if (current && row.id == current->id) {
+                followed.append(*current);
+                continue;
+            }
+            if (!row.isOpen() || !store) {
+                followed.append(row);
+                continue;
+            }
+            try {
+                if (std::optional<TimeEntry> stored = store->entry(row.id))
+                    followed.append(std::move(*stored));
+            } catch (const std::exception&) {
+                followed.append(row); // the next refresh says why it cannot read
+            }
+        }
+        return followed;
+    };
+    setHistoryEntries(follow(m_historyEntries));
+    setPeriodEntries(follow(m_periodEntries));
 }
 
 void AppModel::refreshUploadedAt() {

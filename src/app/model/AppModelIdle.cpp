@@ -30,20 +30,33 @@ QCoro::Task<> AppModel::discardIdleTime(IdleReport report) {
         QStringLiteral("Took %1 of idle time off the timer.").arg(coarseString(report.seconds))));
 }
 
+namespace {
+
+// Where the session the split cut at midnight began: the away time counts from there at most.
+Instant sessionBegan(const Tracker& tracker) {
+    const QList<TimeEntry> parts = tracker.splitParts();
+    return parts.isEmpty() ? tracker.current()->startedAt : parts.first().startedAt;
+}
+
+} // namespace
+
 QCoro::Task<> AppModel::pauseForIdle(Instant since) {
     const std::shared_ptr<Tracker> tracker = m_tracker;
     if (!tracker->current() || !tracker->current()->isTicking())
         co_return;
-    const Instant startedAt = tracker->current()->startedAt;
+    const Instant began = sessionBegan(*tracker);
     if (!tracker->pause(since)) {
         reportTrackerFailure(*tracker, QStringLiteral("save the pause"));
         co_return;
     }
     storeTookWrite();
-    const double away = std::max(0.0, Clock::now() - std::max(startedAt, since));
+    const double away = std::max(0.0, Clock::now() - std::max(began, since));
     setStatus(StatusMessage::info(
         QStringLiteral("Paused: nothing touched for %1. Press resume when you are back.")
             .arg(coarseString(away))));
+    // The days before midnight it took time off are shown anew.
+    if (since < tracker->current()->startedAt)
+        co_await refreshHistory();
 }
 
 QCoro::Task<> AppModel::stopForIdle(Instant since) {
@@ -56,28 +69,27 @@ QCoro::Task<> AppModel::stopForIdle(Instant since) {
         reportTrackerFailure(*tracker, QStringLiteral("stop the session"));
         co_return;
     }
-    const QString id = tracker->current()->id;
-    double kept = 0;
-    bool tooShort = false;
-    if (const std::optional<TimeEntry>& current = tracker->current()) {
-        kept = current->duration(Clock::now());
-        TimeEntry ended = *current;
-        ended.stop(Clock::now());
-        tooShort = ended.isTooShortToKeep();
+    // The days cut off at midnight that the away time reached were written down anew.
+    Written written;
+    for (const TimeEntry& part : tracker->splitParts()) {
+        if (part.endedAt && *part.endedAt > since)
+            written.add(part);
     }
+    const std::optional<Written> ended = endSession();
+    if (!ended)
+        co_return; // the store refused the stop, and endSession() has said why
+    written.seconds += ended->seconds;
+    written.kept = written.kept || ended->kept;
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
-    co_await stop();
+    co_await refreshHistory();
     if (!self || books != self->m_openBooks)
         co_return;
-    // Still current: the store refused the stop, and stop() has said why.
-    if (tracker->current() && tracker->current()->id == id)
+    // Nothing written down at all: endSession() has said so already.
+    if (!written.kept)
         co_return;
-    // Nothing was written down for a session under a minute: stop() has said so already.
-    if (tooShort)
-        co_return;
-    setStatus(StatusMessage::info(
-        QStringLiteral("Stopped: away too long. %1 was written down.").arg(coarseString(kept))));
+    setStatus(StatusMessage::info(QStringLiteral("Stopped: away too long. %1 was written down.")
+                                      .arg(coarseString(written.seconds))));
 }
 
 } // namespace vok

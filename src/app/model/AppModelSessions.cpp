@@ -22,6 +22,23 @@ bool startedNew(const Tracker& tracker, const std::optional<QString>& before) {
 } // namespace
 
 QCoro::Task<> AppModel::start(Project project) {
+    // Asked for under a switch: started in the books being opened, once they are, never in
+    // the books being left, where it would run on unseen.
+    if (m_switching) {
+        const QString note = m_pendingNote;
+        if (!co_await switchesEnded())
+            co_return;
+        // Picked from the list of the books left: only a project these books know starts.
+        const std::optional<Project> here = this->project(project.serial);
+        if (!here) {
+            setStatus(StatusMessage::failure(
+                QStringLiteral("%1 is not among the projects of %2, so nothing was started.")
+                    .arg(project.name, m_administration.name)));
+            co_return;
+        }
+        project = *here;
+        setPendingNote(note);
+    }
     const std::shared_ptr<Tracker> tracker = m_tracker;
     const std::optional<QString> before = currentId(*tracker);
     tracker->start(project, m_pendingNote, taskForNextSession());
@@ -41,6 +58,12 @@ QCoro::Task<> AppModel::startInternal(QString description) {
     const QString text = trimmed(description);
     if (text.isEmpty())
         co_return;
+    if (m_switching) {
+        const QString note = m_pendingNote;
+        if (!co_await switchesEnded())
+            co_return;
+        setPendingNote(note);
+    }
     const std::shared_ptr<Tracker> tracker = m_tracker;
     const std::optional<QString> before = currentId(*tracker);
     tracker->startInternal(text, m_pendingNote, taskForNextSession());
@@ -71,6 +94,9 @@ QCoro::Task<> AppModel::startArmedProject() {
 }
 
 QCoro::Task<> AppModel::toggle() {
+    // Acts on the books being opened, as they are once open.
+    if (m_switching && !co_await switchesEnded())
+        co_return;
     if (m_tracker->isRunning()) {
         co_await stop();
     } else if (const std::optional<Project> last = m_tracker->lastProject()) {

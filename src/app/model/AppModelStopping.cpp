@@ -39,31 +39,37 @@ QCoro::Task<> midnightLoop(QPointer<AppModel> model, std::shared_ptr<Sleeper> sl
 } // namespace
 
 QCoro::Task<> AppModel::stop() {
+    if (endSession())
+        co_await refreshHistory();
+}
+
+std::optional<AppModel::Written> AppModel::endSession() {
     const std::shared_ptr<Tracker> tracker = m_tracker;
     // The sound answers the click, even when nothing was running.
     if (m_settings->soundsEnabled())
         m_desktop.sounds->play(Sound::bottle);
     const bool wasTracking = tracker->isTracking();
     const Tracker::StopResult result = tracker->stop();
-    if (result.kind() != Tracker::StopResult::Kind::nothing)
-        storeTookWrite();
-    switch (result.kind()) {
-    case Tracker::StopResult::Kind::logged:
-        setStatus(
-            StatusMessage::success(QStringLiteral("Logged %1 to %2.")
-                                       .arg(coarseString(result.entry()->duration(Clock::now())),
-                                            result.entry()->projectName)));
-        break;
-    case Tracker::StopResult::Kind::tooShort:
-        setStatus(StatusMessage::info(QStringLiteral("Under a minute, so nothing was recorded.")));
-        break;
-    case Tracker::StopResult::Kind::nothing:
+    if (result.kind() == Tracker::StopResult::Kind::nothing) {
         // With a session to stop, nothing means the store refused: it still runs.
         if (wasTracking)
             reportTrackerFailure(*tracker, QStringLiteral("stop the session"));
-        co_return;
+        return std::nullopt;
     }
-    co_await refreshHistory();
+    storeTookWrite();
+    // The days the stop closed at midnight were written down with it.
+    Written written;
+    for (const TimeEntry& part : result.splitOff())
+        written.add(part);
+    if (const std::optional<TimeEntry> logged = result.logged())
+        written.add(*logged);
+    if (written.kept)
+        setStatus(StatusMessage::success(
+            QStringLiteral("Logged %1 to %2.")
+                .arg(coarseString(written.seconds), result.entry()->projectName)));
+    else
+        setStatus(StatusMessage::info(QStringLiteral("Under a minute, so nothing was recorded.")));
+    return written;
 }
 
 QCoro::Task<> AppModel::splitAtMidnightIfNeeded() {

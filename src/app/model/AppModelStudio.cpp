@@ -301,6 +301,8 @@ QCoro::Task<std::optional<QString>> AppModel::saveInvite(StudioInvite invite, QS
 QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
     // Where the invited folder is mounted here is looked for first: it may touch a share.
     QPointer<AppModel> self(this);
+    // Books chosen while the folder is looked for win: the join then opens nothing.
+    const qint64 choice = ++m_booksChoices;
     const std::function<Volumes()> volumes = m_volumes;
     auto work = [volumes, invite] { return invite.folderHere(volumes()); };
     const std::shared_ptr<SerialQueue> queue = studioQueue(invite.folderPath);
@@ -329,15 +331,33 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
     setPendingInvite(std::nullopt);
     setInviteError(std::nullopt);
 
-    const bool opened = co_await switchBooks(administration);
+    const QString overtaken =
+        QStringLiteral("Joined %1. %2 stays open, as it was chosen meanwhile.");
+    if (m_booksChoices != choice) {
+        // Said once those books are open, so that no "Switched to" comes after it.
+        co_await switchesEnded();
+        if (self)
+            setStatus(
+                StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
+        co_return;
+    }
+    const SwitchOutcome outcome = co_await switchBooks(administration);
     if (!self)
         co_return;
-    if (opened)
+    switch (outcome) {
+    case SwitchOutcome::opened:
         setStatus(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
-    else
-        setStatus(StatusMessage::info(QStringLiteral("Joined %1. %2 stays open, as it was chosen "
-                                                     "meanwhile.")
-                                          .arg(administration.name, m_administration.name)));
+        break;
+    case SwitchOutcome::overtaken:
+        setStatus(StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
+        break;
+    case SwitchOutcome::refused:
+        // The panel keeps the store's reason.
+        setStatus(StatusMessage::failure(
+            QStringLiteral("Joined %1. %2 stays open, as its session could not be stopped.")
+                .arg(administration.name, m_administration.name)));
+        break;
+    }
 }
 
 } // namespace vok

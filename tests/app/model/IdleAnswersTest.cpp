@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace vok;
 using namespace vok::testing;
 
@@ -168,6 +170,100 @@ TEST_F(IdleAnswersTest, AReportOnASessionNoLongerCurrentIsDroppedSilently) {
     run(model->discardIdleTime(stale));
     EXPECT_EQ(model->idleReport(), std::nullopt);
     EXPECT_EQ(status(), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// A session on Design from 22:00 on Tuesday 3 March, answered around the midnight split.
+class IdleAcrossMidnightTest : public ::testing::Test {
+protected:
+    EarlierJobsEnded earlierJobsEnded;
+};
+
+TEST_F(IdleAcrossMidnightTest, AwayTimeBeforeTheSplitComesOffTheClosedDayAndIsSaid) {
+    using Step = std::function<void(AppModel&, VirtualTime&)>;
+    const Instant midnight = localTime(2026, 3, 4);
+    const auto at = [](int hour, int minute, double second = 0) {
+        return hour < 12 ? localTime(2026, 3, 4, hour, minute, second)
+                         : localTime(2026, 3, 3, hour, minute, second);
+    };
+    const auto to = [](Instant moment) {
+        return [moment](AppModel&, VirtualTime& t) { t.advance(moment - t.now()); };
+    };
+    const auto split = [to, at](AppModel& m, VirtualTime& t) {
+        to(at(0, 1))(m, t);
+        run(m.splitAtMidnightIfNeeded());
+    };
+    const auto then = [](Step a, Step b) {
+        return [a, b](AppModel& m, VirtualTime& t) {
+            a(m, t);
+            b(m, t);
+        };
+    };
+    const auto pauseSince = [](Instant since) {
+        return [since](AppModel& m, VirtualTime&) { run(m.pauseForIdle(since)); };
+    };
+    const auto stopSince = [](Instant since) {
+        return [since](AppModel& m, VirtualTime&) { run(m.stopForIdle(since)); };
+    };
+    const double minute = 60;
+    const struct {
+        const char* what;
+        Step act;
+        double tuesday;   // worked seconds written down for Tuesday
+        double wednesday; // and for Wednesday, the open session up to now included
+        bool open;
+        QString status;
+    } rows[] = {
+        {"stop at 00:15, away since 23:30", then(then(split, to(at(0, 15))), stopSince(at(23, 30))),
+         90 * minute, 0, false, QStringLiteral("Stopped: away too long. 1h 30m was written down.")},
+        {"pause at 00:15, away since 23:30",
+         then(then(split, to(at(0, 15))), pauseSince(at(23, 30))), 90 * minute, 0, true,
+         QStringLiteral("Paused: nothing touched for 45m. Press resume when you are back.")},
+        {"stop after that pause",
+         then(then(then(split, to(at(0, 15))), pauseSince(at(23, 30))),
+              then(to(at(0, 45)), stopSince(at(23, 30)))),
+         90 * minute, 0, false, QStringLiteral("Stopped: away too long. 1h 30m was written down.")},
+        {"stop at 00:15, away since before the session began",
+         then(then(split, to(at(0, 15))), stopSince(at(21, 0))), 0, 0, false,
+         QStringLiteral("Under a minute, so nothing was recorded.")},
+        {"stop at 00:30, away since 00:05", then(then(split, to(at(0, 30))), stopSince(at(0, 5))),
+         120 * minute, 5 * minute, false,
+         QStringLiteral("Stopped: away too long. 5m was written down.")},
+        {"stop at 00:00:30, away since 23:30, before the midnight pass",
+         then(to(at(0, 0, 30)), stopSince(at(23, 30))), 90 * minute, 0, false,
+         QStringLiteral("Stopped: away too long. 1h 30m was written down.")},
+        {"a plain stop at 00:00:30, before the midnight pass",
+         then(to(at(0, 0, 30)), [](AppModel& m, VirtualTime&) { run(m.stop()); }), 120 * minute, 0,
+         false, QStringLiteral("Logged 2h to Design.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto time = std::make_shared<VirtualTime>(localTime(2026, 3, 3, 22));
+        Computer desk{time};
+        auto m = desk.makeModel();
+        addProjects(*m, {kDesignJob});
+        m->tracker()->start(kDesignJob, QString(), QString());
+
+        row.act(*m, *time);
+
+        double tuesday = 0;
+        double wednesday = 0;
+        for (const TimeEntry& entry : m->store()->recentEntries(100)) {
+            (entry.startedAt < midnight ? tuesday : wednesday) += entry.duration(time->now());
+            // Every day's hours are on that day.
+            if (entry.startedAt < midnight) {
+                EXPECT_TRUE(entry.endedAt && *entry.endedAt <= midnight);
+            }
+        }
+        EXPECT_EQ(tuesday, row.tuesday);
+        EXPECT_EQ(wednesday, row.wednesday);
+        EXPECT_EQ(m->tracker()->isTracking(), row.open);
+        ASSERT_TRUE(m->status());
+        EXPECT_EQ(m->status()->text, row.status);
+    }
 }
 
 } // namespace

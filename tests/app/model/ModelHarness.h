@@ -28,6 +28,15 @@
 #include <optional>
 #include <vector>
 
+namespace vok {
+
+// Holding the history's queue keeps a history read, and a switch that waits for one, under way.
+struct HistoryTestHooks {
+    static SerialQueue& queue(AppModel& model) { return *model.m_historyQueue; }
+};
+
+} // namespace vok
+
 namespace vok::testing {
 
 // Time that moves only when a test says so. The process clock reads it, and the model's

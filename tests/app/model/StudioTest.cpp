@@ -9,10 +9,6 @@
 namespace vok {
 
 // Reaches the model's private studio state.
-struct HistoryTestHooks {
-    static SerialQueue& queue(AppModel& model) { return *model.m_historyQueue; }
-};
-
 struct StudioTestHooks {
     // Stands in for a switch of administration while a pass is under way.
     static void switchBooks(AppModel& model) {

@@ -1,0 +1,151 @@
+// Starts, stops and joins that meet a switch of books: every session ends up in one set of
+// books, at most one runs in all of them together, and the status says what happened.
+#include "ModelHarness.h"
+
+#include "AdministrationRegistry.h"
+
+#include <QDir>
+#include <gmock/gmock.h>
+
+#include <functional>
+
+using namespace vok;
+using namespace vok::testing;
+
+namespace {
+
+const Administration kSwitchLocal{
+    .id = QStringLiteral("default"), .name = QStringLiteral("Local"), .keepsLocal = true};
+const Administration kSwitchStudio{.id = QStringLiteral("studio-1"),
+                                   .name = QStringLiteral("Studio")};
+const Administration kSwitchClient{.id = QStringLiteral("client-2"),
+                                   .name = QStringLiteral("Client")};
+// Known to every set of books, and one known only to Local.
+const Project kSwitchDrawing{.serial = QStringLiteral("2024-001"),
+                             .name = QStringLiteral("Drawing")};
+const Project kSwitchGarden{.serial = QStringLiteral("2024-009"), .name = QStringLiteral("Garden")};
+
+// One computer with three sets of books and a session on Drawing running in Local for 30 min.
+struct SwitchDesk {
+    explicit SwitchDesk(std::shared_ptr<VirtualTime> time)
+        : computer(std::move(time)) {
+        AdministrationRegistry::saveAdministrations({kSwitchLocal, kSwitchStudio, kSwitchClient},
+                                                    *computer.defaults);
+        model = computer.makeModel();
+        model->setVolumes([] { return Volumes({}, {}, QString()); });
+        run(model->bootstrap());
+        for (const Administration& other : {kSwitchStudio, kSwitchClient})
+            EntryStore(model->databasePath(other.id)).addManualProject(kSwitchDrawing);
+        addProjects(*model, {kSwitchDrawing, kSwitchGarden});
+        run(model->start(kSwitchDrawing));
+        first = model->tracker()->current()->id;
+        computer.time->advance(30 * 60);
+        QDir().mkpath(folder());
+    }
+
+    QString folder() const { return computer.root.filePath(QStringLiteral("share/studio")); }
+
+    Computer computer;
+    std::unique_ptr<AppModel> model;
+    QString first;
+};
+
+class BooksSwitchTest : public ::testing::Test {
+protected:
+    EarlierJobsEnded earlierJobsEnded;
+};
+
+TEST_F(BooksSwitchTest, WhatMeetsASwitchEndsInOneSetOfBooksAndSaysWhatHappened) {
+    using Act = std::function<void(SwitchDesk&)>;
+    // Asks for `during` while a switch to Studio waits on a history read, then lets it end.
+    const auto duringSwitch = [](std::function<QCoro::Task<>(AppModel&)> during) -> Act {
+        return [during](SwitchDesk& d) {
+            std::optional<QCoro::Task<>> switching;
+            std::optional<QCoro::Task<>> asked;
+            {
+                HeldQueue reading(HistoryTestHooks::queue(*d.model));
+                switching = d.model->switchTo(kSwitchStudio);
+                asked = during(*d.model);
+            }
+            run(std::move(*switching));
+            run(std::move(*asked));
+        };
+    };
+    const auto refuse = [](SwitchDesk& d) { refuseWrites(*d.model->store()); };
+    const QString full = QStringLiteral("Could not stop the session: database or disk is full.");
+    const struct {
+        const char* what;
+        Act act;
+        QString open;     // the books open at the end
+        QString running;  // the books with a running session; none when empty
+        bool firstRunsOn; // the session of Local still runs
+        QString status;
+    } rows[] = {
+        {"start on the panel during the switch",
+         duringSwitch([](AppModel& m) { return m.start(kSwitchDrawing); }), "Studio", "Studio",
+         false, QStringLiteral("Switched to Studio.")},
+        {"the hot key during the switch", duringSwitch([](AppModel& m) { return m.toggle(); }),
+         "Studio", "Studio", false, QStringLiteral("Switched to Studio.")},
+        {"Return on an armed project during the switch", duringSwitch([](AppModel& m) {
+             m.arm(kSwitchDrawing);
+             return m.startArmedProject();
+         }),
+         "Studio", "Studio", false, QStringLiteral("Switched to Studio.")},
+        {"a project the books being opened lack",
+         duringSwitch([](AppModel& m) { return m.start(kSwitchGarden); }), "Studio", "", false,
+         QStringLiteral("Garden is not among the projects of Studio, so nothing was started.")},
+        {"the books being left refuse the stop",
+         [&](SwitchDesk& d) {
+             refuse(d);
+             run(d.model->switchTo(kSwitchStudio));
+         },
+         "Local", "Local", true, full},
+        {"a join overtaken by a switch while its folder is looked for",
+         [](SwitchDesk& d) {
+             StudioInvite invite;
+             invite.name = QStringLiteral("Atelier");
+             invite.folderPath = d.folder();
+             std::optional<QCoro::Task<>> joining;
+             {
+                 HeldQueue share(*d.model, d.folder());
+                 joining = d.model->join(invite, QStringLiteral("Bea"));
+                 run(d.model->switchTo(kSwitchClient));
+                 run(d.model->start(kSwitchDrawing));
+             }
+             run(std::move(*joining));
+             ASSERT_EQ(d.model->administrations().size(), 4);
+         },
+         "Client", "Client", false,
+         QStringLiteral("Joined Atelier. Client stays open, as it was chosen meanwhile.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SwitchDesk desk(std::make_shared<VirtualTime>(kWednesdayMorning));
+        AppModel& model = *desk.model;
+        row.act(desk);
+
+        QSet<QString> seen;
+        QStringList running;
+        for (const Administration& books : model.administrations()) {
+            EntryStore store(model.databasePath(books.id));
+            for (const QString& id : store.allIds()) {
+                EXPECT_FALSE(seen.contains(id)) << "in two sets of books: " << id.toStdString();
+                seen.insert(id);
+            }
+            for (const TimeEntry& entry : store.recentEntries(100)) {
+                if (entry.isOpen())
+                    running.append(books.name);
+            }
+        }
+        EXPECT_EQ(running, row.running.isEmpty() ? QStringList() : QStringList{row.running});
+        EXPECT_EQ(model.administration().name, row.open);
+        // The panel shows the running session of the books it shows.
+        EXPECT_EQ(model.tracker()->current(), model.store()->openEntry());
+        EXPECT_EQ(model.tracker()->current() && model.tracker()->current()->id == desk.first,
+                  row.firstRunsOn);
+        ASSERT_TRUE(model.status());
+        EXPECT_EQ(model.status()->text, row.status);
+    }
+}
+
+} // namespace
