@@ -582,6 +582,7 @@ private:
         double hours = 0;
         std::optional<QString> renamedFrom; // the person folder's earlier name, when it moved
         bool wasWritten = false;            // false when the file already held the text
+        bool marked = false;                // sessions were marked handed in
         std::optional<StudioFolderIdentity> identity; // the studio folder as it was found
     };
     QCoro::Task<> autoUploadLoop(Job job);
