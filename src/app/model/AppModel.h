@@ -253,6 +253,11 @@ public:
     // folder before (its drive's address, its identity) is forgotten: the next pass takes
     // them from the folder as it finds it.
     void chooseStudioFolder(const QString& path);
+    // The studio folder is empty and on this computer's own disk, with nothing known of it:
+    // no pass writes there until the person confirms it.
+    bool studioFolderAwaitsConfirmation() const { return m_shareError && m_shareUnconfirmed; }
+    // Takes the empty studio folder as the studio and passes at once.
+    QCoro::Task<> confirmStudioFolder();
     // Asks the desktop to mount the remembered network drive of the studio folder.
     void connectStudioDrive();
     // Why the studio folder cannot be reached, while the connection says so. Looks at the
@@ -272,6 +277,10 @@ public:
     QCoro::Task<std::optional<QString>> saveInvite(StudioInvite invite, QString path);
     // The mount table the studio operations consult; tests hand in their own.
     void setVolumes(std::function<Volumes()> volumes) { m_volumes = std::move(volumes); }
+    // Tells whether a folder is on the root or home file system; tests stand in for it.
+    void setSystemDriveTest(std::function<bool(const QString&)> test) {
+        m_onSystemDrive = std::move(test);
+    }
 
     // --- Export, import and opened files ---
     // Writes an hours archive of the open books to a file chosen in a save panel.
@@ -579,6 +588,7 @@ private:
         double hours = 0;
         std::optional<QString> renamedFrom; // the person folder's earlier name, when it moved
         bool wasWritten = false;            // false when the file already held the text
+        bool marked = false;                // sessions were marked handed in
         std::optional<StudioFolderIdentity> identity; // the studio folder as it was found
     };
     QCoro::Task<> autoUploadLoop(Job job);
@@ -611,6 +621,8 @@ private:
         std::optional<StudioFolderIdentity> remembered;
         QString address;
         std::function<Volumes()> volumes;
+        std::function<bool(const QString&)> onSystemDrive;
+        bool confirmed = false; // the person chose or confirmed this folder here
         // StudioFolderIdentity::require with a mount table read now; throws NotTheStudio.
         std::optional<StudioFolderIdentity> operator()(const QString& folder) const;
     };
@@ -618,6 +630,11 @@ private:
     // Keeps the identity a pass found, while its folder is the chosen one.
     void rememberFolderIdentity(const std::optional<StudioFolderIdentity>& identity);
     std::function<Volumes()> m_volumes = &Volumes::system;
+    std::function<bool(const QString&)> m_onSystemDrive = &StudioFolderIdentity::onSystemDrive;
+    // The folder the person chose or confirmed in this run: taken even while it is empty.
+    std::optional<QString> m_confirmedStudioFolder;
+    // The last pass failed only because an empty local folder waits for confirmation.
+    bool m_shareUnconfirmed = false;
     int m_exportLimit = exportLimit;
     friend struct StudioTestHooks;
 

@@ -80,6 +80,46 @@ void putInPlace(const QString& personFolder, const QString& file, const QByteArr
         throw FileError(QStringLiteral("Could not replace"), file, errno);
 }
 
+// The periods of the other handed-in kind that share time with this one: the one or two
+// months a week touches, or the weeks of a month.
+QList<TimesheetPeriod> overlapping(const TimesheetPeriod& period) {
+    using Kind = TimesheetPeriod::Kind;
+    const Calendar calendar = TimesheetPeriod::calendar();
+    const Kind other = period.kind == Kind::week ? Kind::month : Kind::week;
+    const Instant last = period.end(calendar);
+    QList<TimesheetPeriod> periods;
+    for (TimesheetPeriod it(other, period.start, calendar); it.start <= last;
+         it = it.offset(1, calendar))
+        periods << it;
+    return periods;
+}
+
+// The sheet of a period as the books hold it now. Up to the next period's start, so a
+// session begun within the period's last second is on its sheet too.
+Timesheet sheetFromBooks(EntryStore& store, const TimesheetPeriod& period, const QString& person) {
+    return Timesheet(period, person, finished(store.entries(period.start, period.offset(1).start)));
+}
+
+// Whether the file already holds exactly this text.
+bool holds(const QString& file, const QString& text) {
+    const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
+    const auto held = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
+    return held && held->normalized(QString::NormalizationForm_C) ==
+                       text.normalized(QString::NormalizationForm_C);
+}
+
+// Clears the mark of sessions deleted since they were handed in, now that the period's sheet
+// no longer lists them.
+void forgetDeleted(EntryStore& store, const TimesheetPeriod& period) {
+    const Instant to = period.offset(1).start;
+    QStringList deleted;
+    for (const TimeEntry& entry : store.deletedEntries(period.start, to))
+        if (entry.startedAt < to)
+            deleted << entry.id;
+    if (!deleted.isEmpty())
+        store.clearUploaded(deleted);
+}
+
 } // namespace
 
 // --- The loop and the automatic pass ---
@@ -136,7 +176,7 @@ QCoro::Task<> AppModel::autoUploadNow() {
             // The rest of the list belongs to books that are no longer open.
             if (!sameBooks())
                 co_return;
-            wroteAny = wroteAny || written.wasWritten;
+            wroteAny = wroteAny || written.wasWritten || written.marked;
         }
     } catch (const std::exception& error) {
         failure = describe(error);
@@ -206,43 +246,47 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
         // Nothing is written, and nothing marked handed in, in a folder that is not the
         // studio folder it was.
         const std::optional<StudioFolderIdentity> identity = check(folder);
-        // Up to the next period's start, so a session begun within the period's last
-        // second is on its sheet too.
-        const Instant from = period.start;
-        const Instant to = period.offset(1).start;
-        const Timesheet sheet(period, person, finished(store->entries(from, to)));
+        const Timesheet sheet = sheetFromBooks(*store, period, person);
         const TimesheetFolder::Resolution resolution =
             TimesheetFolder::resolve(folder, person, machineId);
         const QString file = Timesheet::file(resolution.folder, period);
         const QString text = sheet.csv();
-        const WrittenTimesheet result{.hours = sheet.totalHours(),
-                                      .renamedFrom = resolution.renamedFrom,
-                                      .wasWritten = true,
-                                      .identity = identity};
-        if (!force) {
-            const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
-            const auto held = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
-            if (held && held->normalized(QString::NormalizationForm_C) ==
-                            text.normalized(QString::NormalizationForm_C))
-                return {result.hours, result.renamedFrom, false, identity};
+        const bool write = force || !holds(file, text);
+        if (write) {
+            putInPlace(resolution.folder, file, text.toUtf8());
+            if (probe)
+                probe();
         }
-        putInPlace(resolution.folder, file, text.toUtf8());
-        if (probe)
-            probe();
+        // One mark per session stands for both its week's and its month's sheet: the sheets of
+        // the other kind handed in before are brought up to date before anything is marked.
+        for (const TimesheetPeriod& other : overlapping(period)) {
+            const QString otherFile = Timesheet::file(resolution.folder, other);
+            if (StudioFiles::type(otherFile) != StudioFiles::Type::regular)
+                continue;
+            const QString otherText = sheetFromBooks(*store, other, person).csv();
+            if (!holds(otherFile, otherText))
+                putInPlace(resolution.folder, otherFile, otherText.toUtf8());
+            forgetDeleted(*store, other);
+        }
         // A session edited while its sheet was being written stays in need of hand-in.
-        store->markUploadedIfUnchanged(sheet.entries, Clock::now());
-        QStringList deleted;
-        for (const TimeEntry& entry : store->deletedEntries(from, to))
-            if (entry.startedAt < to)
-                deleted << entry.id;
-        store->clearUploaded(deleted);
-        return result;
+        QList<TimeEntry> unmarked;
+        for (const TimeEntry& entry : sheet.entries)
+            if (needsHandingIn(entry))
+                unmarked << entry;
+        if (!unmarked.isEmpty())
+            store->markUploadedIfUnchanged(unmarked, Clock::now());
+        forgetDeleted(*store, period);
+        return {.hours = sheet.totalHours(),
+                .renamedFrom = resolution.renamedFrom,
+                .wasWritten = write,
+                .marked = !unmarked.isEmpty(),
+                .identity = identity};
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     const WrittenTimesheet written = co_await queue->run(work);
     if (self)
         rememberFolderIdentity(written.identity);
-    if (written.wasWritten && self)
+    if ((written.wasWritten || written.marked) && self)
         tracker->reload();
     co_return written;
 }

@@ -70,10 +70,12 @@ QCoro::Task<> AppModel::shareNow(bool quiet, bool force) {
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     std::optional<PassOutcome> outcome;
     std::optional<QString> failure;
+    bool unconfirmed = false;
     try {
         outcome = co_await queue->run(work);
     } catch (const std::exception& error) {
         failure = describe(error);
+        unconfirmed = dynamic_cast<const StudioFolderIdentity::Unconfirmed*>(&error) != nullptr;
     }
     if (!self)
         co_return;
@@ -82,6 +84,7 @@ QCoro::Task<> AppModel::shareNow(bool quiet, bool force) {
         co_return;
     }
     if (failure) {
+        m_shareUnconfirmed = unconfirmed;
         setShareError(*failure);
         if (!quiet)
             setStatus(StatusMessage::failure(*failure));
@@ -91,6 +94,7 @@ QCoro::Task<> AppModel::shareNow(bool quiet, bool force) {
 
     const SharedFolderSync::Summary summary = outcome->summary;
     setShareSummary(summary);
+    m_shareUnconfirmed = false;
     setShareError(std::nullopt);
     setLastSharedAt(Clock::now());
     rememberVolumeAddress(outcome->remountAddress);
@@ -123,8 +127,10 @@ void AppModel::rememberVolumeAddress(const std::optional<QString>& address) {
 }
 
 AppModel::FolderCheck AppModel::folderCheck() const {
+    const std::optional<QString> folder = m_settings->sharedFolder();
     return {StudioFolderIdentity::decode(m_settings->sharedFolderIdentity()),
-            m_settings->sharedVolumeAddress(), m_volumes};
+            m_settings->sharedVolumeAddress(), m_volumes, m_onSystemDrive,
+            folder && m_confirmedStudioFolder == folder};
 }
 
 std::optional<StudioFolderIdentity> AppModel::FolderCheck::operator()(const QString& folder) const {
@@ -134,8 +140,12 @@ std::optional<StudioFolderIdentity> AppModel::FolderCheck::operator()(const QStr
     } catch (const std::exception&) {
         // An unreadable mount table leaves the drive unknown; the folder is still checked.
     }
+    // A share that is down leaves its bare mount point on this computer's own disk.
+    using Empty = StudioFolderIdentity::EmptyLocalFolder;
+    const Empty localEmpty =
+        !confirmed && onSystemDrive && onSystemDrive(folder) ? Empty::refused : Empty::taken;
     return StudioFolderIdentity::require(folder, remembered, address,
-                                         table ? *table : Volumes({}, {}, QString()));
+                                         table ? *table : Volumes({}, {}, QString()), localEmpty);
 }
 
 void AppModel::rememberFolderIdentity(const std::optional<StudioFolderIdentity>& identity) {
@@ -152,8 +162,22 @@ void AppModel::chooseStudioFolder(const QString& path) {
     m_settings->setSharedVolumeAddress(QString());
     m_settings->setSharedFolderPath(path);
     m_settings->setSharedSyncEnabled(true);
+    // Chosen here and now, so an empty folder is meant to become the studio.
+    m_confirmedStudioFolder = m_settings->sharedFolder();
     // The exchange object holds the folder it was made with.
     m_sharedFolderSync.reset();
+}
+
+QCoro::Task<> AppModel::confirmStudioFolder() {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder)
+        co_return;
+    m_confirmedStudioFolder = folder;
+    QPointer<AppModel> self(this);
+    co_await shareNow(false, false);
+    if (!self)
+        co_return;
+    co_await autoUploadNow();
 }
 
 // --- The loop ---

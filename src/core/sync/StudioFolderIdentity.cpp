@@ -4,6 +4,7 @@
 #include "sync/StudioFiles.h"
 #include "sync/StudioRecord.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,22 @@ QString nothingWritten() {
 }
 
 } // namespace
+
+StudioFolderIdentity::Unconfirmed::Unconfirmed()
+    : NotTheStudio(QStringLiteral("Studio folder empty: is its drive connected?")) {}
+
+bool StudioFolderIdentity::onSystemDrive(const QString& folder) {
+    struct stat info {};
+    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    for (const QString& system : {QStringLiteral("/"), QDir::homePath()}) {
+        struct stat other {};
+        if (::stat(QFile::encodeName(system).constData(), &other) == 0 &&
+            other.st_dev == info.st_dev)
+            return true;
+    }
+    return false;
+}
 
 QString StudioFolderIdentity::encoded() const {
     const QJsonObject object{{kFolder, folder}, {kPath, resolvedPath}, {kVolume, volumeRoot}};
@@ -67,10 +84,9 @@ std::optional<StudioFolderIdentity> StudioFolderIdentity::of(const QString& fold
     return identity;
 }
 
-std::optional<StudioFolderIdentity>
-StudioFolderIdentity::require(const QString& folder,
-                              const std::optional<StudioFolderIdentity>& rememberedAny,
-                              const QString& rememberedAddress, const Volumes& volumes) {
+std::optional<StudioFolderIdentity> StudioFolderIdentity::require(
+    const QString& folder, const std::optional<StudioFolderIdentity>& rememberedAny,
+    const QString& rememberedAddress, const Volumes& volumes, EmptyLocalFolder localEmpty) {
     const std::optional<StudioFolderIdentity> found = of(folder, volumes);
     if (!found)
         return std::nullopt;
@@ -120,6 +136,8 @@ StudioFolderIdentity::require(const QString& folder,
                     .arg(folder, rememberedAddress) +
                 nothingWritten());
     }
+    if (!holdsStudio && localEmpty == EmptyLocalFolder::refused)
+        throw Unconfirmed();
     return now;
 }
 

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,6 +74,15 @@ protected:
     static void showPeriod(AppModel& model, const TimesheetPeriod& period) {
         model.setPeriod(period);
         model.setPeriodEntries(model.store()->entries(period.start, period.offset(1).start));
+    }
+
+    // A sheet's text without its last column, which tells whether each row had been handed in
+    // when the sheet was written.
+    static std::string withoutHandInColumn(const QString& csv) {
+        QStringList lines = csv.split(u'\n');
+        for (QString& line : lines)
+            line.truncate(std::max(qsizetype(0), line.lastIndexOf(u',')));
+        return lines.join(u'\n').toStdString();
     }
 
     QString sheetOf(AppModel& model, const TimesheetPeriod& period) const {
@@ -405,6 +415,131 @@ TEST_F(HandInTest, AHandInThatEndsAfterASwitchSaysNothingInTheOtherBooks) {
     ASSERT_TRUE(model->status());
     EXPECT_EQ(model->status()->text, QStringLiteral("Switched to Local."));
     EXPECT_FALSE(model->isUploading());
+}
+
+TEST_F(HandInTest, EverySheetHoldsTheSessionsOfItsPeriodWhateverTheOrderOfHandIns) {
+    using Kind = TimesheetPeriod::Kind;
+    enum class Do { track, byHand, pass, blockMonth, unblockMonth };
+    // At a moment of local time: track two hours ending then, hand in by hand the week or
+    // the month holding it, run the automatic pass, or put something in the way of the
+    // month's sheet being replaced.
+    struct Step {
+        int month;
+        int day;
+        int hour;
+        Do what;
+        Kind kind = Kind::week;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"the month by hand, then its last week by hand after the month's end",
+         {{3, 31, 11, Do::track},
+          {3, 31, 12, Do::byHand, Kind::month},
+          {3, 31, 17, Do::track},
+          {4, 2, 10, Do::byHand, Kind::week}}},
+        {"the month by hand, then a week inside it by hand",
+         {{3, 10, 12, Do::track},
+          {3, 11, 12, Do::byHand, Kind::month},
+          {3, 12, 17, Do::track},
+          {3, 13, 10, Do::byHand, Kind::week}}},
+        {"a week by hand, then its month by hand",
+         {{3, 10, 12, Do::track},
+          {3, 11, 12, Do::byHand, Kind::week},
+          {3, 12, 17, Do::track},
+          {3, 13, 10, Do::byHand, Kind::month}}},
+        {"the automatic pass, then the week by hand after the month's end",
+         {{3, 31, 11, Do::track},
+          {3, 31, 12, Do::pass},
+          {3, 31, 17, Do::track},
+          {4, 2, 10, Do::byHand, Kind::week}}},
+        {"a pass that could not replace the month, then a pass after the month's end",
+         {{3, 31, 11, Do::track},
+          {3, 31, 12, Do::pass},
+          {3, 31, 17, Do::track},
+          {3, 31, 17, Do::blockMonth},
+          {3, 31, 18, Do::pass},
+          {3, 31, 18, Do::unblockMonth},
+          {4, 2, 10, Do::pass}}},
+        {"a week by hand, then the automatic pass",
+         {{3, 10, 12, Do::track},
+          {3, 11, 12, Do::byHand, Kind::week},
+          {3, 12, 17, Do::track},
+          {3, 13, 10, Do::pass}}},
+    };
+    const Calendar calendar = TimesheetPeriod::calendar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto caseTime = std::make_shared<VirtualTime>(kWednesdayMorning);
+        QTemporaryDir caseStudio;
+        Computer computer(caseTime);
+        auto model = member(computer, QStringLiteral("Ann Lee"));
+        model->settings()->setSharedFolderPath(caseStudio.path());
+        const auto personFolder = [&]() -> QString {
+            return TimesheetFolder::existingFolder(caseStudio.path(), QStringLiteral("Ann Lee"),
+                                                   model->settings()->machineId());
+        };
+        const auto inTheWay = [&]() -> QString {
+            const TimesheetPeriod month(Kind::month, caseTime->now(), calendar);
+            return Timesheet::file(personFolder(), month) + QStringLiteral(".tmp");
+        };
+        QSet<QString> handedIn;
+        for (const Step& step : c.steps) {
+            caseTime->advance(localTime(2026, step.month, step.day, step.hour) - caseTime->now());
+            switch (step.what) {
+            case Do::track:
+                track(*model, caseTime->now() - 7200, 7200);
+                break;
+            case Do::byHand: {
+                const TimesheetPeriod period(step.kind, caseTime->now(), calendar);
+                showPeriod(*model, period);
+                run(model->uploadTimesheet());
+                ASSERT_EQ(model->status()->kind, StatusMessage::Kind::success)
+                    << model->status()->text.toStdString();
+                handedIn << period.id();
+                break;
+            }
+            case Do::pass:
+                run(model->autoUploadNow());
+                break;
+            case Do::blockMonth:
+                ASSERT_TRUE(QDir().mkpath(inTheWay() + QStringLiteral("/in-the-way")));
+                break;
+            case Do::unblockMonth:
+                ASSERT_TRUE(QDir(inTheWay()).removeRecursively());
+                break;
+            }
+        }
+        EXPECT_EQ(model->autoUploadError(), std::nullopt);
+
+        // Every sheet in the person's folder lists exactly what the books hold for its period.
+        QSet<QString> sheets;
+        QDirIterator files(personFolder(), {QStringLiteral("*.csv")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const std::optional<TimesheetPeriod> period =
+                TimesheetPeriod::fromFileName(QFileInfo(file).fileName(), calendar);
+            ASSERT_TRUE(period) << file.toStdString();
+            sheets << period->id();
+            QList<TimeEntry> sessions;
+            for (const TimeEntry& entry :
+                 model->store()->entries(period->start, period->offset(1).start))
+                if (!entry.isOpen())
+                    sessions << entry;
+            QFile sheet(file);
+            ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+            EXPECT_EQ(
+                withoutHandInColumn(QString::fromUtf8(sheet.readAll())),
+                withoutHandInColumn(Timesheet(*period, QStringLiteral("Ann Lee"), sessions).csv()))
+                << period->id().toStdString();
+        }
+        EXPECT_TRUE(sheets.contains(handedIn)) << sheets.size();
+        EXPECT_GE(sheets.size(), 2);
+        EXPECT_TRUE(model->store()->entriesNeedingUpload().isEmpty());
+    }
 }
 
 TEST_F(HandInTest, TheStateOfTheShownPeriod) {

@@ -194,6 +194,8 @@ public:
 
     std::unique_ptr<AppModel> makeModel() {
         auto model = std::make_unique<AppModel>(defaults, desktop(), dataFolder);
+        // Temporary studio folders stand for shares; tests of the system drive say otherwise.
+        model->setSystemDriveTest([](const QString&) { return false; });
         // Update checks knock on a closed port here, never on the maker's server.
         model->setUpdateSource({.server = {QStringLiteral("127.0.0.1"),
                                            QUrl(QStringLiteral("https://127.0.0.1:9/latest.json")),

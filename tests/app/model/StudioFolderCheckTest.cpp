@@ -219,6 +219,81 @@ TEST_F(StudioFolderCheckTest, SettingsFromBeforeTakeTheIdentityAtTheFirstPassTha
     }
 }
 
+TEST_F(StudioFolderCheckTest, AnEmptyFolderOnThisComputersDiskWaitsUntilThePersonConfirmsIt) {
+    // Settings from before identities were kept, with no share's address either.
+    struct Case {
+        const char* name;
+        bool onSystemDrive;
+        bool studioThere;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"an empty folder on the root or home file system", true, false, false},
+        {"the studio found on the root or home file system", true, true, true},
+        {"an empty folder on a drive of its own", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(mountPoint).removeRecursively();
+        ASSERT_TRUE(
+            QDir().mkpath(c.studioThere ? mountPoint + QStringLiteral("/.vok") : mountPoint));
+        *mounted = false;
+        makeMember(mountPoint);
+        model->settings()->setSharedFolderIdentity(QString());
+        model->settings()->setSharedVolumeAddress(QString());
+        model->setSystemDriveTest([on = c.onSystemDrive](const QString&) { return on; });
+        const TimeEntry session = track(time->now() - 7200, 1800);
+        time->advance(60);
+        passes();
+
+        EXPECT_EQ(model->settings()->sharedFolderIdentity().isEmpty(), !c.taken);
+        EXPECT_EQ(model->studioFolderAwaitsConfirmation(), !c.taken);
+        EXPECT_EQ(model->store()->entry(session.id)->uploadedAt.has_value(), c.taken);
+        if (!c.taken) {
+            EXPECT_TRUE(isEmptyFolder(mountPoint));
+            expectNotConnected("Studio folder empty: is its drive connected?");
+            EXPECT_EQ(model->connection().error,
+                      QStringLiteral("Studio folder empty: is its drive connected?"));
+            // By hand too: the reason where the person is looking, nothing written.
+            showWeek();
+            run(model->uploadTimesheet());
+            ASSERT_TRUE(model->status());
+            EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+            EXPECT_EQ(model->status()->text, model->connection().error);
+            EXPECT_TRUE(isEmptyFolder(mountPoint));
+        } else {
+            EXPECT_EQ(model->connection().kind, Connection::Kind::shareReachable);
+        }
+    }
+
+    // The person says the empty folder is the studio: it becomes one, and the hours go up.
+    QDir(mountPoint).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    makeMember(mountPoint);
+    model->settings()->setSharedFolderIdentity(QString());
+    model->settings()->setSharedVolumeAddress(QString());
+    model->setSystemDriveTest([](const QString&) { return true; });
+    const TimeEntry session = track(time->now() - 7200, 1800);
+    time->advance(60);
+    passes();
+    ASSERT_TRUE(model->studioFolderAwaitsConfirmation());
+    run(model->confirmStudioFolder());
+    EXPECT_FALSE(model->studioFolderAwaitsConfirmation());
+    EXPECT_EQ(model->connection().kind, Connection::Kind::shareReachable);
+    EXPECT_TRUE(QDir(mountPoint + QStringLiteral("/.vok")).exists());
+    EXPECT_FALSE(model->settings()->sharedFolderIdentity().isEmpty());
+    EXPECT_TRUE(handedIn(mountPoint).contains(session.id));
+    EXPECT_TRUE(model->store()->entriesNeedingUpload().isEmpty());
+
+    // A folder chosen on the Studio page is confirmed by the choice.
+    const QString chosen = root.filePath(QStringLiteral("chosen"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    model->chooseStudioFolder(chosen);
+    run(model->shareNow(true, false));
+    EXPECT_EQ(model->connection().kind, Connection::Kind::shareReachable);
+    EXPECT_TRUE(QDir(chosen + QStringLiteral("/.vok")).exists());
+}
+
 TEST_F(StudioFolderCheckTest, ChoosingAFolderForgetsWhatWasKnownOfTheOldOne) {
     makeMember(mountPoint);
     run(model->shareNow(true, false));

@@ -46,9 +46,11 @@ protected:
     static std::optional<FailureKind> refusal(const QString& folder,
                                               const std::optional<StudioFolderIdentity>& remembered,
                                               const QString& address, const Volumes& table,
-                                              QString* sentence = nullptr) {
+                                              QString* sentence = nullptr,
+                                              StudioFolderIdentity::EmptyLocalFolder localEmpty =
+                                                  StudioFolderIdentity::EmptyLocalFolder::taken) {
         try {
-            if (!StudioFolderIdentity::require(folder, remembered, address, table))
+            if (!StudioFolderIdentity::require(folder, remembered, address, table, localEmpty))
                 return FailureKind::notThere;
             return std::nullopt;
         } catch (const StudioFolderIdentity::NotTheStudio& error) {
@@ -175,6 +177,43 @@ TEST_F(StudioFolderIdentityTest,
     // A mount table that could not be read refuses nothing on the drive's account.
     unmount();
     EXPECT_EQ(refusal(mountPoint, std::nullopt, address, Volumes({}, {}, QString())), std::nullopt);
+}
+
+TEST_F(StudioFolderIdentityTest, AnUnconfirmedEmptyLocalFolderIsRefusedWhileNothingIsRemembered) {
+    using Empty = StudioFolderIdentity::EmptyLocalFolder;
+    const StudioFolderIdentity remembered = *StudioFolderIdentity::of(mountPoint, volumes(false));
+    struct Case {
+        const char* name;
+        bool studioGone;
+        bool remembers;
+        Empty localEmpty;
+        std::optional<FailureKind> expected;
+    };
+    const Case cases[] = {
+        {"empty, nothing remembered, not confirmed", true, false, Empty::refused,
+         FailureKind::notTheStudio},
+        {"empty, nothing remembered, confirmed", true, false, Empty::taken, std::nullopt},
+        {"the studio there, not confirmed", false, false, Empty::refused, std::nullopt},
+        {"the studio there and remembered", false, true, Empty::refused, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.studioGone)
+            unmount();
+        QString sentence;
+        EXPECT_EQ(refusal(mountPoint, c.remembers ? std::optional(remembered) : std::nullopt,
+                          QString(), volumes(false), &sentence, c.localEmpty),
+                  c.expected);
+        if (c.expected) {
+            EXPECT_EQ(sentence, QStringLiteral("Studio folder empty: is its drive connected?"));
+        }
+    }
+
+    // The home folder's own file system counts as this computer's disk; a folder that is not
+    // there is on none.
+    EXPECT_TRUE(StudioFolderIdentity::onSystemDrive(QDir::homePath()));
+    EXPECT_FALSE(StudioFolderIdentity::onSystemDrive(root.filePath(QStringLiteral("missing"))));
 }
 
 } // namespace

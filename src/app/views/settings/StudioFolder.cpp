@@ -100,12 +100,37 @@ QWidget* StudioSettings::folderCard() {
     actions->addStretch(1);
     actions->addWidget(disconnect);
     rows->addLayout(actions);
+
+    // A share that is down leaves an empty folder on this computer's own disk: nothing goes
+    // there until the person says this empty folder is the studio.
+    auto* confirmBox = new QWidget;
+    confirmBox->setObjectName(QStringLiteral("confirmFolder"));
+    auto* confirmRow = new QHBoxLayout(confirmBox);
+    confirmRow->setContentsMargins(0, 0, 0, 0);
+    confirmRow->setSpacing(10);
+    auto* confirmText = new QLabel(
+        QStringLiteral("This folder is empty and on this computer’s own disk, as a network "
+                       "drive that is not connected leaves it. Vok writes nothing there until "
+                       "you use it as the studio folder."));
+    confirmText->setObjectName(QStringLiteral("confirmFolderText"));
+    confirmText->setTextFormat(Qt::PlainText);
+    confirmText->setWordWrap(true);
+    confirmText->setFont(uiFont(12.5));
+    setInk(confirmText, &Palette::secondary);
+    confirmRow->addWidget(confirmText, 1);
+    auto* confirm = button(QStringLiteral("Use This Folder"), "confirmFolderButton");
+    confirmRow->addWidget(confirm, 0, Qt::AlignVCenter);
+    confirmText->setBuddy(confirm);
+    rows->addWidget(confirmBox);
     card->addRow(box);
 
+    connect(confirm, &QPushButton::clicked, this,
+            [this] { letRunOn(m_model.confirmStudioFolder()); });
     connect(choose, &QPushButton::clicked, this, &StudioSettings::chooseFolder);
     connect(reveal, &QPushButton::clicked, this, &StudioSettings::revealContainer);
     connect(disconnect, &QPushButton::clicked, this, &StudioSettings::confirmDisconnect);
-    m_refreshers << [symbol, path, reveal, disconnect](const StudioFacts& facts) {
+    m_refreshers << [symbol, path, reveal, disconnect, confirmBox](const StudioFacts& facts) {
+        confirmBox->setVisible(facts.awaitsConfirmation);
         symbol->setInk(networkIsHealthy(facts) ? Tint(&Palette::secondary) : Tint(&Palette::wrong));
         path->setText(folderLabel(facts), facts.folder.has_value());
         reveal->setEnabled(facts.folder.has_value());

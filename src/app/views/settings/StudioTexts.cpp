@@ -23,7 +23,8 @@ StudioFacts StudioFacts::of(const AppModel& model) {
             .shareError = model.shareError(),
             .summary = model.shareSummary(),
             .autoUploadError = model.autoUploadError(),
-            .lastAutoUploadAt = model.lastAutoUploadAt()};
+            .lastAutoUploadAt = model.lastAutoUploadAt(),
+            .awaitsConfirmation = model.studioFolderAwaitsConfirmation()};
 }
 
 QString otherComputers(int count) {

@@ -23,6 +23,7 @@ struct StudioFacts {
     std::optional<SharedFolderSync::Summary> summary;
     std::optional<QString> autoUploadError;
     std::optional<Instant> lastAutoUploadAt;
+    bool awaitsConfirmation = false; // an empty folder on this computer's disk waits for a yes
 
     static StudioFacts of(const AppModel& model);
 };
