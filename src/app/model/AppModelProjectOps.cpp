@@ -24,9 +24,10 @@ QCoro::Task<> AppModel::updateProject(Project project, QString name, QString cli
     try {
         store->updateProject(project.serial, name, clientName, number);
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        reportFailure(QStringLiteral("save %1").arg(project.name), describe(error));
         co_return;
     }
+    storeTookWrite();
     // The armed project goes with its new number: the reload alone cannot tell a renumbered
     // project from a new one.
     const QString newNumber = trimmedBlanks(number);
@@ -75,9 +76,10 @@ QCoro::Task<std::optional<Project>> AppModel::quickAddProject(QString number, QS
     try {
         store->addManualProject(project);
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        reportFailure(QStringLiteral("add %1").arg(name), describe(error));
         co_return std::nullopt;
     }
+    storeTookWrite();
     m_tracker->reload();
     co_await reloadAllProjects();
     if (!self)
@@ -137,9 +139,11 @@ QCoro::Task<> AppModel::deleteProject(Project project) {
         co_return;
     try {
         store->deleteProject(project.serial);
-    } catch (const std::exception&) {
-        // Nothing to tell: the project is either gone or still listed after the reload.
+    } catch (const std::exception& error) {
+        reportFailure(QStringLiteral("delete %1").arg(project.name), describe(error));
+        co_return;
     }
+    storeTookWrite();
     m_tracker->reload();
     co_await refreshHistory();
 }
@@ -151,9 +155,12 @@ QCoro::Task<> AppModel::setProjectActive(Project project, bool isActive) {
     try {
         store->setProjectActive(project.serial, isActive);
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        reportFailure(isActive ? QStringLiteral("put %1 back in the picker").arg(project.name)
+                               : QStringLiteral("archive %1").arg(project.name),
+                      describe(error));
         co_return;
     }
+    storeTookWrite();
     m_tracker->reload();
     letRunOn(shareNow(true, false));
     setStatus(StatusMessage::success(
