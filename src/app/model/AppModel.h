@@ -200,9 +200,10 @@ public:
     // Saves a session corrected in the editor: of `edited`, only what differs from `opened`
     // (the copy the editor began with) goes onto the session as it is stored now, which then
     // moves to `movingTo` when one is given. A session deleted meanwhile stays deleted and
-    // nothing is saved.
-    QCoro::Task<> saveEditedSession(TimeEntry opened, TimeEntry edited,
-                                    std::optional<Administration> movingTo = std::nullopt);
+    // nothing is saved. Gives the reason when nothing was saved, as the status says it.
+    QCoro::Task<std::optional<QString>>
+    saveEditedSession(TimeEntry opened, TimeEntry edited,
+                      std::optional<Administration> movingTo = std::nullopt);
 
     // --- Projects and tasks ---
     // Every project of the open administration, archived ones included, into allProjects().
