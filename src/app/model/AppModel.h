@@ -98,6 +98,7 @@
     X(SearchRange, searchRange, SearchRange, custom) \
     X(QList<TimeEntry>, searchResults, SearchResults, plain) \
     X(bool, isSearching, IsSearching, plain) \
+    X(std::optional<QString>, searchError, SearchError, plain) \
     X(QList<Project>, allProjects, AllProjects, plain)
 
 #define VOK_MODEL_PROPERTY(Type, name, Name, setter) \
@@ -424,7 +425,7 @@ public:
     // Archives a project (false) or puts it back in the picker (true).
     QCoro::Task<> setProjectActive(Project project, bool isActive);
     // Sessions, tracked seconds and latest start per project number, internal time left out.
-    QCoro::Task<QHash<QString, ProjectUsage>> projectUsage();
+    QCoro::Task<std::optional<QHash<QString, ProjectUsage>>> projectUsage();
 
     // Soft-deletes the sessions in order and offers Undo for them.
     QCoro::Task<> deleteEntries(QList<TimeEntry> entries);

@@ -168,13 +168,15 @@ QCoro::Task<> AppModel::setProjectActive(Project project, bool isActive) {
                  : QStringLiteral("Archived %1.").arg(project.name)));
 }
 
-QCoro::Task<QHash<QString, ProjectUsage>> AppModel::projectUsage() {
+QCoro::Task<std::optional<QHash<QString, ProjectUsage>>> AppModel::projectUsage() {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return QHash<QString, ProjectUsage>();
+    QPointer<AppModel> self(this);
     // Up to 100,000 sessions: counted off the main thread.
     auto work = [store] {
         QHash<QString, ProjectUsage> usage;
+        QString failure;
         try {
             const QHash<QString, EntryStore::ProjectTally> tallies =
                 store->projectTallies(usageLimit, Clock::now());
@@ -183,11 +185,19 @@ QCoro::Task<QHash<QString, ProjectUsage>> AppModel::projectUsage() {
                 usage.insert(
                     it.key(),
                     {.sessions = it->sessions, .total = it->total, .lastTracked = it->lastStarted});
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            failure = describe(error);
         }
-        return usage;
+        return std::pair(usage, failure);
     };
-    co_return co_await onWorker(work);
+    const auto [usage, failure] = co_await onWorker(work);
+    if (failure.isEmpty())
+        co_return usage;
+    // Not counted is not "never used".
+    if (self)
+        self->setStatus(StatusMessage::failure(
+            StatusMessage::couldNot(QStringLiteral("count the sessions"), failure)));
+    co_return std::nullopt;
 }
 
 } // namespace vok

@@ -216,6 +216,39 @@ TEST_F(StoreFailuresTest, AProjectOrTaskWriteTheStoreRefusesSaysWhyUntilOneSucce
     }
 }
 
+// A read that fails is said as such: not "no results", not "never used".
+TEST_F(StoreFailuresTest, AReadThatFailsSaysSo) {
+    Books books(std::make_shared<VirtualTime>(kWednesdayMorning));
+    AppModel& model = *books.model;
+    model.setSearchQuery(QStringLiteral("facade"));
+    books.computer.time->advance(AppModel::searchPauseSeconds);
+    ASSERT_TRUE(settle([&] { return !model.isSearching(); }));
+    ASSERT_EQ(model.searchResults().size(), 1);
+    EXPECT_EQ(model.searchError(), std::nullopt);
+    ASSERT_TRUE(run(model.projectUsage()));
+
+    breakTable(*model.store(), QStringLiteral("entries"));
+    model.setSearchQuery(QStringLiteral("fac"));
+    books.computer.time->advance(AppModel::searchPauseSeconds);
+    ASSERT_TRUE(settle([&] { return !model.isSearching(); }));
+    EXPECT_TRUE(model.searchResults().isEmpty());
+    ASSERT_TRUE(model.searchError());
+    EXPECT_THAT(model.searchError()->toStdString(), ::testing::StartsWith("Could not search: "));
+    EXPECT_THAT(model.searchError()->toStdString(), ::testing::HasSubstr("entries"));
+
+    EXPECT_EQ(run(model.projectUsage()), std::nullopt);
+    ASSERT_TRUE(model.status());
+    EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
+    EXPECT_THAT(model.status()->text.toStdString(),
+                ::testing::StartsWith("Could not count the sessions: "));
+
+    // An emptied field leaves nothing to have failed.
+    model.setSearchQuery(QString());
+    books.computer.time->advance(AppModel::searchPauseSeconds);
+    ASSERT_TRUE(settle([&] { return !model.isSearching(); }));
+    EXPECT_EQ(model.searchError(), std::nullopt);
+}
+
 TEST_F(StoreFailuresTest, TheRefusalStaysSaidUntilAWriteSucceeds) {
     auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
     Books books(time);
