@@ -11,6 +11,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace vok {
 
@@ -46,6 +49,74 @@ void addMessage(QFileDialog& dialog, const QString& message) {
     for (const Placed& p : std::as_const(placed))
         grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
 }
+
+// The question every save panel asks before a file is replaced, about the name that is
+// written: the panels themselves ask about the name typed, which may lack its type.
+bool mayReplace(QWidget* parent, const QString& path) {
+    const QFileInfo file(path);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Replace the file?"),
+                    QStringLiteral("\u201c%1\u201d already exists. Do you want to replace it?")
+                        .arg(file.fileName()),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("replaceQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(
+        QStringLiteral("A file with this name is already in \u201c%1\u201d. Replacing it "
+                       "overwrites what it holds.")
+            .arg(file.dir().dirName()));
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    replace->setObjectName(QStringLiteral("replaceButton"));
+    QPushButton* keep = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+// A file, or a link to one, is in the way of a save to `path`.
+bool taken(const QString& path) {
+    const QFileInfo file(path);
+    return file.exists() || file.isSymLink();
+}
+
+// Qt's own panel asks its question in accept(), about the typed name with Qt's rule for the
+// type. This panel asks instead, about the name that will be written, and stays open on "no".
+class SavePanel final : public QFileDialog {
+public:
+    SavePanel(QWidget* parent, const QString& title, const QString& directory,
+              const QString& suffix)
+        : QFileDialog(parent, title, directory)
+        , m_suffix(suffix) {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setDefaultSuffix(suffix);
+    }
+
+    // The written name the person agreed to replace in this panel, if any.
+    const QString& confirmed() const { return m_confirmed; }
+
+    void accept() override {
+        // A desktop chooser has closed by now: it was asked, and the caller asks after it.
+        const bool ours = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) &&
+                          !testAttribute(Qt::WA_DontShowOnScreen);
+        const QStringList files = selectedFiles();
+        if (ours && files.size() == 1 && !QFileInfo(files.constFirst()).isDir()) {
+            const QString written = FileDialogs::withDefaultSuffix(files.constFirst(), m_suffix);
+            if (taken(written) && written != m_confirmed) {
+                if (!mayReplace(this, written))
+                    return;
+                m_confirmed = written;
+            }
+            // Asked once, about the written name: Qt's question would be about the typed one.
+            setOption(QFileDialog::DontConfirmOverwrite);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString m_suffix;
+    QString m_confirmed;
+};
 
 } // namespace
 
@@ -97,17 +168,26 @@ std::optional<QString> WidgetFileDialogs::run(QFileDialog& dialog, const Request
 }
 
 std::optional<QString> WidgetFileDialogs::chooseSaveFile(const Request& request) {
-    QFileDialog dialog(m_parent, request.title, startIn(request));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.suggestedName.isEmpty())
-        dialog.selectFile(request.suggestedName);
-    const std::optional<QString> chosen = run(dialog, request);
-    if (!chosen)
-        return std::nullopt;
-    // Qt adds the suffix only to names without any dot, and a portal not at all.
-    return withDefaultSuffix(*chosen, request.defaultSuffix);
+    Request asked = request;
+    for (;;) {
+        SavePanel dialog(m_parent, asked.title, startIn(asked), asked.defaultSuffix);
+        if (!asked.suggestedName.isEmpty())
+            dialog.selectFile(asked.suggestedName);
+        const std::optional<QString> chosen = run(dialog, asked);
+        if (!chosen)
+            return std::nullopt;
+        // Qt adds the suffix only to names without any dot, and a portal not at all.
+        const QString written = withDefaultSuffix(*chosen, asked.defaultSuffix);
+        // A panel asked about the name as it came back; one that came back without its type
+        // was asked about another file.
+        if (written == *chosen || written == dialog.confirmed() || !taken(written) ||
+            mayReplace(m_parent, written))
+            return written;
+        // Kept: back to the panel, with the name as it was typed.
+        const QFileInfo typed(*chosen);
+        asked.directory = typed.absolutePath();
+        asked.suggestedName = typed.fileName();
+    }
 }
 
 std::optional<QString> WidgetFileDialogs::chooseOpenFile(const Request& request) {

@@ -98,6 +98,7 @@
     X(SearchRange, searchRange, SearchRange, custom) \
     X(QList<TimeEntry>, searchResults, SearchResults, plain) \
     X(bool, isSearching, IsSearching, plain) \
+    X(std::optional<QString>, searchError, SearchError, plain) \
     X(QList<Project>, allProjects, AllProjects, plain)
 
 #define VOK_MODEL_PROPERTY(Type, name, Name, setter) \
@@ -200,9 +201,10 @@ public:
     // Saves a session corrected in the editor: of `edited`, only what differs from `opened`
     // (the copy the editor began with) goes onto the session as it is stored now, which then
     // moves to `movingTo` when one is given. A session deleted meanwhile stays deleted and
-    // nothing is saved.
-    QCoro::Task<> saveEditedSession(TimeEntry opened, TimeEntry edited,
-                                    std::optional<Administration> movingTo = std::nullopt);
+    // nothing is saved. Gives the reason when nothing was saved, as the status says it.
+    QCoro::Task<std::optional<QString>>
+    saveEditedSession(TimeEntry opened, TimeEntry edited,
+                      std::optional<Administration> movingTo = std::nullopt);
 
     // --- Projects and tasks ---
     // Every project of the open administration, archived ones included, into allProjects().
@@ -432,7 +434,7 @@ public:
     // Archives a project (false) or puts it back in the picker (true).
     QCoro::Task<> setProjectActive(Project project, bool isActive);
     // Sessions, tracked seconds and latest start per project number, internal time left out.
-    QCoro::Task<QHash<QString, ProjectUsage>> projectUsage();
+    QCoro::Task<std::optional<QHash<QString, ProjectUsage>>> projectUsage();
 
     // Soft-deletes the sessions in order and offers Undo for them.
     QCoro::Task<> deleteEntries(QList<TimeEntry> entries);

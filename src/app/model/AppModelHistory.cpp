@@ -281,38 +281,56 @@ QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
                                    .arg(coarseString(entry.duration(Clock::now())), target.name)));
 }
 
-QCoro::Task<> AppModel::saveEditedSession(TimeEntry opened, TimeEntry edited,
-                                          std::optional<Administration> movingTo) {
+QCoro::Task<std::optional<QString>>
+AppModel::saveEditedSession(TimeEntry opened, TimeEntry edited,
+                            std::optional<Administration> movingTo) {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
-        co_return;
+        co_return QStringLiteral("No books are open, so nothing was saved.");
     // Read and written with no await between: nothing can change the row in the meantime.
     TimeEntry session;
+    std::optional<QString> refusal;
+    std::optional<QString> failure;
     try {
         const std::optional<TimeEntry> stored = store->entry(opened.id);
         if (!stored) {
-            setStatus(StatusMessage::failure(
-                QStringLiteral("This session was deleted in the meantime, so nothing was saved.")));
-            co_return;
-        }
-        session = SessionEdit::applied(opened, edited, *stored);
-        // The editor checked its own copy: a stop made meanwhile may end before the new start.
-        if (session.endedAt && *session.endedAt <= session.startedAt) {
-            setStatus(StatusMessage::failure(QStringLiteral("The end time is before the start.")));
-            co_return;
-        }
-        if (!movingTo) {
-            session.uploadedAt.reset(); // a corrected session goes with the next hand-in again
-            store->save(session);
+            refusal =
+                QStringLiteral("This session was deleted in the meantime, so nothing was saved.");
+        } else {
+            session = SessionEdit::applied(opened, edited, *stored);
+            // The editor checked its own copy: a stop made meanwhile may end before the new
+            // start.
+            if (session.endedAt && *session.endedAt <= session.startedAt) {
+                refusal = QStringLiteral("The end time is before the start.");
+            } else if (!movingTo) {
+                session.uploadedAt.reset(); // a corrected session goes with the next hand-in
+                store->save(session);
+            }
         }
     } catch (const std::exception& error) {
-        reportFailure(QStringLiteral("save the session"), describe(error));
-        co_return;
+        failure = describe(error);
     }
-    if (movingTo)
+    if (failure) {
+        reportFailure(QStringLiteral("save the session"), *failure);
+        co_return StatusMessage::couldNot(QStringLiteral("save the session"), *failure);
+    }
+    if (refusal) {
+        setStatus(StatusMessage::failure(*refusal));
+        co_return refusal;
+    }
+    if (movingTo) {
+        // The move says how it went in the status; a failure there is the refusal.
+        QPointer<AppModel> self(this);
+        const QUuid before = m_status ? m_status->id : QUuid();
         co_await moveSession(session, *movingTo);
-    else if (co_await reloadAfterChange())
+        if (self && self->m_status && self->m_status->id != before &&
+            self->m_status->kind == StatusMessage::Kind::failure)
+            co_return self->m_status->text;
+        co_return std::nullopt;
+    }
+    if (co_await reloadAfterChange())
         storeTookWrite();
+    co_return std::nullopt;
 }
 
 } // namespace vok

@@ -25,9 +25,10 @@ QCoro::Task<> AppModel::updateProject(Project project, QString name, QString cli
     try {
         store->updateProject(project.serial, name, clientName, number);
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        reportFailure(QStringLiteral("save %1").arg(project.name), describe(error));
         co_return;
     }
+    storeTookWrite();
     // The armed project goes with its new number: the reload alone cannot tell a renumbered
     // project from a new one.
     const QString newNumber = trimmedBlanks(number);
@@ -76,9 +77,10 @@ QCoro::Task<std::optional<Project>> AppModel::quickAddProject(QString number, QS
     try {
         store->addManualProject(project);
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        reportFailure(QStringLiteral("add %1").arg(name), describe(error));
         co_return std::nullopt;
     }
+    storeTookWrite();
     m_tracker->reload();
     co_await reloadAllProjects();
     if (!self)
@@ -138,9 +140,11 @@ QCoro::Task<> AppModel::deleteProject(Project project) {
         co_return;
     try {
         store->deleteProject(project.serial);
-    } catch (const std::exception&) {
-        // Nothing to tell: the project is either gone or still listed after the reload.
+    } catch (const std::exception& error) {
+        reportFailure(QStringLiteral("delete %1").arg(project.name), describe(error));
+        co_return;
     }
+    storeTookWrite();
     m_tracker->reload();
     co_await refreshHistory();
 }
@@ -152,9 +156,12 @@ QCoro::Task<> AppModel::setProjectActive(Project project, bool isActive) {
     try {
         store->setProjectActive(project.serial, isActive);
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
+        reportFailure(isActive ? QStringLiteral("put %1 back in the picker").arg(project.name)
+                               : QStringLiteral("archive %1").arg(project.name),
+                      describe(error));
         co_return;
     }
+    storeTookWrite();
     m_tracker->reload();
     letRunOn(shareNow(true, false));
     setStatus(StatusMessage::success(
@@ -162,13 +169,15 @@ QCoro::Task<> AppModel::setProjectActive(Project project, bool isActive) {
                  : QStringLiteral("Archived %1.").arg(project.name)));
 }
 
-QCoro::Task<QHash<QString, ProjectUsage>> AppModel::projectUsage() {
+QCoro::Task<std::optional<QHash<QString, ProjectUsage>>> AppModel::projectUsage() {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return QHash<QString, ProjectUsage>();
+    QPointer<AppModel> self(this);
     // Up to 100,000 sessions: counted off the main thread.
     auto work = [store] {
         QHash<QString, ProjectUsage> usage;
+        QString failure;
         try {
             const QHash<QString, EntryStore::ProjectTally> tallies =
                 store->projectTallies(usageLimit, Clock::now());
@@ -177,11 +186,19 @@ QCoro::Task<QHash<QString, ProjectUsage>> AppModel::projectUsage() {
                 usage.insert(
                     it.key(),
                     {.sessions = it->sessions, .total = it->total, .lastTracked = it->lastStarted});
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            failure = describe(error);
         }
-        return usage;
+        return std::pair(usage, failure);
     };
-    co_return co_await onWorker(work);
+    const auto [usage, failure] = co_await onWorker(work);
+    if (failure.isEmpty())
+        co_return usage;
+    // Not counted is not "never used".
+    if (self)
+        self->setStatus(StatusMessage::failure(
+            StatusMessage::couldNot(QStringLiteral("count the sessions"), failure)));
+    co_return std::nullopt;
 }
 
 } // namespace vok

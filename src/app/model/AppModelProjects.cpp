@@ -61,10 +61,10 @@ QCoro::Task<> AppModel::saveTaskList(bool isEnabled, QStringList tasks) {
     try {
         store->saveTaskList(list);
     } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(
-            QStringLiteral("Could not save the tasks. (%1)").arg(describe(error))));
+        reportFailure(QStringLiteral("save the tasks"), describe(error));
         co_return;
     }
+    storeTookWrite();
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     co_await reloadTaskList();

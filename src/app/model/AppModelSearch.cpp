@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
 
+#include "support/Error.h"
 #include "support/TextFolding.h"
 
 #include <QHash>
@@ -42,6 +43,7 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
         co_return;
     if (isBlank(query)) {
         setSearchResults({});
+        setSearchError(std::nullopt);
         setIsSearching(false);
         co_return;
     }
@@ -51,22 +53,26 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     setIsSearching(true);
     const Instant now = Clock::now();
     QList<TimeEntry> found;
+    std::optional<QString> failure;
     try {
         // The store folds and trims the query itself.
         const auto search = [store, query, range, now] {
             return store->search(query, range, now, searchLimit);
         };
         found = co_await queue->run(search);
-    } catch (const std::exception&) {
-        // A failed search shows as no results; there is nothing the user could do about it.
+    } catch (const std::exception& error) {
+        // Said as such: a search that could not read the books found nothing out.
         found.clear();
+        failure = StatusMessage::couldNot(QStringLiteral("search"), describe(error));
     }
     // Only the last search asked for shows: an emptied field wins over a slow search, as a
     // newer query does, and the searching mark stays until that last one ends.
     if (!self || self->m_searchAsked != asked)
         co_return;
-    if (self->m_openBooks == books)
+    if (self->m_openBooks == books) {
         self->setSearchResults(found);
+        self->setSearchError(failure);
+    }
     self->setIsSearching(false);
 }
 

@@ -71,6 +71,8 @@ struct ProjectUsage {
     qint64 sessions = 0;
     double total = 0;
     std::optional<Instant> lastTracked;
+    // False when the sessions could not be read: nothing is known, not "never used".
+    bool counted = true;
     bool operator==(const ProjectUsage&) const = default;
 };
 

@@ -1,10 +1,15 @@
 #include "app/desktop/WidgetFileDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gmock/gmock.h>
@@ -25,8 +30,10 @@ struct Seen {
 };
 
 // Plays the person at the panel once it is open: reads it into `seen`, then `act` answers.
-void atThePanel(const std::shared_ptr<Seen>& seen, const std::function<void(QFileDialog&)>& act) {
-    auto* poll = new QTimer;
+// An `owner` ends the wait with itself, for a panel that may not open.
+void atThePanel(const std::shared_ptr<Seen>& seen, const std::function<void(QFileDialog&)>& act,
+                QObject* owner = nullptr) {
+    auto* poll = new QTimer(owner);
     poll->setInterval(1);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, seen, act] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -49,6 +56,27 @@ void atThePanel(const std::shared_ptr<Seen>& seen, const std::function<void(QFil
 void typeAndConfirm(QFileDialog& dialog, const QString& name) {
     dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
     QMetaObject::invokeMethod(&dialog, "accept");
+}
+
+// Answers each replace question while `owner` lives, recording what it said: ours, or Qt's
+// own about the typed name.
+void answerReplaceQuestion(QObject* owner, const std::shared_ptr<QStringList>& said, bool replace) {
+    auto* poll = new QTimer(owner);
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, poll, [said, replace] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        said->append(box->text());
+        QAbstractButton* yes = box->findChild<QPushButton*>(QStringLiteral("replaceButton"));
+        if (!yes)
+            yes = box->button(QMessageBox::Yes);
+        if (replace && yes)
+            yes->click();
+        else
+            box->reject();
+    });
+    poll->start();
 }
 
 class FileDialogsTest : public ::testing::Test {
@@ -82,6 +110,100 @@ TEST_F(FileDialogsTest, ASavedNameGetsTheFileTypesSuffixUnlessItHasIt) {
         EXPECT_EQ(seen->name, QStringLiteral("Marrowby.vok"));
         EXPECT_EQ(seen->nameFilters, QStringList{QStringLiteral("Vok files (*.vok)")});
         EXPECT_EQ(seen->defaultSuffix, QStringLiteral("vok"));
+    }
+}
+
+// Qt's panel and a desktop chooser that asked about the typed name alone (it came back
+// without its type): either way, the file written is the one the person was asked about.
+TEST_F(FileDialogsTest, ASaveAsksAboutTheFileWrittenBeforeReplacingIt) {
+    ASSERT_TRUE(folder.isValid());
+    struct Case {
+        const char* typed;
+        const char* existing; // nullptr: nothing there
+        const char* written;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"march.2026", "march.2026.csv", "march.2026.csv", true},
+        {"march", "march.csv", "march.csv", true},
+        {"march.", "march.csv", "march.csv", true},
+        {"St. Mary", "St. Mary.csv", "St. Mary.csv", true},
+        {"march.csv", "march.csv", "march.csv", true},
+        {"march.CSV", "march.CSV", "march.CSV", true},
+        // The typed name is not what is written: nothing to ask about.
+        {"march.2026", "march.2026", "march.2026.csv", false},
+        {"march", nullptr, "march.csv", false},
+    };
+    enum class Chooser { qt, desktop };
+    for (const Chooser chooser : {Chooser::qt, Chooser::desktop}) {
+        for (const bool replace : {true, false}) {
+            for (const Case& c : cases) {
+                // The desktop's own chooser asked about a name that came back with its type.
+                const bool ours = chooser == Chooser::qt ||
+                                  QString::fromUtf8(c.typed) != QString::fromUtf8(c.written);
+                SCOPED_TRACE(std::string(c.typed) + (chooser == Chooser::qt ? " qt" : " desktop") +
+                             (replace ? " replace" : " keep"));
+                QTemporaryDir here;
+                ASSERT_TRUE(here.isValid());
+                const QDir dir(here.path());
+                if (c.existing) {
+                    QFile file(dir.filePath(QString::fromUtf8(c.existing)));
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                }
+                const QString typed = QString::fromUtf8(c.typed);
+                auto named = std::make_shared<QStringList>();
+                auto reopened = std::make_shared<Seen>();
+                QObject thisCase;
+                answerReplaceQuestion(&thisCase, named, replace);
+                atThePanel(std::make_shared<Seen>(), [&](QFileDialog& dialog) {
+                    dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                    if (chooser == Chooser::qt) {
+                        QMetaObject::invokeMethod(&dialog, "accept");
+                        // Kept: the panel stays open for another name.
+                        if (dialog.isVisible())
+                            dialog.reject();
+                        return;
+                    }
+                    // As the desktop's chooser does: it adds no type, asked about what it
+                    // returns, and has closed (the panel sees its dialog off the screen).
+                    dialog.setDefaultSuffix(QString());
+                    // Nor does it complete the name from the folder, as Qt's panel does.
+                    dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"))
+                        ->clearSelection();
+                    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    const QSignalBlocker asTyped(name);
+                    name->setText(typed);
+                    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+                    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+                    QMetaObject::invokeMethod(&dialog, "accept");
+                    // Kept: the chooser opens again with the name as typed.
+                    atThePanel(
+                        reopened, [](QFileDialog& again) { again.reject(); }, &thisCase);
+                });
+                const std::optional<QString> path =
+                    dialogs.chooseSaveFile({.title = QStringLiteral("Export tracked time"),
+                                            .suggestedName = QStringLiteral("vok-export.csv"),
+                                            .directory = here.path(),
+                                            .nameFilters = {QStringLiteral("CSV (*.csv)")},
+                                            .defaultSuffix = QStringLiteral("csv")});
+                const QString written = dir.filePath(QString::fromUtf8(c.written));
+                const QStringList question =
+                    c.asked && ours
+                        ? QStringList{QStringLiteral("\u201c%1\u201d already exists. Do you want "
+                                                     "to replace it?")
+                                          .arg(QString::fromUtf8(c.written))}
+                        : QStringList{};
+                EXPECT_EQ(*named, question);
+                if (replace || !c.asked || !ours) {
+                    EXPECT_EQ(path, written);
+                    continue;
+                }
+                EXPECT_EQ(path, std::nullopt);
+                if (chooser == Chooser::desktop) {
+                    EXPECT_FALSE(reopened->nameFilters.isEmpty()) << "the chooser opens again";
+                }
+            }
+        }
     }
 }
 

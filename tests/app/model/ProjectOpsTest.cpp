@@ -282,8 +282,9 @@ TEST_F(ProjectOpsTest, UsageCountsLiveProjectSessionsWithTheRunningOneUpToNow) {
 
     const auto usage = run(model->projectUsage());
 
-    ASSERT_EQ(usage.size(), 1);
-    EXPECT_EQ(usage.value(QStringLiteral("P-1")),
+    ASSERT_TRUE(usage);
+    ASSERT_EQ(usage->size(), 1);
+    EXPECT_EQ(usage->value(QStringLiteral("P-1")),
               (ProjectUsage{.sessions = 2, .total = 3600 + 1800, .lastTracked = now}));
 }
 

@@ -123,9 +123,10 @@ TEST_F(ProjectsAndTasksTest, AFailedSaveKeepsTheOldListAndSaysWhy) {
     ASSERT_TRUE(model->status());
     EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
     EXPECT_THAT(model->status()->text.toStdString(),
-                ::testing::StartsWith("Could not save the tasks. ("));
+                ::testing::StartsWith("Could not save the tasks: "));
     EXPECT_THAT(model->status()->text.toStdString(), ::testing::HasSubstr("meta"));
-    EXPECT_THAT(model->status()->text.toStdString(), ::testing::EndsWith(")"));
+    EXPECT_THAT(model->status()->text.toStdString(), ::testing::EndsWith("."));
+    EXPECT_EQ(model->storeError(), model->status()->text);
 }
 
 TEST_F(ProjectsAndTasksTest, ReloadingTheTaskListFollowsTheStoreAndFallsBackToNone) {

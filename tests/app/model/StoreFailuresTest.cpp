@@ -42,6 +42,19 @@ struct Books {
     TimeEntry logged;
 };
 
+// The project list and the task list refuse every change, as a full disk does.
+void refuseListWrites(EntryStore& store, bool refuse) {
+    SQLiteDatabase raw(store.filePath());
+    for (const char* table : {"projects", "meta"})
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            raw.execute(
+                refuse ? QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN "
+                                        "SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                             .arg(QLatin1String(table), QLatin1String(event))
+                       : QStringLiteral("DROP TRIGGER refuse_%1_%2;")
+                             .arg(QLatin1String(table), QLatin1String(event)));
+}
+
 class StoreFailuresTest : public ::testing::Test {
 protected:
     EarlierJobsEnded earlierJobsEnded;
@@ -142,6 +155,98 @@ TEST_F(StoreFailuresTest, AWriteTheStoreRefusesSaysWhyAndShowsWhatIsStored) {
         EXPECT_EQ(model.historyEntries(),
                   model.store()->entries(model.historyDay(), Calendar::current()));
     }
+}
+
+TEST_F(StoreFailuresTest, AProjectOrTaskWriteTheStoreRefusesSaysWhyUntilOneSucceeds) {
+    using Step = std::function<void(Books&)>;
+    const Step nothing = [](Books&) {};
+    const struct {
+        const char* operation;
+        Step arrange;
+        Step act;
+        QString what;
+    } rows[] = {
+        {"delete", nothing, [](Books& b) { run(b.model->deleteProject(kFacade)); },
+         QStringLiteral("delete Facade")},
+        {"rename", nothing,
+         [](Books& b) {
+             run(b.model->updateProject(kFacade, QStringLiteral("Facade North"), QString(),
+                                        kFacade.serial));
+         },
+         QStringLiteral("save Facade")},
+        {"archive", nothing, [](Books& b) { run(b.model->setProjectActive(kFacade, false)); },
+         QStringLiteral("archive Facade")},
+        {"put back", [](Books& b) { run(b.model->setProjectActive(kFacade, false)); },
+         [](Books& b) { run(b.model->setProjectActive(kFacade, true)); },
+         QStringLiteral("put Facade back in the picker")},
+        {"add", nothing,
+         [](Books& b) {
+             run(b.model->quickAddProject(QStringLiteral("2024-003"), QStringLiteral("Roof"),
+                                          QString()));
+         },
+         QStringLiteral("add Roof")},
+        {"save the tasks", nothing,
+         [](Books& b) { run(b.model->saveTaskList(true, {QStringLiteral("Review")})); },
+         QStringLiteral("save the tasks")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.operation);
+        Books books(std::make_shared<VirtualTime>(kWednesdayMorning));
+        AppModel& model = *books.model;
+        row.arrange(books);
+        const QList<Project> projectsBefore = model.store()->projects(true);
+        const TaskList tasksBefore = model.taskList();
+
+        refuseListWrites(*model.store(), true);
+        row.act(books);
+
+        const QString said = QStringLiteral("Could not %1: %2.").arg(row.what, kFull);
+        ASSERT_TRUE(model.status());
+        EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
+        EXPECT_EQ(model.status()->text, said);
+        EXPECT_EQ(model.storeError(), said);
+        EXPECT_EQ(model.store()->projects(true), projectsBefore);
+        EXPECT_EQ(model.taskList(), tasksBefore);
+
+        refuseListWrites(*model.store(), false);
+        row.act(books);
+        EXPECT_EQ(model.storeError(), std::nullopt);
+        EXPECT_TRUE(model.store()->projects(true) != projectsBefore ||
+                    model.taskList() != tasksBefore);
+    }
+}
+
+// A read that fails is said as such: not "no results", not "never used".
+TEST_F(StoreFailuresTest, AReadThatFailsSaysSo) {
+    Books books(std::make_shared<VirtualTime>(kWednesdayMorning));
+    AppModel& model = *books.model;
+    model.setSearchQuery(QStringLiteral("facade"));
+    books.computer.time->advance(AppModel::searchPauseSeconds);
+    ASSERT_TRUE(settle([&] { return !model.isSearching(); }));
+    ASSERT_EQ(model.searchResults().size(), 1);
+    EXPECT_EQ(model.searchError(), std::nullopt);
+    ASSERT_TRUE(run(model.projectUsage()));
+
+    breakTable(*model.store(), QStringLiteral("entries"));
+    model.setSearchQuery(QStringLiteral("fac"));
+    books.computer.time->advance(AppModel::searchPauseSeconds);
+    ASSERT_TRUE(settle([&] { return !model.isSearching(); }));
+    EXPECT_TRUE(model.searchResults().isEmpty());
+    ASSERT_TRUE(model.searchError());
+    EXPECT_THAT(model.searchError()->toStdString(), ::testing::StartsWith("Could not search: "));
+    EXPECT_THAT(model.searchError()->toStdString(), ::testing::HasSubstr("entries"));
+
+    EXPECT_EQ(run(model.projectUsage()), std::nullopt);
+    ASSERT_TRUE(model.status());
+    EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
+    EXPECT_THAT(model.status()->text.toStdString(),
+                ::testing::StartsWith("Could not count the sessions: "));
+
+    // An emptied field leaves nothing to have failed.
+    model.setSearchQuery(QString());
+    books.computer.time->advance(AppModel::searchPauseSeconds);
+    ASSERT_TRUE(settle([&] { return !model.isSearching(); }));
+    EXPECT_EQ(model.searchError(), std::nullopt);
 }
 
 TEST_F(StoreFailuresTest, TheRefusalStaysSaidUntilAWriteSucceeds) {

@@ -36,6 +36,19 @@ const Registration history("main-history", [](Shot& shot) {
     takeWindow(shot);
 });
 
+// What History did, said in the window with its Undo; at the smallest size too.
+const Registration undo("main-undo", [](Shot& shot) {
+    windowMorning(shot);
+    AppModel& model = shot.model();
+    saveSession(model, windowFacade, shot.time().now() - 5 * 3600, 40 * 60);
+    model.tracker()->reload();
+    run(model.refreshHistory());
+    run(model.deleteEntries({model.historyEntries().first()}));
+    MainWindow window(model);
+    shot.take(window, {}, QSize(1200, 800));
+    shot.take(window, QStringLiteral("smallest"), QSize(900, 600));
+});
+
 const Registration tracking("main-tracking", [](Shot& shot) {
     windowMorning(shot);
     AppModel& model = shot.model();

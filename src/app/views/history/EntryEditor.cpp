@@ -311,6 +311,8 @@ bool EntryEditor::isValid() const {
 }
 
 std::optional<QString> EntryEditor::problem() const {
+    if (m_refusal)
+        return m_refusal;
     return EditorDraft::problem(m_draft, m_conflicts.size());
 }
 
@@ -352,6 +354,8 @@ void EntryEditor::setDraft(TimeEntry draft) {
     const bool spanChanged =
         draft.startedAt != m_draft.startedAt || draft.endedAt != m_draft.endedAt;
     m_draft = std::move(draft);
+    // The refusal was about the draft as it was.
+    m_refusal.reset();
     m_header->setDraft(m_draft);
     refresh();
     if (spanChanged && m_opened)
@@ -364,6 +368,8 @@ void EntryEditor::setMovingTo(std::optional<Administration> movingTo) {
     };
     const bool targetChanged = idOf(movingTo) != idOf(m_movingTo);
     m_movingTo = std::move(movingTo);
+    if (targetChanged)
+        m_refusal.reset();
     m_header->setMovingTo(m_movingTo);
     refresh();
     if (targetChanged && m_opened)
@@ -392,15 +398,33 @@ QCoro::Task<> EntryEditor::checkConflicts(quint64 check) {
 }
 
 void EntryEditor::save() {
-    if (!isValid())
+    if (!isValid() || m_saving)
         return;
+    letRunOn(saveDraft());
+}
+
+QCoro::Task<> EntryEditor::saveDraft() {
+    QPointer<EntryEditor> self(this);
+    m_saving = true;
+    m_refusal.reset();
+    refresh();
     const TimeEntry edited = EditorDraft::forSaving(m_draft);
+    std::optional<QString> refusal;
     if (m_movingTo)
-        letRunOn(
-            m_model.saveEditedSession(EditorDraft::forSaving(m_original), edited, *m_movingTo));
+        refusal = co_await m_model.saveEditedSession(EditorDraft::forSaving(m_original), edited,
+                                                     *m_movingTo);
     else if (m_save)
-        m_save(edited);
-    accept();
+        refusal = co_await m_save(edited);
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (!refusal) {
+        accept();
+        co_return;
+    }
+    // Nothing was written: the sheet stays, with the draft and the reason.
+    m_refusal = refusal;
+    refresh();
 }
 
 void EntryEditor::showEvent(QShowEvent* event) {
@@ -438,10 +462,10 @@ void EntryEditor::refresh() {
     m_notice->setVisible(m_draft.isUploaded());
     m_noticeText->setText(EditorDraft::uploadNotice(m_model.administration(), m_movingTo));
 
-    const std::optional<QString> problem = EditorDraft::problem(m_draft, m_conflicts.size());
-    m_problem->setVisible(problem.has_value());
-    m_problemText->setText(problem.value_or(QString()));
-    m_saveButton->setEnabled(valid);
+    const std::optional<QString> shown = problem();
+    m_problem->setVisible(shown.has_value());
+    m_problemText->setText(shown.value_or(QString()));
+    m_saveButton->setEnabled(valid && !m_saving);
     fitNote();
     fitFooter();
     // The sheet sizes itself at once: sizes cached before a show or hide must go now.
@@ -567,7 +591,7 @@ EntryEditor* openEntryEditor(AppModel& model, const TimeEntry& entry, QWidget* p
     auto* editor = new EntryEditor(
         model, entry,
         [&model, opened](const TimeEntry& edited) {
-            letRunOn(model.saveEditedSession(opened, edited));
+            return model.saveEditedSession(opened, edited);
         },
         parent);
     editor->setAttribute(Qt::WA_DeleteOnClose);

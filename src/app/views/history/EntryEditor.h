@@ -26,11 +26,12 @@ class EditorHeader;
 
 // The sheet that corrects one session: its day, times, pause, note, task and project, with
 // the overlap check; Save hands the edited session to `save`, or moves it to another
-// administration through the model.
+// administration through the model, and closes the sheet once it was saved.
 class EntryEditor : public QDialog {
     Q_OBJECT
 public:
-    using Save = std::function<void(const TimeEntry&)>;
+    // Gives the reason when nothing was saved: the sheet stays open and says it.
+    using Save = std::function<QCoro::Task<std::optional<QString>>(const TimeEntry&)>;
     EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* parent = nullptr);
 
     // The working copy; nothing is written before Save.
@@ -42,7 +43,10 @@ public:
     // The other administration Save moves the session to.
     const std::optional<Administration>& movingTo() const { return m_movingTo; }
     bool isValid() const;
+    // Why the last Save wrote nothing, else what keeps the draft from being saved.
     std::optional<QString> problem() const;
+    // A Save is being written.
+    bool isSaving() const { return m_saving; }
     // Checks started and not yet finished, superseded ones included.
     bool isChecking() const { return m_checksRunning > 0; }
     EditorHeader* header() const { return m_header; }
@@ -68,6 +72,7 @@ private:
     void checkAgain();
     QCoro::Task<> checkConflicts(quint64 check);
     void save();
+    QCoro::Task<> saveDraft();
     void refresh();
     void refreshConflicts();
     void refreshTasks();
@@ -87,6 +92,8 @@ private:
     quint64 m_checks = 0;
     int m_checksRunning = 0;
     bool m_opened = false;
+    bool m_saving = false;
+    std::optional<QString> m_refusal;
 
     EditorHeader* m_header;
     QVBoxLayout* m_form;

@@ -218,6 +218,7 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
         showOlder();
         askOlderWhenKeyChanges();
     });
+    connect(&m_model, &AppModel::searchErrorChanged, this, &SearchView::showContent);
     connect(&m_model, &AppModel::searchResultsChanged, this, [this] {
         showContent();
         askOlderWhenKeyChanges();
@@ -271,16 +272,24 @@ void SearchView::showContent() {
     if (SearchTexts::isBlankQuery(query)) {
         m_content->setCurrentWidget(m_emptyPage);
     } else if (m_model.searchResults().isEmpty()) {
-        if (!m_nothingNote || m_nothingQuery != query) {
-            m_nothingQuery = query;
+        // A search that could not read the books says so, never "No Results".
+        const std::optional<QString>& failure = m_model.searchError();
+        QString key = query;
+        if (failure)
+            key = QStringLiteral("\n") + *failure;
+        if (!m_nothingNote || m_nothingQuery != key) {
+            m_nothingQuery = key;
             delete m_nothingNote;
             if (m_nothingRow) {
                 m_nothingColumn->removeItem(m_nothingRow);
                 delete m_nothingRow;
             }
-            m_nothingNote = new EmptyNote(
-                QStringLiteral("magnifyingglass"), QStringLiteral("No Results for “%1”").arg(query),
-                QStringLiteral("Check the spelling or try a new search."));
+            m_nothingNote =
+                failure ? new EmptyNote(QStringLiteral("exclamationmark.triangle"),
+                                        QStringLiteral("Could not search"), *failure)
+                        : new EmptyNote(QStringLiteral("magnifyingglass"),
+                                        QStringLiteral("No Results for “%1”").arg(query),
+                                        QStringLiteral("Check the spelling or try a new search."));
             m_nothingRow = centred(m_nothingNote);
             m_nothingColumn->insertLayout(1, m_nothingRow);
         }

@@ -56,7 +56,13 @@ void ProjectListing::setProjects(QList<Project> projects, ProjectIndex folded) {
     m_answers.clear();
 }
 
+void ProjectListing::setUsageNotCounted() {
+    setUsage({});
+    m_counted = false;
+}
+
 void ProjectListing::setUsage(QHash<QString, ProjectUsage> usage) {
+    m_counted = true;
     m_usage = std::move(usage);
     m_order.reset();
     m_counts.reset();
@@ -64,6 +70,8 @@ void ProjectListing::setUsage(QHash<QString, ProjectUsage> usage) {
 }
 
 ProjectUsage ProjectListing::usageOf(const Project& project) const {
+    if (!m_counted)
+        return {.counted = false};
     return m_usage.value(project.serial);
 }
 
@@ -76,6 +84,8 @@ bool ProjectListing::holds(Filter filter, const Project& project) const {
     case Filter::unused:
         break;
     }
+    if (!m_counted)
+        return false;
     const auto found = m_usage.constFind(project.serial);
     return found == m_usage.cend() || found->sessions == 0;
 }
@@ -279,7 +289,9 @@ QString ProjectListing::summary() const {
                                   : QStringLiteral("%1 active projects").arg(active)};
     if (archived > 0)
         parts.append(QStringLiteral("%1 archived").arg(archived));
-    if (never != 0)
+    if (!m_counted)
+        parts.append(QStringLiteral("sessions not counted"));
+    else if (never != 0)
         parts.append(QStringLiteral("%1 never used").arg(never));
     return parts.join(QStringLiteral(" · "));
 }
@@ -343,6 +355,10 @@ std::optional<Project> ProjectListing::widestNumberOf(const std::vector<int>& ro
 
 QString ProjectListing::deleteMessage(const Project& project) const {
     const ProjectUsage usage = usageOf(project);
+    if (!usage.counted)
+        return QStringLiteral("Its sessions could not be counted; they stay in your history. It "
+                              "is removed from your picker only. Anyone else who has it keeps "
+                              "it.");
     if (usage.sessions == 0)
         return QStringLiteral("Nothing has ever been tracked against it. It is removed from your "
                               "picker only. Anyone else who has it keeps it.");

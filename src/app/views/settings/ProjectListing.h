@@ -37,6 +37,8 @@ public:
     // takes rather than folding those projects again.
     void setProjects(QList<Project> projects, ProjectIndex folded = {});
     void setUsage(QHash<QString, ProjectUsage> usage);
+    // The sessions could not be counted: no project is called never used.
+    void setUsageNotCounted();
     const QList<Project>& projects() const { return m_projects; }
     const QHash<QString, ProjectUsage>& usage() const { return m_usage; }
     // The usage of a project; nothing tracked when it has no entry.
@@ -86,6 +88,7 @@ private:
 
     QList<Project> m_projects;
     QHash<QString, ProjectUsage> m_usage;
+    bool m_counted = true;
     // Folded "number, client, name" per project, for the search; made at the first search.
     const QStringList& keys() const;
     ProjectIndex m_folded;

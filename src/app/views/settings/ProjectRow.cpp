@@ -120,6 +120,8 @@ QRect ProjectRow::actionsRect(const QRect& row) {
 }
 
 ProjectRow::UsageText ProjectRow::usageText(const ProjectUsage& usage, Instant now) {
+    if (!usage.counted)
+        return {QStringLiteral("not counted"), {}, true};
     if (usage.sessions == 0)
         return {QStringLiteral("never used"), {}, true};
     return {coarseString(usage.total),

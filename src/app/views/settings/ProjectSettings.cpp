@@ -360,13 +360,16 @@ QCoro::Task<> ProjectSettings::load() {
     AppModel* model = &m_model;
     const qint64 take = ++m_loads;
     // The list and the figures are read side by side.
-    QCoro::Task<QHash<QString, ProjectUsage>> figures = model->projectUsage();
+    QCoro::Task<std::optional<QHash<QString, ProjectUsage>>> figures = model->projectUsage();
     co_await model->reloadAllProjects();
-    QHash<QString, ProjectUsage> usage = co_await std::move(figures);
+    std::optional<QHash<QString, ProjectUsage>> usage = co_await std::move(figures);
     // A newer load, started for other books or another project list, owns the figures.
     if (!self || m_loads != take)
         co_return;
-    m_listing.setUsage(std::move(usage));
+    if (usage)
+        m_listing.setUsage(std::move(*usage));
+    else
+        m_listing.setUsageNotCounted();
     refresh();
     // The rows may be the same ones, with new figures.
     m_rows->usageChanged();
@@ -376,12 +379,15 @@ QCoro::Task<> ProjectSettings::reloadAfter(QCoro::Task<> change) {
     QPointer<ProjectSettings> self(this);
     AppModel* model = &m_model;
     co_await std::move(change);
-    QCoro::Task<QHash<QString, ProjectUsage>> figures = model->projectUsage();
+    QCoro::Task<std::optional<QHash<QString, ProjectUsage>>> figures = model->projectUsage();
     co_await model->reloadAllProjects();
-    QHash<QString, ProjectUsage> usage = co_await std::move(figures);
+    std::optional<QHash<QString, ProjectUsage>> usage = co_await std::move(figures);
     if (!self)
         co_return;
-    m_listing.setUsage(std::move(usage));
+    if (usage)
+        m_listing.setUsage(std::move(*usage));
+    else
+        m_listing.setUsageNotCounted();
     refresh();
     // The rows may be the same ones, with new figures.
     m_rows->usageChanged();

@@ -32,13 +32,20 @@ const Project kFacade{.serial = QStringLiteral("2026-014"),
 const Administration kEditorStudio{.id = QStringLiteral("studio-1"),
                                    .name = QStringLiteral("Studio")};
 
+QCoro::Task<std::optional<QString>> sheetSaveSucceeds() {
+    co_return std::nullopt;
+}
+
 // One editor on a session, recording what its save hands on.
 struct Sheet {
     std::optional<TimeEntry> saved;
     EntryEditor editor;
 
     Sheet(AppModel& model, const TimeEntry& entry, OverlapQuery query = {})
-        : editor(model, entry, [this](const TimeEntry& edited) { saved = edited; }) {
+        : editor(model, entry, [this](const TimeEntry& edited) {
+            saved = edited;
+            return sheetSaveSucceeds();
+        }) {
         if (query)
             editor.setOverlapQuery(std::move(query));
         editor.show();
@@ -323,6 +330,42 @@ TEST_F(EntryEditorTest, SaveWritesThroughTheTrackerAndCancelWritesNothing) {
         return !model->historyEntries().isEmpty() &&
                model->historyEntries().first().startedAt == written.startedAt;
     }));
+}
+
+TEST_F(EntryEditorTest, ASaveThatWritesNothingKeepsTheSheetOpenWithTheReason) {
+    const struct {
+        const char* name;
+        std::function<void(const TimeEntry&)> meanwhile;
+        QString reason;
+    } cases[] = {
+        {"deleted meanwhile",
+         [this](const TimeEntry& stored) { run(model->deleteEntries({stored})); },
+         QStringLiteral("This session was deleted in the meantime, so nothing was saved.")},
+        {"refused by the store", [this](const TimeEntry&) { refuseWrites(*model->store()); },
+         QStringLiteral("Could not save the session: database or disk is full.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TimeEntry stored = saved(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 10));
+        QPointer<EntryEditor> editor = openEntryEditor(*model, stored, nullptr);
+        ASSERT_TRUE(settle([&] { return !editor->isChecking(); }));
+        c.meanwhile(stored);
+        editor->findChild<QTextEdit*>("noteField")->setPlainText(QStringLiteral("Sections"));
+        editor->findChild<QPushButton*>("saveButton")->click();
+        ASSERT_TRUE(settle([&] { return !editor || !editor->isSaving(); }));
+
+        ASSERT_TRUE(editor) << "the sheet closed as if saved";
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->problem(), c.reason);
+        EXPECT_EQ(editor->findChild<QLabel*>("problemText")->text(), c.reason);
+        EXPECT_TRUE(editor->findChild<QPushButton*>("saveButton")->isEnabled());
+        EXPECT_EQ(editor->draft().note, QStringLiteral("Sections"));
+        // A changed draft is no longer what was refused.
+        editor->findChild<QTimeEdit*>("fromField")->setTime(QTime(8, 30));
+        EXPECT_NE(editor->problem(), c.reason);
+        editor->close();
+        allowWrites(*model->store());
+    }
 }
 
 TEST_F(EntryEditorTest, ASessionStoppedWhileTheSheetIsOpenStaysStopped) {

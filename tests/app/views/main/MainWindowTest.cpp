@@ -222,6 +222,50 @@ TEST_F(MainWindowTest, FooterShowsTodayOrTheRunningClock) {
     EXPECT_EQ(line(QStringLiteral("trackerLine")), QStringLiteral("1:00:00"));
 }
 
+// History, Search and the settings act in the window, where the panel's line is out of sight.
+TEST_F(MainWindowTest, TheFooterSaysWhatWasDoneWithItsUndo) {
+    addProjects(*model, {facade});
+    const TimeEntry session = saveSession(*model, facade, time->now() - 7200, 1800);
+    model->tracker()->reload();
+    window().resize(1000, 700);
+    window().show();
+    SidebarFooter* footer = window().footer();
+    const auto shows = [&](const char* name) {
+        auto* part = footer->findChild<QWidget*>(QLatin1String(name));
+        return part && part->isVisibleTo(&window());
+    };
+    const auto said = [&] {
+        auto* text = footer->findChild<QWidget*>(QStringLiteral("statusText"));
+        return text ? text->property("text").toString() : QString();
+    };
+    EXPECT_FALSE(shows("statusLine"));
+
+    run(model->deleteEntries({session}));
+    ASSERT_TRUE(shows("statusLine"));
+    EXPECT_EQ(said(), model->status()->text);
+    ASSERT_TRUE(shows("undoButton"));
+    qobject_cast<QAbstractButton*>(footer->findChild<QWidget*>(QStringLiteral("undoButton")))
+        ->click();
+    ASSERT_TRUE(settle([&] { return said() == QStringLiteral("Restored."); }));
+    EXPECT_TRUE(model->store()->entry(session.id).has_value());
+    EXPECT_FALSE(shows("undoButton"));
+
+    model->setStatus(StatusMessage::success(QStringLiteral("Exported 1 session.")));
+    EXPECT_EQ(said(), QStringLiteral("Exported 1 session."));
+    EXPECT_FALSE(shows("undoButton"));
+
+    // A refusal stays said after its message has gone, as in the panel.
+    refuseWrites(*model->store());
+    run(model->deleteEntries({session}));
+    const QString refused = model->status()->text;
+    EXPECT_THAT(refused.toStdString(), ::testing::StartsWith("Could not delete"));
+    time->advance(AppModel::statusSeconds + 1);
+    VirtualTime::drain();
+    EXPECT_EQ(model->status(), std::nullopt);
+    EXPECT_TRUE(shows("statusLine"));
+    EXPECT_EQ(said(), refused);
+}
+
 TEST(SidebarFooterTest, ConnectionTips) {
     EXPECT_EQ(SidebarFooter::connectionTip(Connection::reachable(2)),
               QStringLiteral("Projects are in step with the studio."));

@@ -194,6 +194,21 @@ TEST_F(SearchScreenTest, NothingFoundNamesTheQueryAsTyped) {
     EXPECT_EQ(titles, QStringList({QStringLiteral("No Results for “ nowhere ”")}));
 }
 
+TEST_F(SearchScreenTest, ASearchThatCannotReadTheBooksSaysSo) {
+    work(kSearchFacade, 1, 2);
+    breakTable(*model->store(), QStringLiteral("entries"));
+    type(QStringLiteral("facade"));
+    EXPECT_EQ(currentPage(), QStringLiteral("nothingFound"));
+    QStringList texts;
+    for (auto* label : part("nothingFound")->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_THAT(texts, ::testing::Contains(QStringLiteral("Could not search")));
+    ASSERT_TRUE(model->searchError());
+    EXPECT_THAT(texts, ::testing::Contains(*model->searchError()));
+    EXPECT_THAT(texts, ::testing::Not(::testing::Contains(
+                           QStringLiteral("No Results for \u201cfacade\u201d"))));
+}
+
 TEST_F(SearchScreenTest, WhileASearchRunsTheProgressTakesTheClearButtonsPlace) {
     shown();
     part<QLineEdit>("searchField")->setText(QStringLiteral("facade"));

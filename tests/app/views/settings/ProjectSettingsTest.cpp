@@ -291,6 +291,23 @@ TEST(ProjectListing, LastTrackedCountsCalendarDays) {
     }
 }
 
+TEST(ProjectListing, SessionsThatCouldNotBeCountedAreNotCalledNeverUsed) {
+    ProjectListing listing;
+    listing.setProjects({projectOf("P1", "Roof"), projectOf("P2", "Door", {}, false)});
+    listing.setUsageNotCounted();
+    EXPECT_EQ(listing.summary(),
+              QStringLiteral("1 active project · 1 archived · sessions not counted"));
+    EXPECT_EQ(listing.segmentTitle(Filter::unused), QStringLiteral("Never used"));
+    EXPECT_TRUE(listing.shown(Filter::unused, Sort::name, {}).isEmpty());
+    const Project roof = projectOf("P1", "Roof");
+    EXPECT_EQ(ProjectRow::usageText(listing.usageOf(roof), kWednesdayMorning).first,
+              QStringLiteral("not counted"));
+    EXPECT_FALSE(listing.deleteMessage(roof).startsWith(QStringLiteral("Nothing has ever")));
+
+    listing.setUsage({{"P1", used(1, 60)}});
+    EXPECT_EQ(listing.summary(), QStringLiteral("1 active project · 1 archived · 1 never used"));
+}
+
 TEST(ProjectRow, TheUsageColumnShowsHoursAndWhenOrNeverUsed) {
     const auto never = ProjectRow::usageText(used(0, 0), kWednesdayMorning);
     EXPECT_TRUE(never.isNever);
