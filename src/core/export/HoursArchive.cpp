@@ -278,8 +278,9 @@ JsonValue envelopeOf(const HoursArchive& archive) {
 // Bytes gather in a buffer that goes to the device whenever it holds a few hundred KiB.
 class DeviceSink {
 public:
-    explicit DeviceSink(QIODevice& device)
-        : m_device(device) {
+    DeviceSink(QIODevice& device, qint64 limit)
+        : m_device(device)
+        , m_limit(limit) {
         m_bytes.reserve(kFlushAt + 4096);
     }
     void append(const char* data, qsizetype size) {
@@ -288,6 +289,10 @@ public:
             flush();
     }
     void flush() {
+        m_written += m_bytes.size();
+        if (m_written > m_limit)
+            throw Error(QStringLiteral("These hours are too many for one file: Vok opens files "
+                                       "of up to 2 GB."));
         if (!m_bytes.isEmpty() && m_device.write(m_bytes) != m_bytes.size())
             throw Error(m_device.errorString());
         m_bytes.clear();
@@ -296,6 +301,8 @@ public:
 private:
     static constexpr qsizetype kFlushAt = 256 * 1024;
     QIODevice& m_device;
+    qint64 m_limit;
+    qint64 m_written = 0;
     QByteArray m_bytes;
 };
 
@@ -337,11 +344,11 @@ QByteArray HoursArchive::encoded() const {
                               [&](qsizetype i) { return entries[i].toJson(DateCoding::iso8601); });
 }
 
-qsizetype HoursArchive::write(QIODevice& device, const SessionSource& source) const {
+qsizetype HoursArchive::write(QIODevice& device, const SessionSource& source, qint64 limit) const {
     const PrettyJsonFrame frame(envelopeOf(*this), "entries");
     if (!frame.found())
         throw Error(QStringLiteral("The hours could not be written.")); // never: our own layout
-    DeviceSink out(device);
+    DeviceSink out(device, limit);
     out.append(frame.head().data(), frame.head().size());
     const JsonFormat format{true, true, false};
     qsizetype written = 0;

@@ -72,8 +72,9 @@ struct HoursArchive {
     // Writes to the device the bytes encoded() would give with the finished sessions that
     // `source` hands over in place of `entries`, as they come: neither the sessions nor the
     // file are ever whole in memory. Returns how many sessions it wrote. Throws vok::Error
-    // when the device fails, and what `source` throws.
-    qsizetype write(QIODevice& device, const SessionSource& source) const;
+    // when the device fails, and what `source` throws; throws vok::Error as well once the
+    // file would grow past `limit`, which no Vok would then open.
+    qsizetype write(QIODevice& device, const SessionSource& source, qint64 limit = sizeLimit) const;
 
     // The archive in the bytes, sessions exactly as stored, except that a session whose id is
     // not a UUID is left out and counted. Throws ReadError: tooLarge before any decoding,

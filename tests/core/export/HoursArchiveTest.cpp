@@ -144,6 +144,26 @@ TEST(HoursArchive, AWriteThatTheDeviceRefusesFails) {
                  vok::Error);
 }
 
+TEST(HoursArchive, NothingIsWrittenThatNoVokWouldOpen) {
+    const HoursArchive archive = sampleArchive();
+    const QByteArray whole = archive.encoded();
+    const auto write = [&](qint64 limit) {
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        archive.write(
+            device, [&](const auto& take) { take(archive.entries); }, limit);
+        return device.data();
+    };
+    EXPECT_EQ(write(whole.size()), whole);
+    try {
+        write(whole.size() - 1);
+        ADD_FAILURE() << "wrote past the limit";
+    } catch (const vok::Error& error) {
+        EXPECT_EQ(error.description(), QStringLiteral("These hours are too many for one file: Vok "
+                                                      "opens files of up to 2 GB."));
+    }
+}
+
 TEST(HoursArchive, EqualityComparesTextsByCanonicalEquivalence) {
     HoursArchive precomposed = sampleArchive();
     HoursArchive decomposed = precomposed;
