@@ -251,9 +251,10 @@ try {
   await page.click(`${may} summary`);
   await page.waitForSelector(`${may} table`);
   check('busy: the month counts and totals every row', await text(page, `${may} summary`), 'May 20251000 sessions500.00');
-  check('busy: a page of rows drawn', await mayRows(), 200);
+  const monthPage = await mayRows();
+  check('busy: only the first rows drawn', monthPage > 0 && monthPage < 1000, true);
   // Scrolling to the last drawn row draws the next ones, until every row is there.
-  for (let shown = 200; shown < 1000; shown = await mayRows()) {
+  for (let shown = monthPage; shown < 1000; shown = await mayRows()) {
     await page.locator(`${may} tbody tr`).last().scrollIntoViewIfNeeded();
     await page.waitForFunction(([selector, n]) => document.querySelectorAll(selector).length > n,
       [`${may} tbody tr`, shown]);
@@ -267,7 +268,7 @@ try {
   check('busy: a filter totals every matching row', await html(page, '#lede'),
     '<strong>250.00</strong> across 500 sessions matching \u201canna\u201d.');
   check('busy: the month counts every matching row', await text(page, `${may} summary`), 'May 2025500 sessions250.00');
-  check('busy: and draws a page of them', await mayRows(), 200);
+  check('busy: and draws the first of them alike', await mayRows(), monthPage);
   check('busy: only the matching rows', [...new Set(await column(page, 2))], ['Anna']);
   await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
   check('busy: printing draws every matching row', await mayRows(), 500);

@@ -543,21 +543,23 @@ function rowsHtml(rows) {
   return html;
 }
 
-// An open month's table draws a page of its rows, and the next page whenever its last row
-// comes near the view: a month of thousands of rows would otherwise take seconds to lay out
-// and paint, at opening and at every keystroke. Its summary counts and totals every row.
+// An open month's table draws a screenful or two of its rows, and the next ones whenever its
+// last row comes near the view: a month of thousands of rows would otherwise take seconds to
+// lay out and paint, at opening and at every keystroke. Its summary counts and totals every
+// row.
+const MONTH_PAGE = 50;
 const windows = new WeakMap();
 const nearTheEnd = new IntersectionObserver(seen => {
   for (const entry of seen) {
     if (!entry.isIntersecting) continue;
     nearTheEnd.unobserve(entry.target);
     const table = entry.target.closest("table");
-    if (table) drawMore(table, PAGE);
+    if (table) drawMore(table, MONTH_PAGE);
   }
-}, {rootMargin: "0px 0px 1000px 0px"});
-function monthTableHtml(rows) { return tableHtml(rows.slice(0, PAGE)); }
+}, {rootMargin: "0px 0px 600px 0px"});
+function monthTableHtml(rows) { return tableHtml(rows.slice(0, MONTH_PAGE)); }
 function windowed(table, rows) {
-  windows.set(table, {rows, drawn: Math.min(PAGE, rows.length)});
+  windows.set(table, {rows, drawn: Math.min(MONTH_PAGE, rows.length)});
   watchEnd(table);
 }
 function watchEnd(table) {
