@@ -118,7 +118,8 @@ std::optional<QString> FileDrop::leave(const QString& folder, const QStringList&
 }
 
 void FileDrop::watch() {
-    QDir().mkpath(m_folder);
+    if (!QDir().mkpath(m_folder))
+        return; // no launch can leave anything there either
     m_watcher.addPath(m_folder);
     takeIn();
 }
