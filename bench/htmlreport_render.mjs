@@ -89,6 +89,27 @@ try {
       };
     });
     for (const [name, ms] of Object.entries(timed)) (interactions[name] ||= []).push(ms);
+    // The same as a reader feels it: from the action until the frame that shows it has been
+    // painted. March (some 8,300 rows) is opened afresh, then searched letter by letter.
+    const framed = await page.evaluate(async () => {
+      const frame = () => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const time = async action => { const t = performance.now(); action(); await frame(); return performance.now() - t; };
+      const march = () => document.querySelector('details[data-month="2025-03"]');
+      const toggle = open => { const d = march(); d.open = open; d.dispatchEvent(new Event('toggle')); };
+      toggle(false);
+      await frame();
+      const field = document.getElementById('q');
+      const type = text => time(() => { field.value = text; field.dispatchEvent(new Event('input')); });
+      // The floor: the rest of the page follows every keystroke too.
+      const result = { 'type "c" with every month closed, painted': await type('c') };
+      result['clear with every month closed, painted'] = await type('');
+      result['open March, painted'] = await time(() => toggle(true));
+      for (const text of ['c', 'ca', 'caf', 'cafe', ''])
+        result[`type "${text}" with March open, painted`] = await type(text);
+      result['rows drawn in March'] = march().querySelectorAll('tbody tr').length;
+      return result;
+    });
+    for (const [name, ms] of Object.entries(framed)) (interactions[name] ||= []).push(ms);
     if (run === 0) console.log(`headline: ${times.lede}`);
     await page.close();
   }
@@ -138,7 +159,8 @@ console.log(`navigation start to load event: median ${median(loaded).toFixed(0)}
 console.log(`navigation start to headline and rows painted: median ${median(painted).toFixed(0)} ms ` +
   `(${painted.map(t => t.toFixed(0)).join(', ')})`);
 for (const [name, list] of Object.entries(interactions))
-  console.log(`  ${name}: median ${median(list).toFixed(1)} ms`);
+  console.log(name.startsWith('rows ') ? `  ${name}: ${median(list)}`
+    : `  ${name}: median ${median(list).toFixed(1)} ms`);
 console.log(`renderer main thread CPU for one load to first paint: ${cpuFigures.total.toFixed(0)} ms ` +
   `in all, parsing HTML ${(cpuFigures.ParseHTML || 0).toFixed(0)} ms, ` +
   `running the page's scripts ${(cpuFigures.EvaluateScript || 0).toFixed(0)} ms`);

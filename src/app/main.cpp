@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -52,17 +53,22 @@ int main(int argc, char** argv) {
         paths << QFileInfo(argument).absoluteFilePath();
 
     vok::SingleInstance instance;
-    if (!instance.claim()) {
-        if (instance.handOver(paths))
-            return 0;
-        vok::HandOverFailure::say();
-        return 1;
-    }
     const QString dataFolder = vok::DataFolder::location();
     QLockFile lock(dataFolder + QStringLiteral("/vok.lock"));
-    if (!QDBusConnection::sessionBus().isConnected() && !dataFolder.isEmpty() &&
-        !vok::takeInstanceLock(lock))
+    const QString dropFolder = dataFolder + QStringLiteral("/opening");
+    QString said;
+    switch (vok::startLaunch(instance, lock, dropFolder, paths, &said)) {
+    case vok::Launch::run:
+        break;
+    case vok::Launch::handedOver:
         return 0;
+    case vok::Launch::notAnswered:
+        vok::HandOverFailure::say();
+        return 1;
+    case vok::Launch::alreadyRunning:
+        std::fprintf(stderr, "vok: %s\n", said.toLocal8Bit().constData());
+        return 1;
+    }
 
     // Light or dark as the desktop prefers, GNOME's and Xfce's preference included.
     vok::Appearance appearance(new vok::PortalColourScheme(QDBusConnection::sessionBus(), &app));
@@ -99,9 +105,16 @@ int main(int argc, char** argv) {
             vok.setTray(vok::TrayItem::create(&app));
     });
 
+    // Files from launches that no bus reaches.
+    vok::FileDrop drop(dropFolder);
+    QObject::connect(&drop, &vok::FileDrop::filesOpened, &vok, &vok::VokApp::openFiles);
+    QObject::connect(&drop, &vok::FileDrop::activateRequested, &vok,
+                     qOverload<>(&vok::VokApp::showPanel));
+
     vok::letRunOn(vok.startUp());
     vok.startServices();
     if (!paths.isEmpty())
         vok.openFiles(paths);
+    drop.watch();
     vok::endProgram(vok, instance, QApplication::exec());
 }

@@ -1,6 +1,6 @@
 // Writes the studio report pages that the browser test opens, from made-up records:
-// week.html, month.html, year.html, internal.html, empty.html, many.html and odd.html in the folder
-// given as the only argument, with odd.json: the rows odd.html must read back.
+// week.html, month.html, year.html, busy.html, internal.html, empty.html, many.html and odd.html in
+// the folder given as the only argument, with odd.json: the rows odd.html must read back.
 
 #include "report/HTMLReport.h"
 
@@ -153,6 +153,24 @@ StudioHours::Snapshot many() {
     return snapshot;
 }
 
+// 2025: a busy May of 1,000 half hours, Anna's and Bob's in turn, their notes numbered in day
+// order; nothing else.
+StudioHours::Snapshot busy() {
+    StudioHours::Snapshot snapshot;
+    snapshot.people = {QStringLiteral("Anna"), QStringLiteral("Bob")};
+    for (int i = 0; i < 1000; ++i) {
+        StudioHours::Record r =
+            session(i + 1, i % 2 ? QStringLiteral("Bob") : QStringLiteral("Anna"),
+                    day(2025, 5, 1 + i * 31 / 1000), 1800);
+        r.clientName = QStringLiteral("Acme");
+        r.projectNumber = QStringLiteral("2025-003");
+        r.projectName = QStringLiteral("Catalogue");
+        r.note = QStringLiteral("Row %1").arg(i, 4, 10, QLatin1Char('0'));
+        snapshot.records << r;
+    }
+    return snapshot;
+}
+
 // Week 10 of 2025: one session a day whose texts a page could get wrong: quotes, markup that
 // would close the script element, characters beyond the Basic Multilingual Plane, line and
 // paragraph separators, blanks and empty texts, internal time filed under a client; seconds
@@ -235,6 +253,7 @@ int main(int argc, char** argv) {
               page(week(), Kind::week, 3, 5, QStringLiteral("sessions.csv"))) &&
         write(folder + "/month.html", page(month(), Kind::month, 3, 5, std::nullopt)) &&
         write(folder + "/year.html", page(year(), Kind::year, 6, 1, std::nullopt)) &&
+        write(folder + "/busy.html", page(busy(), Kind::year, 6, 1, std::nullopt)) &&
         write(folder + "/internal.html", page(internal(), Kind::week, 3, 5, std::nullopt)) &&
         write(folder + "/empty.html",
               page(StudioHours::Snapshot(), Kind::week, 3, 5, std::nullopt)) &&

@@ -244,6 +244,36 @@ try {
   check('year: the open month is remembered', await page.locator('details[open]').evaluateAll(d => d.map(e => e.dataset.month)), ['2025-03']);
   await page.close();
 
+  // ---- a busy month in a year: its table draws the rows near the view ----
+  page = await open('busy.html');
+  const may = 'details[data-month="2025-05"]';
+  const mayRows = () => page.locator(`${may} tbody tr`).count();
+  await page.click(`${may} summary`);
+  await page.waitForSelector(`${may} table`);
+  check('busy: the month counts and totals every row', await text(page, `${may} summary`), 'May 20251000 sessions500.00');
+  const monthPage = await mayRows();
+  check('busy: only the first rows drawn', monthPage > 0 && monthPage < 1000, true);
+  // Scrolling to the last drawn row draws the next ones, until every row is there.
+  for (let shown = monthPage; shown < 1000; shown = await mayRows()) {
+    await page.locator(`${may} tbody tr`).last().scrollIntoViewIfNeeded();
+    await page.waitForFunction(([selector, n]) => document.querySelectorAll(selector).length > n,
+      [`${may} tbody tr`, shown]);
+  }
+  const mayNotes = await column(page, 8);
+  check('busy: scrolling drew every row once, in day order',
+    [mayNotes.length, new Set(mayNotes).size, sorted(await column(page, 1), (a, b) => a.localeCompare(b))],
+    [1000, 1000, true]);
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await search(page, 'anna');
+  check('busy: a filter totals every matching row', await html(page, '#lede'),
+    '<strong>250.00</strong> across 500 sessions matching \u201canna\u201d.');
+  check('busy: the month counts every matching row', await text(page, `${may} summary`), 'May 2025500 sessions250.00');
+  check('busy: and draws the first of them alike', await mayRows(), monthPage);
+  check('busy: only the matching rows', [...new Set(await column(page, 2))], ['Anna']);
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  check('busy: printing draws every matching row', await mayRows(), 500);
+  await page.close();
+
   // ---- internal time under two names ----
   page = await open('internal.html');
   check('internal: counts as one project', await html(page, '#lede'), '<strong>3.00</strong> across 1 person and 2 projects.');

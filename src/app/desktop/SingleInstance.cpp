@@ -3,8 +3,12 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
 
 namespace vok {
 
@@ -75,12 +79,95 @@ bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-bool takeInstanceLock(QLockFile& lock) {
+bool takeInstanceLock(QLockFile& lock, int waitMs) {
     QDir().mkpath(QFileInfo(lock.fileName()).absolutePath());
     // The lock lasts as long as the program runs: never stale by age, only when its holder
     // is gone.
     lock.setStaleLockTime(0);
-    return lock.tryLock(0) || lock.error() != QLockFile::LockFailedError;
+    return lock.tryLock(waitMs) || lock.error() != QLockFile::LockFailedError;
+}
+
+namespace {
+
+const QString kDropSuffix = QStringLiteral(".open");
+
+} // namespace
+
+FileDrop::FileDrop(QString folder, QObject* parent)
+    : QObject(parent)
+    , m_folder(std::move(folder)) {
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileDrop::takeIn);
+}
+
+std::optional<QString> FileDrop::leave(const QString& folder, const QStringList& paths) {
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("The folder %1 could not be made.").arg(folder);
+    QByteArray lines;
+    for (const QString& path : paths)
+        lines += QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\0';
+    // A name never holds a NUL. Named by time first, so the running one opens them in the order
+    // they came; written whole before its name appears.
+    const QString name = QStringLiteral("%1-%2")
+                             .arg(QDateTime::currentMSecsSinceEpoch(), 16, 10, QLatin1Char('0'))
+                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)) +
+                         kDropSuffix;
+    QSaveFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+void FileDrop::watch() {
+    if (!QDir().mkpath(m_folder))
+        return; // no launch can leave anything there either
+    m_watcher.addPath(m_folder);
+    takeIn();
+}
+
+void FileDrop::takeIn() {
+    const QDir folder(m_folder);
+    const QStringList names =
+        folder.entryList({QLatin1Char('*') + kDropSuffix}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray lines = file.readAll();
+        file.close();
+        // Taken once: a second watcher event finds nothing left.
+        if (!file.remove())
+            continue;
+        QStringList paths;
+        for (const QByteArray& line : lines.split('\0'))
+            if (!line.isEmpty())
+                paths.append(QFile::decodeName(line));
+        if (paths.isEmpty())
+            Q_EMIT activateRequested();
+        else
+            Q_EMIT filesOpened(paths);
+    }
+}
+
+Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,
+                   const QStringList& paths, QString* message, int endingWaitMs) {
+    if (!instance.claim())
+        return instance.handOver(paths) ? Launch::handedOver : Launch::notAnswered;
+    // With the name free, the holder is a Vok without a bus or one that is ending: the latter
+    // lets go within its few seconds of waiting for local work.
+    if (takeInstanceLock(lock, instance.hasBus() ? endingWaitMs : 0))
+        return Launch::run;
+    // Another Vok runs on these books, started without a bus: this one never runs beside it.
+    instance.release();
+    QString said = QStringLiteral("Vok is already running on these books, so this launch ends.");
+    if (const auto failure = FileDrop::leave(dropFolder, paths))
+        said += QStringLiteral(" The files could not be passed to it (%1): open them from the "
+                               "running Vok.")
+                    .arg(*failure);
+    else if (!paths.isEmpty())
+        said += QStringLiteral(" The running Vok opens the files.");
+    if (message)
+        *message = said;
+    return Launch::alreadyRunning;
 }
 
 } // namespace vok

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/desktop/ProcessEnd.h"
+
 #include <QDBusConnection>
+#include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
+#include <optional>
 
 namespace vok {
 
@@ -21,6 +25,7 @@ public:
 
     // True when this process is the first; also true without a session bus (it runs alone).
     bool claim();
+    bool hasBus() const { return m_bus.isConnected(); }
     // Tells the running one to open the files, made absolute against this process's working
     // folder, or to come forward when there are none. False when it could not be reached or
     // did not answer within `timeoutMs`.
@@ -41,10 +46,48 @@ private:
     bool m_owner = false;
 };
 
-// Without a session bus no name can be owned: a lock file in the data folder then keeps a
-// second launch from running beside the first on the same books. Makes the lock's folder as
-// needed. False only when another running Vok holds the lock; one left by a Vok that ended
-// without letting go is taken over, and a folder where no lock can be made stops nothing.
-bool takeInstanceLock(QLockFile& lock);
+// A lock file in the data folder keeps a second launch from running beside the first on the
+// same books, whether either has a session bus or not. Makes the lock's folder as needed.
+// False only when another running Vok holds the lock; one left by a Vok that ended without
+// letting go is taken over, and a folder where no lock can be made stops nothing.
+// Waits up to `waitMs` for a holder that is ending.
+bool takeInstanceLock(QLockFile& lock, int waitMs = 0);
+
+// Files a launch leaves in a folder for the running Vok when no bus reaches it: one small
+// file per launch, taken in (and removed) by the running one.
+class FileDrop : public QObject {
+    Q_OBJECT
+public:
+    explicit FileDrop(QString folder, QObject* parent = nullptr);
+
+    // Leaves the paths, made absolute, for the running one; none asks it to come forward.
+    // The reason when they could not be left.
+    static std::optional<QString> leave(const QString& folder, const QStringList& paths);
+    // Takes in what was left so far and from now on whenever something is left.
+    void watch();
+    // Takes in what was left, oldest first.
+    void takeIn();
+
+Q_SIGNALS:
+    void filesOpened(const QStringList& paths);
+    void activateRequested();
+
+private:
+    QString m_folder;
+    QFileSystemWatcher m_watcher;
+};
+
+// What a launch does: run, or leave its files to the Vok already running and end.
+enum class Launch { run, handedOver, notAnswered, alreadyRunning };
+
+// With a bus, a running Vok that holds the name takes the files over the bus as before. Then
+// every launch takes the lock; when another Vok holds it (one started without a bus, or one
+// that let go of the name as it ends and did not end within a few seconds), this one lets go
+// of the name and leaves its files in `dropFolder`. `message` gets what to say on
+// standard error when the launch ends without running. With a bus it waits up to
+// `endingWaitMs` for a holder that let go of the name to end.
+Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,
+                   const QStringList& paths, QString* message = nullptr,
+                   int endingWaitMs = localWorkWaitMilliseconds + 1000);
 
 } // namespace vok

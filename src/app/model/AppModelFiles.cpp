@@ -38,19 +38,32 @@ struct OpenedFile {
     std::optional<QString> error;
 };
 
-// Reads and sorts out a file the user opened; never throws. Only a regular file is read, and
-// never more than the archive's size limit, so a pipe, a device or a huge file costs nothing.
+// Reads and sorts out a file the user opened; never throws. Only a regular file is read. An
+// invitation is small; anything larger can only be hours, read as it comes, so a big archive
+// never sits in memory as text.
 OpenedFile readOpenedFile(const QString& path) {
+    const auto cannotRead = [&](const std::exception& error) {
+        return OpenedFile{
+            .error =
+                QStringLiteral("Could not read %1. %2").arg(fileNameOf(path), describe(error))};
+    };
     QByteArray data;
     try {
-        data = HoursArchive::fileData(path);
+        data = HoursArchive::fileData(path, StudioInvite::maximumSize);
     } catch (const HoursArchive::ReadError& error) {
-        if (error.reason() == HoursArchive::ReadError::Reason::tooLarge)
+        if (error.reason() != HoursArchive::ReadError::Reason::tooLarge)
+            return {.error = notAVokFile(path)}; // not a regular file
+        try {
+            return {.archive = HoursArchive::readFile(path)};
+        } catch (const HoursArchive::ReadError& error) {
+            if (error.reason() == HoursArchive::ReadError::Reason::notAnArchive)
+                return {.error = notAVokFile(path)};
             return {.error = error.description()};
-        return {.error = notAVokFile(path)}; // not a regular file
+        } catch (const std::exception& error) {
+            return cannotRead(error);
+        }
     } catch (const std::exception& error) {
-        return {.error =
-                    QStringLiteral("Could not read %1. %2").arg(fileNameOf(path), describe(error))};
+        return cannotRead(error);
     }
     try {
         switch (HoursArchive::kindOf(data)) {
@@ -67,8 +80,7 @@ OpenedFile readOpenedFile(const QString& path) {
     } catch (const HoursArchive::ReadError& error) {
         return {.error = error.description()};
     } catch (const std::exception& error) {
-        return {.error =
-                    QStringLiteral("Could not read %1. %2").arg(fileNameOf(path), describe(error))};
+        return cannotRead(error);
     }
 }
 

@@ -7,7 +7,9 @@
 #include "support/JsonWriter.h"
 #include "support/Uuid.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cmath>
@@ -30,14 +32,212 @@ QString messageFor(HoursArchive::ReadError::Reason reason) {
         return QStringLiteral("This file was written by a newer Vok. Update Vok, then open it "
                               "again.");
     case HoursArchive::ReadError::Reason::tooLarge:
-        return QStringLiteral("This file is too large to be hours written by Vok.");
+        return QStringLiteral("This file is too large to open: Vok opens files of up to 2 GB.");
     }
     return QStringLiteral("This is not a Vok file with hours in it.");
 }
 
-HoursArchive decode(const QByteArray& data) {
-    const QJsonObject object = parseJsonObject(data);
+// Reads one JSON object from a device a chunk at a time, member by member, so neither the
+// file nor a document of it is ever whole in memory: only the value at hand is.
+class JsonStream {
+public:
+    JsonStream(QIODevice& device, qint64 limit)
+        : m_device(device)
+        , m_limit(limit) {}
+
+    void expect(char c) {
+        skipSpace();
+        if (next() != c)
+            fail();
+    }
+    // Skips blanks, then takes the character if it is `c`.
+    bool take(char c) {
+        skipSpace();
+        if (peek() != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+    void expectEnd() {
+        skipSpace();
+        if (peek() >= 0)
+            fail();
+    }
+    QString key() {
+        const QJsonValue value = scalar(rawValue());
+        if (!value.isString())
+            fail();
+        return value.toString();
+    }
+    // The bytes of the next value, whole: a string, an object or array, or a bare word.
+    QByteArray rawValue() {
+        skipSpace();
+        m_mark = m_pos;
+        const int first = next();
+        if (first == '"') {
+            skipStringRest();
+        } else if (first == '{' || first == '[') {
+            int depth = 1;
+            while (depth > 0) {
+                const int c = next();
+                if (c < 0)
+                    fail();
+                if (c == '"')
+                    skipStringRest();
+                else if (c == '{' || c == '[')
+                    ++depth;
+                else if (c == '}' || c == ']')
+                    --depth;
+            }
+        } else if (first < 0) {
+            fail();
+        } else {
+            for (int c = peek(); c >= 0 && !isSpace(c) && c != ',' && c != ']' && c != '}';
+                 c = peek())
+                ++m_pos;
+        }
+        QByteArray raw = m_buffer.sliced(m_mark, m_pos - m_mark);
+        m_mark = -1;
+        return raw;
+    }
+    static QJsonValue scalar(const QByteArray& raw) {
+        return parseJsonArray('[' + raw + ']').at(0);
+    }
+
+private:
+    [[noreturn]] static void fail() { throw DecodingError(QStringLiteral("Not JSON.")); }
+    static bool isSpace(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    void skipSpace() {
+        while (isSpace(peek()))
+            ++m_pos;
+    }
+    void skipStringRest() {
+        for (;;) {
+            const int c = next();
+            if (c < 0)
+                fail();
+            if (c == '"')
+                return;
+            if (c == '\\' && next() < 0)
+                fail();
+        }
+    }
+    int next() {
+        const int c = peek();
+        if (c >= 0)
+            ++m_pos;
+        return c;
+    }
+    int peek() {
+        while (m_pos >= m_buffer.size())
+            if (!fill())
+                return -1;
+        return static_cast<unsigned char>(m_buffer[m_pos]);
+    }
+    bool fill() {
+        if (m_atEnd)
+            return false;
+        // Keep only the value being read.
+        const qsizetype keep = m_mark >= 0 ? m_mark : m_pos;
+        m_buffer.remove(0, keep);
+        m_pos -= keep;
+        if (m_mark >= 0)
+            m_mark = 0;
+        const qsizetype old = m_buffer.size();
+        m_buffer.resize(old + kChunk);
+        const qint64 n = m_device.read(m_buffer.data() + old, kChunk);
+        if (n < 0)
+            throw Error(
+                QStringLiteral("The file could not be read: %1.").arg(m_device.errorString()));
+        m_buffer.resize(old + n);
+        m_read += n;
+        // A file may grow while it is read: never past the limit.
+        if (m_read > m_limit)
+            throw HoursArchive::ReadError(HoursArchive::ReadError::Reason::tooLarge);
+        m_atEnd = n == 0;
+        return n > 0;
+    }
+
+    static constexpr qsizetype kChunk = 1 << 20;
+    QIODevice& m_device;
+    qint64 m_limit;
+    qint64 m_read = 0;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qsizetype m_mark = -1;
+    bool m_atEnd = false;
+};
+
+// A million sessions repeat a few hundred names: each is held once.
+class TextPool {
+public:
+    void share(QString& text) {
+        if (text.isEmpty())
+            return;
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.cend())
+            text = *found;
+        else
+            m_texts.insert(text);
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+void takeEntry(HoursArchive& archive, const QByteArray& raw, TextPool& pool) {
+    const QJsonObject fields = parseJsonObject(raw);
+    // The store keeps a malformed id as its text, so an export can carry one: that session
+    // alone is left out, not the whole file.
+    if (const QJsonValue id = fields.value(u"id"); id.isString() && !isUuid(id.toString())) {
+        ++archive.unreadableEntries;
+        return;
+    }
+    TimeEntry entry = TimeEntry::fromJson(fields, DateCoding::iso8601);
+    // Dates are text within the years 1 to 9999; the one plain number must be a length.
+    if (!(entry.pausedSeconds >= 0 && entry.pausedSeconds <= kLongestSpan))
+        throw DecodingError(QStringLiteral("pausedSeconds is out of range."));
+    pool.share(entry.machineName);
+    pool.share(entry.projectSerial);
+    pool.share(entry.projectName);
+    pool.share(entry.clientName);
+    pool.share(entry.task);
+    archive.entries.append(std::move(entry));
+}
+
+HoursArchive decode(QIODevice& device, qint64 limit) {
+    JsonStream in(device, limit);
     HoursArchive archive;
+    QJsonObject object; // every member but the sessions
+    bool sawEntries = false;
+    in.expect('{');
+    if (!in.take('}')) {
+        do {
+            const QString key = in.key();
+            in.expect(':');
+            if (key != u"entries") {
+                object.insert(key, JsonStream::scalar(in.rawValue()));
+                continue;
+            }
+            if (sawEntries)
+                throw DecodingError(QStringLiteral("entries appears twice."));
+            sawEntries = true;
+            TextPool pool;
+            in.expect('[');
+            if (!in.take(']')) {
+                do
+                    takeEntry(archive, in.rawValue(), pool);
+                while (in.take(','));
+                in.expect(']');
+            }
+        } while (in.take(','));
+        in.expect('}');
+    }
+    in.expectEnd();
+    if (!sawEntries)
+        throw DecodingError(QStringLiteral("entries is missing."));
+
     archive.kind = requiredString(object, u"kind");
     archive.format = requiredInt(object, u"format");
     archive.administrationName = requiredString(object, u"administrationName");
@@ -49,23 +249,6 @@ HoursArchive decode(const QByteArray& data) {
     for (const QJsonValue& value : projects)
         archive.projects.append(
             Project::fromJson(objectValue(value, u"projects[]"), DateCoding::iso8601));
-
-    const QJsonArray entries = requiredArray(object, u"entries");
-    archive.entries.reserve(entries.size());
-    for (const QJsonValue& value : entries) {
-        const QJsonObject fields = objectValue(value, u"entries[]");
-        // The store keeps a malformed id as its text, so an export can carry one: that session
-        // alone is left out, not the whole file.
-        if (const QJsonValue id = fields.value(u"id"); id.isString() && !isUuid(id.toString())) {
-            ++archive.unreadableEntries;
-            continue;
-        }
-        TimeEntry entry = TimeEntry::fromJson(fields, DateCoding::iso8601);
-        // Dates are text within the years 1 to 9999; the one plain number must be a length.
-        if (!(entry.pausedSeconds >= 0 && entry.pausedSeconds <= kLongestSpan))
-            throw DecodingError(QStringLiteral("pausedSeconds is out of range."));
-        archive.entries.append(std::move(entry));
-    }
 
     if (const auto tasks = optionalObject(object, u"tasks"))
         archive.tasks = TaskList::fromJson(*tasks, DateCoding::iso8601);
@@ -95,8 +278,9 @@ JsonValue envelopeOf(const HoursArchive& archive) {
 // Bytes gather in a buffer that goes to the device whenever it holds a few hundred KiB.
 class DeviceSink {
 public:
-    explicit DeviceSink(QIODevice& device)
-        : m_device(device) {
+    DeviceSink(QIODevice& device, qint64 limit)
+        : m_device(device)
+        , m_limit(limit) {
         m_bytes.reserve(kFlushAt + 4096);
     }
     void append(const char* data, qsizetype size) {
@@ -105,6 +289,10 @@ public:
             flush();
     }
     void flush() {
+        m_written += m_bytes.size();
+        if (m_written > m_limit)
+            throw Error(QStringLiteral("These hours are too many for one file: Vok opens files "
+                                       "of up to 2 GB."));
         if (!m_bytes.isEmpty() && m_device.write(m_bytes) != m_bytes.size())
             throw Error(m_device.errorString());
         m_bytes.clear();
@@ -113,6 +301,8 @@ public:
 private:
     static constexpr qsizetype kFlushAt = 256 * 1024;
     QIODevice& m_device;
+    qint64 m_limit;
+    qint64 m_written = 0;
     QByteArray m_bytes;
 };
 
@@ -154,11 +344,11 @@ QByteArray HoursArchive::encoded() const {
                               [&](qsizetype i) { return entries[i].toJson(DateCoding::iso8601); });
 }
 
-qsizetype HoursArchive::write(QIODevice& device, const SessionSource& source) const {
+qsizetype HoursArchive::write(QIODevice& device, const SessionSource& source, qint64 limit) const {
     const PrettyJsonFrame frame(envelopeOf(*this), "entries");
     if (!frame.found())
         throw Error(QStringLiteral("The hours could not be written.")); // never: our own layout
-    DeviceSink out(device);
+    DeviceSink out(device, limit);
     out.append(frame.head().data(), frame.head().size());
     const JsonFormat format{true, true, false};
     qsizetype written = 0;
@@ -182,12 +372,24 @@ qsizetype HoursArchive::write(QIODevice& device, const SessionSource& source) co
     return written;
 }
 
+namespace {
+int openForReading(const QString& path);
+qint64 checkChosenFile(const Fd& fd, qint64 limit);
+} // namespace
+
 HoursArchive HoursArchive::read(const QByteArray& data) {
     if (data.size() > sizeLimit)
         throw ReadError(ReadError::Reason::tooLarge);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer, sizeLimit);
+}
+
+HoursArchive HoursArchive::read(QIODevice& device, qint64 limit) {
     HoursArchive archive;
     try {
-        archive = decode(data);
+        archive = decode(device, limit);
     } catch (const DecodingError&) {
         throw ReadError(ReadError::Reason::notAnArchive);
     }
@@ -196,6 +398,15 @@ HoursArchive HoursArchive::read(const QByteArray& data) {
     if (archive.format > 1)
         throw ReadError(ReadError::Reason::newerFormat);
     return archive;
+}
+
+HoursArchive HoursArchive::readFile(const QString& path, qint64 limit) {
+    const Fd fd(openForReading(path));
+    checkChosenFile(fd, limit);
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw Error(QStringLiteral("The file could not be read: %1.").arg(file.errorString()));
+    return read(file, limit);
 }
 
 HoursArchive::FileKind HoursArchive::kindOf(const QByteArray& data) {
@@ -212,40 +423,54 @@ HoursArchive::FileKind HoursArchive::kindOf(const QByteArray& data) {
     return FileKind::unknown;
 }
 
-QByteArray HoursArchive::fileData(const QString& path) {
-    const auto failed = [](int error) {
-        return Error(QStringLiteral("The file could not be read: %1.").arg(systemMessage(error)));
-    };
-    // Non-blocking, so a named pipe cannot hang the open; the type test refuses it anyway.
+namespace {
+
+Error readFailure(int error) {
+    return Error(QStringLiteral("The file could not be read: %1.").arg(systemMessage(error)));
+}
+
+// Non-blocking, so a named pipe cannot hang the open; the type test refuses it anyway.
+int openForReading(const QString& path) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        throw failed(errno);
-    const Fd closer(fd);
+        throw readFailure(errno);
+    return fd;
+}
 
+// Only a regular file within the limit is read, checked before reading. Returns its size.
+qint64 checkChosenFile(const Fd& fd, qint64 limit) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        throw failed(errno);
+    if (::fstat(fd.get(), &status) != 0)
+        throw readFailure(errno);
     if (!S_ISREG(status.st_mode))
-        throw ReadError(ReadError::Reason::notAnArchive);
-    if (status.st_size > sizeLimit)
-        throw ReadError(ReadError::Reason::tooLarge);
+        throw HoursArchive::ReadError(HoursArchive::ReadError::Reason::notAnArchive);
+    if (status.st_size > limit)
+        throw HoursArchive::ReadError(HoursArchive::ReadError::Reason::tooLarge);
+    return status.st_size;
+}
 
+} // namespace
+
+QByteArray HoursArchive::fileData(const QString& path, qint64 limit) {
+    const Fd closer(openForReading(path));
+    const qint64 size = checkChosenFile(closer, limit);
+    const int fd = closer.get();
     // The file may grow while it is read: never take in more than one byte past the limit.
     QByteArray data;
-    data.resize(qsizetype(status.st_size) + 1);
+    data.resize(qsizetype(size) + 1);
     qsizetype filled = 0;
     for (;;) {
         if (filled == data.size()) {
-            if (data.size() > sizeLimit)
+            if (data.size() > limit)
                 throw ReadError(ReadError::Reason::tooLarge);
-            data.resize(std::min<qsizetype>(data.size() * 2, sizeLimit + 1));
+            data.resize(std::min<qsizetype>(data.size() * 2, limit + 1));
         }
         const ssize_t n = ::read(fd, data.data() + filled, size_t(data.size() - filled));
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
-            throw failed(errno);
+            throw readFailure(errno);
         }
         if (n == 0)
             break;

@@ -39,8 +39,9 @@ struct HoursArchive {
     // The "kind" of a studio invitation, which shares the extension.
     static constexpr QStringView invitationKind = u"vok-studio-invite";
     static constexpr QStringView fileExtension = u"vok";
-    // The largest file that is read, in bytes.
-    static constexpr qint64 sizeLimit = 134217728;
+    // The largest file that is read, in bytes: some four million sessions. Files are read a
+    // piece at a time, so this bounds the sessions held, not a copy of the file.
+    static constexpr qint64 sizeLimit = qint64(2) << 30;
 
     QString kind = hoursKind.toString();
     long long format = 1;
@@ -71,22 +72,29 @@ struct HoursArchive {
     // Writes to the device the bytes encoded() would give with the finished sessions that
     // `source` hands over in place of `entries`, as they come: neither the sessions nor the
     // file are ever whole in memory. Returns how many sessions it wrote. Throws vok::Error
-    // when the device fails, and what `source` throws.
-    qsizetype write(QIODevice& device, const SessionSource& source) const;
+    // when the device fails, and what `source` throws; throws vok::Error as well once the
+    // file would grow past `limit`, which no Vok would then open.
+    qsizetype write(QIODevice& device, const SessionSource& source, qint64 limit = sizeLimit) const;
 
     // The archive in the bytes, sessions exactly as stored, except that a session whose id is
     // not a UUID is left out and counted. Throws ReadError: tooLarge before any decoding,
     // notAnArchive for anything else that does not decode or is not of this kind, newerFormat
     // for a format above 1.
     static HoursArchive read(const QByteArray& data);
+    // The same, read from the device as it comes: only the session at hand is held as text.
+    // Throws ReadError tooLarge once more than `limit` bytes came, and vok::Error when the
+    // device fails.
+    static HoursArchive read(QIODevice& device, qint64 limit);
+    // The archive in a file a person chose, read as fileData checks it, but streamed.
+    static HoursArchive readFile(const QString& path, qint64 limit = sizeLimit);
 
     // Peeks at "kind" only; never fails.
     static FileKind kindOf(const QByteArray& data);
 
     // The bytes of a file a person chose: only a regular file, and only when it is no larger
-    // than sizeLimit (checked before reading). Throws ReadError (notAnArchive for anything
+    // than `limit` (checked before reading). Throws ReadError (notAnArchive for anything
     // that is not a regular file, tooLarge) or vok::Error when the file cannot be read.
-    static QByteArray fileData(const QString& path);
+    static QByteArray fileData(const QString& path, qint64 limit = sizeLimit);
 
     struct Span {
         Instant first = 0;

@@ -530,14 +530,54 @@ function tableHtml(rows) {
   html += "</tr></thead><tbody>";
   if (rows.length === 0)
     html += "<tr><td colspan=\"8\" class=\"empty\">Nothing matches.</td></tr>";
+  return html + rowsHtml(rows) + "</tbody></table>";
+}
+function rowsHtml(rows) {
+  let html = "";
   for (const i of rows) {
     const r = row(i);
     html += "<tr><td class=\"day\">" + r.d + "</td><td>" + esc(r.p) + "</td><td>" + esc(r.c) +
       "</td><td>" + esc(r.n) + "</td><td class=\"mono\">" + esc(r.k) + "</td><td>" + esc(r.a) +
       "</td><td class=\"num\">" + hours(r.s) + "</td><td>" + esc(r.t) + "</td></tr>";
   }
-  return html + "</tbody></table>";
+  return html;
 }
+
+// An open month's table draws a screenful or two of its rows, and the next ones whenever its
+// last row comes near the view: a month of thousands of rows would otherwise take seconds to
+// lay out and paint, at opening and at every keystroke. Its summary counts and totals every
+// row.
+const MONTH_PAGE = 50;
+const windows = new WeakMap();
+const nearTheEnd = new IntersectionObserver(seen => {
+  for (const entry of seen) {
+    if (!entry.isIntersecting) continue;
+    nearTheEnd.unobserve(entry.target);
+    const table = entry.target.closest("table");
+    if (table) drawMore(table, MONTH_PAGE);
+  }
+}, {rootMargin: "0px 0px 600px 0px"});
+function monthTableHtml(rows) { return tableHtml(rows.slice(0, MONTH_PAGE)); }
+function windowed(table, rows) {
+  windows.set(table, {rows, drawn: Math.min(MONTH_PAGE, rows.length)});
+  watchEnd(table);
+}
+function watchEnd(table) {
+  const shown = windows.get(table);
+  if (shown && shown.drawn < shown.rows.length) nearTheEnd.observe(table.tBodies[0].lastElementChild);
+}
+function drawMore(table, count) {
+  const shown = windows.get(table);
+  if (!shown || shown.drawn >= shown.rows.length) return;
+  const next = shown.rows.slice(shown.drawn, shown.drawn + count);
+  table.tBodies[0].insertAdjacentHTML("beforeend", rowsHtml(next));
+  shown.drawn += next.length;
+  watchEnd(table);
+}
+// Paper has no scrolling: every row of the open months is drawn for it.
+window.addEventListener("beforeprint", () => {
+  for (const table of $("sessions-host").querySelectorAll("details table")) drawMore(table, Infinity);
+});
 
 function renderSessions(rows, sum) {
   const host = $("sessions-host"), more = $("more"), count = $("session-count");
@@ -550,6 +590,7 @@ function renderSessions(rows, sum) {
     }
     state.monthRows = new Map();
     state.monthSource = rows;
+    nearTheEnd.disconnect();
     let html = "";
     for (const b of BUCKETS) {
       const month = MONTHS_OF_DAYS.indexOf(b.k);
@@ -563,9 +604,11 @@ function renderSessions(rows, sum) {
       html += "<details class=\"month\" data-month=\"" + esc(b.k) + "\"" + (open ? " open" : "") +
         "><summary>" + label + "<span class=\"count\">" + counted(counts[month], "session", "sessions") +
         "</span><span class=\"num\">" + hours(totals[month]) + "</span></summary>" +
-        (open ? tableHtml(state.monthRows.get(b.k)) : "") + "</details>";
+        (open ? monthTableHtml(state.monthRows.get(b.k)) : "") + "</details>";
     }
     host.innerHTML = html;
+    for (const section of host.querySelectorAll("details[open]"))
+      windowed(section.querySelector("table"), state.monthRows.get(section.dataset.month));
     count.textContent = counted(rows.length, "session", "sessions");
     more.hidden = true;
     return;
@@ -638,11 +681,15 @@ $("sessions-host").addEventListener("toggle", event => {
     if (!table) {
       const rows = sorted(state.monthRows.get(key) || rowsOfMonth(state.monthSource, key));
       state.monthRows.set(key, rows);
-      section.insertAdjacentHTML("beforeend", tableHtml(rows));
+      section.insertAdjacentHTML("beforeend", monthTableHtml(rows));
+      windowed(section.querySelector("table"), rows);
     }
   } else {
     state.openMonths.delete(key);
-    if (table) table.remove();
+    if (table) {
+      nearTheEnd.unobserve(table.tBodies[0].lastElementChild);
+      table.remove();
+    }
   }
 }, true);
 ROWS_READ.then(() => {

@@ -1,9 +1,11 @@
 #include "app/desktop/SingleInstance.h"
 #include "BusWait.h"
+#include "common/Printers.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -26,6 +28,11 @@ struct Received {
         QObject::connect(&instance, &SingleInstance::filesOpened,
                          [this](const QStringList& paths) { files.append(paths); });
         QObject::connect(&instance, &SingleInstance::activateRequested, [this] { ++activations; });
+    }
+    explicit Received(FileDrop& drop) {
+        QObject::connect(&drop, &FileDrop::filesOpened,
+                         [this](const QStringList& paths) { files.append(paths); });
+        QObject::connect(&drop, &FileDrop::activateRequested, [this] { ++activations; });
     }
     QList<QStringList> files;
     int activations = 0;
@@ -130,6 +137,89 @@ TEST(SingleInstanceTest, WithoutABusTheLockInTheDataFolderKeepsOneInstance) {
     QLockFile nowhere(QStringLiteral("/proc/vok-test/vok.lock"));
     EXPECT_TRUE(takeInstanceLock(nowhere));
     QCoreApplication::setApplicationName(executableName);
+}
+
+const char* launchName(Launch launch) {
+    switch (launch) {
+    case Launch::run:
+        return "run";
+    case Launch::handedOver:
+        return "handed over";
+    case Launch::notAnswered:
+        return "not answered";
+    case Launch::alreadyRunning:
+        return "already running";
+    }
+    return "?";
+}
+
+QDBusConnection launchBus(bool withBus, bool first) {
+    if (!withBus)
+        return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                             first ? QStringLiteral("nobus-first")
+                                                   : QStringLiteral("nobus-second"));
+    return first ? QDBusConnection::sessionBus() : secondLaunch();
+}
+
+TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeepsTheFiles) {
+    const QString alreadyRunning = QStringLiteral(
+        "Vok is already running on these books, so this launch ends. The running Vok opens the "
+        "files.");
+    const struct {
+        const char* name;
+        bool firstBus;
+        bool secondBus;
+        Launch second;
+        QString said;
+    } cases[] = {
+        {"bus, then bus", true, true, Launch::handedOver, QString()},
+        {"bus, then none", true, false, Launch::alreadyRunning, alreadyRunning},
+        {"none, then bus", false, true, Launch::alreadyRunning, alreadyRunning},
+        {"none, then none", false, false, Launch::alreadyRunning, alreadyRunning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
+        const QString drops = data.filePath(QStringLiteral("Vok/opening"));
+
+        SingleInstance first(launchBus(c.firstBus, true));
+        QLockFile firstLock(lockPath);
+        ASSERT_EQ(startLaunch(first, firstLock, drops, {}, nullptr, 0), Launch::run);
+        FileDrop drop(drops);
+        Received overBus(first);
+        Received leftInFolder(drop);
+        drop.watch();
+
+        SingleInstance second(launchBus(c.secondBus, false));
+        QLockFile secondLock(lockPath);
+        QString said;
+        EXPECT_STREQ(launchName(startLaunch(second, secondLock, drops,
+                                            {QStringLiteral("/data/a.vok")}, &said, 0)),
+                     launchName(c.second));
+        EXPECT_EQ(said, c.said);
+        EXPECT_FALSE(secondLock.isLocked());
+        // Without files the running one comes forward.
+        SingleInstance third(launchBus(c.secondBus, false));
+        QLockFile thirdLock(lockPath);
+        EXPECT_NE(startLaunch(third, thirdLock, drops, {}, nullptr, 0), Launch::run);
+
+        drop.takeIn();
+        const QList<QStringList> files = overBus.files + leftInFolder.files;
+        EXPECT_EQ(files, QList<QStringList>{{QStringLiteral("/data/a.vok")}});
+        EXPECT_EQ(overBus.activations + leftInFolder.activations, 1);
+        // Taken in once.
+        drop.takeIn();
+        EXPECT_EQ(leftInFolder.files.size() + overBus.files.size(), 1);
+        // A launch that did not run holds no name: the first still answers, or none does.
+        if (c.firstBus) {
+            SingleInstance later(secondLaunch());
+            EXPECT_FALSE(later.claim());
+        } else if (c.secondBus) {
+            SingleInstance later(secondLaunch());
+            EXPECT_TRUE(later.claim());
+        }
+    }
 }
 
 } // namespace

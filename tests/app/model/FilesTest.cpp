@@ -247,7 +247,8 @@ TEST_F(FilesTest, FilesThatAreNotReadChangeNothing) {
     const std::pair<QString, QString> cases[] = {
         {file(QStringLiteral("pipe.vok")), QStringLiteral("pipe.vok is not a Vok file.")},
         {file(QStringLiteral("folder.vok")), QStringLiteral("folder.vok is not a Vok file.")},
-        {tooLarge, QStringLiteral("This file is too large to be hours written by Vok.")},
+        {tooLarge,
+         QStringLiteral("This file is too large to open: Vok opens files of up to 2 GB.")},
         {atTheLimit, QStringLiteral("big.vok is not a Vok file.")},
         {file(QStringLiteral("garbage.vok")), QStringLiteral("garbage.vok is not a Vok file.")},
         {file(QStringLiteral("other.vok")), QStringLiteral("other.vok is not a Vok file.")},

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,26 @@ TEST(HoursArchive, AWriteThatTheDeviceRefusesFails) {
                  vok::Error);
 }
 
+TEST(HoursArchive, NothingIsWrittenThatNoVokWouldOpen) {
+    const HoursArchive archive = sampleArchive();
+    const QByteArray whole = archive.encoded();
+    const auto write = [&](qint64 limit) {
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        archive.write(
+            device, [&](const auto& take) { take(archive.entries); }, limit);
+        return device.data();
+    };
+    EXPECT_EQ(write(whole.size()), whole);
+    try {
+        write(whole.size() - 1);
+        ADD_FAILURE() << "wrote past the limit";
+    } catch (const vok::Error& error) {
+        EXPECT_EQ(error.description(), QStringLiteral("These hours are too many for one file: Vok "
+                                                      "opens files of up to 2 GB."));
+    }
+}
+
 TEST(HoursArchive, EqualityComparesTextsByCanonicalEquivalence) {
     HoursArchive precomposed = sampleArchive();
     HoursArchive decomposed = precomposed;
@@ -200,6 +221,13 @@ TEST(HoursArchive, AnythingThatDoesNotDecodeIsNotAnArchive) {
         changed("2024-03-05T09:00:00Z", "10000-01-01T00:00:00Z"),
         // An id that is not text is damage, not a row kept as stored.
         changed("\"6F9619FF-8B86-D011-B42D-00C04FC964FF\"", "7"),
+        fixture("archive.vok") + "}",
+        fixture("archive.vok").chopped(40),
+        changed("\"entries\" : [", "\"entries\" : [], \"entries\" : ["),
+        changed("\"entries\" : [", "\"entries\" : 3, \"other\" : ["),
+        changed("\"entries\" : [", "\"entries\" : [ 1, "),
+        changed("\"note\" : \"n/a\"", "\"note\" : \"n/a\\"),
+        R"({"kind":"vok-hours)",
     };
     for (const QByteArray& data : cases)
         EXPECT_EQ(readFailure(data), Reason::notAnArchive) << data.left(80).toStdString();
@@ -235,19 +263,51 @@ TEST(HoursArchive, ErrorsSayTheirSentences) {
     EXPECT_EQ(HoursArchive::ReadError(Reason::newerFormat).description(),
               QStringLiteral("This file was written by a newer Vok. Update Vok, then open it "
                              "again."));
+    // Never "not Vok's": Vok itself may have written a file this large.
     EXPECT_EQ(HoursArchive::ReadError(Reason::tooLarge).description(),
-              QStringLiteral("This file is too large to be hours written by Vok."));
+              QStringLiteral("This file is too large to open: Vok opens files of up to 2 GB."));
     EXPECT_EQ(HoursArchive::ReadError(Reason::tooLarge), HoursArchive::ReadError(Reason::tooLarge));
 }
 
 TEST(HoursArchive, SizeLimitIsCheckedBeforeDecoding) {
-    // Padded with blanks to exactly the limit: still read.
+    // The archive of a million sessions, as this program writes it, is some 538 MB.
+    EXPECT_GE(HoursArchive::sizeLimit, qint64(1) << 31);
+    // Padded with blanks to exactly the limit: still read; one byte more is too large.
     QByteArray data = fixture("archive.vok");
-    data.append(QByteArray(HoursArchive::sizeLimit - data.size(), ' '));
-    ASSERT_EQ(data.size(), 134217728);
-    EXPECT_EQ(HoursArchive::read(data), sampleArchive());
-    data.append(' ');
-    EXPECT_EQ(readFailure(data), Reason::tooLarge);
+    data.append(QByteArray(4096, ' '));
+    QBuffer device(&data);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    EXPECT_EQ(HoursArchive::read(device, data.size()), sampleArchive());
+    ASSERT_TRUE(device.seek(0));
+    try {
+        HoursArchive::read(device, data.size() - 1);
+        ADD_FAILURE() << "read past the limit";
+    } catch (const HoursArchive::ReadError& error) {
+        EXPECT_EQ(error.reason(), Reason::tooLarge);
+    }
+}
+
+TEST(HoursArchive, ReadsAsItComesWhatItWrote) {
+    // Over a megabyte, so values straddle the pieces the file is read in; texts that look like
+    // the file's own syntax inside strings.
+    const HoursArchive sample = sampleArchive();
+    HoursArchive written = sample;
+    written.entries.clear();
+    for (int i = 0; i < 5000; ++i) {
+        TimeEntry e = sample.entries.first();
+        e.id = QStringLiteral("6F9619FF-8B86-D011-B42D-%1").arg(i, 12, 10, QLatin1Char('0'));
+        e.startedAt -= i * 7200.0;
+        *e.endedAt -= i * 7200.0;
+        e.note = i % 3 ? QStringLiteral("{[\\\"]}, \u00E6 \n") : QString();
+        e.projectName = QStringLiteral("Project %1").arg(i % 7);
+        written.entries.append(e);
+    }
+    const QByteArray bytes = written.encoded();
+    ASSERT_GT(bytes.size(), 1 << 21);
+    EXPECT_EQ(HoursArchive::read(bytes), written);
+    // Compact JSON, as another tool may rewrite it, reads the same.
+    EXPECT_EQ(HoursArchive::read(QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Compact)),
+              written);
 }
 
 TEST(HoursArchive, KindPeeksAtTheKindKeyOnly) {

@@ -5,6 +5,9 @@
 #include "model/TaskList.h"
 #include "store/EntryStore.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace vok {
@@ -367,6 +370,43 @@ TEST_F(ImportPlanTest, ASessionKeepsTheProjectItCarries) {
     EXPECT_EQ(saved->projectSerial, QStringLiteral("Z-9"));
     EXPECT_EQ(saved->projectName, QStringLiteral("Unlisted"));
     EXPECT_FALSE(store->project(QStringLiteral("Z-9")));
+}
+
+TEST_F(ImportPlanTest, AnArchiveFileWithinTheSizeLimitImportsAndOneOverItIsRefusedAsTooLarge) {
+    QList<TimeEntry> sessions;
+    for (int i = 0; i < 40; ++i)
+        sessions.append(session(
+            qPrintable(
+                QStringLiteral("0A1B2C3D-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'))),
+            "2024-03-01T09:00:00Z", "2024-03-01T10:00:00Z"));
+    for (int i = 0; i < sessions.size(); ++i) {
+        sessions[i].startedAt += i * 86400.0;
+        *sessions[i].endedAt += i * 86400.0;
+    }
+    const HoursArchive header = archive({project({.serial = "P-1", .name = "Site"})}, {});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("hours.vok"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    header.write(file, [&](const auto& take) { take(sessions); });
+    file.close();
+
+    try {
+        HoursArchive::readFile(path, file.size() - 1);
+        ADD_FAILURE() << "read over the limit";
+    } catch (const HoursArchive::ReadError& error) {
+        EXPECT_EQ(error.reason(), HoursArchive::ReadError::Reason::tooLarge);
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("This file is too large to open: Vok opens files of up to 2 GB."));
+    }
+    EXPECT_EQ(store->allIds(), QSet<QString>());
+
+    const HoursArchive read = HoursArchive::readFile(path, file.size());
+    const ImportPlan::Result result =
+        ImportPlan::apply(ImportPlan::make(read, *store), read, *store, {}, {});
+    EXPECT_EQ(result, (ImportPlan::Result{40, 40 * 3600, 1, 0, 0}));
+    const QStringList expected = ids(sessions);
+    EXPECT_EQ(store->allIds(), QSet<QString>(expected.begin(), expected.end()));
 }
 
 } // namespace
