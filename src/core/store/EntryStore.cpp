@@ -249,18 +249,8 @@ void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
 bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::optional<Instant> start,
                    int limit, QList<TimeEntry>& found) {
     const std::optional<QString> match = SearchIndex::query(needle.folded);
-    if (!match)
-        return false;
-    // Rows with rowids the keys cannot hold are not in the index.
-    bool covered = false;
-    // Each bound on its own, where SQLite reads it from one end of the table.
-    db.forEachRow(QStringLiteral("SELECT (SELECT min(rowid) FROM entries) >= 0 AND (SELECT "
-                                 "max(rowid) FROM entries) < ?1;"),
-                  {SearchIndex::kRowidBound}, [&](const Row& row) {
-                      covered = row.isNull(0) || row.integer(0) != 0;
-                      return false;
-                  });
-    if (!covered)
+    bool changed = false;
+    if (!match || !SearchIndex::answers(db, changed))
         return false;
 
     // The index names sessions by start, newest second first; those of one second and any
@@ -272,6 +262,21 @@ bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::option
     };
     std::vector<Hit> hits;
     EntryTexts texts;
+    // Rows changed since the last fold (by another program, say) are read as they are now;
+    // they do not count towards the hits that end the walk below, which may pass them by.
+    static const QString noted =
+        QStringLiteral("SELECT ") + kEntryColumns +
+        QStringLiteral(", rowid FROM entries WHERE rowid IN (SELECT row FROM "
+                       "entry_search_changes) AND deleted_at IS NULL;");
+    if (changed) {
+        db.forEachRow(noted, {}, [&](const Row& row) {
+            TimeEntry entry = decode(row, &texts);
+            if ((!start || entry.startedAt >= *start) && entry.matches(needle))
+                hits.push_back(Hit{row.integer(16), std::move(entry)});
+            return true;
+        });
+    }
+    const std::size_t notedHits = hits.size();
     std::vector<std::int64_t> keys;
     std::vector<std::int64_t> rowids;
     const auto readKeys = [&] {
@@ -294,11 +299,12 @@ bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::option
             if (lastSecond && SearchIndex::second(key) < *lastSecond)
                 return false;
             keys.push_back(key);
+            const std::size_t indexedHits = hits.size() - notedHits;
             const auto wanted = std::max<std::size_t>(
-                64, static_cast<std::size_t>(limit) - std::min<std::size_t>(hits.size(), limit));
+                64, static_cast<std::size_t>(limit) - std::min<std::size_t>(indexedHits, limit));
             if (keys.size() >= wanted) {
                 readKeys();
-                if (!lastSecond && hits.size() >= static_cast<std::size_t>(limit))
+                if (!lastSecond && hits.size() - notedHits >= static_cast<std::size_t>(limit))
                     lastSecond = SearchIndex::second(key);
             }
             return true;
@@ -417,12 +423,53 @@ QString EntryStore::defaultURL() {
     return url(QStringLiteral("default"));
 }
 
-EntryStore::EntryStore(const QString& path)
+namespace {
+
+// Sessions a search index build adds per step: a write waits at most for one step.
+constexpr int kIndexStepRows = 2000;
+// Books with at most this many sessions to index get it at once, as they open.
+constexpr std::int64_t kIndexBuiltAtOnce = 5000;
+
+} // namespace
+
+EntryStore::EntryStore(const QString& path, IndexBuild indexBuild)
     : m_database(path) {
     migrate(m_database);
+    const bool inMemory = filePath().isEmpty();
+    if (inMemory) {
+        while (buildSearchIndexStep(std::numeric_limits<int>::max())) {
+        }
+    } else if (indexBuild == IndexBuild::inBackground && SearchIndex::isBuilding(m_database)) {
+        m_indexBuilder = std::thread([this] { buildSearchIndexInBackground(); });
+    }
 }
 
-EntryStore::~EntryStore() = default;
+EntryStore::~EntryStore() {
+    m_closing = true;
+    if (m_indexBuilder.joinable())
+        m_indexBuilder.join();
+}
+
+bool EntryStore::isSearchIndexReady() {
+    std::lock_guard lock(m_mutex);
+    return SearchIndex::isReady(m_database);
+}
+
+bool EntryStore::buildSearchIndexStep(int rows) {
+    std::lock_guard lock(m_mutex);
+    bool more = false;
+    write([&] { more = SearchIndex::buildStep(m_database, rows); });
+    return more;
+}
+
+void EntryStore::buildSearchIndexInBackground() {
+    try {
+        while (!m_closing && buildSearchIndexStep(kIndexStepRows))
+            std::this_thread::yield(); // a waiting write goes first
+    } catch (const std::exception&) {
+        // Searches go on reading every session; the next opening goes on from here.
+    }
+}
 
 void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
     std::lock_guard lock(m_mutex);
@@ -612,9 +659,10 @@ void migrateToVersion5(SQLiteDatabase& db, Instant) {
                               "(deleted_at DESC) WHERE deleted_at IS NOT NULL;"));
 }
 
-// The search index over the live sessions' texts, with the triggers that keep it.
+// The search index over the live sessions' texts, with the triggers that keep it; it is
+// filled after opening.
 void migrateToVersion6(SQLiteDatabase& db, Instant) {
-    SearchIndex::build(db);
+    SearchIndex::prepare(db);
 }
 
 } // namespace
@@ -642,13 +690,19 @@ void EntryStore::migrate(SQLiteDatabase& db) {
         });
     }
 
-    // A build that folds texts otherwise makes the search index again, in one transaction.
-    if (!SearchIndex::isCurrent(db)) {
+    // An index of another layout or fold, or whose triggers need Vok's functions, is started
+    // again; small books get it at once, larger ones step by step after opening.
+    if (!SearchIndex::isPrepared(db))
+        db.transaction([&] { SearchIndex::prepare(db); });
+    if (SearchIndex::isBuilding(db) && SearchIndex::rowsToBuild(db) <= kIndexBuiltAtOnce) {
         db.transaction([&] {
-            if (!SearchIndex::isCurrent(db))
-                SearchIndex::build(db);
+            while (SearchIndex::buildStep(db, std::numeric_limits<int>::max())) {
+            }
         });
     }
+    // Changes other programs made since.
+    if (SearchIndex::hasChanges(db))
+        db.transaction([&] { SearchIndex::fold(db); });
 
     // Rows written since by other versions of the program, found through the indexes above.
     markSessionsWithoutNumberInternal(db);
@@ -661,17 +715,22 @@ void EntryStore::transaction(const std::function<void()>& work) {
 }
 
 void EntryStore::write(const std::function<void()>& work) {
-    if (sqlite3_get_autocommit(m_database.handle()))
-        m_database.transaction(work);
-    else
+    if (!sqlite3_get_autocommit(m_database.handle())) {
         m_database.savepoint(work);
+        return;
+    }
+    // The search index takes in what the triggers noted in one pass, in the same transaction.
+    m_database.transaction([&] {
+        work();
+        SearchIndex::fold(m_database);
+    });
 }
 
 // --- Sessions ---
 
 void EntryStore::save(const TimeEntry& entry) {
     std::lock_guard lock(m_mutex);
-    saveRow(m_database, entry, Clock::now());
+    write([&] { saveRow(m_database, entry, Clock::now()); });
 }
 
 void EntryStore::saveAll(const QList<TimeEntry>& entries) {
@@ -687,21 +746,25 @@ void EntryStore::saveAll(const QList<TimeEntry>& entries) {
 
 void EntryStore::deleteEntry(const QString& id) {
     std::lock_guard lock(m_mutex);
-    m_database.run(
-        QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2;"),
-        {Clock::now(), id});
+    write([&] {
+        m_database.run(
+            QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2;"),
+            {Clock::now(), id});
+    });
 }
 
 void EntryStore::purge(const QString& id) {
     std::lock_guard lock(m_mutex);
-    m_database.run(QStringLiteral("DELETE FROM entries WHERE id = ?1;"), {id});
+    write([&] { m_database.run(QStringLiteral("DELETE FROM entries WHERE id = ?1;"), {id}); });
 }
 
 void EntryStore::restore(const QString& id) {
     std::lock_guard lock(m_mutex);
-    m_database.run(
-        QStringLiteral("UPDATE entries SET deleted_at = NULL, updated_at = ?1 WHERE id = ?2;"),
-        {Clock::now(), id});
+    write([&] {
+        m_database.run(
+            QStringLiteral("UPDATE entries SET deleted_at = NULL, updated_at = ?1 WHERE id = ?2;"),
+            {Clock::now(), id});
+    });
 }
 
 QList<TimeEntry> EntryStore::deletedEntries(int limit) {
@@ -734,9 +797,11 @@ EntryStore::DeletedTally EntryStore::deletedTally(int skipped, Instant now) {
 
 void EntryStore::purgeDeleted(Instant olderThan) {
     std::lock_guard lock(m_mutex);
-    m_database.run(
-        QStringLiteral("DELETE FROM entries WHERE deleted_at IS NOT NULL AND deleted_at < ?1;"),
-        {olderThan});
+    write([&] {
+        m_database.run(
+            QStringLiteral("DELETE FROM entries WHERE deleted_at IS NOT NULL AND deleted_at < ?1;"),
+            {olderThan});
+    });
 }
 
 std::optional<TimeEntry> EntryStore::entry(const QString& id) {
