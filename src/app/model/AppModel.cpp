@@ -42,6 +42,7 @@ AppModel::AppModel(std::shared_ptr<Defaults> defaults, Desktop desktop, QString 
     , m_reportKind(TimesheetPeriod::Kind::month)
     , m_searchRange(SearchRange::threeMonths)
     , m_isSearching(false)
+    , m_isSearchIndexPreparing(false)
     , m_rememberedWeek(periodContainingNow(TimesheetPeriod::Kind::week))
     , m_rememberedMonth(periodContainingNow(TimesheetPeriod::Kind::month))
     , m_rememberedYear(periodContainingNow(TimesheetPeriod::Kind::year)) {

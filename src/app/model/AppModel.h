@@ -98,6 +98,7 @@
     X(SearchRange, searchRange, SearchRange, custom) \
     X(QList<TimeEntry>, searchResults, SearchResults, plain) \
     X(bool, isSearching, IsSearching, plain) \
+    X(bool, isSearchIndexPreparing, IsSearchIndexPreparing, plain) \
     X(QList<Project>, allProjects, AllProjects, plain)
 
 #define VOK_MODEL_PROPERTY(Type, name, Name, setter) \

@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace vok {
 
@@ -50,12 +52,15 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     setIsSearching(true);
     const Instant now = Clock::now();
     QList<TimeEntry> found;
+    // While the books' search index is being built, searches read every session.
+    bool preparing = false;
     try {
         // The store folds and trims the query itself.
         const auto search = [store, query, range, now] {
-            return store->search(query, range, now, searchLimit);
+            QList<TimeEntry> found = store->search(query, range, now, searchLimit);
+            return std::pair(std::move(found), !store->isSearchIndexReady());
         };
-        found = co_await queue->run(search);
+        std::tie(found, preparing) = co_await queue->run(search);
     } catch (const std::exception&) {
         // A failed search shows as no results; there is nothing the user could do about it.
         found.clear();
@@ -64,8 +69,10 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     // newer query does, and the searching mark stays until that last one ends.
     if (!self || self->m_searchAsked != asked)
         co_return;
-    if (self->m_openBooks == books)
+    if (self->m_openBooks == books) {
+        self->setIsSearchIndexPreparing(preparing);
         self->setSearchResults(found);
+    }
     self->setIsSearching(false);
 }
 

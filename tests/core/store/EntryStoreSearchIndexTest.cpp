@@ -322,3 +322,67 @@ TEST_F(SearchIndexFixture, BooksWhoseTriggersCalledVoksFunctionsAreWritableByAny
     EXPECT_EQ(foundIds(*store, QStringLiteral("harbour")), QStringList{uuid(1)});
     EXPECT_TRUE(foundIds(*store, QStringLiteral("lighthouse")).isEmpty());
 }
+
+TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesScan) {
+    // More sessions than an opening indexes at once.
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 6000; ++n) {
+        TimeEntry e = session(n, kIndexNow - 60.0 * n, kIndexNow - 60.0 * n + 30);
+        e.note = n % 7 == 0 ? QStringLiteral("Lighthouse") : QStringLiteral("Quay");
+        sessions.append(e);
+    }
+    store->saveAll(sessions);
+    const auto nextRow = [&] {
+        return scalar(db, QStringLiteral("SELECT value FROM meta WHERE key = "
+                                         "'search_index_next';"));
+    };
+    const auto reopen = [&] {
+        store = std::make_unique<EntryStore>(path, EntryStore::IndexBuild::onRequest);
+        store->setStatementHook([this](const QString& sql) {
+            if (sql.contains(QStringLiteral("entry_search MATCH")))
+                ++indexed;
+        });
+    };
+    store.reset();
+    // A build of another fold: this one starts over, after opening.
+    db.execute(QStringLiteral("UPDATE meta SET value = 'older' WHERE key = 'search_index';"));
+    reopen();
+    EXPECT_FALSE(store->isSearchIndexReady());
+    EXPECT_EQ(nextRow(), QStringLiteral("0"));
+
+    QList<TimeEntry> expected = scanned(db, *store, QStringLiteral("lighthouse"), {}, 5000);
+    ASSERT_EQ(expected.size(), 857);
+    indexed = 0;
+    EXPECT_EQ(store->search(QStringLiteral("lighthouse"), SearchRange::all, kIndexNow, 5000),
+              expected);
+    EXPECT_EQ(indexed, 0); // read every session meanwhile
+
+    EXPECT_TRUE(store->buildSearchIndexStep(500));
+    const QString reached = nextRow();
+    EXPECT_GT(reached.toLongLong(), 0);
+    // A step cut short keeps nothing, and a new opening goes on from the last whole step.
+    store->setStatementHook([](const QString& sql) {
+        if (sql.startsWith(QStringLiteral("INSERT INTO entry_search (rowid")))
+            throw SQLiteDatabase::Error(QStringLiteral("killed"));
+    });
+    EXPECT_THROW(store->buildSearchIndexStep(500), SQLiteDatabase::Error);
+    reopen();
+    EXPECT_EQ(nextRow(), reached);
+
+    // Sessions changed on both sides of the step reached so far are found as they are.
+    TimeEntry early = sessions[0];   // low rowid: already indexed
+    TimeEntry late = sessions[5999]; // not reached yet
+    early.note = QStringLiteral("Lighthouse");
+    late.note = QStringLiteral("Lighthouse");
+    store->save(early);
+    store->save(late);
+    while (store->buildSearchIndexStep(2000)) {
+    }
+    EXPECT_TRUE(store->isSearchIndexReady());
+    expected = scanned(db, *store, QStringLiteral("lighthouse"), {}, 5000);
+    ASSERT_EQ(expected.size(), 859);
+    indexed = 0;
+    EXPECT_EQ(store->search(QStringLiteral("lighthouse"), SearchRange::all, kIndexNow, 5000),
+              expected);
+    EXPECT_EQ(indexed, 1);
+}
