@@ -472,6 +472,7 @@ void EntryStore::buildSearchIndexInBackground() {
 }
 
 void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
+    std::lock_guard searchLock(m_searchMutex);
     std::lock_guard lock(m_mutex);
     m_statementHook = std::move(hook);
     m_database.setStatementHook(m_statementHook);
@@ -891,11 +892,17 @@ void EntryStore::readLiveEntries(const std::function<void(const QList<TimeEntry>
 }
 
 QHash<QString, EntryStore::ProjectTally> EntryStore::projectTallies(int limit, Instant now) {
-    std::lock_guard lock(m_mutex);
+    // A long read: through the search side's connection, so a write does not wait for it.
+    std::lock_guard searchLock(m_searchMutex);
+    std::unique_lock lock(m_mutex);
+    SQLiteDatabase* reader = searchReader();
+    if (reader)
+        lock.unlock();
+    SQLiteDatabase& db = reader ? *reader : m_database;
     QHash<QString, ProjectTally> tallies;
     TextInterner serials;
     // The order and limit of recentEntries(), so the same sessions add up in the same order.
-    m_database.forEachRow(
+    db.forEachRow(
         QStringLiteral("SELECT project_serial, started_at, ended_at, paused_at, paused_seconds, "
                        "is_internal FROM entries WHERE deleted_at IS NULL ORDER BY started_at "
                        "DESC LIMIT ?1;"),
@@ -1135,13 +1142,23 @@ QStringList EntryStore::markUploadedIfUnchanged(const QList<TimeEntry>& entries,
 
 QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Instant now,
                                     int limit) {
-    std::lock_guard lock(m_mutex);
     QList<TimeEntry> found;
     if (trimmed(query).isEmpty() || limit <= 0)
         return found;
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
-    SQLiteDatabase& db = searchConnection();
+    std::lock_guard searchLock(m_searchMutex);
+    std::unique_lock lock(m_mutex);
+    SQLiteDatabase* reader = searchReader();
+    // With a connection of its own, a search holds no lock a write takes.
+    if (reader)
+        lock.unlock();
+    // Inside a transaction the texts took in changes that may yet be undone.
+    const auto forgetUncommitted = qScopeGuard([&] {
+        if (!reader)
+            m_searchTexts.invalidate();
+    });
+    SQLiteDatabase& db = reader ? *reader : m_database;
     if (searchIndexed(db, needle, start, limit, found))
         return found;
 
@@ -1149,9 +1166,14 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     // together: one statement for them all costs a fraction of one per session, each its own read
     // transaction. The session's own rule decides (a number shows only once the project has
     // one); should it turn one down, more are picked.
+    if (reader)
+        lock.lock();
+    m_searchTexts.catchUp();
+    if (reader)
+        lock.unlock();
     EntryTexts texts;
     std::vector<std::int64_t> picked;
-    m_searchTexts.forEachMatch(needle, start, [&](std::int64_t rowid) {
+    m_searchTexts.forEachMatch(db, needle, start, [&](std::int64_t rowid) {
         picked.push_back(rowid);
         if (found.size() + static_cast<qsizetype>(picked.size()) < limit)
             return true;
@@ -1163,10 +1185,11 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     return found;
 }
 
-SQLiteDatabase& EntryStore::searchConnection() {
-    if (!sqlite3_get_autocommit(m_database.handle()))
-        return m_database;
-    if (!m_searcher && !m_noSearcher) {
+SQLiteDatabase* EntryStore::searchReader() {
+    // Inside a transaction the other connection would not see its changes; in-memory books
+    // have no other connection.
+    const bool inTransaction = !sqlite3_get_autocommit(m_database.handle());
+    if (!m_searcher && !m_noSearcher && !inTransaction) {
         const char* name = sqlite3_db_filename(m_database.handle(), "main");
         try {
             if (name && *name) {
@@ -1184,7 +1207,7 @@ SQLiteDatabase& EntryStore::searchConnection() {
         }
         m_noSearcher = !m_searcher;
     }
-    return m_searcher ? *m_searcher : m_database;
+    return inTransaction ? nullptr : m_searcher.get();
 }
 
 QList<TimeEntry> EntryStore::overlaps(const TimeEntry& entry) {

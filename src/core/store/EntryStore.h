@@ -200,9 +200,10 @@ private:
     void write(const std::function<void()>& work);
     // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
-    // The connection searches read through: one of their own with a small page cache, or the
-    // store's when none can be opened or a transaction is under way.
-    SQLiteDatabase& searchConnection();
+    // The connection searches and other long reads on workers go through, one of their own
+    // with a small page cache; none when it cannot be opened or a transaction is under way
+    // (then they read through the store's). Takes both locks.
+    SQLiteDatabase* searchReader();
     // The live sessions with from <= start < to, newest first, `counted` of them a moment ago.
     QList<TimeEntry> readLiveRange(Instant from, Instant to, qsizetype counted);
     // A long read shared between the two connections, or nothing when another connection
@@ -215,6 +216,10 @@ private:
     // Builds the search index step by step until it is done or the store closes.
     void buildSearchIndexInBackground();
 
+    // Taken before m_mutex, by searches and usage counts alone: held through their reads on
+    // the search side's connection and its text cache, while m_mutex is held only for a
+    // moment, so writes never wait for them.
+    std::mutex m_searchMutex;
     // Recursive: operations run inside transaction() take it again.
     std::recursive_mutex m_mutex;
     SQLiteDatabase m_database;
