@@ -22,7 +22,7 @@ namespace vok {
 namespace {
 
 // Changes whenever what goes into the index changes; the Unicode versions cover the fold.
-constexpr int kLayout = 1;
+constexpr int kLayout = 2;
 // The fold of a finished index; while one is built, the fold it is built with and the rowid
 // it goes on from.
 const QString kMetaKey = QStringLiteral("search_index");
@@ -47,11 +47,21 @@ char asciiLower(char c) {
 // Appends one searched text as a search finds it: folded without a locale. A search also
 // looks for an ASCII needle in the text's leading ASCII run as it stands (in lower case);
 // where the fold does not keep that run, the run follows on a line of its own.
+void appendFoldedRun(std::string& to, std::string_view utf8);
+
+// A NUL ends the index's reading of a text, so it goes in as a line break: the text after it
+// stays found, and no needle the index answers holds either.
 void appendFolded(std::string& to, std::string_view utf8) {
     if (utf8.empty())
         return;
     if (!to.empty())
         to.push_back('\n');
+    const std::size_t begin = to.size();
+    appendFoldedRun(to, utf8);
+    std::replace(to.begin() + static_cast<std::ptrdiff_t>(begin), to.end(), '\0', '\n');
+}
+
+void appendFoldedRun(std::string& to, std::string_view utf8) {
     if (std::all_of(utf8.begin(), utf8.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::transform(utf8.begin(), utf8.end(), std::back_inserter(to), asciiLower);

@@ -386,3 +386,43 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
               expected);
     EXPECT_EQ(indexed, 1);
 }
+
+TEST_F(SearchIndexFixture, TextsHoldingANulAreFoundWholeThroughTheIndex) {
+    const QChar nul(u'\0');
+    struct Case {
+        QString note;
+        QString query;
+        bool found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("meet") + nul + QStringLiteral("ing"), QStringLiteral("ing"), true},
+        {QStringLiteral("meet") + nul + QStringLiteral("ing"), QStringLiteral("meet"), true},
+        {QStringLiteral("meet") + nul + QStringLiteral("ing"), QStringLiteral("meeting"), false},
+        {nul + QStringLiteral("Caf\u00E9 plans"), QStringLiteral("cafe pl"), true},
+        {QStringLiteral("a") + nul + nul + QStringLiteral("quayside"), QStringLiteral("quays"),
+         true},
+        // The fields after the note are read on.
+        {QStringLiteral("x") + nul, QStringLiteral("dockyard"), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        TimeEntry e = session(n, kIndexNow - 3600.0 * n, kIndexNow - 3600.0 * n + 600);
+        e.note = c.note;
+        e.machineName = QStringLiteral("Dockyard-") + QString::number(n);
+        store->save(e);
+    }
+    n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const QString id = uuid(++n);
+        const QList<TimeEntry> all = scanned(db, *store, c.query, std::nullopt, 100);
+        indexed = 0;
+        const QList<TimeEntry> found = store->search(c.query, SearchRange::all, kIndexNow, 100);
+        EXPECT_EQ(indexed, 1);
+        EXPECT_EQ(found, all);
+        EXPECT_EQ(
+            std::any_of(found.begin(), found.end(), [&](const TimeEntry& e) { return e.id == id; }),
+            c.found);
+    }
+}
