@@ -34,6 +34,7 @@ AppModel::AppModel(std::shared_ptr<Defaults> defaults, Desktop desktop, QString 
     , m_reportKind(TimesheetPeriod::Kind::month)
     , m_searchRange(SearchRange::threeMonths)
     , m_isSearching(false)
+    , m_isSearchIndexPreparing(false)
     , m_rememberedWeek(TimesheetPeriod::current(TimesheetPeriod::Kind::week))
     , m_rememberedMonth(TimesheetPeriod::current(TimesheetPeriod::Kind::month))
     , m_rememberedYear(TimesheetPeriod::current(TimesheetPeriod::Kind::year)) {

@@ -99,6 +99,7 @@
     X(QList<TimeEntry>, searchResults, SearchResults, plain) \
     X(bool, isSearching, IsSearching, plain) \
     X(std::optional<QString>, searchError, SearchError, plain) \
+    X(bool, isSearchIndexPreparing, IsSearchIndexPreparing, plain) \
     X(QList<Project>, allProjects, AllProjects, plain)
 
 #define VOK_MODEL_PROPERTY(Type, name, Name, setter) \

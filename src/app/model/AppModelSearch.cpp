@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace vok {
 
@@ -54,12 +56,15 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     const Instant now = Clock::now();
     QList<TimeEntry> found;
     std::optional<QString> failure;
+    // While the books' search index is being built, searches read every session.
+    bool preparing = false;
     try {
         // The store folds and trims the query itself.
         const auto search = [store, query, range, now] {
-            return store->search(query, range, now, searchLimit);
+            QList<TimeEntry> found = store->search(query, range, now, searchLimit);
+            return std::pair(std::move(found), !store->isSearchIndexReady());
         };
-        found = co_await queue->run(search);
+        std::tie(found, preparing) = co_await queue->run(search);
     } catch (const std::exception& error) {
         // Said as such: a search that could not read the books found nothing out.
         found.clear();
@@ -70,6 +75,7 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     if (!self || self->m_searchAsked != asked)
         co_return;
     if (self->m_openBooks == books) {
+        self->setIsSearchIndexPreparing(preparing);
         self->setSearchResults(found);
         self->setSearchError(failure);
     }

@@ -249,18 +249,8 @@ void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
 bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::optional<Instant> start,
                    int limit, QList<TimeEntry>& found) {
     const std::optional<QString> match = SearchIndex::query(needle.folded);
-    if (!match)
-        return false;
-    // Rows with rowids the keys cannot hold are not in the index.
-    bool covered = false;
-    // Each bound on its own, where SQLite reads it from one end of the table.
-    db.forEachRow(QStringLiteral("SELECT (SELECT min(rowid) FROM entries) >= 0 AND (SELECT "
-                                 "max(rowid) FROM entries) < ?1;"),
-                  {SearchIndex::kRowidBound}, [&](const Row& row) {
-                      covered = row.isNull(0) || row.integer(0) != 0;
-                      return false;
-                  });
-    if (!covered)
+    bool changed = false;
+    if (!match || !SearchIndex::answers(db, changed))
         return false;
 
     // The index names sessions by start, newest second first; those of one second and any
@@ -272,6 +262,21 @@ bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::option
     };
     std::vector<Hit> hits;
     EntryTexts texts;
+    // Rows changed since the last fold (by another program, say) are read as they are now;
+    // they do not count towards the hits that end the walk below, which may pass them by.
+    static const QString noted =
+        QStringLiteral("SELECT ") + kEntryColumns +
+        QStringLiteral(", rowid FROM entries WHERE rowid IN (SELECT row FROM "
+                       "entry_search_changes) AND deleted_at IS NULL;");
+    if (changed) {
+        db.forEachRow(noted, {}, [&](const Row& row) {
+            TimeEntry entry = decode(row, &texts);
+            if ((!start || entry.startedAt >= *start) && entry.matches(needle))
+                hits.push_back(Hit{row.integer(16), std::move(entry)});
+            return true;
+        });
+    }
+    const std::size_t notedHits = hits.size();
     std::vector<std::int64_t> keys;
     std::vector<std::int64_t> rowids;
     const auto readKeys = [&] {
@@ -294,11 +299,12 @@ bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::option
             if (lastSecond && SearchIndex::second(key) < *lastSecond)
                 return false;
             keys.push_back(key);
+            const std::size_t indexedHits = hits.size() - notedHits;
             const auto wanted = std::max<std::size_t>(
-                64, static_cast<std::size_t>(limit) - std::min<std::size_t>(hits.size(), limit));
+                64, static_cast<std::size_t>(limit) - std::min<std::size_t>(indexedHits, limit));
             if (keys.size() >= wanted) {
                 readKeys();
-                if (!lastSecond && hits.size() >= static_cast<std::size_t>(limit))
+                if (!lastSecond && hits.size() - notedHits >= static_cast<std::size_t>(limit))
                     lastSecond = SearchIndex::second(key);
             }
             return true;
@@ -417,14 +423,56 @@ QString EntryStore::defaultURL() {
     return url(QStringLiteral("default"));
 }
 
-EntryStore::EntryStore(const QString& path)
+namespace {
+
+// Sessions a search index build adds per step: a write waits at most for one step.
+constexpr int kIndexStepRows = 2000;
+// Books with at most this many sessions to index get it at once, as they open.
+constexpr std::int64_t kIndexBuiltAtOnce = 5000;
+
+} // namespace
+
+EntryStore::EntryStore(const QString& path, IndexBuild indexBuild)
     : m_database(path) {
     migrate(m_database);
+    const bool inMemory = filePath().isEmpty();
+    if (inMemory) {
+        while (buildSearchIndexStep(std::numeric_limits<int>::max())) {
+        }
+    } else if (indexBuild == IndexBuild::inBackground && SearchIndex::isBuilding(m_database)) {
+        m_indexBuilder = std::thread([this] { buildSearchIndexInBackground(); });
+    }
 }
 
-EntryStore::~EntryStore() = default;
+EntryStore::~EntryStore() {
+    m_closing = true;
+    if (m_indexBuilder.joinable())
+        m_indexBuilder.join();
+}
+
+bool EntryStore::isSearchIndexReady() {
+    std::lock_guard lock(m_mutex);
+    return SearchIndex::isReady(m_database);
+}
+
+bool EntryStore::buildSearchIndexStep(int rows) {
+    std::lock_guard lock(m_mutex);
+    bool more = false;
+    write([&] { more = SearchIndex::buildStep(m_database, rows); });
+    return more;
+}
+
+void EntryStore::buildSearchIndexInBackground() {
+    try {
+        while (!m_closing && buildSearchIndexStep(kIndexStepRows))
+            std::this_thread::yield(); // a waiting write goes first
+    } catch (const std::exception&) {
+        // Searches go on reading every session; the next opening goes on from here.
+    }
+}
 
 void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
+    std::lock_guard searchLock(m_searchMutex);
     std::lock_guard lock(m_mutex);
     m_statementHook = std::move(hook);
     m_database.setStatementHook(m_statementHook);
@@ -612,9 +660,10 @@ void migrateToVersion5(SQLiteDatabase& db, Instant) {
                               "(deleted_at DESC) WHERE deleted_at IS NOT NULL;"));
 }
 
-// The search index over the live sessions' texts, with the triggers that keep it.
+// The search index over the live sessions' texts, with the triggers that keep it; it is
+// filled after opening.
 void migrateToVersion6(SQLiteDatabase& db, Instant) {
-    SearchIndex::build(db);
+    SearchIndex::prepare(db);
 }
 
 } // namespace
@@ -642,13 +691,19 @@ void EntryStore::migrate(SQLiteDatabase& db) {
         });
     }
 
-    // A build that folds texts otherwise makes the search index again, in one transaction.
-    if (!SearchIndex::isCurrent(db)) {
+    // An index of another layout or fold, or whose triggers need Vok's functions, is started
+    // again; small books get it at once, larger ones step by step after opening.
+    if (!SearchIndex::isPrepared(db))
+        db.transaction([&] { SearchIndex::prepare(db); });
+    if (SearchIndex::isBuilding(db) && SearchIndex::rowsToBuild(db) <= kIndexBuiltAtOnce) {
         db.transaction([&] {
-            if (!SearchIndex::isCurrent(db))
-                SearchIndex::build(db);
+            while (SearchIndex::buildStep(db, std::numeric_limits<int>::max())) {
+            }
         });
     }
+    // Changes other programs made since.
+    if (SearchIndex::hasChanges(db))
+        db.transaction([&] { SearchIndex::fold(db); });
 
     // Rows written since by other versions of the program, found through the indexes above.
     markSessionsWithoutNumberInternal(db);
@@ -661,17 +716,22 @@ void EntryStore::transaction(const std::function<void()>& work) {
 }
 
 void EntryStore::write(const std::function<void()>& work) {
-    if (sqlite3_get_autocommit(m_database.handle()))
-        m_database.transaction(work);
-    else
+    if (!sqlite3_get_autocommit(m_database.handle())) {
         m_database.savepoint(work);
+        return;
+    }
+    // The search index takes in what the triggers noted in one pass, in the same transaction.
+    m_database.transaction([&] {
+        work();
+        SearchIndex::fold(m_database);
+    });
 }
 
 // --- Sessions ---
 
 void EntryStore::save(const TimeEntry& entry) {
     std::lock_guard lock(m_mutex);
-    saveRow(m_database, entry, Clock::now());
+    write([&] { saveRow(m_database, entry, Clock::now()); });
 }
 
 void EntryStore::saveAll(const QList<TimeEntry>& entries) {
@@ -687,21 +747,25 @@ void EntryStore::saveAll(const QList<TimeEntry>& entries) {
 
 void EntryStore::deleteEntry(const QString& id) {
     std::lock_guard lock(m_mutex);
-    m_database.run(
-        QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2;"),
-        {Clock::now(), id});
+    write([&] {
+        m_database.run(
+            QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2;"),
+            {Clock::now(), id});
+    });
 }
 
 void EntryStore::purge(const QString& id) {
     std::lock_guard lock(m_mutex);
-    m_database.run(QStringLiteral("DELETE FROM entries WHERE id = ?1;"), {id});
+    write([&] { m_database.run(QStringLiteral("DELETE FROM entries WHERE id = ?1;"), {id}); });
 }
 
 void EntryStore::restore(const QString& id) {
     std::lock_guard lock(m_mutex);
-    m_database.run(
-        QStringLiteral("UPDATE entries SET deleted_at = NULL, updated_at = ?1 WHERE id = ?2;"),
-        {Clock::now(), id});
+    write([&] {
+        m_database.run(
+            QStringLiteral("UPDATE entries SET deleted_at = NULL, updated_at = ?1 WHERE id = ?2;"),
+            {Clock::now(), id});
+    });
 }
 
 QList<TimeEntry> EntryStore::deletedEntries(int limit) {
@@ -734,9 +798,11 @@ EntryStore::DeletedTally EntryStore::deletedTally(int skipped, Instant now) {
 
 void EntryStore::purgeDeleted(Instant olderThan) {
     std::lock_guard lock(m_mutex);
-    m_database.run(
-        QStringLiteral("DELETE FROM entries WHERE deleted_at IS NOT NULL AND deleted_at < ?1;"),
-        {olderThan});
+    write([&] {
+        m_database.run(
+            QStringLiteral("DELETE FROM entries WHERE deleted_at IS NOT NULL AND deleted_at < ?1;"),
+            {olderThan});
+    });
 }
 
 std::optional<TimeEntry> EntryStore::entry(const QString& id) {
@@ -826,11 +892,17 @@ void EntryStore::readLiveEntries(const std::function<void(const QList<TimeEntry>
 }
 
 QHash<QString, EntryStore::ProjectTally> EntryStore::projectTallies(int limit, Instant now) {
-    std::lock_guard lock(m_mutex);
+    // A long read: through the search side's connection, so a write does not wait for it.
+    std::lock_guard searchLock(m_searchMutex);
+    std::unique_lock lock(m_mutex);
+    SQLiteDatabase* reader = searchReader();
+    if (reader)
+        lock.unlock();
+    SQLiteDatabase& db = reader ? *reader : m_database;
     QHash<QString, ProjectTally> tallies;
     TextInterner serials;
     // The order and limit of recentEntries(), so the same sessions add up in the same order.
-    m_database.forEachRow(
+    db.forEachRow(
         QStringLiteral("SELECT project_serial, started_at, ended_at, paused_at, paused_seconds, "
                        "is_internal FROM entries WHERE deleted_at IS NULL ORDER BY started_at "
                        "DESC LIMIT ?1;"),
@@ -1070,13 +1142,23 @@ QStringList EntryStore::markUploadedIfUnchanged(const QList<TimeEntry>& entries,
 
 QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Instant now,
                                     int limit) {
-    std::lock_guard lock(m_mutex);
     QList<TimeEntry> found;
     if (trimmed(query).isEmpty() || limit <= 0)
         return found;
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
-    SQLiteDatabase& db = searchConnection();
+    std::lock_guard searchLock(m_searchMutex);
+    std::unique_lock lock(m_mutex);
+    SQLiteDatabase* reader = searchReader();
+    // With a connection of its own, a search holds no lock a write takes.
+    if (reader)
+        lock.unlock();
+    // Inside a transaction the texts took in changes that may yet be undone.
+    const auto forgetUncommitted = qScopeGuard([&] {
+        if (!reader)
+            m_searchTexts.invalidate();
+    });
+    SQLiteDatabase& db = reader ? *reader : m_database;
     if (searchIndexed(db, needle, start, limit, found))
         return found;
 
@@ -1084,9 +1166,14 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     // together: one statement for them all costs a fraction of one per session, each its own read
     // transaction. The session's own rule decides (a number shows only once the project has
     // one); should it turn one down, more are picked.
+    if (reader)
+        lock.lock();
+    m_searchTexts.catchUp();
+    if (reader)
+        lock.unlock();
     EntryTexts texts;
     std::vector<std::int64_t> picked;
-    m_searchTexts.forEachMatch(needle, start, [&](std::int64_t rowid) {
+    m_searchTexts.forEachMatch(db, needle, start, [&](std::int64_t rowid) {
         picked.push_back(rowid);
         if (found.size() + static_cast<qsizetype>(picked.size()) < limit)
             return true;
@@ -1098,10 +1185,11 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     return found;
 }
 
-SQLiteDatabase& EntryStore::searchConnection() {
-    if (!sqlite3_get_autocommit(m_database.handle()))
-        return m_database;
-    if (!m_searcher && !m_noSearcher) {
+SQLiteDatabase* EntryStore::searchReader() {
+    // Inside a transaction the other connection would not see its changes; in-memory books
+    // have no other connection.
+    const bool inTransaction = !sqlite3_get_autocommit(m_database.handle());
+    if (!m_searcher && !m_noSearcher && !inTransaction) {
         const char* name = sqlite3_db_filename(m_database.handle(), "main");
         try {
             if (name && *name) {
@@ -1119,7 +1207,7 @@ SQLiteDatabase& EntryStore::searchConnection() {
         }
         m_noSearcher = !m_searcher;
     }
-    return m_searcher ? *m_searcher : m_database;
+    return inTransaction ? nullptr : m_searcher.get();
 }
 
 QList<TimeEntry> EntryStore::overlaps(const TimeEntry& entry) {

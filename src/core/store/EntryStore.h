@@ -11,11 +11,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace vok {
 
@@ -46,8 +48,15 @@ public:
     static QString url(const QString& administrationId, const QString& folder);
     static QString defaultURL();
 
-    // Opens (or creates) the database at the path, ":memory:" included, and migrates it.
-    explicit EntryStore(const QString& path);
+    // Who builds a search index that opening found missing or outdated, when the books hold
+    // more than a moment's work: a thread of the store's own, step by step, or the caller
+    // through buildSearchIndexStep().
+    enum class IndexBuild { inBackground, onRequest };
+
+    // Opens (or creates) the database at the path, ":memory:" included, and migrates it. A
+    // search index to be built never holds up the opening: meanwhile searches read every
+    // session.
+    explicit EntryStore(const QString& path, IndexBuild indexBuild = IndexBuild::inBackground);
     static std::unique_ptr<EntryStore> inMemory();
     ~EntryStore();
     EntryStore(const EntryStore&) = delete;
@@ -69,6 +78,13 @@ public:
         bool operator==(const Version&) const = default;
     };
     Version version();
+
+    // Whether searches go through a complete search index; false while one is built.
+    bool isSearchIndexReady();
+    // Adds up to `rows` sessions to a search index being built, in one transaction of their
+    // own that also records how far it got, so a build goes on where it stopped, even after a
+    // kill. Returns whether more remain.
+    bool buildSearchIndexStep(int rows);
 
     // Brings the schema of a connection up to date; runs on every open. Each step runs once, in
     // one transaction that sets PRAGMA user_version; up-to-date books are only read.
@@ -184,9 +200,10 @@ private:
     void write(const std::function<void()>& work);
     // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
-    // The connection searches read through: one of their own with a small page cache, or the
-    // store's when none can be opened or a transaction is under way.
-    SQLiteDatabase& searchConnection();
+    // The connection searches and other long reads on workers go through, one of their own
+    // with a small page cache; none when it cannot be opened or a transaction is under way
+    // (then they read through the store's). Takes both locks.
+    SQLiteDatabase* searchReader();
     // The live sessions with from <= start < to, newest first, `counted` of them a moment ago.
     QList<TimeEntry> readLiveRange(Instant from, Instant to, qsizetype counted);
     // A long read shared between the two connections, or nothing when another connection
@@ -196,6 +213,13 @@ private:
     TaskList readTaskList();
     void writeTaskList(const TaskList& list);
 
+    // Builds the search index step by step until it is done or the store closes.
+    void buildSearchIndexInBackground();
+
+    // Taken before m_mutex, by searches and usage counts alone: held through their reads on
+    // the search side's connection and its text cache, while m_mutex is held only for a
+    // moment, so writes never wait for them.
+    std::mutex m_searchMutex;
     // Recursive: operations run inside transaction() take it again.
     std::recursive_mutex m_mutex;
     SQLiteDatabase m_database;
@@ -206,6 +230,8 @@ private:
     SQLiteDatabase::StatementHook m_statementHook;
     // The searched texts of the live sessions, folded; goes before the connection.
     SessionTextCache m_searchTexts{m_database};
+    std::atomic<bool> m_closing = false;
+    std::thread m_indexBuilder;
 };
 
 } // namespace vok

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +22,12 @@ namespace vok {
 namespace {
 
 // Changes whenever what goes into the index changes; the Unicode versions cover the fold.
-constexpr int kLayout = 1;
+constexpr int kLayout = 2;
+// The fold of a finished index; while one is built, the fold it is built with and the rowid
+// it goes on from.
 const QString kMetaKey = QStringLiteral("search_index");
+const QString kBuildingKey = QStringLiteral("search_index_building");
+const QString kNextKey = QStringLiteral("search_index_next");
 
 QString foldVersion() {
     UVersionInfo icu{};
@@ -41,11 +47,21 @@ char asciiLower(char c) {
 // Appends one searched text as a search finds it: folded without a locale. A search also
 // looks for an ASCII needle in the text's leading ASCII run as it stands (in lower case);
 // where the fold does not keep that run, the run follows on a line of its own.
+void appendFoldedRun(std::string& to, std::string_view utf8);
+
+// A NUL ends the index's reading of a text, so it goes in as a line break: the text after it
+// stays found, and no needle the index answers holds either.
 void appendFolded(std::string& to, std::string_view utf8) {
     if (utf8.empty())
         return;
     if (!to.empty())
         to.push_back('\n');
+    const std::size_t begin = to.size();
+    appendFoldedRun(to, utf8);
+    std::replace(to.begin() + static_cast<std::ptrdiff_t>(begin), to.end(), '\0', '\n');
+}
+
+void appendFoldedRun(std::string& to, std::string_view utf8) {
     if (std::all_of(utf8.begin(), utf8.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::transform(utf8.begin(), utf8.end(), std::back_inserter(to), asciiLower);
@@ -97,23 +113,110 @@ void searchKey(sqlite3_context* context, int, sqlite3_value** values) {
         context, SearchIndex::key(sqlite3_value_double(values[0]), sqlite3_value_int64(values[1])));
 }
 
-// The fields the triggers and the build index, and which rows.
+// The fields the fold and the build index, and which rows.
 const QString kIndexed =
     QStringLiteral("vok_search_key(%1.started_at, %1.rowid), vok_search_text(%1.project_serial, "
                    "%1.client_name, %1.project_name, %1.note, %1.machine_name)");
 const QString kWhenIndexed = QStringLiteral("%1.deleted_at IS NULL AND %1.rowid BETWEEN 0 AND ") +
                              QString::number(SearchIndex::kRowidBound - 1);
 
-QString insertOf(const QString& row) {
-    return QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") + kIndexed.arg(row) +
-           QStringLiteral(" WHERE ") + kWhenIndexed.arg(row) + QStringLiteral(";\n");
+// Notes a row once between folds, with what the index holds for it then: a later change of
+// the same row leaves the note alone. No conflict clause: a statement's own (INSERT OR
+// REPLACE) would take its place.
+QString noteOf(const QString& row, const QString& indexed, bool withTexts) {
+    const QString texts = withTexts ? QStringLiteral(", %1.started_at, %1.project_serial, "
+                                                     "%1.client_name, %1.project_name, %1.note, "
+                                                     "%1.machine_name")
+                                          .arg(row)
+                                    : QString();
+    return QStringLiteral("INSERT INTO entry_search_changes (row, indexed") +
+           (withTexts ? QStringLiteral(", started_at, project_serial, client_name, "
+                                       "project_name, note, machine_name")
+                      : QString()) +
+           QStringLiteral(") SELECT %1.rowid, ").arg(row) + indexed + texts +
+           QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM entry_search_changes WHERE row = "
+                          "%1.rowid);\n")
+               .arg(row);
 }
 
-QString removalOf(const QString& row) {
-    return QStringLiteral(
-               "INSERT INTO entry_search (entry_search, rowid, text) SELECT 'delete', ") +
-           kIndexed.arg(row) + QStringLiteral(" WHERE ") + kWhenIndexed.arg(row) +
-           QStringLiteral(";\n");
+std::optional<QString> metaValue(SQLiteDatabase& db, const QString& key) {
+    std::optional<QString> value;
+    db.forEachRow(QStringLiteral("SELECT value FROM meta WHERE key = ?1;"), {key},
+                  [&](const SQLiteDatabase::Row& row) {
+                      value = row.text(0);
+                      return false;
+                  });
+    return value;
+}
+
+void setMetaValue(SQLiteDatabase& db, const QString& key, const QString& value) {
+    db.run(QStringLiteral("INSERT INTO meta (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO "
+                          "UPDATE SET value = excluded.value;"),
+           {key, value});
+}
+
+// The rowid a build goes on from, or none when no build is under way with this fold.
+std::optional<std::int64_t> buildCursor(SQLiteDatabase& db) {
+    if (metaValue(db, kBuildingKey) != foldVersion())
+        return std::nullopt;
+    return metaValue(db, kNextKey).value_or(QStringLiteral("0")).toLongLong();
+}
+
+// Whether the tables and triggers are this layout's: triggers of older builds called functions
+// only Vok registers.
+bool hasOwnSchema(SQLiteDatabase& db) {
+    int tables = 0, triggers = 0, foreign = 0;
+    db.forEachRow(
+        QStringLiteral("SELECT type, sql LIKE '%vok\\_search%' ESCAPE '\\' FROM sqlite_master "
+                       "WHERE name IN ('entry_search', 'entry_search_changes', "
+                       "'entries_search_insert', 'entries_search_update', "
+                       "'entries_search_delete');"),
+        {}, [&](const SQLiteDatabase::Row& row) {
+            (row.text(0) == QLatin1String("table") ? tables : triggers) += 1;
+            foreign += row.integer(1) != 0;
+            return true;
+        });
+    return tables == 2 && triggers == 3 && foreign == 0;
+}
+
+// Empties the index and starts a build.
+void reset(SQLiteDatabase& db) {
+    SearchIndex::drop(db);
+    // Contentless, without positions or text lengths: the texts are in the sessions, and each
+    // session named is tested against the whole needle anyway. A fold then writes only the
+    // index's own pages.
+    db.execute(QStringLiteral("CREATE VIRTUAL TABLE entry_search USING fts5(text, tokenize = "
+                              "'trigram case_sensitive 1', detail = none, content = '', "
+                              "columnsize = 0);\n"
+                              "CREATE TABLE entry_search_changes (row INTEGER PRIMARY KEY, "
+                              "indexed INTEGER NOT NULL, started_at REAL, project_serial TEXT, "
+                              "client_name TEXT, project_name TEXT, note TEXT, "
+                              "machine_name TEXT);"));
+    // A save writes every column: only a change to what is indexed is noted, so a pause or a
+    // stop costs the index nothing.
+    const QString changed = QStringLiteral(
+        "old.rowid IS NOT new.rowid OR old.started_at IS NOT new.started_at OR "
+        "old.project_serial IS NOT new.project_serial OR old.client_name IS NOT new.client_name "
+        "OR old.project_name IS NOT new.project_name OR old.note IS NOT new.note OR "
+        "old.machine_name IS NOT new.machine_name OR "
+        "(old.deleted_at IS NULL) != (new.deleted_at IS NULL)");
+    const QString oldRow = QStringLiteral("old");
+    const QString newRow = QStringLiteral("new");
+    db.execute(QStringLiteral("CREATE TRIGGER entries_search_insert AFTER INSERT ON entries "
+                              "WHEN new.deleted_at IS NULL BEGIN\n") +
+               noteOf(newRow, QStringLiteral("0"), false) +
+               QStringLiteral("END;\n"
+                              "CREATE TRIGGER entries_search_update AFTER UPDATE ON entries "
+                              "WHEN ") +
+               changed + QStringLiteral(" BEGIN\n") +
+               noteOf(oldRow, QStringLiteral("old.deleted_at IS NULL"), true) +
+               noteOf(newRow, QStringLiteral("0"), false) +
+               QStringLiteral("END;\n"
+                              "CREATE TRIGGER entries_search_delete AFTER DELETE ON entries "
+                              "WHEN old.deleted_at IS NULL BEGIN\n") +
+               noteOf(oldRow, QStringLiteral("1"), true) + QStringLiteral("END;"));
+    setMetaValue(db, kBuildingKey, foldVersion());
+    setMetaValue(db, kNextKey, QStringLiteral("0"));
 }
 
 } // namespace
@@ -134,62 +237,132 @@ std::int64_t SearchIndex::key(Instant startedAt, std::int64_t rowid) {
     return (static_cast<std::int64_t>(second) << kRowidBits) | (rowid & (kRowidBound - 1));
 }
 
-bool SearchIndex::isCurrent(SQLiteDatabase& db) {
-    bool current = false;
-    db.forEachRow(QStringLiteral("SELECT value FROM meta WHERE key = ?1;"), {kMetaKey},
-                  [&](const SQLiteDatabase::Row& row) {
-                      current = row.text(0) == foldVersion();
-                      return false;
-                  });
-    return current;
+bool SearchIndex::isReady(SQLiteDatabase& db) {
+    return metaValue(db, kMetaKey) == foldVersion() && !metaValue(db, kBuildingKey);
+}
+
+bool SearchIndex::isBuilding(SQLiteDatabase& db) {
+    return buildCursor(db).has_value();
 }
 
 void SearchIndex::drop(SQLiteDatabase& db) {
     db.execute(QStringLiteral("DROP TRIGGER IF EXISTS entries_search_insert;\n"
                               "DROP TRIGGER IF EXISTS entries_search_update;\n"
                               "DROP TRIGGER IF EXISTS entries_search_delete;\n"
-                              "DROP TABLE IF EXISTS entry_search;"));
-    db.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kMetaKey});
+                              "DROP TABLE IF EXISTS entry_search;\n"
+                              "DROP TABLE IF EXISTS entry_search_changes;"));
+    db.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2, ?3);"),
+           {kMetaKey, kBuildingKey, kNextKey});
+}
+
+bool SearchIndex::isPrepared(SQLiteDatabase& db) {
+    const QString version = foldVersion();
+    return hasOwnSchema(db) &&
+           (metaValue(db, kMetaKey) == version || metaValue(db, kBuildingKey) == version);
+}
+
+void SearchIndex::prepare(SQLiteDatabase& db) {
+    if (!isPrepared(db))
+        reset(db);
+}
+
+std::int64_t SearchIndex::rowsToBuild(SQLiteDatabase& db) {
+    const std::optional<std::int64_t> next = buildCursor(db);
+    if (!next)
+        return 0;
+    std::int64_t last = -1;
+    db.forEachRow(QStringLiteral("SELECT max(rowid) FROM entries;"), {},
+                  [&](const SQLiteDatabase::Row& row) {
+                      last = row.isNull(0) ? -1 : row.integer(0);
+                      return false;
+                  });
+    return std::max<std::int64_t>(0, std::min(last, kRowidBound - 1) - *next + 1);
+}
+
+bool SearchIndex::buildStep(SQLiteDatabase& db, int rows) {
+    const std::optional<std::int64_t> next = buildCursor(db);
+    if (!next)
+        return false;
+    std::int64_t end = kRowidBound;
+    db.forEachRow(QStringLiteral("SELECT rowid FROM entries WHERE rowid >= ?1 ORDER BY rowid "
+                                 "LIMIT 1 OFFSET ?2;"),
+                  {*next, std::max(rows, 1)}, [&](const SQLiteDatabase::Row& row) {
+                      end = std::min(row.integer(0), kRowidBound);
+                      return false;
+                  });
+    db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
+               kIndexed.arg(QStringLiteral("entries")) +
+               QStringLiteral(" FROM entries WHERE rowid >= ?1 AND rowid < ?2 AND ") +
+               kWhenIndexed.arg(QStringLiteral("entries")) + QStringLiteral(";"),
+           {*next, end});
+    // What changed in these rows before is read as it is now.
+    db.run(QStringLiteral("DELETE FROM entry_search_changes WHERE row >= ?1 AND row < ?2;"),
+           {*next, end});
+    if (end < kRowidBound) {
+        setMetaValue(db, kNextKey, QString::number(end));
+        return true;
+    }
+    db.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2);"), {kBuildingKey, kNextKey});
+    setMetaValue(db, kMetaKey, foldVersion());
+    return false;
 }
 
 void SearchIndex::build(SQLiteDatabase& db) {
-    drop(db);
-    // Contentless, without positions or text lengths: the texts are in the sessions, and each
-    // session named is tested against the whole needle anyway. A save then writes only the
-    // index's own pages.
-    db.execute(QStringLiteral("CREATE VIRTUAL TABLE entry_search USING fts5(text, tokenize = "
-                              "'trigram case_sensitive 1', detail = none, content = '', "
-                              "columnsize = 0);"));
+    reset(db);
     // Filled in larger runs held in memory, then merged into one run that a search walks at
     // once.
     db.execute(QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES "
                               "('hashsize', 33554432);"));
-    db.execute(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
-               kIndexed.arg(QStringLiteral("entries")) + QStringLiteral(" FROM entries WHERE ") +
-               kWhenIndexed.arg(QStringLiteral("entries")) + QStringLiteral(";"));
+    while (buildStep(db, std::numeric_limits<int>::max())) {
+    }
     db.execute(QStringLiteral("INSERT INTO entry_search (entry_search) VALUES ('optimize');"));
-    // A save writes every column: only a change to what is indexed touches the index, so a
-    // pause or a stop costs it nothing.
-    const QString changed = QStringLiteral(
-        "old.started_at IS NOT new.started_at OR old.project_serial IS NOT new.project_serial "
-        "OR old.client_name IS NOT new.client_name OR old.project_name IS NOT new.project_name "
-        "OR old.note IS NOT new.note OR old.machine_name IS NOT new.machine_name OR "
-        "(old.deleted_at IS NULL) != (new.deleted_at IS NULL)");
-    db.execute(QStringLiteral("CREATE TRIGGER entries_search_insert AFTER INSERT ON entries "
-                              "WHEN new.deleted_at IS NULL BEGIN\n") +
-               insertOf(QStringLiteral("new")) +
-               QStringLiteral("END;\n"
-                              "CREATE TRIGGER entries_search_update AFTER UPDATE ON entries "
-                              "WHEN ") +
-               changed + QStringLiteral(" BEGIN\n") + removalOf(QStringLiteral("old")) +
-               insertOf(QStringLiteral("new")) +
-               QStringLiteral("END;\n"
-                              "CREATE TRIGGER entries_search_delete AFTER DELETE ON entries "
-                              "WHEN old.deleted_at IS NULL BEGIN\n") +
-               removalOf(QStringLiteral("old")) + QStringLiteral("END;"));
-    db.run(QStringLiteral("INSERT INTO meta (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO "
-                          "UPDATE SET value = excluded.value;"),
-           {kMetaKey, foldVersion()});
+}
+
+bool SearchIndex::answers(SQLiteDatabase& db, bool& changed) {
+    bool answers = false;
+    changed = false;
+    // Each rowid bound on its own, where SQLite reads it from one end of the table.
+    db.forEachRow(QStringLiteral("SELECT (SELECT value FROM meta WHERE key = ?1) IS ?2 AND NOT "
+                                 "EXISTS (SELECT 1 FROM meta WHERE key = ?3) AND coalesce((SELECT "
+                                 "min(rowid) FROM entries) >= 0 AND (SELECT max(rowid) FROM "
+                                 "entries) < ?4, 1), EXISTS (SELECT 1 FROM entry_search_changes);"),
+                  {kMetaKey, foldVersion(), kBuildingKey, kRowidBound},
+                  [&](const SQLiteDatabase::Row& row) {
+                      answers = row.integer(0) != 0;
+                      changed = row.integer(1) != 0;
+                      return false;
+                  });
+    return answers;
+}
+
+bool SearchIndex::hasChanges(SQLiteDatabase& db) {
+    bool any = false;
+    db.forEachRow(QStringLiteral("SELECT 1 FROM entry_search_changes LIMIT 1;"), {},
+                  [&](const SQLiteDatabase::Row&) {
+                      any = true;
+                      return false;
+                  });
+    return any;
+}
+
+void SearchIndex::fold(SQLiteDatabase& db) {
+    if (!hasChanges(db))
+        return;
+    // Rows a build has not reached yet are read by the build as they are then.
+    const std::int64_t below = buildCursor(db).value_or(kRowidBound);
+    // What the index holds for a noted row is taken out with the very texts it went in with.
+    db.run(QStringLiteral("INSERT INTO entry_search (entry_search, rowid, text) SELECT 'delete', "
+                          "vok_search_key(started_at, row), vok_search_text(project_serial, "
+                          "client_name, project_name, note, machine_name) FROM "
+                          "entry_search_changes WHERE indexed AND row BETWEEN 0 AND ?1 - 1;"),
+           {below});
+    db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
+               kIndexed.arg(QStringLiteral("e")) +
+               QStringLiteral(" FROM entry_search_changes JOIN entries e ON e.rowid = row WHERE "
+                              "row < ?1 AND ") +
+               kWhenIndexed.arg(QStringLiteral("e")) + QStringLiteral(";"),
+           {below});
+    db.execute(QStringLiteral("DELETE FROM entry_search_changes;"));
 }
 
 std::optional<QString> SearchIndex::query(const QString& foldedNeedle) {

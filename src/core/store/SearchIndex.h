@@ -15,25 +15,52 @@ class SQLiteDatabase;
 
 // A trigram index over the searched texts of every live session, folded as a search folds
 // them, so that a search reads only the sessions that may match instead of every one.
-// Triggers on the sessions keep it in step with every write, in the write's own transaction.
 // Its row keys sort as the sessions' starts, second by second, so that a search walks it
 // newest first and stops once it has enough. It answers a superset: each session it names is
 // read and tested as before, which also sets aside anything it holds from an older fold.
+//
+// The books stay a plain SQLite file that any tool may write: the triggers on the sessions are
+// built-in SQL that only note which rows changed (with what the index held for them) in
+// entry_search_changes. Vok folds those notes into the index at open and after its own writes;
+// until then a search reads the noted rows itself. A missing or outdated index is built in
+// steps, each its own transaction that records how far it got, so a build survives a kill and
+// never holds the books for long.
 class SearchIndex {
 public:
     SearchIndex() = delete;
 
-    // The SQL functions the triggers call, added to a connection; every connection that may
-    // write sessions needs them.
+    // The SQL functions the fold and the build call, added to a connection. The schema never
+    // calls them: other tools write the books without them.
     static void addFunctions(sqlite3* handle);
 
-    // Creates the index, its triggers and its contents from the stored sessions, or makes
-    // them again when the folding rules of this build differ from those they were made
-    // with. Runs inside the caller's transaction.
+    // Makes the index's tables and triggers when they are missing, come from another layout or
+    // another fold, or call functions only Vok has; a new index starts empty, to be built by
+    // buildStep(). Runs inside the caller's transaction and takes no longer than dropping the
+    // old index.
+    static void prepare(SQLiteDatabase& db);
+    // Whether prepare() would leave everything as it is (read only).
+    static bool isPrepared(SQLiteDatabase& db);
+    // Whether the index holds every session (as of its last fold) with this build's folding
+    // rules.
+    static bool isReady(SQLiteDatabase& db);
+    // Whether a build is under way (read only).
+    static bool isBuilding(SQLiteDatabase& db);
+    // About how many sessions a build under way has still to add (rowids left), else 0.
+    static std::int64_t rowsToBuild(SQLiteDatabase& db);
+    // Adds the next `rows` sessions to an index being built, in the caller's transaction;
+    // returns whether more remain.
+    static bool buildStep(SQLiteDatabase& db, int rows);
+    // Makes the index anew and builds it whole, in the caller's transaction.
     static void build(SQLiteDatabase& db);
-    // Whether the index was made with this build's folding rules (read only).
-    static bool isCurrent(SQLiteDatabase& db);
-    // Drops the index and its triggers.
+    // Whether a search may go through the index: it is complete and every rowid fits in a key.
+    // `changed` tells whether rows changed since the last fold. One statement.
+    static bool answers(SQLiteDatabase& db, bool& changed);
+    // Whether any change waits to be folded (read only).
+    static bool hasChanges(SQLiteDatabase& db);
+    // Folds every noted change into the index and forgets the notes, in one pass, in the
+    // caller's transaction.
+    static void fold(SQLiteDatabase& db);
+    // Drops the index, its notes and its triggers.
     static void drop(SQLiteDatabase& db);
 
     // The index's query for a folded needle: the needle's trigrams, each taken literally,

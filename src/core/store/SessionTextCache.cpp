@@ -78,28 +78,33 @@ struct SessionTextCache::Build {
     }
 };
 
-SessionTextCache::SessionTextCache(SQLiteDatabase& database)
-    : m_database(database) {
-    sqlite3_update_hook(m_database.handle(), &SessionTextCache::onChange, this);
+SessionTextCache::SessionTextCache(SQLiteDatabase& writer)
+    : m_writer(writer) {
+    sqlite3_update_hook(m_writer.handle(), &SessionTextCache::onChange, this);
 }
 
 SessionTextCache::~SessionTextCache() {
-    sqlite3_update_hook(m_database.handle(), nullptr, nullptr);
+    sqlite3_update_hook(m_writer.handle(), nullptr, nullptr);
 }
 
 void SessionTextCache::invalidate() {
-    m_valid = false;
+    std::lock_guard lock(m_hookMutex);
+    m_overflowed = true;
     m_changed.clear();
 }
 
 void SessionTextCache::onChange(void* self, int, const char* database, const char* table,
                                 long long rowid) {
     auto* cache = static_cast<SessionTextCache*>(self);
-    if (!cache->m_valid || std::strcmp(table, "entries") != 0 || std::strcmp(database, "main") != 0)
+    if (std::strcmp(table, "entries") != 0 || std::strcmp(database, "main") != 0)
+        return;
+    std::lock_guard lock(cache->m_hookMutex);
+    if (cache->m_overflowed)
         return;
     // Past a quarter of the books, reading everything again is cheaper than row by row.
-    if (cache->m_changed.size() >= std::max<std::size_t>(1024, cache->m_sessions.size() / 4)) {
-        cache->invalidate();
+    if (cache->m_changed.size() >= std::max<std::size_t>(1024, cache->m_sessionCount / 4)) {
+        cache->m_overflowed = true;
+        cache->m_changed.clear();
         return;
     }
     cache->m_changed.push_back(rowid);
@@ -109,20 +114,36 @@ bool SessionTextCache::newerFirst(const Session& a, const Session& b) {
     return a.startedAt > b.startedAt || (a.startedAt == b.startedAt && a.rowid < b.rowid);
 }
 
-void SessionTextCache::refresh() {
-    // Commits of other connections change the data version; this connection's do not.
-    const std::int64_t version = m_database.dataVersion();
-    const bool tooMuchLeftOver = m_textsAddedSinceBuild > 4096 + m_textEnds.size() / 2;
-    if (!m_valid || version != m_dataVersion || tooMuchLeftOver) {
-        rebuild();
+void SessionTextCache::catchUp() {
+    // Commits of other connections change the writer's data version; its own do not.
+    const std::int64_t version = m_writer.dataVersion();
+    if (version != m_dataVersion) {
+        m_stale = true;
         m_dataVersion = version;
-    } else if (!m_changed.empty()) {
-        applyChanges();
     }
+    std::lock_guard lock(m_hookMutex);
+    if (m_overflowed) {
+        m_stale = true;
+        m_overflowed = false;
+    } else {
+        m_toApply.insert(m_toApply.end(), m_changed.begin(), m_changed.end());
+    }
+    m_changed.clear();
 }
 
-void SessionTextCache::rebuild() {
-    invalidate();
+void SessionTextCache::refresh(SQLiteDatabase& reader) {
+    const bool tooMuchLeftOver = m_textsAddedSinceBuild > 4096 + m_textEnds.size() / 2;
+    if (!m_valid || m_stale || tooMuchLeftOver ||
+        m_toApply.size() >= std::max<std::size_t>(1024, m_sessions.size() / 4))
+        rebuild(reader);
+    else if (!m_toApply.empty())
+        applyChanges(reader);
+}
+
+void SessionTextCache::rebuild(SQLiteDatabase& reader) {
+    m_valid = false;
+    m_stale = false;
+    m_toApply.clear();
     m_sessions.clear();
     m_folded.clear();
     m_textEnds.clear();
@@ -130,27 +151,27 @@ void SessionTextCache::rebuild() {
     m_textsAddedSinceBuild = 0;
     Build build;
     // Every page is read once: kept in the page cache, they would only push out others.
-    m_database.withSmallPageCache([&] {
+    reader.withSmallPageCache([&] {
         // Room for every row at once: grown row by row, the list would be copied again and
         // again into fresh memory. Rows get rowids counting up from one, so the largest is at
         // least the number of rows; it is found at the end of the table, where counting the
         // rows would read every page of an index. A rowid set by hand may be anything: past
         // a bound the list grows as it goes.
-        m_database.forEachRow(QStringLiteral("SELECT max(rowid) FROM entries;"), {},
-                              [&](const SQLiteDatabase::Row& row) {
-                                  const std::int64_t largest = row.integer(0);
-                                  if (largest > 0 && largest <= kMostReserved)
-                                      m_sessions.reserve(static_cast<std::size_t>(largest));
-                                  return false;
-                              });
+        reader.forEachRow(QStringLiteral("SELECT max(rowid) FROM entries;"), {},
+                          [&](const SQLiteDatabase::Row& row) {
+                              const std::int64_t largest = row.integer(0);
+                              if (largest > 0 && largest <= kMostReserved)
+                                  m_sessions.reserve(static_cast<std::size_t>(largest));
+                              return false;
+                          });
         // A plain scan sorted here beats walking the start index and fetching every row.
         // Sessions are mostly stored in the order they started: newest rows first then need
         // no sorting.
-        m_database.forEachRow(kColumns + QStringLiteral(" ORDER BY rowid DESC;"), {},
-                              [&](const SQLiteDatabase::Row& row) {
-                                  m_sessions.push_back(read(row, &build));
-                                  return true;
-                              });
+        reader.forEachRow(kColumns + QStringLiteral(" ORDER BY rowid DESC;"), {},
+                          [&](const SQLiteDatabase::Row& row) {
+                              m_sessions.push_back(read(row, &build));
+                              return true;
+                          });
     });
     if (!std::is_sorted(m_sessions.begin(), m_sessions.end(), newerFirst))
         std::sort(m_sessions.begin(), m_sessions.end(), newerFirst);
@@ -159,12 +180,13 @@ void SessionTextCache::rebuild() {
         m_sessions.shrink_to_fit();
     m_folded.shrink_to_fit();
     m_textEnds.shrink_to_fit();
+    m_sessionCount = m_sessions.size();
     m_valid = true;
 }
 
-void SessionTextCache::applyChanges() {
+void SessionTextCache::applyChanges(SQLiteDatabase& reader) {
     std::vector<std::int64_t> changed;
-    changed.swap(m_changed);
+    changed.swap(m_toApply);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     // Half-applied changes must not survive a failed read.
@@ -175,7 +197,7 @@ void SessionTextCache::applyChanges() {
     std::vector<Session> live;
     const QString byRow = kColumns + QStringLiteral(" AND rowid = ?1;");
     for (const std::int64_t rowid : changed) {
-        m_database.forEachRow(byRow, {rowid}, [&](const SQLiteDatabase::Row& row) {
+        reader.forEachRow(byRow, {rowid}, [&](const SQLiteDatabase::Row& row) {
             live.push_back(read(row, nullptr));
             return false;
         });
@@ -185,6 +207,7 @@ void SessionTextCache::applyChanges() {
     m_sessions.insert(m_sessions.end(), live.begin(), live.end());
     std::inplace_merge(m_sessions.begin(), m_sessions.begin() + middle, m_sessions.end(),
                        newerFirst);
+    m_sessionCount = m_sessions.size();
     m_valid = true;
 }
 
@@ -281,7 +304,14 @@ bool SessionTextCache::textHolds(std::uint32_t text, const Needle& needle) const
 
 void SessionTextCache::forEachMatch(const Search::Needle& needle, std::optional<Instant> start,
                                     const std::function<bool(std::int64_t)>& visit) {
-    refresh();
+    catchUp();
+    forEachMatch(m_writer, needle, start, visit);
+}
+
+void SessionTextCache::forEachMatch(SQLiteDatabase& reader, const Search::Needle& needle,
+                                    std::optional<Instant> start,
+                                    const std::function<bool(std::int64_t)>& visit) {
+    refresh(reader);
     const QByteArray utf8 = needle.folded.toUtf8();
     const Needle prepared{needle.folded,
                           std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),

@@ -188,7 +188,8 @@ TEST(EntryStoreOpen, OpeningUpToDateBooksReadsFewPagesHoweverLongTheirHistory) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore(path).save(session(1, 1000, 5000));
-    addSessions(path, 20'000); // some 1,300 pages
+    addSessions(path, 20'000);                           // some 1,300 pages
+    EntryStore(path, EntryStore::IndexBuild::onRequest); // takes in the sessions added
 
     SQLiteDatabase db(path);
     EntryStore::migrate(db);
@@ -482,13 +483,17 @@ TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhol
         }
         const std::string cut = contents(path);
         const std::size_t line = cut.find("\nversion ") + 1;
-        const std::string version = cut.substr(line, cut.find('\n', line) - line);
+        // The search index is built after the last version, in steps of its own.
+        const std::string version =
+            cut.substr(line, cut.find('\n', line) - line) +
+            (cut.find("'search_index_building'") != std::string::npos ? " index under way" : "");
         EXPECT_EQ(cut, versions.try_emplace(version, cut).first->second);
 
         EntryStore reopened(path);
         EXPECT_EQ(contents(path), migrated);
     }
-    EXPECT_EQ(versions.size(), 7); // versions 0 to 6 were each left whole by some failure
+    // Versions 0 to 6, and 6 with its index under way, were each left whole by some failure.
+    EXPECT_EQ(versions.size(), 8);
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {

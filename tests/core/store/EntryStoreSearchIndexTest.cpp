@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <QTemporaryDir>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <numeric>
@@ -229,4 +230,199 @@ TEST_F(SearchIndexFixture, SessionsTheIndexNamesWronglyAreSetAside) {
     EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kIndexNow, 5000), expected);
     EXPECT_EQ(store->search(QStringLiteral("facade"), SearchRange::all, kIndexNow, 1),
               expected.mid(0, 1));
+}
+
+namespace {
+
+// Runs SQL on a connection of SQLite alone, as the sqlite3 shell or a backup script would:
+// none of Vok's functions are registered on it.
+void plainExec(const QString& path, const QString& sql) {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(handle);
+}
+
+QStringList foundIds(EntryStore& store, const QString& query) {
+    QStringList ids;
+    for (const TimeEntry& e : store.search(query, SearchRange::all, kIndexNow, 100))
+        ids.append(e.id);
+    return ids;
+}
+
+} // namespace
+
+TEST_F(SearchIndexFixture, SessionsChangedByAnotherProgramAreFoundAsTheyAreNow) {
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 5; ++n) {
+        TimeEntry e = session(n, kIndexNow - 3600.0 * n, kIndexNow - 3600.0 * n + 600);
+        e.note = QStringLiteral("Lighthouse keeper");
+        sessions.append(e);
+    }
+    store->saveAll(sessions);
+    ASSERT_EQ(foundIds(*store, QStringLiteral("lighthouse")).size(), 5);
+
+    // Edited, deleted for good, deleted softly and added, by a program without Vok's functions.
+    plainExec(path, QStringLiteral("UPDATE entries SET note = 'Harbour master' WHERE id = '") +
+                        uuid(1) + QStringLiteral("';\nDELETE FROM entries WHERE id = '") + uuid(2) +
+                        QStringLiteral("';\nUPDATE entries SET deleted_at = 1 WHERE id = '") +
+                        uuid(3) +
+                        QStringLiteral("';\nUPDATE entries SET started_at = started_at - 60 "
+                                       "WHERE id = '") +
+                        uuid(4) +
+                        QStringLiteral("';\nINSERT INTO entries (id, machine_name, started_at, "
+                                       "ended_at, project_serial, project_name, note, "
+                                       "created_at, updated_at) VALUES ('") +
+                        uuid(6) + QStringLiteral("', 'Mac', ") + QString::number(kIndexNow - 60) +
+                        QStringLiteral(", NULL, 'P-1', 'Harbour', 'Lighthouse lamp', 1, 1);"));
+
+    const QStringList lighthouse{uuid(6), uuid(4), uuid(5)};
+    const QStringList harbourMaster{uuid(1)};
+    // The open store reads the changed rows as they are now, and so does the next opening,
+    // through the index that took them in.
+    EXPECT_EQ(foundIds(*store, QStringLiteral("lighthouse")), lighthouse);
+    EXPECT_EQ(foundIds(*store, QStringLiteral("harbour master")), harbourMaster);
+    store = std::make_unique<EntryStore>(path);
+    store->setStatementHook([this](const QString& sql) {
+        if (sql.contains(QStringLiteral("entry_search MATCH")))
+            ++indexed;
+    });
+    indexed = 0;
+    EXPECT_EQ(foundIds(*store, QStringLiteral("lighthouse")), lighthouse);
+    EXPECT_EQ(foundIds(*store, QStringLiteral("harbour master")), harbourMaster);
+    EXPECT_EQ(foundIds(*store, QStringLiteral("keeper")), (QStringList{uuid(4), uuid(5)}));
+    EXPECT_EQ(indexed, 3);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM entry_search_changes;")),
+              QStringLiteral("0"));
+}
+
+TEST_F(SearchIndexFixture, BooksWhoseTriggersCalledVoksFunctionsAreWritableByAnyProgram) {
+    TimeEntry e = session(1, kIndexNow - 3600, kIndexNow - 3000);
+    e.note = QStringLiteral("Lighthouse");
+    store->save(e);
+    store.reset();
+    // Triggers as an earlier layout made them, calling a function only Vok registers.
+    db.execute(QStringLiteral(
+        "DROP TRIGGER entries_search_update;\n"
+        "CREATE TRIGGER entries_search_update AFTER UPDATE ON entries BEGIN\n"
+        "INSERT INTO entry_search (rowid, text) SELECT vok_search_key(new.started_at, "
+        "new.rowid), vok_search_text(new.project_serial, new.client_name, new.project_name, "
+        "new.note, new.machine_name);\nEND;\n"
+        "UPDATE meta SET value = '1 unicode 15.0 qt 24' WHERE key = 'search_index';"));
+
+    store = std::make_unique<EntryStore>(path);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE "
+                                        "'%vok_search%';")),
+              QStringLiteral("0"));
+    plainExec(path, QStringLiteral("UPDATE entries SET note = 'Harbour';"));
+    EXPECT_EQ(foundIds(*store, QStringLiteral("harbour")), QStringList{uuid(1)});
+    EXPECT_TRUE(foundIds(*store, QStringLiteral("lighthouse")).isEmpty());
+}
+
+TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesScan) {
+    // More sessions than an opening indexes at once.
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 6000; ++n) {
+        TimeEntry e = session(n, kIndexNow - 60.0 * n, kIndexNow - 60.0 * n + 30);
+        e.note = n % 7 == 0 ? QStringLiteral("Lighthouse") : QStringLiteral("Quay");
+        sessions.append(e);
+    }
+    store->saveAll(sessions);
+    const auto nextRow = [&] {
+        return scalar(db, QStringLiteral("SELECT value FROM meta WHERE key = "
+                                         "'search_index_next';"));
+    };
+    const auto reopen = [&] {
+        store = std::make_unique<EntryStore>(path, EntryStore::IndexBuild::onRequest);
+        store->setStatementHook([this](const QString& sql) {
+            if (sql.contains(QStringLiteral("entry_search MATCH")))
+                ++indexed;
+        });
+    };
+    store.reset();
+    // A build of another fold: this one starts over, after opening.
+    db.execute(QStringLiteral("UPDATE meta SET value = 'older' WHERE key = 'search_index';"));
+    reopen();
+    EXPECT_FALSE(store->isSearchIndexReady());
+    EXPECT_EQ(nextRow(), QStringLiteral("0"));
+
+    QList<TimeEntry> expected = scanned(db, *store, QStringLiteral("lighthouse"), {}, 5000);
+    ASSERT_EQ(expected.size(), 857);
+    indexed = 0;
+    EXPECT_EQ(store->search(QStringLiteral("lighthouse"), SearchRange::all, kIndexNow, 5000),
+              expected);
+    EXPECT_EQ(indexed, 0); // read every session meanwhile
+
+    EXPECT_TRUE(store->buildSearchIndexStep(500));
+    const QString reached = nextRow();
+    EXPECT_GT(reached.toLongLong(), 0);
+    // A step cut short keeps nothing, and a new opening goes on from the last whole step.
+    store->setStatementHook([](const QString& sql) {
+        if (sql.startsWith(QStringLiteral("INSERT INTO entry_search (rowid")))
+            throw SQLiteDatabase::Error(QStringLiteral("killed"));
+    });
+    EXPECT_THROW(store->buildSearchIndexStep(500), SQLiteDatabase::Error);
+    reopen();
+    EXPECT_EQ(nextRow(), reached);
+
+    // Sessions changed on both sides of the step reached so far are found as they are.
+    TimeEntry early = sessions[0];   // low rowid: already indexed
+    TimeEntry late = sessions[5999]; // not reached yet
+    early.note = QStringLiteral("Lighthouse");
+    late.note = QStringLiteral("Lighthouse");
+    store->save(early);
+    store->save(late);
+    while (store->buildSearchIndexStep(2000)) {
+    }
+    EXPECT_TRUE(store->isSearchIndexReady());
+    expected = scanned(db, *store, QStringLiteral("lighthouse"), {}, 5000);
+    ASSERT_EQ(expected.size(), 859);
+    indexed = 0;
+    EXPECT_EQ(store->search(QStringLiteral("lighthouse"), SearchRange::all, kIndexNow, 5000),
+              expected);
+    EXPECT_EQ(indexed, 1);
+}
+
+TEST_F(SearchIndexFixture, TextsHoldingANulAreFoundWholeThroughTheIndex) {
+    const QChar nul(u'\0');
+    struct Case {
+        QString note;
+        QString query;
+        bool found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("meet") + nul + QStringLiteral("ing"), QStringLiteral("ing"), true},
+        {QStringLiteral("meet") + nul + QStringLiteral("ing"), QStringLiteral("meet"), true},
+        {QStringLiteral("meet") + nul + QStringLiteral("ing"), QStringLiteral("meeting"), false},
+        {nul + QStringLiteral("Caf\u00E9 plans"), QStringLiteral("cafe pl"), true},
+        {QStringLiteral("a") + nul + nul + QStringLiteral("quayside"), QStringLiteral("quays"),
+         true},
+        // The fields after the note are read on.
+        {QStringLiteral("x") + nul, QStringLiteral("dockyard"), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        TimeEntry e = session(n, kIndexNow - 3600.0 * n, kIndexNow - 3600.0 * n + 600);
+        e.note = c.note;
+        e.machineName = QStringLiteral("Dockyard-") + QString::number(n);
+        store->save(e);
+    }
+    n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const QString id = uuid(++n);
+        const QList<TimeEntry> all = scanned(db, *store, c.query, std::nullopt, 100);
+        indexed = 0;
+        const QList<TimeEntry> found = store->search(c.query, SearchRange::all, kIndexNow, 100);
+        EXPECT_EQ(indexed, 1);
+        EXPECT_EQ(found, all);
+        EXPECT_EQ(
+            std::any_of(found.begin(), found.end(), [&](const TimeEntry& e) { return e.id == id; }),
+            c.found);
+    }
 }

@@ -28,6 +28,11 @@ QString span(const std::optional<AppModel::ResultSpan>& span, const QLocale& loc
     return from == to ? from : QStringLiteral("%1 – %2").arg(from, to);
 }
 
+QString preparing(const QString& subtitle) {
+    static const QString note = QStringLiteral("Search is still being prepared");
+    return subtitle.isEmpty() ? note : subtitle + QStringLiteral(" · ") + note;
+}
+
 QString olderMatches(SearchRange range) {
     return QStringLiteral("Showing %1. There is more before that.").arg(range.description());
 }

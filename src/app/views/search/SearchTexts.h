@@ -29,6 +29,10 @@ QString day(Instant moment, const QLocale& locale = QLocale(),
 QString span(const std::optional<AppModel::ResultSpan>& span, const QLocale& locale = QLocale(),
              const QTimeZone& zone = QTimeZone::systemTimeZone());
 
+// The subtitle while the books' search index is being built, when searches take longer:
+// "Search is still being prepared", after the span when there is one.
+QString preparing(const QString& subtitle);
+
 // "Showing the last 3 months. There is more before that."
 QString olderMatches(SearchRange range);
 

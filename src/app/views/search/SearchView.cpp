@@ -219,6 +219,7 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
         askOlderWhenKeyChanges();
     });
     connect(&m_model, &AppModel::searchErrorChanged, this, &SearchView::showContent);
+    connect(&m_model, &AppModel::isSearchIndexPreparingChanged, this, [this] { showContent(); });
     connect(&m_model, &AppModel::searchResultsChanged, this, [this] {
         showContent();
         askOlderWhenKeyChanges();
@@ -297,7 +298,10 @@ void SearchView::showContent() {
     } else {
         m_content->setCurrentWidget(m_scroll);
     }
-    setSubtitle(SearchTexts::span(m_model.searchResultSpan()));
+    const QString span = SearchTexts::span(m_model.searchResultSpan());
+    setSubtitle(m_model.isSearchIndexPreparing() && !SearchTexts::isBlankQuery(query)
+                    ? SearchTexts::preparing(span)
+                    : span);
     showTotals();
 }
 
