@@ -112,4 +112,64 @@ TEST_F(OtherBooksTest, OtherBooksHeldByAnotherProgramNeverStopTheMainThread) {
     }
 }
 
+TEST_F(OtherBooksTest, AMoveEitherBooksRefuseLeavesEverySessionInOneSetOfBooks) {
+    using Arrange = std::function<void(EntryStore & here, EntryStore & there, TimeEntry & moving)>;
+    const struct {
+        const char* what;
+        Arrange arrange;
+    } rows[] = {
+        {"refused by the source",
+         [](EntryStore& here, EntryStore&, TimeEntry&) { refuseWrites(here); }},
+        {"refused by the source, handed in",
+         [](EntryStore& here, EntryStore&, TimeEntry& moving) {
+             moving.uploadedAt = moving.startedAt + 86400;
+             here.save(moving);
+             refuseWrites(here);
+         }},
+        {"refused by the source, a deleted copy there",
+         [](EntryStore& here, EntryStore& there, TimeEntry& moving) {
+             TimeEntry before = moving;
+             before.note = QStringLiteral("moved before");
+             there.save(before);
+             there.deleteEntry(before.id);
+             refuseWrites(here);
+         }},
+        {"refused by the target",
+         [](EntryStore&, EntryStore& there, TimeEntry&) { refuseWrites(there); }},
+    };
+    int rowNumber = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Fresh books of their own for each row.
+        const Administration target{.id = QStringLiteral("studio-%1").arg(++rowNumber),
+                                    .name = QStringLiteral("Studio")};
+        const TimeEntry stays = fillStudio(target);
+        EntryStore there(model->databasePath(target.id));
+        model->store()->eraseEverything();
+        TimeEntry moving = sessionAt(localTime(2026, 3, 4, 8), localTime(2026, 3, 4, 9));
+        model->store()->save(moving);
+        row.arrange(*model->store(), there, moving);
+        const std::optional<TimeEntry> heldBefore = there.storedEntry(moving.id);
+
+        run(model->moveSession(moving, target));
+
+        ASSERT_TRUE(model->status());
+        EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+        EXPECT_EQ(model->status()->text,
+                  QStringLiteral("Could not move the session: database or disk is full."));
+        for (const QString& id : {moving.id, stays.id})
+            EXPECT_EQ(int(model->store()->entry(id).has_value()) + int(there.entry(id).has_value()),
+                      1)
+                << id.toStdString();
+        EXPECT_TRUE(model->store()->entry(moving.id));
+        // What the target held under the id before is what it holds now.
+        EXPECT_EQ(there.storedEntry(moving.id).has_value(), heldBefore.has_value());
+        if (heldBefore) {
+            EXPECT_EQ(there.storedEntry(moving.id)->note, heldBefore->note);
+            EXPECT_TRUE(there.storedEntry(moving.id)->deletedAt);
+        }
+        allowWrites(*model->store());
+    }
+}
+
 } // namespace
