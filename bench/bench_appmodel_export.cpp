@@ -1,7 +1,8 @@
 // Whole-history work through the model as a person starts it, each run on books opened
 // afresh: exporting everything as CSV or JSON, the personal summary, exporting and importing
 // an hours archive. Books of 100,000 and 1,000,000 sessions are made once per run. SQLite's
-// own read of the same rows, on a fresh connection in the same run, is the floor.
+// own read of the same rows, on a fresh connection in the same run, is the floor: of every
+// row for the archive, of the newest 100,000 for the export and the summary.
 //
 // Peak memory ("peak_MB") is the process's high-water mark of resident memory during the
 // measured runs, reset before them through /proc/self/clear_refs.
@@ -138,9 +139,46 @@ void BM_SqliteReadFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteReadFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The same read of the rows an export and the summary take: the newest 100,000 (all of them
+// in the smaller books).
+void BM_SqliteReadNewestFloor(benchmark::State& state) {
+    Books& b = books(int(state.range(0)));
+    const QByteArray path = b.databaseFile().toUtf8();
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT id, machine_name, started_at, ended_at, paused_at, "
+                           "paused_seconds, project_serial, project_name, client_name, note, "
+                           "is_internal, uploaded_at, created_at, updated_at, deleted_at, task "
+                           "FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC "
+                           "LIMIT 100000;",
+                           -1, &statement, nullptr);
+        rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < 16; ++column) {
+                if (sqlite3_column_type(statement, column) == SQLITE_TEXT)
+                    bytes += std::size_t(sqlite3_column_bytes(statement, column)) +
+                             (sqlite3_column_text(statement, column) ? 1 : 0);
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
+            }
+            ++rows;
+        }
+        benchmark::DoNotOptimize(bytes);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SqliteReadNewestFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // Export everything, from the model's call to the written file and its message.
 void BM_ExportEverything(benchmark::State& state) {
-    Books& b = books(100'000);
+    Books& b = books(int(state.range(1)));
     const auto format =
         state.range(0) == 0 ? EntryExporter::Format::csv : EntryExporter::Format::json;
     for (auto _ : state) {
@@ -154,10 +192,12 @@ void BM_ExportEverything(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ExportEverything)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportEverything)
+    ->ArgsProduct({{0, 1}, {100'000, 1'000'000}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PersonalSummary(benchmark::State& state) {
-    Books& b = books(100'000);
+    Books& b = books(int(state.range(0)));
     PersonalSummary summary;
     for (auto _ : state) {
         state.PauseTiming();
@@ -170,7 +210,7 @@ void BM_PersonalSummary(benchmark::State& state) {
     }
     state.counters["sessions"] = double(summary.sessions);
 }
-BENCHMARK(BM_PersonalSummary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersonalSummary)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The hours archive of every session, written to its file.
 void BM_ExportHoursArchive(benchmark::State& state) {

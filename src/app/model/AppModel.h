@@ -219,8 +219,11 @@ public:
     // The next number of the administration's scheme; none when numbers are typed by hand.
     QCoro::Task<std::optional<QString>> suggestedProjectNumber();
     // The active, numbered projects of any administration, for picking one in the session
-    // editor; empty when its books cannot be read.
+    // editor; empty when its books cannot be read. Opens and reads them on a worker.
     QCoro::Task<QList<Project>> projects(Administration administration);
+    // The other finished sessions a finished draft overlaps in the open books, or in
+    // `movingTo`'s when it moves there. Opens and reads them on a worker.
+    QCoro::Task<OverlapAnswer> overlaps(TimeEntry draft, std::optional<Administration> movingTo);
 
     // --- Administrations ---
     // Appends to the list and saves it; opens nothing.
@@ -238,7 +241,8 @@ public:
     // Erases its sessions, projects and task list on this computer.
     QCoro::Task<> clearAdministration(Administration emptied);
     // The open store for the open administration, else a new connection to the other's
-    // database that lives as long as the caller keeps it. Throws what opening throws.
+    // database that lives as long as the caller keeps it. Throws what opening throws. Opens
+    // on the calling thread: the model's own operations open other books on a worker.
     std::shared_ptr<EntryStore> entryStore(const Administration& administration);
 
     // --- Studio-folder exchange and membership ---
@@ -680,6 +684,11 @@ private:
     // Safe on any thread.
     static QString databasePathIn(const QString& dataFolder, const QString& administrationId);
     static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
+    // Opening other books may migrate a large file or wait on another program's lock: the
+    // returned function opens them (or hands back the open store) where it is called, which
+    // for the model's operations is a worker.
+    std::function<std::shared_ptr<EntryStore>()>
+    booksOpener(const Administration& administration) const;
     void resetBooksState();
     // How a switch ended: its books opened, a later switch went instead (or the model went),
     // or the books being left refused to stop their session and stay open.

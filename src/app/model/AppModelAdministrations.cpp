@@ -47,10 +47,17 @@ void AppModel::updateAdministration(const Administration& administration) {
         setAdministration(administration);
 }
 
-std::shared_ptr<EntryStore> AppModel::entryStore(const Administration& administration) {
+std::function<std::shared_ptr<EntryStore>()>
+AppModel::booksOpener(const Administration& administration) const {
     if (administration.id == m_administration.id && m_store)
-        return m_store;
-    return std::make_shared<EntryStore>(databasePath(administration.id));
+        return [store = m_store] { return store; };
+    return [folder = m_dataFolder, id = administration.id] {
+        return std::make_shared<EntryStore>(databasePathIn(folder, id));
+    };
+}
+
+std::shared_ptr<EntryStore> AppModel::entryStore(const Administration& administration) {
+    return booksOpener(administration)();
 }
 
 QCoro::Task<> AppModel::switchTo(Administration target) {

@@ -21,8 +21,13 @@ namespace {
 
 // Why a move did not happen.
 struct MoveFailure {
+    enum class Kind {
+        refused, // the move itself: a running session, the same books
+        opening, // the target's books would not open
+        store,   // a store refused a read or a write
+    };
     QString reason;
-    bool byStore = false; // a store refused a write, rather than the move itself
+    Kind kind = Kind::refused;
 };
 
 // The first moment after the period: reading up to it, rather than up to the period's last
@@ -237,30 +242,50 @@ bool AppModel::periodHasRunningEntry() const {
                        [](const TimeEntry& entry) { return entry.isOpen(); });
 }
 
+QCoro::Task<OverlapAnswer> AppModel::overlaps(TimeEntry draft,
+                                              std::optional<Administration> movingTo) {
+    // An open session overlaps nothing; no need to open anything for it.
+    if (!draft.endedAt || (!movingTo && !m_store))
+        co_return OverlapAnswer{};
+    const auto open = booksOpener(movingTo ? *movingTo : m_administration);
+    // Named, not a temporary of the co_await: g++ 12 destroys those twice.
+    const auto query = [open, draft]() -> std::optional<QList<TimeEntry>> {
+        try {
+            return open()->overlaps(draft);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<QList<TimeEntry>> found = co_await onWorker(query);
+    if (!found)
+        co_return OverlapAnswer{.failed = true};
+    co_return OverlapAnswer{.conflicts = *found};
+}
+
 QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return;
     const QString machineName = AppSettings(target.id, m_defaults).machineName();
-    std::shared_ptr<EntryStore> targetStore;
-    try {
-        targetStore = entryStore(target);
-    } catch (const std::exception& error) {
-        setStatus(StatusMessage::failure(describe(error)));
-        co_return;
-    }
+    const auto openTarget = booksOpener(target);
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     // A named lambda that gives its failure as text: with a temporary lambda in a try around
     // the await, g++ 12 freed the captured stores twice.
-    const auto move = [store, targetStore, entry, machineName]() -> std::optional<MoveFailure> {
+    const auto move = [store, openTarget, entry, machineName]() -> std::optional<MoveFailure> {
+        std::shared_ptr<EntryStore> targetStore;
+        try {
+            targetStore = openTarget();
+        } catch (const std::exception& error) {
+            return MoveFailure{describe(error), MoveFailure::Kind::opening};
+        }
         try {
             HoursMove::move(entry, *store, *targetStore, machineName);
             return std::nullopt;
         } catch (const HoursMove::MoveError& error) {
-            return MoveFailure{error.description(), false};
+            return MoveFailure{error.description(), MoveFailure::Kind::refused};
         } catch (const std::exception& error) {
-            return MoveFailure{describe(error), true};
+            return MoveFailure{describe(error), MoveFailure::Kind::store};
         }
     };
     const std::optional<MoveFailure> failure = co_await onWorker(move);
@@ -268,10 +293,19 @@ QCoro::Task<> AppModel::moveSession(TimeEntry entry, Administration target) {
         co_return;
     if (failure) {
         // A refusal of the move itself says it all; the store's reason needs its sentence.
-        if (failure->byStore)
+        // Books that would not open refused no write of the open ones.
+        switch (failure->kind) {
+        case MoveFailure::Kind::store:
             reportFailure(QStringLiteral("move the session"), failure->reason);
-        else
+            break;
+        case MoveFailure::Kind::opening:
+            setStatus(StatusMessage::failure(
+                QStringLiteral("Could not open %1. (%2)").arg(target.name, failure->reason)));
+            break;
+        case MoveFailure::Kind::refused:
             setStatus(StatusMessage::failure(failure->reason));
+            break;
+        }
         co_return;
     }
     if (!co_await reloadAfterChange())

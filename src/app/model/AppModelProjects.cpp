@@ -91,17 +91,20 @@ QCoro::Task<std::optional<QString>> AppModel::suggestedProjectNumber() {
 }
 
 QCoro::Task<QList<Project>> AppModel::projects(Administration administration) {
-    QList<Project> numbered;
-    try {
-        const std::shared_ptr<EntryStore> store = entryStore(administration);
-        for (Project& project : store->projects(false))
-            if (!project.serial.isEmpty())
-                numbered.append(std::move(project));
-    } catch (const std::exception&) {
-        // The session editor then offers no projects of that administration.
-        numbered.clear();
-    }
-    co_return numbered;
+    const auto open = booksOpener(administration);
+    const auto read = [open] {
+        QList<Project> numbered;
+        try {
+            for (Project& project : open()->projects(false))
+                if (!project.serial.isEmpty())
+                    numbered.append(std::move(project));
+        } catch (const std::exception&) {
+            // The session editor then offers no projects of that administration.
+            numbered.clear();
+        }
+        return numbered;
+    };
+    co_return co_await onWorker(read);
 }
 
 } // namespace vok

@@ -58,6 +58,14 @@ struct PersonalSummary {
     bool operator==(const PersonalSummary&) const = default;
 };
 
+// What one overlap check found.
+struct OverlapAnswer {
+    // The other finished sessions the draft runs into, oldest first.
+    QList<TimeEntry> conflicts;
+    // The books could not be opened or asked: nothing is known about overlaps.
+    bool failed = false;
+};
+
 // The bin of deleted sessions: the most recently deleted ones as a page lists them, and how
 // many there are in all with the time the others tracked, since clearing removes every one.
 struct DeletedBin {

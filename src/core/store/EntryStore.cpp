@@ -838,9 +838,24 @@ QList<TimeEntry> EntryStore::recentEntries(int limit) {
                                   last = row.real(2);
                                   return false;
                               });
-        if (count <= limit) {
+        const Instant to = std::nextafter(last, std::numeric_limits<double>::infinity());
+        // More than the limit: the newest sessions from the limit's oldest start on are a
+        // range too, cut to the limit after the read (a start shared at the edge reads a few
+        // more).
+        std::optional<Instant> from;
+        if (count <= limit)
+            from = first;
+        else
+            m_database.forEachRow(QStringLiteral("SELECT started_at FROM entries WHERE "
+                                                 "deleted_at IS NULL ORDER BY started_at DESC "
+                                                 "LIMIT 1 OFFSET ?1;"),
+                                  {limit - 1}, [&](const Row& row) {
+                                      from = row.real(0);
+                                      return false;
+                                  });
+        if (from) {
             QList<TimeEntry> found = readLiveRange(
-                first, std::nextafter(last, std::numeric_limits<double>::infinity()), count);
+                *from, to, count <= limit ? count : liveStartsBetween(m_database, *from, to));
             // Sessions another connection added since the count may go past the limit.
             if (found.size() > limit)
                 found.resize(limit);

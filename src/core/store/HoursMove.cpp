@@ -58,15 +58,28 @@ void HoursMove::move(const TimeEntry& entry, EntryStore& from, EntryStore& to,
     moved.machineName = machineName;
     moved.uploadedAt.reset();
     moved.deletedAt.reset();
+    // A row the target already held under this id (one moved there before and deleted) comes
+    // back as it was when the source refuses.
+    const std::optional<TimeEntry> replaced = to.storedEntry(entry.id);
     to.save(moved);
 
-    // The hand-in state comes from the source's stored copy (a deleted one too), not the
-    // caller's value.
-    const std::optional<TimeEntry> stored = from.storedEntry(entry.id);
-    if (stored && stored->uploadedAt)
-        from.deleteEntry(entry.id);
-    else
-        from.purge(entry.id);
+    try {
+        // The hand-in state comes from the source's stored copy (a deleted one too), not the
+        // caller's value.
+        const std::optional<TimeEntry> stored = from.storedEntry(entry.id);
+        if (stored && stored->uploadedAt)
+            from.deleteEntry(entry.id);
+        else
+            from.purge(entry.id);
+    } catch (...) {
+        // The session stays where it was: the copy in the target goes, or its hours would
+        // count in both books.
+        if (replaced)
+            to.save(*replaced);
+        else
+            to.purge(entry.id);
+        throw;
+    }
 }
 
 } // namespace vok

@@ -32,8 +32,9 @@ public:
 
     // Copies the session into the target (adding its project there when the target lacks the
     // number), then takes it out of the source: removed when never handed in, soft-deleted when
-    // it was, so the removal reaches its timesheet. Store errors pass through unchanged;
-    // steps already done stay done.
+    // it was, so the removal reaches its timesheet. Store errors pass through unchanged; when
+    // the source refuses, the copy written into the target is taken out again first, so the
+    // session is never in both books.
     static void move(const TimeEntry& entry, EntryStore& from, EntryStore& to,
                      const QString& machineName);
 };

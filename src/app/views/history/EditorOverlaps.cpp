@@ -1,7 +1,6 @@
 #include "app/views/history/EditorOverlaps.h"
 
 #include "app/model/AppModel.h"
-#include "app/model/SerialQueue.h"
 
 #include <QPointer>
 
@@ -11,29 +10,9 @@ namespace {
 
 QCoro::Task<OverlapAnswer> queryOverlaps(QPointer<AppModel> model, TimeEntry draft,
                                          std::optional<Administration> movingTo) {
-    // An open session overlaps nothing; no need to open anything for it.
-    if (!model || !draft.endedAt)
+    if (!model)
         co_return OverlapAnswer{};
-    std::shared_ptr<EntryStore> store;
-    try {
-        store = movingTo ? model->entryStore(*movingTo) : model->store();
-    } catch (const std::exception&) {
-        co_return OverlapAnswer{.failed = true};
-    }
-    if (!store)
-        co_return OverlapAnswer{};
-    // Named, not a temporary of the co_await: g++ 12 destroys those twice.
-    const auto query = [store, draft]() -> std::optional<QList<TimeEntry>> {
-        try {
-            return store->overlaps(draft);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    };
-    const std::optional<QList<TimeEntry>> found = co_await onWorker(query);
-    if (!found)
-        co_return OverlapAnswer{.failed = true};
-    co_return OverlapAnswer{.conflicts = *found};
+    co_return co_await model->overlaps(std::move(draft), std::move(movingTo));
 }
 
 } // namespace
