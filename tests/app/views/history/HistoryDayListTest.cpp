@@ -1,4 +1,5 @@
 #include "model/ModelHarness.h"
+#include "support/Calendar.h"
 
 #include "app/views/components/Motion.h"
 #include "app/views/history/DayHeader.h"
@@ -7,6 +8,9 @@
 #include "app/views/history/RowMenu.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -108,19 +112,23 @@ TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) 
     } cases[] = {
         {"a week, the first card unfolded",
          [] {},
-         {"Wednesday, March 4 | Hide this day", "Harbour Lofts, Facade, 2 sessions, 1h 30m",
+         {"Wednesday, March 4 | Hide this day",
+          "Project number P26014, Harbour Lofts, Facade, 2 sessions, 1h 30m",
           "9:00\u202FAM – 9:30\u202FAM, 30m, Not uploaded yet",
           "7:00\u202FAM – 8:00\u202FAM, Task, Design, North side windows, 1h, Not uploaded yet",
-          "Monday, March 2 | Hide this day", "Kiosk, 1 session, 30m", "Admin, 1 session, 20m"}},
+          "Monday, March 2 | Hide this day", "Project number P26030, Kiosk, 1 session, 30m",
+          "Internal work, no project, Admin, 1 session, 20m"}},
         {"Monday folded",
          [this] { list()->toggleDay(rows()->indexOfDay(1)); },
-         {"Wednesday, March 4 | Hide this day", "Harbour Lofts, Facade, 2 sessions, 1h 30m",
+         {"Wednesday, March 4 | Hide this day",
+          "Project number P26014, Harbour Lofts, Facade, 2 sessions, 1h 30m",
           "9:00\u202FAM – 9:30\u202FAM, 30m, Not uploaded yet",
           "7:00\u202FAM – 8:00\u202FAM, Task, Design, North side windows, 1h, Not uploaded yet",
           "Monday, March 2 | Show this day"}},
         {"the card folded again",
          [this] { list()->toggleCard(card(0)); },
-         {"Wednesday, March 4 | Hide this day", "Harbour Lofts, Facade, 2 sessions, 1h 30m",
+         {"Wednesday, March 4 | Hide this day",
+          "Project number P26014, Harbour Lofts, Facade, 2 sessions, 1h 30m",
           "Monday, March 2 | Show this day"}},
     };
     for (const auto& c : cases) {
@@ -128,6 +136,28 @@ TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) 
         settleView();
         EXPECT_THAT(spoken(), ElementsAreArray(c.children)) << c.what;
     }
+}
+
+// The day's "open on its own" button has a keyboard road: the Menu key on the day's row.
+TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    model->setHistoryLayout(HistoryLayout::list);
+    open(HistoryScope::week);
+    const QModelIndex monday = rows()->indexOfDay(1);
+    list()->setFocus();
+    list()->setCurrentIndex(monday);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), list()->mapToGlobal(QPoint()));
+    QApplication::sendEvent(list(), &menuKey);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), DayHeader::openDayHelp());
+    menu->actions().front()->trigger();
+    menu->close();
+    ASSERT_TRUE(settle([this] { return !model->isReadingHistory(); }));
+    // As the day's button does.
+    EXPECT_EQ(model->historyDay(), Calendar::current().startOfDay(inMarch(2, 9)));
 }
 
 TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
