@@ -322,6 +322,36 @@ QVariantAnimation* animate(QObject* owner, const char* key, const QVariant& from
     return animation;
 }
 
+QVariantAnimation* waitThen(QObject* owner, const char* key, double seconds,
+                            std::function<void()> done) {
+    stopWaiting(owner, key);
+    const QByteArray property = propertyFor(key);
+    auto* animation = new QVariantAnimation(owner);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(toMilliseconds(seconds));
+    QObject::connect(animation, &QVariantAnimation::finished, owner,
+                     [owner, property, animation, done = std::move(done)] {
+                         if (runningOn(owner, property) != animation)
+                             return;
+                         owner->setProperty(property.constData(), QVariant());
+                         animation->deleteLater();
+                         done();
+                     });
+    owner->setProperty(property.constData(), QVariant::fromValue<QObject*>(animation));
+    animation->start();
+    return animation;
+}
+
+void stopWaiting(QObject* owner, const char* key) {
+    const QByteArray property = propertyFor(key);
+    if (QVariantAnimation* earlier = runningOn(owner, property)) {
+        owner->setProperty(property.constData(), QVariant());
+        earlier->stop();
+        earlier->deleteLater();
+    }
+}
+
 QVariant animatedValue(const QObject* owner, const char* key, const QVariant& fallback) {
     if (const QVariantAnimation* running = runningOn(owner, propertyFor(key)))
         return running->currentValue();
