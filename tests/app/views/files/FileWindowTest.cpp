@@ -1,3 +1,4 @@
+#include "app/views/components/Motion.h"
 #include "app/views/files/FileTexts.h"
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
@@ -14,9 +15,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gmock/gmock.h>
 
 #include <sys/stat.h>
@@ -409,6 +412,27 @@ TEST_F(WelcomeTest, StepsButtonsAndTheNameNote) {
     EXPECT_EQ(next->text(), QStringLiteral("Start tracking"));
     back->click();
     EXPECT_EQ(welcome.step(), 2);
+}
+
+// A step change shows the old step whole over the new one at its start and the new one whole
+// at its end: never two titles at once.
+TEST_F(WelcomeTest, TheStepCrossFadeNeverShowsBothStepsAtOnce) {
+    Welcome welcome(*model);
+    welcome.resize(560, 520);
+    welcome.show();
+    QCoreApplication::processEvents();
+    const QImage first = welcome.grab().toImage();
+    Motion::setAllowed(true);
+    welcome.setStep(1);
+    QPointer<QVariantAnimation> fade = runningAnimation(&welcome, "crossFade");
+    ASSERT_NE(fade, nullptr);
+    fade->setCurrentTime(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(welcome.grab().toImage() == first) << "the old step alone at the start";
+    fade->setCurrentTime(fade->duration());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Motion::setAllowed(false);
+    EXPECT_EQ(welcome.findChildren<QWidget*>(QStringLiteral("_vok_snapshot")).size(), 0);
 }
 
 TEST_F(WelcomeTest, LeavingCompletesSetupOnlyThroughItsButtons) {
