@@ -88,6 +88,7 @@ private:
     MenuBarLabel* m_label = nullptr;
     TrackerPopover* m_panel = nullptr;
     PanelWindow* m_panelWindow = nullptr;
+    bool m_panelOpen = false;
     SystemServices* m_services = nullptr;
     std::map<WindowId, QPointer<QWidget>> m_windows;
 };
