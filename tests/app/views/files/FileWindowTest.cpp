@@ -1,4 +1,5 @@
 #include "app/views/components/Motion.h"
+#include "app/views/components/PlainText.h"
 #include "app/views/files/FileTexts.h"
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
@@ -284,6 +285,29 @@ TEST_F(FileWindowTest, HostileFilesShowTheirSentenceAndChangeNothing) {
         EXPECT_EQ(model->administrations(), before);
         EXPECT_EQ(model->store()->allIds(), QSet<QString>());
     }
+}
+
+// Menus and stock buttons double an "&"; a painted button shows it as typed, with no mnemonic.
+TEST_F(FileWindowTest, APaintedButtonShowsAnAmpersandAsTyped) {
+    StudioInvite invite;
+    invite.name = QStringLiteral("Marrowby & Tamwick");
+    invite.folderPath = folder.filePath(QStringLiteral("share"));
+    invite.invitedBy = QStringLiteral("Anna");
+    invite.createdAt = kWednesdayMorning;
+    const QString path = folder.filePath(QStringLiteral("invite.vok"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(invite.encoded());
+    out.close();
+    open(path);
+
+    VokFile window(*model);
+    window.show();
+    auto* join = child<QPushButton>(window, "joinButton");
+    ASSERT_TRUE(join);
+    EXPECT_EQ(join->text(), QStringLiteral("Join Marrowby & Tamwick"));
+    EXPECT_TRUE(join->shortcut().isEmpty());
+    EXPECT_EQ(menuText(invite.name), QStringLiteral("Marrowby && Tamwick"));
 }
 
 TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
