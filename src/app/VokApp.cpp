@@ -160,8 +160,13 @@ QCoro::Task<> VokApp::startUp() {
     const auto completed = [this] {
         return AdministrationRegistry::hasCompletedSetup(*m_model->defaults());
     };
-    if (completed())
+    if (completed()) {
+        // Without a tray nothing else would show that Vok runs: a start from the applications
+        // menu opens the panel, as a second start does.
+        if (!trayShown() && !m_startedAtLogin)
+            showPanel();
         co_return;
+    }
     // A file opened at launch wins over the welcome: give it a moment to arrive.
     co_await m_model->desktop().sleeper->sleep(0.8, Job());
     if (completed() || m_model->pendingInvite() || m_model->inviteRequests() != 0)

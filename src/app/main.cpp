@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
     // File panels through the desktop's own chooser; the theme is read once, at start, and
     // programs started from here choose their own.
     const bool portalTheme = vok::WidgetFileDialogs::preferPortalTheme();
+    // The session manager names the programs it starts at login; the toolkit takes the name
+    // away once it runs.
+    const bool atLogin = qEnvironmentVariableIsSet("DESKTOP_AUTOSTART_ID");
 
     QApplication app(argc, argv);
     if (portalTheme)
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
             vok.setTray(vok::TrayItem::create(&app));
     });
 
+    vok.setStartedAtLogin(atLogin);
     vok::letRunOn(vok.startUp());
     vok.startServices();
     if (!paths.isEmpty())

@@ -258,6 +258,29 @@ TEST_F(VokAppTest, WithoutATrayTheWelcomeSaysHowToReachVok) {
     }
 }
 
+// Without a tray a start shows the panel, as a second start does; the login item's does not.
+TEST_F(VokAppTest, WithoutATrayAStartOpensThePanelUnlessAtLogin) {
+    const struct {
+        bool host;
+        bool atLogin;
+        bool panel;
+    } cases[] = {
+        {false, false, true},
+        {false, true, false},
+        {true, false, false},
+    };
+    for (const auto& c : cases) {
+        Computer fresh{time};
+        AdministrationRegistry::completeSetup(*fresh.defaults);
+        FakeTray tray(c.host);
+        VokApp app(fresh.defaults, fresh.desktop(), fresh.dataFolder, &tray);
+        app.setStartedAtLogin(c.atLogin);
+        testing::run(app.startUp());
+        EXPECT_EQ(app.panelWindow().isVisible(), c.panel) << c.host << c.atLogin;
+        app.panelWindow().hide();
+    }
+}
+
 TEST_F(VokAppTest, EveryWindowCarriesTheApplicationIcon) {
     AdministrationRegistry::completeSetup(*computer.defaults);
     auto app = makeApp();
