@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QSvgRenderer>
 
 namespace vok {
@@ -38,8 +39,15 @@ QIcon Appearance::applicationIcon() {
 }
 
 QPalette Appearance::paletteFor(PortalColourScheme::Preference preference, const QPalette& own) {
-    if (preference == PortalColourScheme::Preference::dark && !Palette::isDark(own))
+    using Preference = PortalColourScheme::Preference;
+    if (preference == Preference::dark && !Palette::isDark(own))
         return Palette::darkPalette();
+    // A start under a dark desktop hands us dark colours as our own: a later wish for light
+    // must not keep them.
+    if (preference == Preference::light && Palette::isDark(own)) {
+        const QPalette standard = QApplication::style()->standardPalette();
+        return Palette::isDark(standard) ? QPalette(QColor(239, 239, 239)) : standard;
+    }
     return own;
 }
 

@@ -89,8 +89,45 @@ void symbol(QPainter& p, const TrayIcon::Look& look, qreal s) {
     }
 }
 
+// The corner mark of a state whose tile would otherwise differ from running by colour alone:
+// cut out of the tile with a gap around it, so the outline tells it even in grey.
+void cornerMark(QPainter& p, const TrayIcon::Look& look, qreal s, const QColor& colour) {
+    const bool tooLong = look.state == TrayIcon::State::running && look.longRunning;
+    const bool away = look.state == TrayIcon::State::away;
+    if (!tooLong && !away)
+        return;
+    const qreal radius = s * (away ? 0.27 : 0.2);
+    const qreal gap = std::max<qreal>(1, s * 0.07);
+    const QPointF centre(s - radius - 0.5, radius + 0.5);
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(centre, radius + gap, radius + gap);
+    p.restore();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    if (away) {
+        // A crescent moon.
+        QPainterPath moon;
+        moon.addEllipse(centre, radius, radius);
+        QPainterPath bite;
+        bite.addEllipse(centre + QPointF(-radius * 0.45, radius * 0.4), radius * 0.8, radius * 0.8);
+        p.drawPath(moon.subtracted(bite));
+        return;
+    }
+    // A badge with an exclamation mark where there is room for one.
+    p.drawEllipse(centre, radius, radius);
+    if (s >= 22) {
+        const qreal stroke = std::max<qreal>(1.2, s * 0.06);
+        p.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(centre - QPointF(0, radius * 0.5), centre + QPointF(0, radius * 0.1));
+        p.drawPoint(centre + QPointF(0, radius * 0.5));
+    }
+}
+
 // The time fills the picture: a tile in the state's colour (an outline while paused, the
-// clock standing still) with the digits as large as fit.
+// clock standing still) with the digits as large as fit, the same size in every state.
 void timeTile(QPainter& p, const TrayIcon::Look& look, qreal s) {
     const QColor colour = TrayIcon::colour(look);
     const bool hollow = look.state == TrayIcon::State::paused;
@@ -105,6 +142,9 @@ void timeTile(QPainter& p, const TrayIcon::Look& look, qreal s) {
         p.setBrush(colour);
         p.drawRoundedRect(QRectF(0, 0, s, s), radius, radius);
     }
+    cornerMark(p, look, s, colour);
+    const bool marked = look.state == TrayIcon::State::away ||
+                        (look.state == TrayIcon::State::running && look.longRunning);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(100);
@@ -114,7 +154,7 @@ void timeTile(QPainter& p, const TrayIcon::Look& look, qreal s) {
     const QRectF bounds = text.boundingRect();
     if (bounds.isEmpty())
         return;
-    const qreal pad = hollow ? stroke + s * 0.06 : s * 0.09;
+    const qreal pad = s * 0.09;
     const qreal width = s - 2 * pad;
     // Digits about half the picture tall, narrowed down to 70% before they shrink.
     qreal scale = s * 0.5 / bounds.height();
@@ -124,7 +164,8 @@ void timeTile(QPainter& p, const TrayIcon::Look& look, qreal s) {
         squeeze = 0.7;
     }
     QTransform place;
-    place.translate(s / 2, s / 2);
+    // Below the corner mark where there is one.
+    place.translate(s / 2, marked ? s * 0.6 : s / 2);
     place.scale(scale * squeeze, scale);
     place.translate(-bounds.center().x(), -bounds.center().y());
     p.setPen(Qt::NoPen);

@@ -67,6 +67,15 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
     connect(&state, &PanelState::mainWindowRequested, this, [this] { openWindow(WindowId::main); });
     connect(&state, &PanelState::quitRequested, this, &VokApp::quitRequested);
     connect(m_panelWindow, &PanelWindow::shown, m_panel, &TrackerPopover::shown);
+    // The panel says all the tooltip would: a tooltip over it would only hide it, and go stale.
+    connect(m_panelWindow, &PanelWindow::shown, this, [this] {
+        m_panelOpen = true;
+        refreshTray();
+    });
+    connect(m_panelWindow, &PanelWindow::hidden, this, [this] {
+        m_panelOpen = false;
+        refreshTray();
+    });
     connect(m_panelWindow, &PanelWindow::roomChanged, m_panel, &TrackerPopover::setHeightLimit);
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), m_panelWindow);
     connect(settings, &QShortcut::activated, this, &VokApp::openSettings);
@@ -140,7 +149,10 @@ void VokApp::refreshTray() {
         m_tray->setIcon(TrayIcon::icon(look));
     }
     m_tray->setLabel(label.caption.value_or(QString()));
-    m_tray->setToolTip(label.caption.value_or(QStringLiteral("Vok")), label.accessibilityLabel);
+    if (m_panelOpen)
+        m_tray->setToolTip({}, {});
+    else
+        m_tray->setToolTip(label.caption.value_or(QStringLiteral("Vok")), label.accessibilityLabel);
 }
 
 QCoro::Task<> VokApp::startUp() {
@@ -148,8 +160,13 @@ QCoro::Task<> VokApp::startUp() {
     const auto completed = [this] {
         return AdministrationRegistry::hasCompletedSetup(*m_model->defaults());
     };
-    if (completed())
+    if (completed()) {
+        // Without a tray nothing else would show that Vok runs: a start from the applications
+        // menu opens the panel, as a second start does.
+        if (!trayShown() && !m_startedAtLogin)
+            showPanel();
         co_return;
+    }
     // A file opened at launch wins over the welcome: give it a moment to arrive.
     co_await m_model->desktop().sleeper->sleep(0.8, Job());
     if (completed() || m_model->pendingInvite() || m_model->inviteRequests() != 0)

@@ -37,6 +37,8 @@ public:
     // Bootstraps the model, then opens the welcome when setup is still not done 0.8 s later
     // and no opened file is waiting.
     QCoro::Task<> startUp();
+    // A start by the login item: without a tray it opens nothing (the person did not ask).
+    void setStartedAtLogin(bool atLogin) { m_startedAtLogin = atLogin; }
 
     // Hands the model to the desktop: hot key, login item, idle monitor and reminders.
     void startServices();
@@ -88,6 +90,8 @@ private:
     MenuBarLabel* m_label = nullptr;
     TrackerPopover* m_panel = nullptr;
     PanelWindow* m_panelWindow = nullptr;
+    bool m_panelOpen = false;
+    bool m_startedAtLogin = false;
     SystemServices* m_services = nullptr;
     std::map<WindowId, QPointer<QWidget>> m_windows;
 };

@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     // File panels through the desktop's own chooser; the theme is read once, at start, and
     // programs started from here choose their own.
     const bool portalTheme = vok::WidgetFileDialogs::preferPortalTheme();
+    // The session manager names the programs it starts at login; the toolkit takes the name
+    // away once it runs.
+    const bool atLogin = qEnvironmentVariableIsSet("DESKTOP_AUTOSTART_ID");
 
     QApplication app(argc, argv);
     if (portalTheme)
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     QObject::connect(&drop, &vok::FileDrop::activateRequested, &vok,
                      qOverload<>(&vok::VokApp::showPanel));
 
+    vok.setStartedAtLogin(atLogin);
     vok::letRunOn(vok.startUp());
     vok.startServices();
     if (!paths.isEmpty())

@@ -36,7 +36,12 @@ QCoro::Task<bool> FreedesktopNotifications::canNotify() {
         co_await m_bus.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                                 QStringLiteral("GetCapabilities")),
                                  kTimeoutMs);
-    co_return reply.type() == QDBusMessage::ReplyMessage;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        co_return false;
+    if (!reply.arguments().isEmpty())
+        m_bodyMarkup =
+            reply.arguments().front().toStringList().contains(QStringLiteral("body-markup"));
+    co_return true;
 }
 
 QCoro::Task<> FreedesktopNotifications::post(Notification notification) {
@@ -52,7 +57,10 @@ QCoro::Task<> FreedesktopNotifications::post(Notification notification) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Vok") << uint(0) << QStringLiteral("nl.tamwick.Vok")
-         << notification.title << notification.body << actions << hints << int(-1);
+         << notification.title
+         // A name or note with "&" or "<" is shown as typed, not read as markup.
+         << (m_bodyMarkup ? notification.body.toHtmlEscaped() : notification.body) << actions
+         << hints << int(-1);
     QPointer<FreedesktopNotifications> self(this);
     const QDBusMessage reply = co_await m_bus.asyncCall(call, kTimeoutMs);
     // A notification the server refused is lost, as a failed post may be.

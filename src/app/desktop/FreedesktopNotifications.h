@@ -29,6 +29,8 @@ private Q_SLOTS:
 private:
     QDBusConnection m_bus;
     QHash<uint, QString> m_requests;
+    // Whether the server reads the body as markup; until it said, it is taken to.
+    bool m_bodyMarkup = true;
 };
 
 } // namespace vok

@@ -545,7 +545,7 @@ StudioHours::ReadError StudioHours::ReadError::unreachable(const QString& path) 
 
 StudioHours::ReadError StudioHours::ReadError::noFolderChosen() {
     return ReadError(Kind::noFolderChosen, {},
-                     QStringLiteral("No studio folder chosen yet. Set one in Settings, Studio."));
+                     QStringLiteral("No studio folder chosen yet. Set one in Setup, Studio."));
 }
 
 QString StudioHours::Record::projectKey() const {

@@ -27,7 +27,7 @@ struct StudioHours {
 
         // "Cannot reach <path>. Is the NAS mounted?"
         static ReadError unreachable(const QString& path);
-        // "No studio folder chosen yet. Set one in Settings, Studio."
+        // "No studio folder chosen yet. Set one in Setup, Studio."
         static ReadError noFolderChosen();
 
         Kind kind() const { return m_kind; }

@@ -53,9 +53,11 @@ public:
         QVariantMap hints;
     };
     QList<Call> calls;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"),
+                             QStringLiteral("body-markup")};
 
 public Q_SLOTS:
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int timeout) {
@@ -190,6 +192,34 @@ TEST(NotificationServerTest, ALaunchWhoseHandOverFailedSaysSoInANotification) {
     ASSERT_EQ(server.calls.size(), 1);
     EXPECT_EQ(server.calls.front().summary, QStringLiteral("Vok does not answer"));
     EXPECT_EQ(server.calls.front().body, HandOverFailure::text);
+}
+
+// A server that reads markup gets the body escaped; one that does not gets it as typed.
+TEST(NotificationServerTest, TheBodyIsShownAsTyped) {
+    const QString typed = QStringLiteral("1h so far on Smith & Sons <draft>.");
+    const struct {
+        bool markup;
+        QString sent;
+    } cases[] = {
+        {true, QStringLiteral("1h so far on Smith &amp; Sons &lt;draft&gt;.")},
+        {false, typed},
+    };
+    for (const auto& c : cases) {
+        DesktopSide desktop;
+        FakeNotificationServer server;
+        if (!c.markup)
+            server.capabilities.removeAll(QStringLiteral("body-markup"));
+        ASSERT_TRUE(desktop.bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        ASSERT_TRUE(desktop.bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                               &server, QDBusConnection::ExportAllSlots));
+        FreedesktopNotifications notifications;
+        ASSERT_TRUE(run(notifications.canNotify()));
+        run(notifications.post(
+            {.requestId = QStringLiteral("r"), .title = QStringLiteral("t"), .body = typed}));
+        ASSERT_TRUE(until([&] { return notifications.openCount() == 1; }));
+        ASSERT_EQ(server.calls.size(), 1);
+        EXPECT_EQ(server.calls.front().body, c.sent) << c.markup;
+    }
 }
 
 TEST(NotificationServerTest, WithoutAServerNothingIsPosted) {

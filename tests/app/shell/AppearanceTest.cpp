@@ -11,6 +11,25 @@ namespace {
 
 using Preference = PortalColourScheme::Preference;
 
+// Whatever palette the start gave, the desktop's later wish decides: none keeps the start's.
+TEST(AppearanceTest, TheDesktopsWishWinsOverThePaletteTheStartGave) {
+    const QPalette light = QApplication::style()->standardPalette();
+    const QPalette dark = Palette::darkPalette();
+    const struct {
+        const char* start;
+        QPalette own;
+        Preference preference;
+        bool darkAfter;
+    } cases[] = {
+        {"light", light, Preference::none, false},  {"light", light, Preference::dark, true},
+        {"light", light, Preference::light, false}, {"dark", dark, Preference::none, true},
+        {"dark", dark, Preference::dark, true},     {"dark", dark, Preference::light, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Palette::isDark(Appearance::paletteFor(c.preference, c.own)), c.darkAfter)
+            << "started " << c.start << ", preference " << int(c.preference);
+}
+
 TEST(AppearanceTest, DarkWhereTheDesktopPrefersItUnlessTheToolkitIsDarkAlready) {
     const QPalette light = QApplication::style()->standardPalette();
     QPalette kdeDark = light;

@@ -109,6 +109,33 @@ TEST(TrayIconTest, StatesAreToldApartByShapeAndColourAtEverySize) {
                 }
 }
 
+// Where the pixels are drawn at all: what is left of a picture without its colours.
+int maskDifference(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += (qAlpha(a.pixel(x, y)) >= 128) != (qAlpha(b.pixel(x, y)) >= 128);
+    return count;
+}
+
+// Through a colour filter or in grey the time tiles still differ by shape.
+TEST(TrayIconTest, EveryTimeTileHasAShapeOfItsOwn) {
+    const Named tiles[] = {
+        {"running", {.state = State::running, .time = QStringLiteral("1:23")}},
+        {"paused", {.state = State::paused, .time = QStringLiteral("1:23")}},
+        {"away", {.state = State::away, .time = QStringLiteral("1:23")}},
+        {"running too long",
+         {.state = State::running, .longRunning = true, .time = QStringLiteral("1:23")}},
+    };
+    for (const int side : traySizes)
+        for (size_t i = 0; i < std::size(tiles); ++i)
+            for (size_t j = i + 1; j < std::size(tiles); ++j)
+                EXPECT_GE(maskDifference(TrayIcon::image(tiles[i].look, side),
+                                         TrayIcon::image(tiles[j].look, side)),
+                          side * side / 40)
+                    << tiles[i].name << " against " << tiles[j].name << " at " << side << " px";
+}
+
 TEST(TrayIconTest, TheTimeIsDrawnAndEachMinuteChangesThePicture) {
     for (const int side : traySizes) {
         const TrayIcon::Look plain{.state = State::running};

@@ -203,6 +203,36 @@ TEST_F(VokAppTest, TheTimeIsDrawnInTheTrayIconOnlyWhereTheHostDrawsNoLabel) {
     app->model().tracker()->stop();
 }
 
+// A tooltip over the open panel would hide it and go stale: the item offers none meanwhile.
+TEST_F(VokAppTest, TheTrayOffersNoTooltipWhileThePanelIsOpen) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    auto* tray = new FakeTray(true, app.get());
+    app->setTray(tray);
+    testing::addProjects(
+        app->model(), {{.serial = QStringLiteral("2024-031"), .name = QStringLiteral("Website")}});
+    testing::run(app->model().start(app->model().tracker()->projects().first()));
+    time->advance(3 * 60 + 30);
+    app->model().tracker()->reload();
+    EXPECT_EQ(tray->toolTipTitle(), QStringLiteral("3:30"));
+
+    app->showPanel(QPoint(400, 10));
+    EXPECT_EQ(tray->toolTipTitle(), QString());
+    EXPECT_EQ(tray->toolTipText(), QString());
+    app->model().pauseSession();
+    time->advance(60);
+    app->model().tracker()->reload();
+    EXPECT_EQ(tray->toolTipTitle(), QString());
+    EXPECT_EQ(tray->toolTipText(), QString());
+
+    app->panelWindow().hide();
+    EXPECT_EQ(tray->toolTipTitle(), tray->label());
+    EXPECT_TRUE(tray->toolTipText().contains(QStringLiteral("aused")))
+        << tray->toolTipText().toStdString();
+    app->model().tracker()->stop();
+}
+
 TEST_F(VokAppTest, WithoutATrayTheWelcomeSaysHowToReachVok) {
     for (const bool host : {true, false}) {
         Computer fresh{time};
@@ -225,6 +255,29 @@ TEST_F(VokAppTest, WithoutATrayTheWelcomeSaysHowToReachVok) {
         const QString all = texts.join(u'\n');
         EXPECT_EQ(all.contains(QStringLiteral("in the tray")), host) << all.toStdString();
         EXPECT_EQ(all.contains(QStringLiteral("Vok in the applications menu")), !host);
+    }
+}
+
+// Without a tray a start shows the panel, as a second start does; the login item's does not.
+TEST_F(VokAppTest, WithoutATrayAStartOpensThePanelUnlessAtLogin) {
+    const struct {
+        bool host;
+        bool atLogin;
+        bool panel;
+    } cases[] = {
+        {false, false, true},
+        {false, true, false},
+        {true, false, false},
+    };
+    for (const auto& c : cases) {
+        Computer fresh{time};
+        AdministrationRegistry::completeSetup(*fresh.defaults);
+        FakeTray tray(c.host);
+        VokApp app(fresh.defaults, fresh.desktop(), fresh.dataFolder, &tray);
+        app.setStartedAtLogin(c.atLogin);
+        testing::run(app.startUp());
+        EXPECT_EQ(app.panelWindow().isVisible(), c.panel) << c.host << c.atLogin;
+        app.panelWindow().hide();
     }
 }
 

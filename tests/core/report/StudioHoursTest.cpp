@@ -197,7 +197,7 @@ TEST_F(StudioHoursTest, MissingFoldersAndErrors) {
         FAIL();
     } catch (const StudioHours::ReadError& error) {
         EXPECT_EQ(error.description(),
-                  QStringLiteral("No studio folder chosen yet. Set one in Settings, Studio."));
+                  QStringLiteral("No studio folder chosen yet. Set one in Setup, Studio."));
     }
     try {
         StudioHours::read(QStringLiteral("/nonexistent/Studio Hoürs"), std::nullopt);

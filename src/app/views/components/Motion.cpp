@@ -318,6 +318,36 @@ QVariantAnimation* animate(QObject* owner, const char* key, const QVariant& from
     return animation;
 }
 
+QVariantAnimation* waitThen(QObject* owner, const char* key, double seconds,
+                            std::function<void()> done) {
+    stopWaiting(owner, key);
+    const QByteArray property = propertyFor(key);
+    auto* animation = new QVariantAnimation(owner);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(toMilliseconds(seconds));
+    QObject::connect(animation, &QVariantAnimation::finished, owner,
+                     [owner, property, animation, done = std::move(done)] {
+                         if (runningOn(owner, property) != animation)
+                             return;
+                         owner->setProperty(property.constData(), QVariant());
+                         animation->deleteLater();
+                         done();
+                     });
+    owner->setProperty(property.constData(), QVariant::fromValue<QObject*>(animation));
+    animation->start();
+    return animation;
+}
+
+void stopWaiting(QObject* owner, const char* key) {
+    const QByteArray property = propertyFor(key);
+    if (QVariantAnimation* earlier = runningOn(owner, property)) {
+        owner->setProperty(property.constData(), QVariant());
+        earlier->stop();
+        earlier->deleteLater();
+    }
+}
+
 QVariant animatedValue(const QObject* owner, const char* key, const QVariant& fallback) {
     if (const QVariantAnimation* running = runningOn(owner, propertyFor(key)))
         return running->currentValue();
@@ -414,19 +444,28 @@ QVariantAnimation* crossFade(QWidget* widget, Motion motion) {
         delete earlier;
         return animate(widget, "crossFade", 0.0, 1.0, Motion::none(), [](const QVariant&) {});
     }
-    QPixmap picture = widget->grab();
+    // Taken from the window, so that the picture holds the background under the widget
+    // too: where the widget paints nothing of its own, the next state must not show through.
+    QWidget* top = widget->window();
+    QPixmap picture = top->grab(QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()));
     delete earlier;
     auto* snapshot = new FadingSnapshot(widget, std::move(picture));
     snapshot->show();
     snapshot->raise();
     QPointer<FadingSnapshot> guard(snapshot);
+    // The change that follows may raise what it shows (a stacked layout does): the picture
+    // goes back on top before anything is drawn, and stays there at every frame.
+    QMetaObject::invokeMethod(
+        snapshot, [guard] { guard->raise(); }, Qt::QueuedConnection);
     return animate(widget, "crossFade", 0.0, 1.0, motion, [guard](const QVariant& at) {
         if (!guard)
             return;
-        if (at.toDouble() >= 1.0)
+        if (at.toDouble() >= 1.0) {
             guard->deleteLater();
-        else
+        } else {
+            guard->raise();
             guard->setOpacity(1.0 - at.toDouble());
+        }
     });
 }
 

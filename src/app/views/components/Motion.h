@@ -41,6 +41,13 @@ QVariantAnimation* animate(QObject* owner, const char* key, const QVariant& from
                            const QVariant& to, Motion motion,
                            std::function<void(const QVariant&)> step);
 
+// Calls `done` once `seconds` passed on the animation clock (so tests set its time), whether or
+// not motion is allowed: a wait moves nothing. A later call with the same owner and key starts
+// the wait over; `stopWaiting` drops it. `runningAnimation(owner, key)` finds it meanwhile.
+QVariantAnimation* waitThen(QObject* owner, const char* key, double seconds,
+                            std::function<void()> done);
+void stopWaiting(QObject* owner, const char* key);
+
 // The value a running `animate` of that owner and key is at, or `fallback` when none runs.
 QVariant animatedValue(const QObject* owner, const char* key, const QVariant& fallback);
 

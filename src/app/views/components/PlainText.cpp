@@ -1,5 +1,8 @@
 #include "app/views/components/PlainText.h"
 
+#include <QAbstractButton>
+#include <QKeySequence>
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPointer>
@@ -34,6 +37,12 @@ protected:
 QString menuText(const QString& text) {
     QString escaped = text;
     return escaped.replace(u'&', QStringLiteral("&&"));
+}
+
+void setPaintedText(QAbstractButton* button, const QString& text) {
+    button->setText(text);
+    // Setting the text took a shortcut from any "&" in it.
+    button->setShortcut(QKeySequence());
 }
 
 QString plainToolTip(const QString& text) {

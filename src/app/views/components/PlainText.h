@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QAbstractButton;
+
 namespace vok {
 
 // Names and notes a person typed, shown as typed where Qt would otherwise read them as markup
@@ -10,6 +12,10 @@ namespace vok {
 // The text of a menu item or a push button: "&" stays an ampersand ("R&D", not "RD" with the
 // D underlined).
 QString menuText(const QString& text);
+
+// The text of a button that paints its own words (a glass button and the like): shown as
+// typed, and no "&" in it makes a keyboard mnemonic. Menus and stock buttons take menuText().
+void setPaintedText(QAbstractButton* button, const QString& text);
 
 // Tooltip text that is never read as rich text ("<i>" stays two brackets and a letter).
 QString plainToolTip(const QString& text);

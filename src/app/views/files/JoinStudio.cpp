@@ -179,9 +179,9 @@ void JoinStudio::rebuild() {
     m_notConnected->setObjectName(QStringLiteral("notConnected"));
     folderLines->addWidget(m_notConnected);
     if (invite->volumeAddress) {
-        m_connect =
-            new GlassButton(menuText(QStringLiteral("Connect to ") +
-                                     invite->volumeName().value_or(QStringLiteral("the drive"))));
+        m_connect = new GlassButton;
+        setPaintedText(m_connect, QStringLiteral("Connect to ") +
+                                      invite->volumeName().value_or(QStringLiteral("the drive")));
         m_connect->setObjectName(QStringLiteral("connectButton"));
         connect(m_connect, &QPushButton::clicked, this, [this] {
             if (m_invite)
@@ -327,14 +327,14 @@ void JoinStudio::refreshActions() {
         return;
     m_joinActions->setVisible(!m_existing);
     m_openActions->setVisible(m_existing.has_value());
-    m_joinButton->setText(m_isJoining ? QStringLiteral("Joining…")
-                                      : menuText(QStringLiteral("Join ") + m_invite->name));
+    setPaintedText(m_joinButton, m_isJoining ? QStringLiteral("Joining…")
+                                             : QStringLiteral("Join ") + m_invite->name);
     m_joinButton->setEnabled(!m_isJoining && !isBlank(m_name));
     if (m_existing) {
         m_usedNote->setText(QStringLiteral("%1 already uses this folder on this computer, so "
                                            "there is nothing to join.")
                                 .arg(m_existing->name));
-        m_openButton->setText(menuText(QStringLiteral("Open ") + m_existing->name));
+        setPaintedText(m_openButton, QStringLiteral("Open ") + m_existing->name);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QShortcut>
@@ -54,6 +56,82 @@ GlassButton* symbolButton(const QString& objectName) {
     button->setIconSize(QSize(15, 15));
     return button;
 }
+
+// The toolbar keeps every control whole: in a narrow window the trailing buttons give up
+// their words before anything is squeezed, Export's first, then the hand-in's, each keeping
+// its symbol, tooltip and spoken name.
+class HistoryToolbar : public QWidget {
+public:
+    void setYielding(QList<QAbstractButton*> buttons) { m_yielding = std::move(buttons); }
+    // The words `button` shows when there is room for them.
+    void setWords(QAbstractButton* button, const QString& words) {
+        if (m_words.value(button) == words && button->property("words").isValid())
+            return;
+        m_words.insert(button, words);
+        button->setProperty("words", words);
+        button->setAccessibleName(words);
+        apply();
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            fit();
+        return handled;
+    }
+
+private:
+    bool isLaidOut() const {
+        const QWidget* holder = parentWidget();
+        return isVisible() && holder && holder->layout() && holder->layout()->indexOf(this) >= 0;
+    }
+    int saved(int level) const {
+        int width = 0;
+        for (int i = 0; i < level && i < m_yielding.size(); ++i) {
+            const QAbstractButton* button = m_yielding[i];
+            if (!button->isHidden())
+                width += button->fontMetrics().horizontalAdvance(m_words.value(button)) + 6;
+        }
+        return width;
+    }
+    void apply() {
+        for (int i = 0; i < m_yielding.size(); ++i) {
+            QAbstractButton* button = m_yielding[i];
+            const QString words = i < m_level ? QString() : m_words.value(button);
+            if (button->text() != words)
+                button->setText(words);
+        }
+    }
+    void fit() {
+        if (!layout() || m_fitting)
+            return;
+        m_fitting = true;
+        const int full = layout()->minimumSize().width() + saved(m_level);
+        int level = 0;
+        // Until a layout gives it a width, that width means nothing: every word shows.
+        while (isLaidOut() && level < m_yielding.size() && full - saved(level) > width())
+            ++level;
+        // Words come back only with some room to spare, so a width on the edge never flickers.
+        if (level < m_level && full - saved(level) + 8 > width())
+            level = m_level;
+        if (level != m_level) {
+            m_level = level;
+            apply();
+        }
+        m_fitting = false;
+    }
+
+    QList<QAbstractButton*> m_yielding;
+    QHash<const QAbstractButton*, QString> m_words;
+    int m_level = 0;
+    bool m_fitting = false;
+};
 
 } // namespace
 
@@ -116,7 +194,8 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
 HistoryView::~HistoryView() = default;
 
 void HistoryView::buildToolbar() {
-    auto* bar = new QWidget;
+    auto* bar = new HistoryToolbar;
+    bar->setObjectName(QStringLiteral("historyToolbar"));
     bar->setObjectName(QStringLiteral("historyToolbar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -132,14 +211,8 @@ void HistoryView::buildToolbar() {
     steps->addWidget(m_next);
     row->addLayout(steps);
 
-    m_connection = new ConnectionBadge(m_model);
-    m_connection->setObjectName(QStringLiteral("connectionBadge"));
-    m_connection->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_connection, &QAbstractButton::clicked, this,
-            [this] { m_model.setWindowSection(MainWindowSection::studio); });
-    row->addWidget(m_connection);
-    row->addStretch(1);
-
+    // Next to the steps, with only fixed widths before it, the picker stays in one place
+    // whatever the trailing buttons show for a scope.
     m_scopePicker = new Segments({{QStringLiteral("Day"), {}, {}},
                                   {QStringLiteral("Week"), {}, {}},
                                   {QStringLiteral("Month"), {}, {}}},
@@ -148,6 +221,13 @@ void HistoryView::buildToolbar() {
     connect(m_scopePicker, &Segments::chosen, this,
             [this](int index) { letRunOn(m_model.showScope(HistoryScope(index))); });
     row->addWidget(m_scopePicker);
+
+    m_connection = new ConnectionBadge(m_model);
+    m_connection->setObjectName(QStringLiteral("connectionBadge"));
+    m_connection->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_connection, &QAbstractButton::clicked, this,
+            [this] { m_model.setWindowSection(MainWindowSection::studio); });
+    row->addWidget(m_connection);
     row->addStretch(1);
 
     m_layoutPicker = new Segments({{{}, QStringLiteral("list.bullet"), QStringLiteral("List")},
@@ -183,6 +263,8 @@ void HistoryView::buildToolbar() {
                           static_cast<QWidget*>(m_presentButton), static_cast<QWidget*>(m_handIn),
                           static_cast<QWidget*>(m_exportButton)})
         item->setFont(uiFont(13));
+    bar->setYielding({m_exportButton, m_handIn});
+    bar->setWords(m_exportButton, m_exportButton->text());
     refreshSymbols();
     setToolbar(bar);
 }
@@ -402,7 +484,8 @@ void HistoryView::refresh() {
         const UploadState state = m_model.uploadState();
         const bool automatic = m_model.periodIsUploadedAutomatically();
         m_handIn->setUploading(m_model.isUploading());
-        m_handIn->setText(state.buttonTitle(m_model.period(), automatic));
+        static_cast<HistoryToolbar*>(toolbar())->setWords(
+            m_handIn, state.buttonTitle(m_model.period(), automatic));
         m_handIn->setIcon(Symbols::icon(HistoryTexts::handInSymbol(state), Palette::primary()));
         m_handIn->setEnabled(HistoryTexts::handInEnabled(state, m_model.isUploading()));
         m_handIn->setToolTip(uploadHelp());

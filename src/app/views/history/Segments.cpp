@@ -46,6 +46,18 @@ QSize Segments::sizeHint() const {
     return {m_width, segmentHeight};
 }
 
+QSize Segments::minimumSizeHint() const {
+    // Segments share the width evenly: each as wide as the widest title (or symbol) with a
+    // little room on either side, so a squeezed picker never runs its titles together.
+    const QFontMetrics metrics(font());
+    int widest = 16;
+    for (const Segment& segment : m_segments)
+        if (!segment.title.isEmpty())
+            widest = qMax(widest, metrics.horizontalAdvance(segment.title));
+    const int least = int(m_segments.size()) * (widest + 2 * 8) + 2 * inset;
+    return {qMin(m_width, least), segmentHeight};
+}
+
 QRect Segments::segmentRect(int index) const {
     const int n = qMax(1, count());
     const double w = double(width() - 2 * inset) / n;

@@ -29,7 +29,7 @@ public:
     QRect segmentRect(int index) const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
     QList<PaintedItem> paintedItems() const override;
 
 Q_SIGNALS:

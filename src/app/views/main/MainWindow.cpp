@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -74,6 +75,30 @@ public:
     }
 };
 
+// The sidebar's list. Taking the focus never makes a row current: the focus lands here when the
+// focused screen goes, and a row made current then would open its section in the middle of the
+// change. Rows change only on a click or a key.
+class SidebarList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        if (currentItem()) {
+            QListWidget::focusInEvent(event);
+            return;
+        }
+        {
+            const QSignalBlocker blocker(this);
+            QListWidget::focusInEvent(event);
+        }
+        if (currentItem()) {
+            const QSignalBlocker blocker(this);
+            selectionModel()->clearCurrentIndex();
+        }
+    }
+};
+
 // The sidebar's column: a quiet background a shade off the window's.
 class SidebarColumn : public QWidget {
 public:
@@ -111,7 +136,7 @@ MainWindow::MainWindow(AppModel& model, ServiceControls* services, QWidget* pare
     auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
     sidebarLayout->setContentsMargins(0, 10, 0, 0);
     sidebarLayout->setSpacing(0);
-    m_sidebar = new QListWidget;
+    m_sidebar = new SidebarList;
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setItemDelegate(new SidebarDelegate(m_sidebar));
@@ -191,6 +216,21 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::showSection() {
+    // Hiding a screen moves the focus, which can ask for another section before this change
+    // ends: that request waits, and the latest one wins.
+    if (m_showing) {
+        m_showAgain = true;
+        return;
+    }
+    m_showing = true;
+    do {
+        m_showAgain = false;
+        swapScreen();
+    } while (m_showAgain);
+    m_showing = false;
+}
+
+void MainWindow::swapScreen() {
     const MainWindowSection section = m_model.windowSection();
     selectRow();
     if (m_screen && section == m_shown)

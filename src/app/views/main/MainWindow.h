@@ -36,6 +36,7 @@ public:
 
 private:
     void showSection();
+    void swapScreen();
     void selectRow();
     void refreshHeading();
 
@@ -51,6 +52,8 @@ private:
     QVBoxLayout* m_pane;
     QPointer<Screen> m_screen;
     MainWindowSection m_shown = MainWindowSection::history;
+    bool m_showing = false;
+    bool m_showAgain = false;
 };
 
 } // namespace vok

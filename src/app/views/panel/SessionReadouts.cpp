@@ -191,12 +191,16 @@ void RunningReadout::setElapsed(double seconds, bool isPaused, bool isTooLong) {
 }
 
 void RunningReadout::enterEvent(QEnterEvent* event) {
-    m_state.setShowsDetails(true);
+    // A pointer passing over on its way to the buttons leaves them where they are: the card
+    // unfolds only once it rests here.
+    if (!m_state.showsDetails())
+        waitThen(this, "detailsDwell", dwellSeconds, [this] { m_state.setShowsDetails(true); });
     QWidget::enterEvent(event);
 }
 
 void RunningReadout::leaveEvent(QEvent* event) {
-    m_state.setShowsDetails(false);
+    // The card stays while the pointer is still over the header; the header folds it.
+    stopWaiting(this, "detailsDwell");
     QWidget::leaveEvent(event);
 }
 

@@ -42,8 +42,8 @@ private:
     PanelText* m_task;
 };
 
-// The running session: its clock, its project's badge and title, and its details. Hovering it
-// shows the details card.
+// The running session: its clock, its project's badge and title, and its details. Resting the
+// pointer on it shows the details card until the pointer leaves the header.
 class RunningReadout : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +51,9 @@ public:
 
     void setSession(const TimeEntry& entry, const Project& project, bool isPaused);
     void setElapsed(double seconds, bool isPaused, bool isTooLong);
+
+    // How long the pointer rests on the readout before its details unfold.
+    static constexpr double dwellSeconds = 0.5;
 
 protected:
     void enterEvent(QEnterEvent* event) override;

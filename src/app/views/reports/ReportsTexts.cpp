@@ -75,7 +75,7 @@ Note failedNote(const QString& error, bool folderChosen) {
     if (!folderChosen)
         return {.symbol = QStringLiteral("externaldrive.badge.questionmark"),
                 .title = error,
-                .detail = QStringLiteral("Choose one in Settings, Studio. Until then there is "
+                .detail = QStringLiteral("Choose one in Setup, Studio. Until then there is "
                                          "nothing shared to report on.")};
     return {.symbol = QStringLiteral("externaldrive.badge.exclamationmark"),
             .title = error,

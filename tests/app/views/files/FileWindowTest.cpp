@@ -1,4 +1,6 @@
 #include "Settle.h"
+#include "app/views/components/Motion.h"
+#include "app/views/components/PlainText.h"
 #include "app/views/files/FileTexts.h"
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
@@ -15,9 +17,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gmock/gmock.h>
 
 #include <sys/stat.h>
@@ -284,6 +288,29 @@ TEST_F(FileWindowTest, HostileFilesShowTheirSentenceAndChangeNothing) {
     }
 }
 
+// Menus and stock buttons double an "&"; a painted button shows it as typed, with no mnemonic.
+TEST_F(FileWindowTest, APaintedButtonShowsAnAmpersandAsTyped) {
+    StudioInvite invite;
+    invite.name = QStringLiteral("Marrowby & Tamwick");
+    invite.folderPath = folder.filePath(QStringLiteral("share"));
+    invite.invitedBy = QStringLiteral("Anna");
+    invite.createdAt = kWednesdayMorning;
+    const QString path = folder.filePath(QStringLiteral("invite.vok"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(invite.encoded());
+    out.close();
+    open(path);
+
+    VokFile window(*model);
+    window.show();
+    auto* join = child<QPushButton>(window, "joinButton");
+    ASSERT_TRUE(join);
+    EXPECT_EQ(join->text(), QStringLiteral("Join Marrowby & Tamwick"));
+    EXPECT_TRUE(join->shortcut().isEmpty());
+    EXPECT_EQ(menuText(invite.name), QStringLiteral("Marrowby && Tamwick"));
+}
+
 TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
     StudioInvite invite;
     invite.name = QStringLiteral("Atelier");
@@ -410,6 +437,27 @@ TEST_F(WelcomeTest, StepsButtonsAndTheNameNote) {
     EXPECT_EQ(next->text(), QStringLiteral("Start tracking"));
     back->click();
     EXPECT_EQ(welcome.step(), 2);
+}
+
+// A step change shows the old step whole over the new one at its start and the new one whole
+// at its end: never two titles at once.
+TEST_F(WelcomeTest, TheStepCrossFadeNeverShowsBothStepsAtOnce) {
+    Welcome welcome(*model);
+    welcome.resize(560, 520);
+    welcome.show();
+    QCoreApplication::processEvents();
+    const QImage first = welcome.grab().toImage();
+    Motion::setAllowed(true);
+    welcome.setStep(1);
+    QPointer<QVariantAnimation> fade = runningAnimation(&welcome, "crossFade");
+    ASSERT_NE(fade, nullptr);
+    fade->setCurrentTime(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(welcome.grab().toImage() == first) << "the old step alone at the start";
+    fade->setCurrentTime(fade->duration());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Motion::setAllowed(false);
+    EXPECT_EQ(welcome.findChildren<QWidget*>(QStringLiteral("_vok_snapshot")).size(), 0);
 }
 
 TEST_F(WelcomeTest, LeavingCompletesSetupOnlyThroughItsButtons) {

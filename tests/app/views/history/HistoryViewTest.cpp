@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -367,6 +369,53 @@ TEST_F(HistoryViewTest, HandInButtonShowsOnlyForAPeriodThatCanBeHandedIn) {
         EXPECT_TRUE(view->subtitle().contains(QStringLiteral(" · ")))
             << view->subtitle().toStdString();
     }
+}
+
+// The scope picker stays in one place whichever scope it shows, whole and clear of its
+// neighbours, in the studio's books at the default width and at the window's smallest.
+TEST_F(HistoryViewTest, TheScopePickerStaysInOnePlaceWithRoomForItsTitles) {
+    joinStudio(false);
+    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    open();
+    QWidget* bar = view->toolbar();
+    auto* picker = part<QWidget>("scopePicker");
+    // The strip that lays the toolbar out, as the window's pane does.
+    QWidget strip;
+    (new QHBoxLayout(&strip))->setContentsMargins(0, 0, 0, 0);
+    strip.layout()->addWidget(bar);
+    strip.show();
+    // The toolbar's width in the window's pane at 1200 and at 900 pixels.
+    for (const int width : {933, 633}) {
+        SCOPED_TRACE(width);
+        strip.resize(width, 32);
+        std::optional<int> left;
+        for (const HistoryScope scope :
+             {HistoryScope::day, HistoryScope::week, HistoryScope::month, HistoryScope::day}) {
+            showScope(scope);
+            ASSERT_TRUE(settle([&] { return !model->isUploading(); }));
+            QCoreApplication::sendPostedEvents();
+            strip.layout()->activate();
+            bar->layout()->activate();
+            const QRect place = picker->geometry();
+            if (!left)
+                left = place.left();
+            EXPECT_EQ(place.left(), *left) << int(scope);
+            EXPECT_GE(place.width(), picker->minimumSizeHint().width()) << int(scope);
+            for (QWidget* other : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other == picker || !other->isVisible())
+                    continue;
+                EXPECT_FALSE(place.intersects(other->geometry()))
+                    << int(scope) << " " << other->objectName().toStdString();
+                EXPECT_GE(other->width(),
+                          other->minimumSizeHint().boundedTo(other->maximumSize()).width())
+                    << int(scope) << " " << other->objectName().toStdString();
+                EXPECT_LE(other->geometry().right(), bar->width())
+                    << int(scope) << " " << other->objectName().toStdString();
+            }
+        }
+    }
+    // The screen owns its toolbar.
+    bar->setParent(view.get());
 }
 
 TEST_F(HistoryViewTest, ExportMenuOffersTheUploadedFileOnlyOnceThereIsOne) {

@@ -11,6 +11,7 @@
 #include "model/ModelHarness.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -197,6 +198,49 @@ TEST_F(MainWindowTest, AScreenThatOpensAnotherSectionOutlivesItsHandler) {
     EXPECT_FALSE(help->property("accented").toBool());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window().findChildren<Screen*>().size(), 1);
+}
+
+// Hiding the screen that holds the focus hands it to the sidebar; that must neither pick a row
+// nor open a second screen inside the first change.
+TEST_F(MainWindowTest, HelpOpenedFromAFocusedControlIsTheOnlyScreen) {
+    window().resize(1200, 800);
+    window().show();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    // The screen's own first control that takes the focus, or its toolbar's; it has it now.
+    const auto focusFirst = [](Screen* screen) -> QWidget* {
+        QList<QWidget*> children = screen->findChildren<QWidget*>();
+        if (screen->toolbar())
+            children += screen->toolbar()->findChildren<QWidget*>();
+        for (QWidget* child : children) {
+            if (!child->isVisible() || !child->isEnabled() ||
+                !(child->focusPolicy() & Qt::TabFocus))
+                continue;
+            child->setFocus(Qt::MouseFocusReason);
+            if (QApplication::focusWidget() == child)
+                return child;
+        }
+        return nullptr;
+    };
+    for (const MainWindowSection section : allMainWindowSections) {
+        if (section == MainWindowSection::help)
+            continue;
+        const std::string name = Sections::id(section).toStdString();
+        model->setWindowSection(section);
+        VirtualTime::drain();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window())) << name;
+        ASSERT_NE(focusFirst(window().screen()), nullptr) << name;
+
+        model->setWindowSection(MainWindowSection::help);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(model->windowSection(), MainWindowSection::help) << name;
+        const QList<Screen*> screens = window().findChildren<Screen*>();
+        ASSERT_EQ(screens.size(), 1) << name;
+        EXPECT_EQ(screens.first()->objectName(), QStringLiteral("helpScreen")) << name;
+        EXPECT_EQ(window().sidebar()->currentItem(), nullptr) << name;
+        EXPECT_EQ(selectedTitle(), QString()) << name;
+    }
 }
 
 TEST_F(MainWindowTest, FooterShowsTodayOrTheRunningClock) {

@@ -1,5 +1,6 @@
 #include "PanelHarness.h"
 
+#include "app/views/components/Motion.h"
 #include "app/views/components/Styles.h"
 #include "app/views/panel/NumberAndTitle.h"
 #include "app/views/panel/SessionReadouts.h"
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace vok::testing {
 namespace {
@@ -209,13 +211,21 @@ TEST_F(PanelTest, TheReadoutSumsUpTheSessionAndShowsItsCardOnHover) {
     EXPECT_TRUE(shows("detailsEllipsis"));
     EXPECT_FALSE(shows("detailsCard"));
 
+    // The card unfolds once the pointer rested on the readout, and stays while the pointer is
+    // anywhere over the header.
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(part("readout"), &enter);
+    EXPECT_FALSE(state().showsDetails());
+    QVariantAnimation* dwell = runningAnimation(part("readout"), "detailsDwell");
+    ASSERT_NE(dwell, nullptr);
+    dwell->setCurrentTime(dwell->duration());
     EXPECT_TRUE(state().showsDetails());
     EXPECT_TRUE(shows("detailsCard"));
     EXPECT_FALSE(shows("detailsEllipsis"));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(part("readout"), &leave);
+    EXPECT_TRUE(shows("detailsCard"));
+    QApplication::sendEvent(part("header"), &leave);
     EXPECT_FALSE(shows("detailsCard"));
 }
 

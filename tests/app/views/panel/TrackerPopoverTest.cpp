@@ -6,6 +6,7 @@
 #include "app/views/components/Motion.h"
 #include "app/views/panel/UpdateLine.h"
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -518,6 +519,99 @@ TEST_F(PanelTest, EachFoldCutsOffItsContentRatherThanSqueezingIt) {
         EXPECT_EQ(box->maximumHeight(), QWIDGETSIZE_MAX);
         EXPECT_EQ(content->graphicsEffect(), nullptr);
     }
+}
+
+// Where the session's buttons and the readout's top lie in the panel.
+struct PanelSpots {
+    QRect pause;
+    int clockTop = 0;
+    int titleTop = 0;
+};
+
+PanelSpots panelSpots(const PanelTest& t) {
+    const auto inPanel = [&t](const char* name) {
+        QWidget* widget = t.part(name);
+        return QRect(widget->mapTo(t.panel.get(), QPoint(0, 0)), widget->size());
+    };
+    return {inPanel("pauseButton"), inPanel("elapsedTime").top(), inPanel("numberAndTitle").top()};
+}
+
+void settlePanelLayouts() {
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+}
+
+// The pointer crossing the readout on its way from the tray to Pause moves nothing under it.
+TEST_F(PanelTest, APointerPassingOverTheReadoutLeavesPauseWhereItIs) {
+    addProjects(*model, {kFacade});
+    model->setPendingNote(QStringLiteral("North side\nwindows and doors"));
+    run(model->start(kFacade));
+    showActive();
+    settlePanelLayouts();
+    const QRect before = panelSpots(*this).pause;
+
+    Motion::setAllowed(true);
+    QWidget* readout = part("readout");
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(readout, &enter);
+    if (QVariantAnimation* dwell = runningAnimation(readout, "detailsDwell"))
+        dwell->setCurrentTime(250);
+    for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>())
+        if (run->state() == QAbstractAnimation::Running && run->duration() < 500)
+            run->setCurrentTime(run->duration() / 2);
+    settlePanelLayouts();
+    EXPECT_EQ(panelSpots(*this).pause, before) << "while the pointer crosses the readout";
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(readout, &leave);
+    for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>())
+        if (run->state() == QAbstractAnimation::Running)
+            run->setCurrentTime(run->duration());
+    settlePanelLayouts();
+    Motion::setAllowed(false);
+    EXPECT_EQ(panelSpots(*this).pause, before) << "once the pointer reached Pause";
+    QWidget* under = panel->childAt(before.center());
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(panel.get(), before.center()));
+    VirtualTime::drain();
+    EXPECT_TRUE(model->tracker()->isPaused());
+}
+
+// The card unfolds below the title: the clock, the badge and the title stay put in every frame.
+TEST_F(PanelTest, TheHeaderStaysPutWhileTheDetailsCardFolds) {
+    addProjects(*model, {kFacade});
+    model->setPendingNote(QStringLiteral("North side\nwindows and doors"));
+    run(model->start(kFacade));
+    showActive();
+    settlePanelLayouts();
+    const PanelSpots rest = panelSpots(*this);
+
+    Motion::setAllowed(true);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "unfolding" : "folding");
+        state().setShowsDetails(shown);
+        QPointer<QVariantAnimation> fold = runningAnimation(part("detailsCardSpace"), "reveal");
+        ASSERT_NE(fold, nullptr);
+        for (const int step : {0, 1, 2, 4, 8, 16, 30, 60, 90, 120, 150, 179}) {
+            for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>())
+                if (run->state() == QAbstractAnimation::Running)
+                    run->setCurrentTime(qMin(step, run->duration()));
+            // A frame may be drawn before the layouts above have caught up.
+            QCoreApplication::processEvents();
+            const PanelSpots frame = panelSpots(*this);
+            EXPECT_EQ(frame.clockTop, rest.clockTop) << step << " ms";
+            EXPECT_EQ(frame.titleTop, rest.titleTop) << step << " ms";
+            settlePanelLayouts();
+            const PanelSpots settled = panelSpots(*this);
+            EXPECT_EQ(settled.clockTop, rest.clockTop) << step << " ms, settled";
+            EXPECT_EQ(settled.titleTop, rest.titleTop) << step << " ms, settled";
+        }
+        for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>())
+            if (run->state() == QAbstractAnimation::Running)
+                run->setCurrentTime(run->duration());
+        settlePanelLayouts();
+    }
+    Motion::setAllowed(false);
 }
 
 TEST_F(PanelTest, ThePanelStaysNarrowAndGrowsWithItsContent) {

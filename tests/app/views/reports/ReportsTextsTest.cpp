@@ -100,7 +100,7 @@ TEST(ReportsTextsTest, AFailedReadTellsAMissingFolderFromAnUnreachableOne) {
     EXPECT_EQ(none.symbol, "externaldrive.badge.questionmark");
     EXPECT_EQ(none.title, "No studio folder chosen yet.");
     EXPECT_EQ(none.detail,
-              "Choose one in Settings, Studio. Until then there is nothing shared to report on.");
+              "Choose one in Setup, Studio. Until then there is nothing shared to report on.");
     const Note gone = failedNote("Cannot reach /mnt/nas. Is the NAS mounted?", true);
     EXPECT_EQ(gone.symbol, "externaldrive.badge.exclamationmark");
     EXPECT_EQ(gone.title, "Cannot reach /mnt/nas. Is the NAS mounted?");

@@ -232,7 +232,7 @@ TEST_F(ReportsViewTest, WithoutHoursToReadTheScreenSaysWhyAndHowToGetThem) {
     const QString question = QStringLiteral("externaldrive.badge.questionmark");
     const QString exclamation = QStringLiteral("externaldrive.badge.exclamationmark");
     const QString choose = QStringLiteral(
-        "Choose one in Settings, Studio. Until then there is nothing shared to report on.");
+        "Choose one in Setup, Studio. Until then there is nothing shared to report on.");
     const QString unseen = QStringLiteral(
         "Nothing is wrong with anybody\u2019s hours. This computer just cannot see the drive.");
     struct Case {
@@ -250,7 +250,7 @@ TEST_F(ReportsViewTest, WithoutHoursToReadTheScreenSaysWhyAndHowToGetThem) {
              books->settings()->setSharedFolderPath(QString());
              return books;
          },
-         {question, "No studio folder chosen yet. Set one in Settings, Studio.", choose}},
+         {question, "No studio folder chosen yet. Set one in Setup, Studio.", choose}},
         {"folder out of reach",
          [&] { return member(hereComputer, "Cem", gone); },
          {exclamation, "Cannot reach " + gone + ". Is the NAS mounted?", unseen}},
@@ -528,7 +528,7 @@ TEST_F(ReportsViewTest, AnotherAdministrationIsReadForItsCurrentMonth) {
     EXPECT_EQ(part<QLineEdit>("searchField")->text(), QString());
     EXPECT_EQ(part<SegmentedPicker>("periodPicker")->currentIndex(), 1);
     EXPECT_EQ(currentPage(), "failedPage") << "its held hours went, and it has no folder";
-    EXPECT_EQ(failedNote().value(1), "No studio folder chosen yet. Set one in Settings, Studio.");
+    EXPECT_EQ(failedNote().value(1), "No studio folder chosen yet. Set one in Setup, Studio.");
 }
 
 TEST_F(ReportsViewTest, TheChartReadsOutTheBarUnderThePointer) {
