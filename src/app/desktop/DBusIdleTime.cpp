@@ -9,7 +9,7 @@ namespace vok {
 
 namespace {
 // A desktop that takes longer than this to answer counts as not answering.
-constexpr int kTimeoutMs = 2000;
+constexpr int kIdleTimeoutMs = 2000;
 } // namespace
 
 std::unique_ptr<DBusIdleTime> DBusIdleTime::mutter(QDBusConnection bus) {
@@ -37,7 +37,7 @@ DBusIdleTime::DBusIdleTime(QDBusConnection bus, QString service, QString path, Q
 QCoro::Task<std::optional<double>> DBusIdleTime::idleSeconds() {
     const QDBusMessage call =
         QDBusMessage::createMethodCall(m_service, m_path, m_interface, m_method);
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, kIdleTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
         co_return std::nullopt;
     bool ok = false;

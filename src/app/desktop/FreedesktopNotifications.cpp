@@ -8,34 +8,34 @@ namespace vok {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-constexpr int kTimeoutMs = 5000;
+const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
+constexpr int kNotificationsTimeoutMs = 5000;
 
 } // namespace
 
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus)
     : m_bus(std::move(bus)) {
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onClosed(uint, uint)));
+    m_bus.connect(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                  QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                  QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
 
 FreedesktopNotifications::~FreedesktopNotifications() {
-    m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                     SLOT(onActionInvoked(uint, QString)));
-    m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                     SLOT(onClosed(uint, uint)));
+    m_bus.disconnect(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                     QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    m_bus.disconnect(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                     QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
 
 QCoro::Task<bool> FreedesktopNotifications::canNotify() {
     // Asking for the capabilities also starts a server that the bus can activate.
-    const QDBusMessage reply =
-        co_await m_bus.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                                QStringLiteral("GetCapabilities")),
-                                 kTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(
+        QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
+                                       kNotificationsInterface, QStringLiteral("GetCapabilities")),
+        kNotificationsTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         co_return false;
     if (!reply.arguments().isEmpty())
@@ -55,14 +55,15 @@ QCoro::Task<> FreedesktopNotifications::post(Notification notification) {
         {QStringLiteral("desktop-entry"), QStringLiteral("nl.tamwick.Vok")},
     };
     QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
+                                       kNotificationsInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Vok") << uint(0) << QStringLiteral("nl.tamwick.Vok")
          << notification.title
          // A name or note with "&" or "<" is shown as typed, not read as markup.
          << (m_bodyMarkup ? notification.body.toHtmlEscaped() : notification.body) << actions
          << hints << int(-1);
     QPointer<FreedesktopNotifications> self(this);
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, kNotificationsTimeoutMs);
     // A notification the server refused is lost, as a failed post may be.
     if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
         co_return;

@@ -11,10 +11,10 @@ namespace vok {
 
 namespace {
 
-const QString kPath = QStringLiteral("/kglobalaccel");
-const QString kInterface = QStringLiteral("org.kde.KGlobalAccel");
+const QString kAccelPath = QStringLiteral("/kglobalaccel");
+const QString kAccelInterface = QStringLiteral("org.kde.KGlobalAccel");
 const QString kComponentInterface = QStringLiteral("org.kde.kglobalaccel.Component");
-constexpr int kTimeoutMs = 2000;
+constexpr int kAccelTimeoutMs = 2000;
 // Qt's key code of Super+Alt+T (Meta is Super to Qt).
 constexpr int kKey = 0x10000000 | 0x08000000 | 0x54; // Qt::META | Qt::ALT | Qt::Key_T
 // Make this the shortcut in use, not the one loaded from the user's configuration.
@@ -47,8 +47,8 @@ QStringList KGlobalAccelHotKey::actionId() {
 namespace {
 
 QDBusMessage callTo(const QString& method, const QVariantList& arguments) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(KGlobalAccelHotKey::service, kPath, kInterface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(KGlobalAccelHotKey::service, kAccelPath,
+                                                          kAccelInterface, method);
     message.setArguments(arguments);
     // Only a running Plasma's daemon: never start KDE's on another desktop.
     message.setAutoStartService(false);
@@ -70,12 +70,12 @@ QCoro::Task<bool> KGlobalAccelHotKey::grab() {
     QPointer<KGlobalAccelHotKey> self(this);
     const QStringList id = actionId();
     const QDBusPendingCall registering =
-        m_bus.asyncCall(callTo(QStringLiteral("doRegister"), {id}), kTimeoutMs);
+        m_bus.asyncCall(callTo(QStringLiteral("doRegister"), {id}), kAccelTimeoutMs);
     const QDBusMessage registered = co_await registering;
     if (!self || !answered(registered))
         co_return false;
     const QDBusPendingCall asking =
-        m_bus.asyncCall(callTo(QStringLiteral("getComponent"), {id.front()}), kTimeoutMs);
+        m_bus.asyncCall(callTo(QStringLiteral("getComponent"), {id.front()}), kAccelTimeoutMs);
     const QDBusMessage component = co_await asking;
     if (!self || !answered(component) || component.arguments().isEmpty())
         co_return false;
@@ -84,7 +84,7 @@ QCoro::Task<bool> KGlobalAccelHotKey::grab() {
     const QDBusPendingCall setting = m_bus.asyncCall(
         callTo(QStringLiteral("setShortcut"),
                {id, QVariant::fromValue(QList<int>{kKey}), kSetPresent | kNoAutoloading}),
-        kTimeoutMs);
+        kAccelTimeoutMs);
     const QDBusMessage set = co_await setting;
     if (!self)
         co_return false;

@@ -38,12 +38,12 @@ namespace vok {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kShortcutId = QStringLiteral("toggle");
-constexpr int kTimeoutMs = 2000;
+constexpr int kPortalTimeoutMs = 2000;
 
 } // namespace
 
@@ -51,14 +51,14 @@ PortalHotKey::PortalHotKey(QDBusConnection bus)
     : m_bus(std::move(bus)) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+    m_bus.connect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
 }
 
 PortalHotKey::~PortalHotKey() {
     release();
-    m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                     SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    m_bus.disconnect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("Activated"),
+                     this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
 }
 
 QCoro::Task<bool> PortalHotKey::grab() {
@@ -71,9 +71,10 @@ QCoro::Task<bool> PortalHotKey::grab() {
     // portal that hangs must not hold up the panel.
     QPointer<PortalHotKey> self(this);
     QDBusMessage version = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    version << kInterface << QStringLiteral("version");
-    const QDBusPendingCall asking = m_bus.asyncCall(version, kTimeoutMs);
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    version << kPortalInterface << QStringLiteral("version");
+    const QDBusPendingCall asking = m_bus.asyncCall(version, kPortalTimeoutMs);
     const QDBusMessage reply = co_await asking;
     if (!self || reply.type() != QDBusMessage::ReplyMessage)
         co_return false;
@@ -91,7 +92,7 @@ void PortalHotKey::release() {
     m_wanted = false;
     if (m_session.isEmpty())
         return;
-    m_bus.call(QDBusMessage::createMethodCall(kService, m_session,
+    m_bus.call(QDBusMessage::createMethodCall(kPortalService, m_session,
                                               QStringLiteral("org.freedesktop.portal.Session"),
                                               QStringLiteral("Close")),
                QDBus::NoBlock);
@@ -104,27 +105,29 @@ QCoro::Task<bool> PortalHotKey::request(QString method, QVariantList arguments, 
     // asking, or a quick answer is missed.
     QString sender = m_bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path = QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token);
+    const QString path = QStringLiteral("%1/request/%2/%3").arg(kPortalPath, sender, token);
     m_pendingRequest = path;
-    m_bus.connect(kService, path, kRequestInterface, QStringLiteral("Response"), this, slot);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    m_bus.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this, slot);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface, method);
     call.setArguments(arguments);
     QPointer<PortalHotKey> self(this);
-    const QDBusPendingCall asking = m_bus.asyncCall(call, kTimeoutMs);
+    const QDBusPendingCall asking = m_bus.asyncCall(call, kPortalTimeoutMs);
     const QDBusMessage reply = co_await asking;
     if (!self)
         co_return false;
     if (reply.type() == QDBusMessage::ReplyMessage)
         co_return true;
-    m_bus.disconnect(kService, path, kRequestInterface, QStringLiteral("Response"), this, slot);
+    m_bus.disconnect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
+                     slot);
     if (m_pendingRequest == path)
         m_pendingRequest.clear();
     co_return false;
 }
 
 void PortalHotKey::onSessionCreated(uint response, const QVariantMap& results) {
-    m_bus.disconnect(kService, m_pendingRequest, kRequestInterface, QStringLiteral("Response"),
-                     this, SLOT(onSessionCreated(uint, QVariantMap)));
+    m_bus.disconnect(kPortalService, m_pendingRequest, kRequestInterface,
+                     QStringLiteral("Response"), this, SLOT(onSessionCreated(uint, QVariantMap)));
     m_pendingRequest.clear();
     m_session = results.value(QStringLiteral("session_handle")).toString();
     if (response != 0 || m_session.isEmpty()) {
@@ -159,8 +162,8 @@ QCoro::Task<> PortalHotKey::bind() {
 
 void PortalHotKey::onBound(uint response, const QVariantMap& results) {
     Q_UNUSED(results);
-    m_bus.disconnect(kService, m_pendingRequest, kRequestInterface, QStringLiteral("Response"),
-                     this, SLOT(onBound(uint, QVariantMap)));
+    m_bus.disconnect(kPortalService, m_pendingRequest, kRequestInterface,
+                     QStringLiteral("Response"), this, SLOT(onBound(uint, QVariantMap)));
     m_pendingRequest.clear();
     if (response != 0)
         refuse();

@@ -17,7 +17,7 @@ QString theSessions(qsizetype n) {
     return n == 1 ? QStringLiteral("the session") : QStringLiteral("the sessions");
 }
 
-QString counted(qsizetype n, const QString& verb) {
+QString countedDeletions(qsizetype n, const QString& verb) {
     return QStringLiteral("%1 %2 %3.")
         .arg(verb, QString::number(n),
              n == 1 ? QStringLiteral("session") : QStringLiteral("sessions"));
@@ -73,7 +73,8 @@ QCoro::Task<> AppModel::deleteEntries(QList<TimeEntry> entries) {
         reportFailure(QStringLiteral("delete ") + theSessions(entries.size()), *failure);
         co_return;
     }
-    StatusMessage message = StatusMessage::info(counted(ids.size(), QStringLiteral("Deleted")));
+    StatusMessage message =
+        StatusMessage::info(countedDeletions(ids.size(), QStringLiteral("Deleted")));
     message.undoableDeletions = ids;
     setStatus(message);
 }
@@ -139,7 +140,7 @@ QCoro::Task<> AppModel::restore(QList<TimeEntry> entries) {
         reportFailure(QStringLiteral("restore ") + theSessions(entries.size()), *failure);
         co_return;
     }
-    setStatus(StatusMessage::success(counted(entries.size(), QStringLiteral("Restored"))));
+    setStatus(StatusMessage::success(countedDeletions(entries.size(), QStringLiteral("Restored"))));
 }
 
 QCoro::Task<> AppModel::purgeDeleted() {
@@ -160,8 +161,8 @@ QCoro::Task<DeletedBin> AppModel::deletedBin(int limit) {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return DeletedBin{};
-    // A bin may hold thousands: only the listed ones are read, the rest are counted and timed
-    // by the database.
+    // A bin may hold thousands: only the listed ones are read, the rest are countedDeletions and
+    // timed by the database.
     auto work = [store, limit = std::max(limit, 0)] {
         DeletedBin bin;
         try {

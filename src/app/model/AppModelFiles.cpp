@@ -18,7 +18,7 @@ namespace vok {
 
 namespace {
 
-QString counted(qsizetype n, const QString& one, const QString& many) {
+QString countedWithNoun(qsizetype n, const QString& one, const QString& many) {
     return n == 1 ? QStringLiteral("1 ") + one : QStringLiteral("%1 %2").arg(n).arg(many);
 }
 
@@ -188,7 +188,7 @@ QCoro::Task<> AppModel::exportHours() {
     }
     setStatus(StatusMessage::success(
         QStringLiteral("Exported %1 and %2.")
-            .arg(counted(sessions, QStringLiteral("session"), QStringLiteral("sessions")),
+            .arg(countedWithNoun(sessions, QStringLiteral("session"), QStringLiteral("sessions")),
                  QStringLiteral("%1 %2").arg(projects).arg(
                      projects == 1 ? QStringLiteral("project") : QStringLiteral("projects")))));
     workspace->reveal(*path);
@@ -345,10 +345,11 @@ QCoro::Task<> AppModel::applyImport() {
             StatusMessage::success(QStringLiteral("Nothing to add: it was all here already.")));
         co_return;
     }
-    setStatus(StatusMessage::success(
-        QStringLiteral("Added %1, %2, to %3.")
-            .arg(counted(result->entries, QStringLiteral("session"), QStringLiteral("sessions")),
-                 coarseString(result->seconds), name)));
+    setStatus(
+        StatusMessage::success(QStringLiteral("Added %1, %2, to %3.")
+                                   .arg(countedWithNoun(result->entries, QStringLiteral("session"),
+                                                        QStringLiteral("sessions")),
+                                        coarseString(result->seconds), name)));
 }
 
 } // namespace vok

@@ -31,7 +31,7 @@ const QString& sessionsFileName() {
     return name;
 }
 
-QString exportedMessage(qsizetype count) {
+QString reportExportedMessage(qsizetype count) {
     return count == 1 ? QStringLiteral("Exported 1 session.")
                       : QStringLiteral("Exported %1 sessions.").arg(QString::number(count));
 }
@@ -214,7 +214,7 @@ QCoro::Task<> AppModel::exportStudioPackage() {
             HTMLReport::make(snapshot, period, studioName(), query, sessionsFileName()).toUtf8());
         writeFileAtomically(*folder + u'/' + sessionsFileName(), StudioHours::csv(rows).toUtf8());
     };
-    co_await writeAndReveal(this, save, page, exportedMessage(rows.size()));
+    co_await writeAndReveal(this, save, page, reportExportedMessage(rows.size()));
 }
 
 QCoro::Task<> AppModel::exportStudioRows() {
@@ -242,7 +242,7 @@ QCoro::Task<> AppModel::exportStudioRows() {
     const auto save = [path = *path, rows] {
         writeFileAtomically(path, StudioHours::csv(rows).toUtf8());
     };
-    co_await writeAndReveal(this, save, *path, exportedMessage(rows.size()));
+    co_await writeAndReveal(this, save, *path, reportExportedMessage(rows.size()));
 }
 
 QCoro::Task<> AppModel::saveStudioReport() {

@@ -40,7 +40,7 @@ QString foldVersion() {
         .arg(int(QChar::currentUnicodeVersion()));
 }
 
-char asciiLower(char c) {
+char asciiLowerByte(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -64,7 +64,7 @@ void appendFolded(std::string& to, std::string_view utf8) {
 void appendFoldedRun(std::string& to, std::string_view utf8) {
     if (std::all_of(utf8.begin(), utf8.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::transform(utf8.begin(), utf8.end(), std::back_inserter(to), asciiLower);
+        std::transform(utf8.begin(), utf8.end(), std::back_inserter(to), asciiLowerByte);
         return;
     }
     static const QLocale c = QLocale::c();
@@ -73,7 +73,7 @@ void appendFoldedRun(std::string& to, std::string_view utf8) {
     to.append(folded.toUtf8().toStdString());
     qsizetype lead = 0;
     while (lead < text.size() && text.at(lead).unicode() < 0x80) {
-        const char lower = asciiLower(static_cast<char>(text.at(lead).unicode()));
+        const char lower = asciiLowerByte(static_cast<char>(text.at(lead).unicode()));
         if (lead >= folded.size() || folded.at(lead).unicode() != char16_t(lower))
             break;
         ++lead;
@@ -84,7 +84,7 @@ void appendFoldedRun(std::string& to, std::string_view utf8) {
             ++end;
         to.push_back('\n');
         for (qsizetype i = 0; i < end; ++i)
-            to.push_back(asciiLower(static_cast<char>(text.at(i).unicode())));
+            to.push_back(asciiLowerByte(static_cast<char>(text.at(i).unicode())));
     }
 }
 

@@ -48,7 +48,7 @@ bool appendAsciiFolded(std::string& to, std::string_view utf8) {
     return false;
 }
 
-char16_t asciiLower(char16_t c) {
+char16_t asciiLowerUnit(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
@@ -276,7 +276,7 @@ std::uint32_t SessionTextCache::addText(std::string_view utf8, TextIds* interner
         // run as it stands; where the fold does not keep that run, test the text itself.
         qsizetype lead = 0;
         while (lead < text.size() && text.at(lead).unicode() < 0x80 && lead < folded.size() &&
-               asciiLower(text.at(lead).unicode()) == folded.at(lead))
+               asciiLowerUnit(text.at(lead).unicode()) == folded.at(lead))
             ++lead;
         if (lead < text.size() && text.at(lead).unicode() < 0x80)
             m_rawTexts.insert(id, text);

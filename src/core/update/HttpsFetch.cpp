@@ -10,7 +10,7 @@ namespace vok {
 
 namespace {
 
-QString sentence(QString text) {
+QString fetchSentence(QString text) {
     text = text.trimmed();
     if (text.isEmpty())
         return QStringLiteral("The connection failed.");
@@ -60,7 +60,7 @@ FetchResult fetch(const UpdateSession& session, const QUrl& url, QIODevice& sink
             return;
         }
         if (!writeFailure && sink.write(chunk) != chunk.size()) {
-            writeFailure = sentence(sink.errorString());
+            writeFailure = fetchSentence(sink.errorString());
             reply->abort();
         }
     };
@@ -96,7 +96,7 @@ FetchResult fetch(const UpdateSession& session, const QUrl& url, QIODevice& sink
         result.status = status.toInt();
     } else if (!complete) {
         // No answer, or a successful answer cut short.
-        result.failure = sentence(reply->errorString());
+        result.failure = fetchSentence(reply->errorString());
     } else {
         result.status = 0;
     }

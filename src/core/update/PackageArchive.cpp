@@ -31,7 +31,7 @@ struct EntryFree {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
 
-QString sentence(const char* text, const char* fallback) {
+QString archiveSentence(const char* text, const char* fallback) {
     QString result = QString::fromUtf8(text ? text : fallback).trimmed();
     if (!result.endsWith(u'.'))
         result += u'.';
@@ -129,7 +129,7 @@ void extractPackage(const QString& package, const QString& folder, const Package
         // An unknown format is EILSEQ, libarchive's ARCHIVE_ERRNO_FILE_FORMAT on Linux.
         fail(archive_errno(reader.get()) == EILSEQ
                  ? notTarXz
-                 : sentence(archive_error_string(reader.get()), "It could not be read"));
+                 : archiveSentence(archive_error_string(reader.get()), "It could not be read"));
     // Without a compression filter libarchive reads a plain tar as it is.
     if (archive_filter_count(reader.get()) != 2 ||
         archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_XZ)
@@ -151,7 +151,7 @@ void extractPackage(const QString& package, const QString& folder, const Package
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
-            fail(sentence(archive_error_string(reader.get()), "It is damaged"));
+            fail(archiveSentence(archive_error_string(reader.get()), "It is damaged"));
         if (++entries > limits.entries)
             fail(QStringLiteral("It holds more than %1 entries.").arg(limits.entries));
 
@@ -184,7 +184,7 @@ void extractPackage(const QString& package, const QString& folder, const Package
         // Folders are always 0755 and files keep only their permission bits.
         archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : (archive_entry_perm(entry) & 0777));
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            fail(sentence(archive_error_string(writer.get()), "It could not be unpacked"));
+            fail(archiveSentence(archive_error_string(writer.get()), "It could not be unpacked"));
 
         if (type == AE_IFREG) {
             const void* block = nullptr;
@@ -195,20 +195,21 @@ void extractPackage(const QString& package, const QString& folder, const Package
                 if (r == ARCHIVE_EOF)
                     break;
                 if (r < ARCHIVE_WARN)
-                    fail(sentence(archive_error_string(reader.get()), "It is damaged"));
+                    fail(archiveSentence(archive_error_string(reader.get()), "It is damaged"));
                 if (offset < 0 || offset + qint64(length) > size)
                     fail(QStringLiteral("It unpacks to more than %1 bytes.")
                              .arg(limits.unpackedBytes));
                 if (archive_write_data_block(writer.get(), block, length, offset) < ARCHIVE_WARN)
-                    fail(sentence(archive_error_string(writer.get()), "It could not be unpacked"));
+                    fail(archiveSentence(archive_error_string(writer.get()),
+                                         "It could not be unpacked"));
             }
             bytes += size;
         }
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
-            fail(sentence(archive_error_string(writer.get()), "It could not be unpacked"));
+            fail(archiveSentence(archive_error_string(writer.get()), "It could not be unpacked"));
     }
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
-        fail(sentence(archive_error_string(writer.get()), "It could not be unpacked"));
+        fail(archiveSentence(archive_error_string(writer.get()), "It could not be unpacked"));
     // A later link can change where an earlier one lands, so judge them all again.
     QStringList linkNames = links.keys();
     linkNames.sort();
@@ -226,7 +227,8 @@ void writePackage(const QString& appFolder, const QString& package) {
     archive_write_set_format_pax_restricted(writer.get());
     if (archive_write_open_filename(writer.get(), QFile::encodeName(package).constData()) !=
         ARCHIVE_OK)
-        fail(sentence(archive_error_string(writer.get()), "The package could not be written"));
+        fail(archiveSentence(archive_error_string(writer.get()),
+                             "The package could not be written"));
 
     // Sorted paths, so the same folder always makes the same package.
     std::vector<fs::path> paths{root};
@@ -277,10 +279,12 @@ void writePackage(const QString& appFolder, const QString& package) {
             (!contents.isEmpty() &&
              archive_write_data(writer.get(), contents.constData(),
                                 static_cast<size_t>(contents.size())) != contents.size()))
-            fail(sentence(archive_error_string(writer.get()), "The package could not be written"));
+            fail(archiveSentence(archive_error_string(writer.get()),
+                                 "The package could not be written"));
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        fail(sentence(archive_error_string(writer.get()), "The package could not be written"));
+        fail(archiveSentence(archive_error_string(writer.get()),
+                             "The package could not be written"));
 }
 
 } // namespace vok

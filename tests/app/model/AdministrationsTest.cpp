@@ -25,7 +25,7 @@ const Administration kLocal{
 const Administration kStudio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
 const Administration kClient{.id = QStringLiteral("client-2"), .name = QStringLiteral("Client")};
 
-TimeEntry finishedSession(Instant start, const QString& serial) {
+TimeEntry finishedSessionOf(Instant start, const QString& serial) {
     return TimeEntry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
                      .machineName = QStringLiteral("Desk"),
                      .startedAt = start,
@@ -42,8 +42,8 @@ void fill(EntryStore& store, Instant around) {
                                    .name = QStringLiteral("Facade"),
                                    .updatedAt = around,
                                    .createdAt = around});
-    store.save(finishedSession(around - 7200, QStringLiteral("P1")));
-    store.save(finishedSession(around - 86400, QStringLiteral("P1")));
+    store.save(finishedSessionOf(around - 7200, QStringLiteral("P1")));
+    store.save(finishedSessionOf(around - 86400, QStringLiteral("P1")));
 }
 
 class AdministrationsTest : public ::testing::Test {

@@ -16,7 +16,7 @@ const Administration kFailingStudio{.id = QStringLiteral("studio-1"),
                                     .name = QStringLiteral("Studio")};
 const QString kFull = QStringLiteral("database or disk is full");
 
-constexpr double kMinute = 60;
+constexpr double kFailureMinute = 60;
 
 // One computer's books with two projects and a session logged this morning.
 struct Books {
@@ -31,7 +31,7 @@ struct Books {
     // A session on Design that has run for `minutes`.
     void runFor(double minutes) {
         run(model->start(kDesignProject));
-        computer.time->advance(minutes * kMinute);
+        computer.time->advance(minutes * kFailureMinute);
     }
     TimeEntry stored(const QString& id) const { return *model->store()->storedEntry(id); }
     const TimeEntry& current() const { return *model->tracker()->current(); }
@@ -83,7 +83,7 @@ TEST_F(StoreFailuresTest, AWriteTheStoreRefusesSaysWhyAndShowsWhatIsStored) {
          [](Books& b) {
              b.runFor(30);
              b.model->pauseSession();
-             b.computer.time->advance(5 * kMinute);
+             b.computer.time->advance(5 * kFailureMinute);
          },
          [](Books& b) { b.model->resumeSession(); }, QStringLiteral("resume the session")},
         {"stop", running, [](Books& b) { run(b.model->stop()); },
@@ -93,24 +93,25 @@ TEST_F(StoreFailuresTest, AWriteTheStoreRefusesSaysWhyAndShowsWhatIsStored) {
         {"discard", running, [](Books& b) { run(b.model->cancelRecording()); },
          QStringLiteral("discard the recording")},
         {"idle pause", running,
-         [](Books& b) { run(b.model->pauseForIdle(b.now() - 10 * kMinute)); },
+         [](Books& b) { run(b.model->pauseForIdle(b.now() - 10 * kFailureMinute)); },
          QStringLiteral("save the pause")},
         {"take it off", running,
          [](Books& b) {
-             run(b.model->discardIdleTime({.began = b.now() - 10 * kMinute,
-                                           .seconds = 10 * kMinute,
+             run(b.model->discardIdleTime({.began = b.now() - 10 * kFailureMinute,
+                                           .seconds = 10 * kFailureMinute,
                                            .entryId = b.current().id}));
          },
          QStringLiteral("take the idle time off")},
-        {"idle stop", running, [](Books& b) { run(b.model->stopForIdle(b.now() - 10 * kMinute)); },
+        {"idle stop", running,
+         [](Books& b) { run(b.model->stopForIdle(b.now() - 10 * kFailureMinute)); },
          QStringLiteral("stop the session")},
         {"idle stop after the idle pause",
          [](Books& b) {
              b.runFor(30);
-             run(b.model->pauseForIdle(b.now() - 10 * kMinute));
-             b.computer.time->advance(20 * kMinute);
+             run(b.model->pauseForIdle(b.now() - 10 * kFailureMinute));
+             b.computer.time->advance(20 * kFailureMinute);
          },
-         [](Books& b) { run(b.model->stopForIdle(b.now() - 30 * kMinute)); },
+         [](Books& b) { run(b.model->stopForIdle(b.now() - 30 * kFailureMinute)); },
          QStringLiteral("stop the session")},
         {"edit", nothing,
          [](Books& b) {

@@ -31,8 +31,8 @@ TimesheetPeriod reportPeriod(Kind kind, int y, int m, int d) {
     return TimesheetPeriod(kind, onDay(y, m, d, 12), kReportCalendar);
 }
 
-StudioHours::Record record(const QString& person, Instant day, double seconds,
-                           const QString& note = {}) {
+StudioHours::Record reportRecord(const QString& person, Instant day, double seconds,
+                                 const QString& note = {}) {
     StudioHours::Record r;
     r.id = person + QString::number(day) + note;
     r.person = person;
@@ -218,7 +218,7 @@ TEST(HTMLReportTest, WritesStudioNameAndTitleEscapedOnly) {
 TEST(HTMLReportTest, NoteHoldingAClosingScriptTagKeepsThePageWhole) {
     StudioHours::Snapshot snapshot;
     const QString note = QStringLiteral("</script><script>alert(1)</script><!-- & more");
-    snapshot.records << record("Anna", onDay(2025, 3, 5), 3600, note);
+    snapshot.records << reportRecord("Anna", onDay(2025, 3, 5), 3600, note);
     const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5));
 
     // The three script elements the page has, opened and closed once each, and nothing more.
@@ -235,7 +235,8 @@ TEST(HTMLReportTest, NoteHoldingAClosingScriptTagKeepsThePageWhole) {
 
 TEST(HTMLReportTest, WritesRowsInDayThenPersonOrder) {
     StudioHours::Snapshot snapshot;
-    StudioHours::Record internal = record("anna", onDay(2025, 3, 4), 90.5, "Line\nand\ttab\u0001");
+    StudioHours::Record internal =
+        reportRecord("anna", onDay(2025, 3, 4), 90.5, "Line\nand\ttab\u0001");
     internal.isInternal = true;
     internal.clientName = QStringLiteral("Acme");
     internal.projectNumber.clear();
@@ -243,9 +244,9 @@ TEST(HTMLReportTest, WritesRowsInDayThenPersonOrder) {
     internal.task.clear();
     // Out of order on purpose: the page orders by day, then by person in plain text order
     // (upper case before lower case), keeping equal ones as they came.
-    snapshot.records << record("Zed", onDay(2025, 3, 5), 90.4) << internal
-                     << record("Anna", onDay(2025, 3, 4), 7200, "first")
-                     << record("Anna", onDay(2025, 3, 4), 60, "second");
+    snapshot.records << reportRecord("Zed", onDay(2025, 3, 5), 90.4) << internal
+                     << reportRecord("Anna", onDay(2025, 3, 4), 7200, "first")
+                     << reportRecord("Anna", onDay(2025, 3, 4), 60, "second");
     const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5));
 
     EXPECT_EQ(
@@ -273,7 +274,7 @@ TEST(HTMLReportTest, RowTextsComeBackUnchanged) {
     };
     StudioHours::Snapshot snapshot;
     for (const char16_t* text : texts) {
-        StudioHours::Record r = record(QString::fromUtf16(text), onDay(2025, 3, 4), 60);
+        StudioHours::Record r = reportRecord(QString::fromUtf16(text), onDay(2025, 3, 4), 60);
         r.clientName = r.projectName = r.projectNumber = r.task = r.note = r.person;
         snapshot.records << r;
     }
@@ -310,7 +311,7 @@ TEST(HTMLReportTest, WritesWholeSecondsOfAnySizeInTheNarrowestColumnThatHoldsThe
     for (const auto& c : cases) {
         StudioHours::Snapshot snapshot;
         for (double s : c.seconds)
-            snapshot.records << record("Anna", onDay(2025, 3, 4), s, QString::number(s));
+            snapshot.records << reportRecord("Anna", onDay(2025, 3, 4), s, QString::number(s));
         const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5));
         EXPECT_EQ(rowsData(page)[u"columns"].toArray()[3].toString(), QLatin1StringView(c.type));
         const QJsonArray rows = rowsJson(page);
@@ -324,7 +325,8 @@ TEST(HTMLReportTest, WritesEachRepeatedTextAndProjectOnce) {
     StudioHours::Snapshot snapshot;
     const QString note = QStringLiteral("Weekly planning with the whole facade team");
     for (int i = 0; i < 500; ++i) {
-        StudioHours::Record r = record(i % 2 ? "Anna" : "Bob", onDay(2025, 3, 3 + i % 7), 60, note);
+        StudioHours::Record r =
+            reportRecord(i % 2 ? "Anna" : "Bob", onDay(2025, 3, 3 + i % 7), 60, note);
         r.projectName = QStringLiteral("Riverside library extension");
         snapshot.records << r;
     }
@@ -341,9 +343,11 @@ TEST(HTMLReportTest, WritesEachRepeatedTextAndProjectOnce) {
 TEST(HTMLReportTest, WritesDaysInTheCalendarsZoneAndDamagedSecondsAsNone) {
     StudioHours::Snapshot snapshot;
     // 00:00 in Amsterdam is still the day before in UTC.
-    snapshot.records << record("Anna", onDay(2025, 3, 3), std::numeric_limits<double>::infinity())
-                     << record("Anna", onDay(2025, 3, 9), std::numeric_limits<double>::quiet_NaN())
-                     << record("Anna", onDay(2025, 3, 9), 1e300);
+    snapshot.records << reportRecord("Anna", onDay(2025, 3, 3),
+                                     std::numeric_limits<double>::infinity())
+                     << reportRecord("Anna", onDay(2025, 3, 9),
+                                     std::numeric_limits<double>::quiet_NaN())
+                     << reportRecord("Anna", onDay(2025, 3, 9), 1e300);
     const QJsonArray rows = rowsJson(make(snapshot, reportPeriod(Kind::week, 2025, 3, 5)));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].toObject()[u"d"].toString(), QStringLiteral("2025-03-03"));
@@ -354,10 +358,10 @@ TEST(HTMLReportTest, WritesDaysInTheCalendarsZoneAndDamagedSecondsAsNone) {
 
 TEST(HTMLReportTest, KeepsOnlyThePeriodsRecordsMatchingTheSearch) {
     StudioHours::Snapshot snapshot;
-    snapshot.records << record("Anna", onDay(2025, 3, 2), 60)   // the week before
-                     << record("Anna", onDay(2025, 3, 3), 120)  // Monday
-                     << record("Bob", onDay(2025, 3, 9), 180)   // Sunday
-                     << record("Café", onDay(2025, 3, 10), 240) // the week after
+    snapshot.records << reportRecord("Anna", onDay(2025, 3, 2), 60)   // the week before
+                     << reportRecord("Anna", onDay(2025, 3, 3), 120)  // Monday
+                     << reportRecord("Bob", onDay(2025, 3, 9), 180)   // Sunday
+                     << reportRecord("Café", onDay(2025, 3, 10), 240) // the week after
         ;
     const TimesheetPeriod week = reportPeriod(Kind::week, 2025, 3, 5);
     EXPECT_EQ(rowsJson(make(snapshot, week)).size(), 2);
@@ -369,7 +373,7 @@ TEST(HTMLReportTest, KeepsOnlyThePeriodsRecordsMatchingTheSearch) {
 TEST(HTMLReportTest, ThePageIsPlainAsciiAndItsRowsReadBackWhole) {
     StudioHours::Snapshot snapshot;
     snapshot.people = {QStringLiteral("Zo\u00eb")};
-    snapshot.records << record("Chlo\u00e9 \U0001F680", onDay(2025, 3, 3), 120);
+    snapshot.records << reportRecord("Chlo\u00e9 \U0001F680", onDay(2025, 3, 3), 120);
     const QString page = make(snapshot, reportPeriod(Kind::week, 2025, 3, 5), {}, std::nullopt,
                               "Caf\u00e9 \u00b7 Studio");
     EXPECT_TRUE(
@@ -383,7 +387,7 @@ TEST(HTMLReportTest, ThePageIsPlainAsciiAndItsRowsReadBackWhole) {
 TEST(HTMLReportTest, ListsPeopleWithoutHoursOnlyWithoutASearch) {
     StudioHours::Snapshot snapshot;
     snapshot.people = {QStringLiteral("Anna"), QStringLiteral("<Bob>"), QStringLiteral("Cleo")};
-    snapshot.records << record("Anna", onDay(2025, 3, 3), 120);
+    snapshot.records << reportRecord("Anna", onDay(2025, 3, 3), 120);
     const TimesheetPeriod week = reportPeriod(Kind::week, 2025, 3, 5);
 
     const QString page = make(snapshot, week);

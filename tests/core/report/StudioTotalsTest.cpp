@@ -16,7 +16,8 @@ namespace {
 const QTimeZone kTotalsZone = amsterdam();
 const Calendar kTotalsCalendar = isoIn(kTotalsZone);
 
-Record record(const char* id, const QDate& day, double seconds, const QString& person = "Sam") {
+Record totalsRecord(const char* id, const QDate& day, double seconds,
+                    const QString& person = "Sam") {
     Record r;
     r.id = QString::fromLatin1(id);
     r.person = person;
@@ -78,8 +79,8 @@ TEST(StudioTotals, AnEmptySnapshotStillHasItsBuckets) {
 
 TEST(StudioTotals, BucketsByDayAcrossAClockChangeAndByMonth) {
     const QList<Record> records{
-        record("a", QDate(2025, 3, 24), 60), record("b", QDate(2025, 3, 30), 100),
-        record("c", QDate(2025, 3, 30), 20), record("d", QDate(2025, 4, 7), 999)};
+        totalsRecord("a", QDate(2025, 3, 24), 60), totalsRecord("b", QDate(2025, 3, 30), 100),
+        totalsRecord("c", QDate(2025, 3, 30), 20), totalsRecord("d", QDate(2025, 4, 7), 999)};
     const auto week =
         Snapshot::buckets(totalsPeriod(Kind::week, 2025, 3, 26), records, kTotalsCalendar);
     ASSERT_EQ(week.size(), 7);
@@ -94,9 +95,9 @@ TEST(StudioTotals, BucketsByDayAcrossAClockChangeAndByMonth) {
 TEST(StudioTotals, PeriodsAndPeopleWithNothing) {
     Snapshot snapshot;
     snapshot.people = QStringList{"anna de vries", "Kim", "Sam"};
-    snapshot.records = {record("a", QDate(2025, 3, 3), 60, "Anna de Vries"),
-                        record("b", QDate(2025, 3, 31), 60, "Sam"),
-                        record("c", QDate(2025, 4, 1), 60, "Kim")};
+    snapshot.records = {totalsRecord("a", QDate(2025, 3, 3), 60, "Anna de Vries"),
+                        totalsRecord("b", QDate(2025, 3, 31), 60, "Sam"),
+                        totalsRecord("c", QDate(2025, 4, 1), 60, "Kim")};
     const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
     EXPECT_EQ(idsOf(snapshot.recordsIn(march, kTotalsCalendar)), (QStringList{"a", "b"}));
     EXPECT_EQ(snapshot.peopleWithNothing(march, kTotalsCalendar),
@@ -107,13 +108,14 @@ TEST(StudioTotals, PeriodsAndPeopleWithNothing) {
 
 TEST(StudioTotals, SearchIgnoresCaseDiacriticsAndWidthButNotTheTask) {
     Snapshot snapshot;
-    Record r1 = project(record("1", QDate(2025, 3, 3), 60), "2025-014", "ACME Ltd.", "Website");
-    Record r2 = project(record("2", QDate(2025, 3, 4), 60), "", "\u00C1cme", "Logo");
-    Record r3 = internal(record("3", QDate(2025, 3, 5), 60, "Kim"), "Admin");
+    Record r1 =
+        project(totalsRecord("1", QDate(2025, 3, 3), 60), "2025-014", "ACME Ltd.", "Website");
+    Record r2 = project(totalsRecord("2", QDate(2025, 3, 4), 60), "", "\u00C1cme", "Logo");
+    Record r3 = internal(totalsRecord("3", QDate(2025, 3, 5), 60, "Kim"), "Admin");
     r3.task = QStringLiteral("Review");
-    Record r4 = project(record("4", QDate(2025, 3, 6), 60), "7", "Other", "Stra\u00DFe");
+    Record r4 = project(totalsRecord("4", QDate(2025, 3, 6), 60), "7", "Other", "Stra\u00DFe");
     r4.computer = QStringLiteral("Studio-iMac");
-    Record r5 = project(record("5", QDate(2025, 4, 6), 60), "8", "Acme", "Later");
+    Record r5 = project(totalsRecord("5", QDate(2025, 4, 6), 60), "8", "Acme", "Later");
     snapshot.records = {r1, r2, r3, r4, r5};
     const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
     const auto search = [&](const QString& query) {
@@ -140,14 +142,14 @@ TEST(StudioTotals, SearchIgnoresCaseDiacriticsAndWidthButNotTheTask) {
 
 TEST(StudioTotals, ClientsAreTitledByTheirCommonestSpelling) {
     const QList<Record> records{
-        project(record("1", QDate(2025, 3, 1), 10), "1", "Acme", "A"),
-        project(record("2", QDate(2025, 2, 1), 10), "2", "Acme ", "B"),
-        project(record("3", QDate(2025, 2, 1), 10), "1", "Acme", "A"),
-        project(record("4", QDate(2025, 3, 5), 10), "1", "ACME", "A"),
-        project(record("5", QDate(2025, 3, 2), 10), "1", "ACME", "A"),
-        project(record("6", QDate(2025, 3, 2), 10), "1", "  ACME", "A"),
-        project(record("7", QDate(2025, 3, 2), 10), "1", "", "A"),
-        internal(record("8", QDate(2025, 3, 2), 5), "Admin"),
+        project(totalsRecord("1", QDate(2025, 3, 1), 10), "1", "Acme", "A"),
+        project(totalsRecord("2", QDate(2025, 2, 1), 10), "2", "Acme ", "B"),
+        project(totalsRecord("3", QDate(2025, 2, 1), 10), "1", "Acme", "A"),
+        project(totalsRecord("4", QDate(2025, 3, 5), 10), "1", "ACME", "A"),
+        project(totalsRecord("5", QDate(2025, 3, 2), 10), "1", "ACME", "A"),
+        project(totalsRecord("6", QDate(2025, 3, 2), 10), "1", "  ACME", "A"),
+        project(totalsRecord("7", QDate(2025, 3, 2), 10), "1", "", "A"),
+        internal(totalsRecord("8", QDate(2025, 3, 2), 5), "Admin"),
     };
     const auto totals = Snapshot::byClient(records);
     ASSERT_EQ(totals.size(), 3);
@@ -157,27 +159,28 @@ TEST(StudioTotals, ClientsAreTitledByTheirCommonestSpelling) {
     EXPECT_EQ(totals[2], (StudioHours::Total{"Internal", "No client", "1 project", 5, 1}));
 
     // Client names met only on internal time make no group of their own.
-    Record labelled = internal(record("9", QDate(2025, 3, 2), 5), "Admin");
+    Record labelled = internal(totalsRecord("9", QDate(2025, 3, 2), 5), "Admin");
     labelled.clientName = QStringLiteral("Studio");
     EXPECT_EQ(Snapshot::byClient({records[0], records[7], labelled}),
               (QList<StudioHours::Total>{{"acme", "Acme", "1 project", 10, 1},
                                          {"Internal", "Studio", "1 project", 10, 2}}));
 
     // Equal counts and days: the first in standard order.
-    const QList<Record> tie{project(record("1", QDate(2025, 3, 1), 10), "1", "acme", "A"),
-                            project(record("2", QDate(2025, 3, 1), 10), "1", "Acme", "A")};
+    const QList<Record> tie{project(totalsRecord("1", QDate(2025, 3, 1), 10), "1", "acme", "A"),
+                            project(totalsRecord("2", QDate(2025, 3, 1), 10), "1", "Acme", "A")};
     EXPECT_EQ(StudioHours::spelling(tie, &Record::clientName, "x"), QStringLiteral("Acme"));
     EXPECT_EQ(StudioHours::spelling({}, &Record::clientName, "fallback"),
               QStringLiteral("fallback"));
 }
 
 TEST(StudioTotals, ProjectsTasksAndPeople) {
-    Record plain = project(record("1", QDate(2025, 3, 1), 3600), "2025-014", "Acme", "Website");
+    Record plain =
+        project(totalsRecord("1", QDate(2025, 3, 1), 3600), "2025-014", "Acme", "Website");
     plain.task = QStringLiteral("Review");
-    Record loose = project(record("2", QDate(2025, 3, 1), 3600, "sam"), "", "", "Sketches");
+    Record loose = project(totalsRecord("2", QDate(2025, 3, 1), 3600, "sam"), "", "", "Sketches");
     loose.task = QStringLiteral("review ");
-    Record noClient = project(record("3", QDate(2025, 3, 1), 1800), "10", "", "Poster");
-    Record admin = internal(record("4", QDate(2025, 3, 1), 900), "Admin");
+    Record noClient = project(totalsRecord("3", QDate(2025, 3, 1), 1800), "10", "", "Poster");
+    Record admin = internal(totalsRecord("4", QDate(2025, 3, 1), 900), "Admin");
     const QList<Record> records{plain, loose, noClient, admin};
 
     EXPECT_EQ(Snapshot::byProject(records),
@@ -194,22 +197,23 @@ TEST(StudioTotals, ProjectsTasksAndPeople) {
                                          {"sam", "sam", "1 project", 3600, 1}}));
 
     const QList<Record> numbered{
-        project(record("1", QDate(2025, 3, 1), 3600), "x", "", "Project 10"),
-        project(record("2", QDate(2025, 3, 1), 3600), "y", "", "Project 2")};
+        project(totalsRecord("1", QDate(2025, 3, 1), 3600), "x", "", "Project 10"),
+        project(totalsRecord("2", QDate(2025, 3, 1), 3600), "y", "", "Project 2")};
     EXPECT_EQ(titles(Snapshot::byClient({project(numbered[0], "", "Project 10", ""),
                                          project(numbered[1], "", "Project 2", "")})),
               (QStringList{"Project 2", "Project 10"}));
 }
 
 TEST(StudioCsv, RendersGuardedSortedLinesAndATotal) {
-    Record bob = project(record("b1", QDate(2025, 3, 4), 5400.5, "Bob"), "", "Acme", "Web");
+    Record bob = project(totalsRecord("b1", QDate(2025, 3, 4), 5400.5, "Bob"), "", "Acme", "Web");
     bob.note = QStringLiteral("- bullet");
-    Record alice = project(record("a1", QDate(2025, 3, 4), 5399.5, "alice"), "7", "=A,B", "Logo");
+    Record alice =
+        project(totalsRecord("a1", QDate(2025, 3, 4), 5399.5, "alice"), "7", "=A,B", "Logo");
     alice.person = QStringLiteral("al\"ice");
-    Record early = record("e1", QDate(2025, 3, 3), 450, "Zed");
+    Record early = totalsRecord("e1", QDate(2025, 3, 3), 450, "Zed");
     early.isInternal = true;
-    Record sameA = record("z1", QDate(2025, 3, 5), 20, "Sam");
-    Record sameB = record("z2", QDate(2025, 3, 5), 20, "Sam");
+    Record sameA = totalsRecord("z1", QDate(2025, 3, 5), 20, "Sam");
+    Record sameB = totalsRecord("z2", QDate(2025, 3, 5), 20, "Sam");
     const QString text = StudioHours::csv({sameB, alice, bob, sameA, early}, kTotalsZone);
     EXPECT_EQ(text,
               QStringLiteral("id,date,hours,duration_seconds,project_number,client,project_name,"
@@ -230,9 +234,9 @@ TEST(StudioCsv, RendersGuardedSortedLinesAndATotal) {
 
 TEST(StudioTotals, RowsAreTheSnapshotsOwnRecordsAndOutliveItsEdits) {
     Snapshot snapshot;
-    snapshot.records = {project(record("1", QDate(2025, 3, 3), 60), "1", "Acme", "Site"),
-                        project(record("2", QDate(2025, 3, 4), 60), "2", "Other", "Logo"),
-                        project(record("3", QDate(2025, 4, 1), 60), "3", "Acme", "Later")};
+    snapshot.records = {project(totalsRecord("1", QDate(2025, 3, 3), 60), "1", "Acme", "Site"),
+                        project(totalsRecord("2", QDate(2025, 3, 4), 60), "2", "Other", "Logo"),
+                        project(totalsRecord("3", QDate(2025, 4, 1), 60), "3", "Acme", "Later")};
     const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
     for (const QString query : {"", "acme", "zzz", "  "}) {
         const StudioHours::Rows rows = snapshot.rowsIn(march, query, kTotalsCalendar);
@@ -254,7 +258,7 @@ TEST(StudioTotals, RowsAreTheSnapshotsOwnRecordsAndOutliveItsEdits) {
 }
 
 TEST(StudioTotals, ProjectsAreCountedByTheirKeys) {
-    const Record base = record("r", QDate(2025, 3, 3), 60);
+    const Record base = totalsRecord("r", QDate(2025, 3, 3), 60);
     const struct {
         QList<Record> records;
         qsizetype projects;
@@ -278,11 +282,12 @@ TEST(StudioTotals, ProjectsAreCountedByTheirKeys) {
 
 TEST(StudioTotals, SharedRowsGroupAsTheirRecordsDoAndFollowEdits) {
     Snapshot snapshot;
-    snapshot.records = {project(record("1", QDate(2025, 3, 3), 60, "Ann"), "1", "Acme", "Site"),
-                        project(record("2", QDate(2025, 3, 4), 30, "Kim"), "2", "Other", "Logo"),
-                        project(record("3", QDate(2025, 3, 4), 20, "Ann"), "", "Acme", "Sketches"),
-                        internal(record("4", QDate(2025, 3, 5), 10, "Sam"), "Admin"),
-                        project(record("5", QDate(2025, 4, 1), 90, "Zoe"), "3", "Acme", "Later")};
+    snapshot.records = {
+        project(totalsRecord("1", QDate(2025, 3, 3), 60, "Ann"), "1", "Acme", "Site"),
+        project(totalsRecord("2", QDate(2025, 3, 4), 30, "Kim"), "2", "Other", "Logo"),
+        project(totalsRecord("3", QDate(2025, 3, 4), 20, "Ann"), "", "Acme", "Sketches"),
+        internal(totalsRecord("4", QDate(2025, 3, 5), 10, "Sam"), "Admin"),
+        project(totalsRecord("5", QDate(2025, 4, 1), 90, "Zoe"), "3", "Acme", "Later")};
     const TimesheetPeriod march = totalsPeriod(Kind::month, 2025, 3, 1);
     const auto expectSame = [&](const Snapshot& s, const QString& query) {
         const StudioHours::Rows rows = s.rowsIn(march, query, kTotalsCalendar);

@@ -13,9 +13,9 @@ namespace vok {
 
 namespace {
 
-constexpr double padding = 16;
+constexpr double legendPadding = 16;
 constexpr double bottom = 10;
-constexpr double itemSpacing = 16;
+constexpr double legendItemSpacing = 16;
 constexpr double innerSpacing = 5;
 constexpr double swatch = 9;
 // A long client name gives way before it pushes the others out of sight.
@@ -55,11 +55,11 @@ void CalendarLegend::paintEvent(QPaintEvent*) {
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF totalMetrics(totalFont);
     const double line = nameMetrics.height();
-    const double right = width() - padding;
+    const double right = width() - legendPadding;
     const QColor primary = Palette::primary();
     const QColor tertiary = Palette::tertiary();
 
-    double x = padding;
+    double x = legendPadding;
     m_clientRects.clear();
     const qsizetype listed = std::min(m_clients.size(), CalendarLayout::legendListed);
     for (qsizetype i = 0; i < listed && x < right; ++i) {
@@ -84,7 +84,7 @@ void CalendarLegend::paintEvent(QPaintEvent*) {
                          Qt::AlignLeft | Qt::AlignVCenter, total);
         x += totalMetrics.horizontalAdvance(total);
         m_clientRects.append(QRectF(left, 0, std::min(x, right) - left, line));
-        x += itemSpacing;
+        x += legendItemSpacing;
     }
 
     m_restRect = {};

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int sideInset = 16;
 constexpr int topInset = 4;
-constexpr int itemSpacing = 10;
+constexpr int dayItemSpacing = 10;
 constexpr int headerSpace = 4;
 // Where the session line keeps its hand-in badge.
 constexpr int badgeLeft = 6;
@@ -438,9 +438,9 @@ void HistoryDayList::popUpMenu(const QModelIndex& index, const QPoint& globalPos
 int HistoryDayList::gapAbove(const QModelIndex& index) const {
     switch (m_list->kindOf(index)) {
     case Kind::day:
-        return index.row() == 0 ? topInset : itemSpacing + headerSpace;
+        return index.row() == 0 ? topInset : dayItemSpacing + headerSpace;
     case Kind::card:
-        return !index.parent().isValid() && index.row() == 0 ? topInset : itemSpacing;
+        return !index.parent().isValid() && index.row() == 0 ? topInset : dayItemSpacing;
     case Kind::session:
         break;
     }

@@ -18,9 +18,9 @@ namespace vok {
 
 namespace {
 
-constexpr double padding = 16;
-constexpr double headerHeight = 14;
-constexpr double headerSpacing = 8;
+constexpr double monthPadding = 16;
+constexpr double monthHeaderHeight = 14;
+constexpr double monthHeaderSpacing = 8;
 constexpr double cellPadding = 8;
 constexpr double dayBarHeight = 4;
 
@@ -81,25 +81,25 @@ int MonthGrid::rows() const {
 }
 
 double MonthGrid::gridTop() const {
-    return headerHeight + headerSpacing;
+    return monthHeaderHeight + monthHeaderSpacing;
 }
 
 QSize MonthGrid::sizeHint() const {
     const int count = rows();
     const double grid = count > 0 ? count * cellHeight + (count - 1) * spacing : 0;
-    return QSize(7 * 60 + 2 * int(padding), int(std::ceil(gridTop() + grid + padding)));
+    return QSize(7 * 60 + 2 * int(monthPadding), int(std::ceil(gridTop() + grid + monthPadding)));
 }
 
 QSize MonthGrid::minimumSizeHint() const {
-    return QSize(7 * 20 + 2 * int(padding), sizeHint().height());
+    return QSize(7 * 20 + 2 * int(monthPadding), sizeHint().height());
 }
 
 QRectF MonthGrid::cellRect(qsizetype index) const {
     if (index < 0 || index >= m_days.size())
         return {};
     const qsizetype position = m_blanks + index;
-    const double columnWidth = std::max((width() - 2 * padding - 6 * spacing) / 7, 10.0);
-    const double x = padding + double(position % 7) * (columnWidth + spacing);
+    const double columnWidth = std::max((width() - 2 * monthPadding - 6 * spacing) / 7, 10.0);
+    const double x = monthPadding + double(position % 7) * (columnWidth + spacing);
     const double y = gridTop() + double(position / 7) * (cellHeight + spacing);
     return QRectF(x, y, columnWidth, cellHeight);
 }
@@ -119,11 +119,12 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF dirty = event->rect();
 
-    const double columnWidth = std::max((width() - 2 * padding - 6 * spacing) / 7, 10.0);
+    const double columnWidth = std::max((width() - 2 * monthPadding - 6 * spacing) / 7, 10.0);
     painter.setFont(uiFont(11, QFont::Medium));
     painter.setPen(Palette::secondary());
     for (int i = 0; i < 7; ++i) {
-        const QRectF box(padding + i * (columnWidth + spacing), 0, columnWidth, headerHeight);
+        const QRectF box(monthPadding + i * (columnWidth + spacing), 0, columnWidth,
+                         monthHeaderHeight);
         painter.drawText(box, Qt::AlignCenter, m_weekdays.value(i));
     }
 

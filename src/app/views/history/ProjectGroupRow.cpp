@@ -17,7 +17,7 @@ namespace vok::ProjectGroupRow {
 namespace {
 
 constexpr int chevronWidth = 12;
-constexpr int spacing = 10;
+constexpr int groupSpacing = 10;
 constexpr int totalMinimum = 56;
 
 QFont headlineFont() {
@@ -31,7 +31,7 @@ QFont totalFont() {
 }
 
 int totalLeft(const QRect& card, const ProjectDay& group) {
-    const int right = card.right() + 1 - padding - RowMenu::width - spacing;
+    const int right = card.right() + 1 - padding - RowMenu::width - groupSpacing;
     const int totalWidth =
         qMax(totalMinimum, QFontMetrics(totalFont()).horizontalAdvance(totalText(group)) + 2);
     return right - totalWidth;
@@ -113,14 +113,14 @@ void paintSummary(QPainter& painter, const QRect& card, const ProjectDay& group,
                        Symbols::pixmap(look.isExpanded ? QStringLiteral("chevron.down")
                                                        : QStringLiteral("chevron.right"),
                                        chevron, Palette::secondary(), devicePixelRatio));
-    x += chevronWidth + spacing;
+    x += chevronWidth + groupSpacing;
 
     const bool internal = group.isInternal();
     const QSize badge = ProjectBadge::idealSize(ProjectBadge::textOf(group.project, internal),
                                                 ProjectBadge::Size::prominent);
     ProjectBadge::paint(painter, QPoint(x, middle - badge.height() / 2), group.project,
                         ProjectBadge::Size::prominent, internal);
-    x += badge.width() + spacing;
+    x += badge.width() + groupSpacing;
 
     const int left = totalLeft(rect, group);
     const int textRight = left - 8;
@@ -158,7 +158,7 @@ void paintSummary(QPainter& painter, const QRect& card, const ProjectDay& group,
     painter.setFont(totalFont());
     painter.setPen(group.isLive() ? Palette::wrong() : Palette::primary());
     painter.drawText(
-        QRect(left, top, width - padding - RowMenu::width - spacing - left, summaryHeight),
+        QRect(left, top, width - padding - RowMenu::width - groupSpacing - left, summaryHeight),
         Qt::AlignRight | Qt::AlignVCenter, totalText(group));
     painter.restore();
 

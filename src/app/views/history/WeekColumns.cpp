@@ -29,10 +29,10 @@ using namespace CalendarLayout;
 constexpr double gutterWidth = 22;
 constexpr double gutterSpacing = 4;
 constexpr double columnPadding = 2;
-constexpr double padding = 16;
+constexpr double weekPadding = 16;
 // Between a column's header and its grid.
-constexpr double headerSpacing = 4;
-constexpr double gridTop = headerHeight + headerSpacing;
+constexpr double weekHeaderSpacing = 4;
+constexpr double gridTop = headerHeight + weekHeaderSpacing;
 
 QFont labelFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -441,7 +441,7 @@ WeekColumns::WeekColumns(QWidget* parent)
     setObjectName(QStringLiteral("weekColumns"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(int(padding), 0, int(padding), int(padding));
+    column->setContentsMargins(int(weekPadding), 0, int(weekPadding), int(weekPadding));
     column->addWidget(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -484,10 +484,10 @@ void WeekColumns::resizeEvent(QResizeEvent* event) {
 void WeekColumns::relayout() {
     m_range = CalendarLayout::hourRange(m_days, m_now, Calendar::current());
     // The height left for the headers and the grid once the paddings are taken.
-    m_fit = CalendarLayout::fitHours(height() - padding - headerSpacing, m_range);
+    m_fit = CalendarLayout::fitHours(height() - weekPadding - weekHeaderSpacing, m_range);
     m_scroll->setVerticalScrollBarPolicy(m_fit.scrolls ? Qt::ScrollBarAsNeeded
                                                        : Qt::ScrollBarAlwaysOff);
-    const int rowHeight = int(std::ceil(m_fit.rowHeight + headerSpacing));
+    const int rowHeight = int(std::ceil(m_fit.rowHeight + weekHeaderSpacing));
     if (m_canvas->minimumHeight() != rowHeight)
         m_canvas->setFixedHeight(rowHeight);
     m_canvas->relayout();

@@ -24,7 +24,7 @@ QFont badgeFont() {
     return font;
 }
 
-constexpr int chevronPixels = 9;
+constexpr int badgeChevronPixels = 9;
 
 } // namespace
 
@@ -82,8 +82,8 @@ void AdministrationBadge::changeEvent(QEvent* event) {
 
 QSize AdministrationBadge::sizeHint() const {
     const QFontMetrics metrics(badgeFont());
-    return {7 + metrics.horizontalAdvance(label()) + 5 + chevronPixels + 7,
-            3 + qMax(metrics.height(), chevronPixels) + 3};
+    return {7 + metrics.horizontalAdvance(label()) + 5 + badgeChevronPixels + 7,
+            3 + qMax(metrics.height(), badgeChevronPixels) + 3};
 }
 
 void AdministrationBadge::paintEvent(QPaintEvent*) {
@@ -100,9 +100,9 @@ void AdministrationBadge::paintEvent(QPaintEvent*) {
     const int textWidth = metrics.horizontalAdvance(label());
     painter.drawText(QRect(7, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      label());
-    painter.drawPixmap(QPoint(7 + textWidth + 5, (height() - chevronPixels) / 2),
-                       Symbols::pixmap(QStringLiteral("chevron.up.chevron.down"), chevronPixels,
-                                       ink, devicePixelRatioF()));
+    painter.drawPixmap(QPoint(7 + textWidth + 5, (height() - badgeChevronPixels) / 2),
+                       Symbols::pixmap(QStringLiteral("chevron.up.chevron.down"),
+                                       badgeChevronPixels, ink, devicePixelRatioF()));
     if (hasFocus())
         paintFocusMark(painter, QRectF(rect()), 6);
 }

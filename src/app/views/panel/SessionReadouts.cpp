@@ -37,7 +37,7 @@ protected:
     }
 };
 
-QVBoxLayout* column(QWidget* owner, int spacing, QMargins margins = {}) {
+QVBoxLayout* readoutColumn(QWidget* owner, int spacing, QMargins margins = {}) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(margins);
     layout->setSpacing(spacing);
@@ -79,16 +79,16 @@ SessionDetails::SessionDetails(PanelState& state, QWidget* parent)
     taskLine->addWidget(m_task);
     taskLine->addStretch(1);
 
-    auto* inside = column(m_card, 5, {14, 10, 14, 10});
+    auto* inside = readoutColumn(m_card, 5, {14, 10, 14, 10});
     inside->addWidget(m_project);
     inside->addWidget(m_note);
     inside->addWidget(m_taskRow);
 
     auto* cardSpace = new QWidget;
-    column(cardSpace, 0, {0, 8, 0, 12})->addWidget(m_card);
+    readoutColumn(cardSpace, 0, {0, 8, 0, 12})->addWidget(m_card);
     cardSpace->setObjectName(QStringLiteral("detailsCardSpace"));
 
-    auto* layout = column(this, 0);
+    auto* layout = readoutColumn(this, 0);
     layout->addWidget(new FoldBox(m_ellipsis), 0, Qt::AlignHCenter);
     layout->addWidget(new FoldBox(cardSpace));
 
@@ -147,11 +147,11 @@ RunningReadout::RunningReadout(PanelState& state, QWidget* parent)
     m_numberAndTitle->setBadge(m_badge);
 
     auto* clockSpace = new QWidget;
-    column(clockSpace, 0, {0, 10, 0, 12})->addWidget(m_clock);
+    readoutColumn(clockSpace, 0, {0, 10, 0, 12})->addWidget(m_clock);
     auto* detailsSpace = new QWidget;
-    column(detailsSpace, 0, {0, 6, 0, 0})->addWidget(m_details);
+    readoutColumn(detailsSpace, 0, {0, 6, 0, 0})->addWidget(m_details);
 
-    auto* layout = column(this, 6);
+    auto* layout = readoutColumn(this, 6);
     layout->addWidget(clockSpace);
     layout->addWidget(m_numberAndTitle);
     layout->addWidget(detailsSpace);
@@ -234,7 +234,7 @@ IdleReadout::IdleReadout(QWidget* parent)
     row->addWidget(m_trackedToday, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    auto* layout = column(this, 10, {0, 16, 0, 14});
+    auto* layout = readoutColumn(this, 10, {0, 16, 0, 14});
     layout->addWidget(new FoldBox(m_art), 0, Qt::AlignHCenter);
     layout->addWidget(m_total);
     layout->addWidget(m_statusRow);
@@ -271,7 +271,7 @@ ArmedReadout::ArmedReadout(QWidget* parent)
     m_name->setWordWrap(true);
     m_name->setMaxLines(2);
     m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* layout = column(this, 6);
+    auto* layout = readoutColumn(this, 6);
     layout->addWidget(m_numberAndTitle);
     layout->addWidget(m_name);
 }
@@ -297,7 +297,7 @@ ArmedInternalReadout::ArmedInternalReadout(AppModel& model, QWidget* parent)
         model.setArmedProject(std::nullopt);
         model.setArmedInternal(std::nullopt);
     });
-    auto* layout = column(this, 3);
+    auto* layout = readoutColumn(this, 3);
     layout->addWidget(m_numberAndTitle);
     layout->addWidget(clear, 0, Qt::AlignHCenter);
 }

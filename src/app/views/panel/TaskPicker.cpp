@@ -18,7 +18,7 @@ namespace vok {
 namespace {
 
 constexpr int tagPixels = 11;
-constexpr int chevronPixels = 9;
+constexpr int pickerChevronPixels = 9;
 constexpr int gap = 6;
 
 } // namespace
@@ -69,7 +69,7 @@ void TaskPicker::fillMenu() {
 QSize TaskPicker::sizeHint() const {
     const QFontMetrics metrics(font());
     const int width =
-        12 + tagPixels + gap + metrics.horizontalAdvance(text()) + gap + chevronPixels + 12;
+        12 + tagPixels + gap + metrics.horizontalAdvance(text()) + gap + pickerChevronPixels + 12;
     return {width, metrics.height() + 12};
 }
 
@@ -93,8 +93,8 @@ void TaskPicker::paintEvent(QPaintEvent*) {
     painter.setPen(Palette::primary());
     painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter, text());
     x += textWidth + gap;
-    painter.drawPixmap(x, (height() - chevronPixels) / 2,
-                       Symbols::pixmap(QStringLiteral("chevron.down"), chevronPixels,
+    painter.drawPixmap(x, (height() - pickerChevronPixels) / 2,
+                       Symbols::pixmap(QStringLiteral("chevron.down"), pickerChevronPixels,
                                        Palette::secondary(), ratio));
     if (hasFocus())
         paintFocusMark(painter, box, -1);

@@ -34,12 +34,12 @@ QFont monospaced(double pixels, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
-QLabel* label(const QString& text, const QFont& font, const char* objectName) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QLatin1String(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
+QLabel* editorLabel(const QString& text, const QFont& font, const char* objectName) {
+    auto* editorLabel = new QLabel(text);
+    editorLabel->setObjectName(QLatin1String(objectName));
+    editorLabel->setTextFormat(Qt::PlainText);
+    editorLabel->setFont(font);
+    return editorLabel;
 }
 
 // A title, the control and a hint under it.
@@ -48,9 +48,9 @@ QWidget* field(const QString& title, const QString& hint, QWidget* control) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(label(title, uiFont(14.5, QFont::Medium), "fieldTitle"));
+    column->addWidget(editorLabel(title, uiFont(14.5, QFont::Medium), "fieldTitle"));
     column->addWidget(control);
-    auto* note = label(hint, uiFont(12.5), "fieldHint");
+    auto* note = editorLabel(hint, uiFont(12.5), "fieldHint");
     note->setWordWrap(true);
     setInk(note, &Palette::secondary);
     column->addWidget(note);
@@ -97,7 +97,7 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
     , m_prefix(new QLineEdit)
     , m_includesYear(new SwitchBox)
     , m_digitButtons(new QButtonGroup(this))
-    , m_preview(label({}, monospaced(17, QFont::DemiBold), "preview"))
+    , m_preview(editorLabel({}, monospaced(17, QFont::DemiBold), "preview"))
     , m_saveButton(new QPushButton(QStringLiteral("Save"))) {
     setObjectName(QStringLiteral("administrationEditor"));
     setWindowTitle(title(administration));
@@ -114,7 +114,7 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
         m_digits = static_cast<int>(std::clamp<qint64>(scheme->digits, -1000000, 1000000));
     }
 
-    auto* heading = label(title(administration), uiFont(17, QFont::DemiBold), "title");
+    auto* heading = editorLabel(title(administration), uiFont(17, QFont::DemiBold), "title");
     heading->setContentsMargins(20, 18, 20, 14);
     // Takes the focus when no field should have it, so Return still reaches Save.
     heading->setFocusPolicy(Qt::ClickFocus);
@@ -147,7 +147,7 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
                         QStringLiteral("Two digits, so the count starts again each January.")));
     auto* digitsRow = new QHBoxLayout;
     digitsRow->setSpacing(12);
-    digitsRow->addWidget(label(QStringLiteral("Digits"), uiFont(14.5), "digitsLabel"));
+    digitsRow->addWidget(editorLabel(QStringLiteral("Digits"), uiFont(14.5), "digitsLabel"));
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     m_digitButtons->setExclusive(true);
@@ -172,7 +172,7 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
     previewLines->setContentsMargins(12, 12, 12, 12);
     previewLines->setSpacing(3);
     auto* previewTitle =
-        label(QStringLiteral("The next number would be"), uiFont(12.5), "previewTitle");
+        editorLabel(QStringLiteral("The next number would be"), uiFont(12.5), "previewTitle");
     setInk(previewTitle, &Palette::secondary);
     previewLines->addWidget(previewTitle);
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -23,7 +23,7 @@ namespace vok {
 
 namespace {
 
-// The cards' and rows' spacing, as the settings screens' cards lay out their content.
+// The cards' and rows' deletedSpacing, as the settings screens' cards lay out their content.
 constexpr int cardLeft = 16;
 constexpr int cardTop = 12;
 constexpr int cardRight = 16;
@@ -32,7 +32,7 @@ constexpr int cardRadius = 12;
 constexpr int cardGap = 16;
 constexpr int lineGap = 10;
 constexpr int rowPadding = 2;
-constexpr int spacing = 12;
+constexpr int deletedSpacing = 12;
 constexpr int buttonRadius = 8;
 
 // A day's index carries no id; a session's carries its day's row plus one.
@@ -350,15 +350,15 @@ void DeletedList::paintSession(QPainter& painter, const QRect& rect,
                         row.project, ProjectBadge::Size::compact, row.entry.isInternal);
 
     const QRect restore = restoreRect(session);
-    const int durationLeft = restore.left() - spacing - row.durationWidth;
+    const int durationLeft = restore.left() - deletedSpacing - row.durationWidth;
     painter.setFont(m_style.duration);
     painter.setPen(Palette::secondary());
     painter.drawText(QRect(durationLeft, line.top(), row.durationWidth, line.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, row.duration);
 
     // The names take what the badge column and the right-hand side leave.
-    const int namesLeft = line.left() + m_sessions.badgeWidth() + spacing;
-    const int namesWidth = std::max(0, durationLeft - 2 * spacing - namesLeft);
+    const int namesLeft = line.left() + m_sessions.badgeWidth() + deletedSpacing;
+    const int namesWidth = std::max(0, durationLeft - 2 * deletedSpacing - namesLeft);
     const int namesTop = line.top() + (line.height() - m_style.namesHeight) / 2;
     painter.setFont(m_style.title);
     painter.setPen(Palette::primary());

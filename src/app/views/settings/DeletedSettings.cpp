@@ -28,14 +28,14 @@ Instant deletionOrStart(const TimeEntry& entry) {
     return entry.deletedAt.value_or(entry.startedAt);
 }
 
-GlassCard* card(const QString& title) {
-    auto* card = new GlassCard(12);
-    auto* column = new QVBoxLayout(card);
+GlassCard* deletedCard(const QString& title) {
+    auto* deletedCard = new GlassCard(12);
+    auto* column = new QVBoxLayout(deletedCard);
     column->setContentsMargins(16, 12, 16, 14);
     column->setSpacing(10);
     if (!title.isEmpty())
         column->addWidget(new CardTitle(title));
-    return card;
+    return deletedCard;
 }
 
 } // namespace
@@ -173,7 +173,7 @@ void DeletedSettings::rebuild() {
     m_list->setDays(groups(m_bin.listed, now, Calendar::current()), now);
     m_list->setVisible(!m_bin.listed.isEmpty());
     if (m_bin.listed.isEmpty()) {
-        GlassCard* empty = card({});
+        GlassCard* empty = deletedCard({});
         empty->setObjectName(QStringLiteral("emptyCard"));
         auto* note = new EmptyNote(
             QStringLiteral("checkmark.circle"), QStringLiteral("Nothing deleted"),
@@ -189,7 +189,7 @@ void DeletedSettings::rebuild() {
     double listedTotal = 0;
     for (const TimeEntry& entry : std::as_const(m_bin.listed))
         listedTotal += entry.duration(now);
-    GlassCard* summary = card(QStringLiteral("In the bin"));
+    GlassCard* summary = deletedCard(QStringLiteral("In the bin"));
     summary->setObjectName(QStringLiteral("summaryCard"));
     auto* fact = new SettingsFact(countPhrase(m_bin.listed.size()), coarseString(listedTotal),
                                   QStringLiteral("trash"));

@@ -16,14 +16,14 @@ namespace vok {
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const char* objectName, bool wraps) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QLatin1String(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wraps);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
+QLabel* emptyingLabel(const QString& text, const QFont& font, const char* objectName, bool wraps) {
+    auto* emptyingLabel = new QLabel(text);
+    emptyingLabel->setObjectName(QLatin1String(objectName));
+    emptyingLabel->setTextFormat(Qt::PlainText);
+    emptyingLabel->setFont(font);
+    emptyingLabel->setWordWrap(wraps);
+    emptyingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return emptyingLabel;
 }
 
 // Cuts spaces and tabs, not line breaks, from both ends.
@@ -68,13 +68,13 @@ ClearAdministrationSheet::ClearAdministrationSheet(const Administration& adminis
     warning->setObjectName(QStringLiteral("warningSymbol"));
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(label(QStringLiteral("Empty %1 on this computer?").arg(name),
-                             uiFont(17, QFont::DemiBold), "title", true));
-    auto* explanation =
-        label(QStringLiteral("Every session and every project in these books is deleted from "
-                             "this computer. This is not the soft delete used everywhere else: "
-                             "there is nothing to restore afterwards."),
-              uiFont(12.5), "explanation", true);
+    heading->addWidget(emptyingLabel(QStringLiteral("Empty %1 on this computer?").arg(name),
+                                     uiFont(17, QFont::DemiBold), "title", true));
+    auto* explanation = emptyingLabel(
+        QStringLiteral("Every session and every project in these books is deleted from "
+                       "this computer. This is not the soft delete used everywhere else: "
+                       "there is nothing to restore afterwards."),
+        uiFont(12.5), "explanation", true);
     setInk(explanation, &Palette::secondary);
     heading->addWidget(explanation);
     auto* top = new QHBoxLayout;
@@ -90,17 +90,18 @@ ClearAdministrationSheet::ClearAdministrationSheet(const Administration& adminis
     // As tall as the note's first line, so the symbol sits on that line's middle.
     drive->setFixedHeight(QFontMetrics(uiFont(12.5)).height());
     studio->addWidget(drive, 0, Qt::AlignTop);
-    auto* studioNote = label(QStringLiteral("Timesheets already uploaded stay on the studio "
-                                            "folder. This does not withdraw anything the studio "
-                                            "has been given."),
-                             uiFont(12.5), "studioNote", true);
+    auto* studioNote =
+        emptyingLabel(QStringLiteral("Timesheets already uploaded stay on the studio "
+                                     "folder. This does not withdraw anything the studio "
+                                     "has been given."),
+                      uiFont(12.5), "studioNote", true);
     setInk(studioNote, &Palette::secondary);
     studio->addWidget(studioNote, 1);
 
     auto* prompt = new QVBoxLayout;
     prompt->setSpacing(5);
-    prompt->addWidget(label(QStringLiteral("Type \u201C%1\u201D to confirm").arg(name),
-                            uiFont(12.5, QFont::Medium), "prompt", true));
+    prompt->addWidget(emptyingLabel(QStringLiteral("Type \u201C%1\u201D to confirm").arg(name),
+                                    uiFont(12.5, QFont::Medium), "prompt", true));
     m_typed->setObjectName(QStringLiteral("confirmationField"));
     m_typed->setFont(uiFont(14.5));
     m_typed->setAccessibleName(QStringLiteral("Name of the administration"));

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int inset = 20;
 constexpr int vertical = 9;
-constexpr int spacing = 12;
+constexpr int projectRowSpacing = 12;
 constexpr int usageWidth = 110;
 constexpr int actionsSize = 22;
 
@@ -166,7 +166,7 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     int x = row.left() + inset;
     ProjectBadge::paint(*painter, QPoint(x, row.center().y() - badge.height() / 2 + 1), project,
                         ProjectBadge::Size::regular, false);
-    x += std::max(m_numberWidth, badge.width()) + spacing;
+    x += std::max(m_numberWidth, badge.width()) + projectRowSpacing;
 
     // From the right: the actions, the usage column and the archived mark.
     const QRect actions = actionsRect(row);
@@ -177,7 +177,7 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->drawPixmap(actions.center().x() - 7, actions.center().y() - 7, ellipsis);
     painter->setOpacity(1.0);
 
-    const int usageRight = actions.left() - spacing;
+    const int usageRight = actions.left() - projectRowSpacing;
     const QRect usageBox(usageRight - usageWidth, row.top(), usageWidth, row.height());
     const UsageText text = usageText(usage, Clock::now());
     const QFontMetrics second(secondLineFont());
@@ -204,14 +204,14 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
         }
     }
 
-    int namesRight = usageBox.left() - spacing;
+    int namesRight = usageBox.left() - projectRowSpacing;
     if (!project.isActive) {
         const QString archived = QStringLiteral("Archived");
         const QSize mark = markSize(archived);
         const QRect box(namesRight - mark.width(), row.center().y() - mark.height() / 2,
                         mark.width(), mark.height());
         paintMark(*painter, box, archived, Palette::waiting());
-        namesRight = box.left() - spacing;
+        namesRight = box.left() - projectRowSpacing;
     }
 
     // Client over name, or the name alone.

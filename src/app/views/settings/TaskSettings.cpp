@@ -22,13 +22,13 @@ namespace vok {
 
 namespace {
 
-GlassCard* card(const QString& title, QVBoxLayout*& column) {
-    auto* card = new GlassCard(12);
-    column = new QVBoxLayout(card);
+GlassCard* taskCard(const QString& title, QVBoxLayout*& column) {
+    auto* taskCard = new GlassCard(12);
+    column = new QVBoxLayout(taskCard);
     column->setContentsMargins(16, 12, 16, 14);
     column->setSpacing(10);
     column->addWidget(new CardTitle(title));
-    return card;
+    return taskCard;
 }
 
 // Empties a slot; a widget of it may be the one whose signal led here, so it goes later.
@@ -80,7 +80,7 @@ TaskSettings::TaskSettings(AppModel& model, QWidget* parent)
     column->addLayout(m_headerSlot);
 
     QVBoxLayout* tasksColumn = nullptr;
-    GlassCard* tasksCard = card(QStringLiteral("Tasks"), tasksColumn);
+    GlassCard* tasksCard = taskCard(QStringLiteral("Tasks"), tasksColumn);
     tasksCard->setObjectName(QStringLiteral("tasksCard"));
     m_switchSlot->setContentsMargins(0, 0, 0, 0);
     m_switchSlot->setSpacing(10);
@@ -88,7 +88,7 @@ TaskSettings::TaskSettings(AppModel& model, QWidget* parent)
     column->addWidget(tasksCard);
 
     QVBoxLayout* listColumn = nullptr;
-    GlassCard* listCard = card(QStringLiteral("The list"), listColumn);
+    GlassCard* listCard = taskCard(QStringLiteral("The list"), listColumn);
     listCard->setObjectName(QStringLiteral("listCard"));
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(6);

@@ -13,7 +13,7 @@ namespace {
 using testing::localTime;
 using testing::sessionAt;
 
-const QLocale kDutch(QLocale::Dutch, QLocale::Netherlands);
+const QLocale kCardDutch(QLocale::Dutch, QLocale::Netherlands);
 const QLocale kBritish(QLocale::English, QLocale::UnitedKingdom);
 const QTimeZone kAmsterdam("Europe/Amsterdam");
 
@@ -42,7 +42,7 @@ TEST(SessionDetailsCardTest, TheTimeRowSaysHowTheSessionStands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(SessionDetailsCard::timeRange(c.entry, kDutch, kAmsterdam), c.range);
+        EXPECT_EQ(SessionDetailsCard::timeRange(c.entry, kCardDutch, kAmsterdam), c.range);
     }
 }
 

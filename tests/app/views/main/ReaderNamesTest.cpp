@@ -72,7 +72,7 @@ TEST_F(ReaderNames, TheEditorsFieldsAreNamedByTheirLabels) {
     TimeEntry entry = saveSession(*model, kNamedProject, kWednesdayMorning - 86400, 3600);
     entry.task = QStringLiteral("Design");
     model->store()->save(entry);
-    EntryEditor editor(*model, entry, [](const TimeEntry&) {});
+    EntryEditor editor(*model, entry, {});
     editor.show();
     VirtualTime::drain();
     EXPECT_EQ(spoken(editor.findChild<QDateEdit*>(QStringLiteral("dateField"))), "Date");
