@@ -158,6 +158,16 @@ const Registration searchNothing("search-nothing", [](Shot& shot) {
     takeScreen(shot, screen, QStringLiteral("Search"));
 });
 
+// A search that could not read the books says so in place of its results.
+const Registration searchFailed("search-failed", [](Shot& shot) {
+    searchableWork(shot);
+    testing::breakTable(*shot.model().store(), QStringLiteral("entries"));
+    shot.model().setSearchQuery(QStringLiteral("facade"));
+    settleSearch(shot);
+    SearchView screen(shot.model());
+    takeScreen(shot, screen, QStringLiteral("Search"));
+});
+
 const Registration helpScreen("help", [](Shot& shot) {
     HelpView screen(shot.model());
     takeScreen(shot, screen, QStringLiteral("Help"));
