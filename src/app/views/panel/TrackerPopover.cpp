@@ -109,6 +109,13 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
     PlainButton* quit = button("quitButton", QStringLiteral("power"), QStringLiteral("Quit Vok"));
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), quit), &QShortcut::activated, quit,
             &QAbstractButton::click);
+    // While the panel is open it holds the keyboard, so the desktop never sees the hot key:
+    // the panel answers it as the hot key would.
+    connect(new QShortcut(QKeySequence(Qt::META | Qt::ALT | Qt::Key_T), this),
+            &QShortcut::activated, this, [this] {
+                if (m_model.settings()->hotKeyEnabled())
+                    letRunOn(m_model.toggle());
+            });
     connect(history, &QAbstractButton::clicked, this, [this] { open(MainWindowSection::history); });
     connect(settings, &QAbstractButton::clicked, this,
             [this] { open(MainWindowSection::general); });

@@ -614,6 +614,21 @@ TEST_F(PanelTest, TheHeaderStaysPutWhileTheDetailsCardFolds) {
     Motion::setAllowed(false);
 }
 
+// The open panel holds the keyboard, so it answers the hot key itself, unless it is off.
+TEST_F(PanelTest, TheHotKeyTogglesTheSessionWhileThePanelIsOpen) {
+    addProjects(*model, {kFacade});
+    run(model->start(kFacade));
+    showActive();
+    model->settings()->setHotKeyEnabled(false);
+    wait(120);
+    QTest::keyClick(panel.get(), Qt::Key_T, Qt::MetaModifier | Qt::AltModifier);
+    VirtualTime::drain();
+    EXPECT_TRUE(model->tracker()->current().has_value());
+    model->settings()->setHotKeyEnabled(true);
+    QTest::keyClick(panel.get(), Qt::Key_T, Qt::MetaModifier | Qt::AltModifier);
+    EXPECT_TRUE(vok::testing::settle([&] { return !model->tracker()->current(); }));
+}
+
 TEST_F(PanelTest, ThePanelStaysNarrowAndGrowsWithItsContent) {
     showActive();
     const int before = panel->height();
