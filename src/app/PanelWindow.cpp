@@ -21,6 +21,8 @@ PanelWindow::PanelWindow(QWidget* content, QWidget* parent)
     , m_content(content) {
     setObjectName(QStringLiteral("panelWindow"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The panel's title names this window for screen readers.
+    setWindowTitle(content->windowTitle());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -78,8 +78,9 @@ std::vector<HelpTopic> makeBook() {
          HelpTopic::Group::start,
          QStringLiteral("How do I start or pause without reaching for the mouse?"),
          kHotKeyText.toString() +
-             QStringLiteral(" starts and pauses from any app. With the panel open, space pauses "
-                            "and Ctrl+Return stops."),
+             QStringLiteral(" starts your last project, or stops the running session, from any "
+                            "app. With the panel open and its search empty, Space pauses and "
+                            "resumes, Return resumes, and Ctrl+Return stops."),
          {QStringLiteral("shortcut"), QStringLiteral("keyboard"), QStringLiteral("hotkey"),
           QStringLiteral("start"), QStringLiteral("pause"), QStringLiteral("quick")},
          {}});

@@ -124,8 +124,10 @@ TEST(HelpBook, answersAreWordForWord) {
 TEST(HelpBook, answersUseLinuxWords) {
     EXPECT_EQ(kHotKeyText, u"Super+Alt+T");
     EXPECT_EQ(bookTopic("tip-start-anywhere").answer,
-              kHotKeyText.toString() + " starts and pauses from any app. With the panel open, "
-                                       "space pauses and Ctrl+Return stops.");
+              kHotKeyText.toString() +
+                  " starts your last project, or stops the running session, from any app. With "
+                  "the panel open and its search empty, Space pauses and resumes, Return "
+                  "resumes, and Ctrl+Return stops.");
     const struct {
         const char* id;
         const char* text;

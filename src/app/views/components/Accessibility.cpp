@@ -1,8 +1,11 @@
 #include "app/views/components/Accessibility.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -62,6 +65,41 @@ private:
     const SpokenText& m_spoken;
 };
 
+// The program's windows as readers list them. Qt leaves every popup out, menus and the panel
+// alike; a popup with a title of its own (the panel) is a window a person moves to.
+class ProgramWindows : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(windows().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList shown = windows();
+        return index >= 0 && index < shown.size()
+                   ? QAccessible::queryAccessibleInterface(shown[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(windows().indexOf(child->object())) : -1;
+    }
+
+private:
+    static QObjectList windows() {
+        QObjectList list;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Desktop ||
+                (window->type() == Qt::Popup && window->title().isEmpty()))
+                continue;
+            if (QAccessibleInterface* root = window->accessibleRoot(); root && root->object())
+                list.append(root->object());
+        }
+        return list;
+    }
+};
+
+QAccessibleInterface* programFactory(const QString&, QObject* object) {
+    if (object && object == QCoreApplication::instance())
+        return new ProgramWindows;
+    return nullptr;
+}
+
 QAccessibleInterface* readersFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
@@ -86,6 +124,11 @@ void installReadersFactory() {
     Q_UNUSED(installed);
 }
 
+// The program's own interface is made once, as soon as a reader connects: before any widget.
+// Only this one is installed that early: the widgets' factory must come after Qt's own.
+[[maybe_unused]] const bool programFactoryAtStart =
+    (QAccessible::installFactory(programFactory), true);
+
 } // namespace
 
 void hideFromReaders(QWidget* widget, bool unlessNamed) {
@@ -100,6 +143,11 @@ void hideFromReaders(QWidget* widget, bool unlessNamed) {
 
 SpokenText::SpokenText() {
     installReadersFactory();
+}
+
+void setSpokenName(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
 }
 
 void announceNameChange(QWidget* widget) {

@@ -23,6 +23,10 @@ public:
     virtual QString spokenText() const = 0;
 };
 
+// Sets the widget's accessible name, and tells screen readers only when it really changed:
+// Qt tells them on every call, and a view that refreshes each second would repeat itself.
+void setSpokenName(QWidget* widget, const QString& name);
+
 // Tells screen readers that what `widget` reads out changed.
 void announceNameChange(QWidget* widget);
 // Hears every announcement as well. Qt hands them to its update handler only while a screen

@@ -34,6 +34,16 @@ void paintGlassSurface(QPainter& painter, const QRectF& rect, double cornerRadiu
     painter.restore();
 }
 
+void paintFocusMark(QPainter& painter, const QRectF& rect, double cornerRadius, bool onAccent) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(onAccent ? QColor(Qt::white) : Palette::faded(Palette::action(), 0.8), 2));
+    painter.drawPath(roundedPath(rect.adjusted(1, 1, -1, -1), cornerRadius));
+    painter.restore();
+}
+
 GlassCard::GlassCard(double cornerRadius, QWidget* parent)
     : QFrame(parent)
     , m_cornerRadius(cornerRadius) {

@@ -12,6 +12,11 @@ namespace vok {
 void paintGlassSurface(QPainter& painter, const QRectF& rect, double cornerRadius,
                        bool interactive = false);
 
+// The keyboard focus drawn around a control: a ring in the accent colour along the inside
+// of `rect`. On a fill of the accent colour the ring is white, so it still shows.
+void paintFocusMark(QPainter& painter, const QRectF& rect, double cornerRadius,
+                    bool onAccent = false);
+
 // A frame drawn as a card; lay its content out in it as in any QFrame.
 class GlassCard : public QFrame {
     Q_OBJECT

@@ -1,8 +1,10 @@
 #include "app/views/panel/AdministrationBadge.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/components/ViewJobs.h"
 #include "app/views/panel/PanelNavigation.h"
@@ -33,7 +35,7 @@ AdministrationBadge::AdministrationBadge(AppModel& model, PanelState& state, QWi
     , m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("administrationBadge"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_menu->setObjectName(QStringLiteral("administrationMenu"));
     connect(this, &QAbstractButton::clicked, this,
@@ -54,7 +56,7 @@ void AdministrationBadge::refresh() {
     if (parentWidget() || !wanted)
         setVisible(wanted);
     setToolTip(QStringLiteral("Hours are being written into %1").arg(open.name));
-    setAccessibleName(QStringLiteral("Administration: %1").arg(open.name));
+    setSpokenName(this, QStringLiteral("Administration: %1").arg(open.name));
     updateGeometry();
     update();
 
@@ -101,6 +103,8 @@ void AdministrationBadge::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QPoint(7 + textWidth + 5, (height() - chevronPixels) / 2),
                        Symbols::pixmap(QStringLiteral("chevron.up.chevron.down"), chevronPixels,
                                        ink, devicePixelRatioF()));
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()), 6);
 }
 
 } // namespace vok

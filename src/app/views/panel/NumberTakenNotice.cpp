@@ -1,4 +1,5 @@
 #include "app/views/panel/NumberTakenNotice.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
@@ -58,7 +59,7 @@ void NumberTakenNotice::setProject(const Project& project) {
     m_title->setText(QStringLiteral("%1 already exists").arg(project.serial));
     m_detail->setText(detail);
     m_use->setText(QStringLiteral("Use %1").arg(project.serial));
-    setAccessibleName(QStringLiteral("%1 already exists: %2").arg(project.serial, detail));
+    setSpokenName(this, QStringLiteral("%1 already exists: %2").arg(project.serial, detail));
 }
 
 void NumberTakenNotice::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "app/views/panel/PanelParts.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 
 #include <QEvent>
@@ -171,7 +172,7 @@ PlainButton::PlainButton(const QString& text, const QFont& font, Ink ink, QWidge
     setText(text);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -230,6 +231,8 @@ void PlainButton::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(text(), Qt::ElideRight, width() - x));
     }
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()).adjusted(-1, -1, 1, 1), 5);
 }
 
 void PlainButton::enterEvent(QEnterEvent* event) {

@@ -36,7 +36,11 @@ public:
     void setCounting(bool counting = true);
     // Off for a clock: its owner announces it at the moments worth hearing.
     void setAnnouncesChanges(bool announces) { m_announces = announces; }
-    QString spokenText() const override { return m_text; }
+    // Said after the text, where a colour tells the eye what the words do not ("paused").
+    void setSpokenSuffix(const QString& suffix) { m_spokenSuffix = suffix; }
+    QString spokenText() const override {
+        return m_spokenSuffix.isEmpty() ? m_text : m_text + QStringLiteral(", ") + m_spokenSuffix;
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,6 +57,7 @@ private:
     QStringList lines(int width) const;
 
     QString m_text;
+    QString m_spokenSuffix;
     Ink m_ink;
     int m_maxLines = 0;
     bool m_wrap = false;

@@ -7,10 +7,13 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/ProjectTitles.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/panel/PanelState.h"
 
 #include <QEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -140,6 +143,8 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->fillPath(shape, isArmed ? Palette::faded(Palette::action(), 0.14)
                                          : Palette::faded(Palette::primary(), 0.07));
     }
+    if (option.state & QStyle::State_HasFocus)
+        paintFocusMark(*painter, QRectF(background), 10);
     const QRect content = background.adjusted(10, 8, -10, -8);
     const int middle = content.center().y();
     int x = content.left();
@@ -183,11 +188,15 @@ ProjectListView::ProjectListView(QWidget* parent)
     : QListView(parent)
     , m_delegate(new ProjectRowDelegate(this)) {
     setObjectName(QStringLiteral("projectRows"));
+    setAccessibleName(QStringLiteral("Projects"));
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);
+    // Only the armed row is selected, by the list, never by a click of its own.
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    // The armed row glides into view on its own.
+    setAutoScroll(false);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -261,6 +270,20 @@ void ProjectListView::mouseReleaseEvent(QMouseEvent* event) {
 // A second click is a click of its own: it disarms the row it armed.
 void ProjectListView::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
+}
+
+// The arrows arm rows and Return starts: the panel handles both for the whole panel.
+void ProjectListView::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+}
+
+void ProjectListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    // Focused with no armed row to ring, the list rings itself.
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter painter(viewport());
+        paintFocusMark(painter, QRectF(viewport()->rect()).adjusted(6, 0, -6, 0), 10);
+    }
 }
 
 ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
@@ -355,6 +378,21 @@ void ProjectList::refreshMarks() {
     m_rows->setCurrentSerial(current ? std::optional(current->projectSerial) : std::nullopt);
     m_rows->setArmedSerial(m_model.armedProject() ? std::optional(m_model.armedProject()->serial)
                                                   : std::nullopt);
+    selectArmedRow();
+}
+
+void ProjectList::selectArmedRow() {
+    const auto& armed = m_model.armedProject();
+    const int row = armed ? m_rows->rowOf(armed->serial) : -1;
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if (row < 0) {
+        if (selection->currentIndex().isValid() || selection->hasSelection())
+            selection->clear();
+        return;
+    }
+    const QModelIndex index = m_rows->index(row);
+    if (selection->currentIndex() != index || !selection->isSelected(index))
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 void ProjectList::followArmed() {

@@ -80,7 +80,8 @@ private:
 };
 
 // The scrolling rows: a click arms a row (or disarms the armed one); the edit button of the
-// hovered row opens the inline editor.
+// hovered row opens the inline editor. Its current and selected row are the armed one, so a
+// screen reader hears what the arrows arm; the keys themselves are the panel's.
 class ProjectListView : public QListView {
     Q_OBJECT
 public:
@@ -96,6 +97,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setHovered(int row);
@@ -124,6 +127,7 @@ private:
     void fitRows();
     void refreshMarks();
     void followArmed();
+    void selectArmedRow();
     void applyColours();
 
     AppModel& m_model;

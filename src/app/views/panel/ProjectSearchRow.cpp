@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -49,8 +50,14 @@ ProjectSearchRow::ProjectSearchRow(AppModel& model, PanelState& state, QWidget* 
         m_model.setProjectFilter(text);
         m_model.armFirstMatch();
     });
-    connect(m_field, &QLineEdit::returnPressed, this,
-            [this] { letRunOn(m_model.startArmedProject()); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        // With nothing armed, Return is the Resume button's key, as everywhere else.
+        if (!m_model.hasArmedWork() && m_model.tracker()->current() &&
+            m_model.tracker()->isPaused())
+            m_model.resumeSession();
+        else
+            letRunOn(m_model.startArmedProject());
+    });
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_model.setProjectFilter(QString());
         m_model.armFirstMatch();
@@ -84,20 +91,37 @@ void ProjectSearchRow::showAdding() {
     m_addSymbol->setPixmap(
         Symbols::pixmap(adding ? QStringLiteral("xmark") : QStringLiteral("plus"), 16,
                         Palette::primary(), devicePixelRatioF()));
-    m_add->setAccessibleName(adding ? QStringLiteral("Close the new project form")
-                                    : QStringLiteral("Add a project"));
+    setSpokenName(m_add, adding ? QStringLiteral("Close the new project form")
+                                : QStringLiteral("Add a project"));
     m_add->setToolTip(adding ? QStringLiteral("Cancel")
                              : QStringLiteral("Add a project, or internal time"));
 }
 
 bool ProjectSearchRow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_field) {
+        if (event->type() == QEvent::KeyPress && pausesOrResumes(*static_cast<QKeyEvent*>(event)))
+            return true;
         if (event->type() == QEvent::FocusIn)
             m_state.setFilterFocused(true);
         else if (event->type() == QEvent::FocusOut)
             m_state.setFilterFocused(false);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ProjectSearchRow::pausesOrResumes(const QKeyEvent& key) {
+    // A filter of blanks finds nothing, so Space in an empty field is free for the session.
+    if (key.key() != Qt::Key_Space || (key.modifiers() & ~Qt::KeypadModifier) ||
+        !m_field->text().isEmpty())
+        return false;
+    const Tracker& tracker = *m_model.tracker();
+    if (!tracker.current())
+        return false;
+    if (tracker.isPaused())
+        m_model.resumeSession();
+    else
+        m_model.pauseSession();
+    return true;
 }
 
 void ProjectSearchRow::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -13,7 +14,8 @@ class FieldButton;
 class PanelState;
 
 // The filter field and the add button. Typing filters the list and arms its first match;
-// Return starts what is armed.
+// Return starts what is armed, or resumes a paused session when nothing is. Space in the
+// empty field pauses or resumes an open session.
 class ProjectSearchRow : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ protected:
 private:
     void showFilter();
     void showAdding();
+    // Space in the empty field while a session is open; true when it acted.
+    bool pausesOrResumes(const QKeyEvent& key);
 
     AppModel& m_model;
     PanelState& m_state;

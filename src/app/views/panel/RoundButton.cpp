@@ -1,6 +1,7 @@
 #include "app/views/panel/RoundButton.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 
 #include <QFile>
@@ -65,7 +66,8 @@ RoundButton::RoundButton(const QString& title, const QString& systemImage, Ink t
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; Space and Return press it while it has the focus.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void RoundButton::setWeight(Weight weight) {
@@ -122,6 +124,12 @@ void RoundButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Palette::faded(tint, 0.5), 1.5));
         painter.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
         ink = tint;
+    }
+    if (hasFocus()) {
+        // Inside a filled circle, a white ring a little in from the edge.
+        const double inset = m_weight == Weight::filled ? 2.5 : 0;
+        paintFocusMark(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), -1,
+                       m_weight == Weight::filled);
     }
     const int glyph = 20;
     painter.drawPixmap((width() - glyph) / 2, (height() - glyph) / 2,

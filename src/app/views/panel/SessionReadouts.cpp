@@ -1,4 +1,5 @@
 #include "app/views/panel/SessionReadouts.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/components/Motion.h"
@@ -108,7 +109,7 @@ QString SessionDetails::summary(const QString& task, const QString& project, con
 void SessionDetails::setDetails(const QString& task, const QString& project, const QString& note) {
     m_summary = summary(task, project, note);
     m_ellipsis->setToolTip(m_summary);
-    m_ellipsis->setAccessibleName(m_summary);
+    setSpokenName(m_ellipsis, m_summary);
     m_project->setText(project);
     m_project->setVisible(!project.isEmpty());
     m_note->setText(noteText(note));
@@ -174,6 +175,7 @@ void RunningReadout::setSession(const TimeEntry& entry, const Project& project, 
 
 void RunningReadout::setElapsed(double seconds, bool isPaused, bool isTooLong) {
     m_clock->setText(clockString(seconds));
+    m_clock->setSpokenSuffix(isPaused ? QStringLiteral("paused") : QString());
     if (m_announcement.due(seconds, isPaused))
         announceNameChange(m_clock);
     // A paused session never warns: it is not counting.

@@ -1,9 +1,11 @@
 #include "app/views/panel/TaskPicker.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 
 #include <QActionGroup>
@@ -30,7 +32,7 @@ TaskPicker::TaskPicker(AppModel& model, QWidget* parent)
     setToolTip(QStringLiteral("What kind of work this is"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         fillMenu();
@@ -44,7 +46,7 @@ TaskPicker::TaskPicker(AppModel& model, QWidget* parent)
 void TaskPicker::refresh() {
     const QString selection = m_model.taskForNextSession();
     setText(selection);
-    setAccessibleName(TaskLabel::spokenLabelOf(selection));
+    setSpokenName(this, TaskLabel::spokenLabelOf(selection));
     fillMenu();
     updateGeometry();
     update();
@@ -94,6 +96,8 @@ void TaskPicker::paintEvent(QPaintEvent*) {
     painter.drawPixmap(x, (height() - chevronPixels) / 2,
                        Symbols::pixmap(QStringLiteral("chevron.down"), chevronPixels,
                                        Palette::secondary(), ratio));
+    if (hasFocus())
+        paintFocusMark(painter, box, -1);
 }
 
 void TaskPicker::enterEvent(QEnterEvent* event) {

@@ -22,6 +22,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vok {
 
 namespace {
@@ -76,7 +78,10 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
     , m_connectionSlot(footerSlot("connectionBadgeSlot"))
     , m_administrationSlot(footerSlot("administrationBadgeSlot")) {
     setObjectName(QStringLiteral("trackerPopover"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab goes from control to control; the panel itself is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
+    // Readers name the window by its title: "read window title" finds the panel.
+    setWindowTitle(QStringLiteral("Vok"));
     m_pickerArea->setObjectName(QStringLiteral("picker"));
     m_connectionArea->setObjectName(QStringLiteral("connectionInfoArea"));
     m_footer->setObjectName(QStringLiteral("footer"));
@@ -236,6 +241,48 @@ void TrackerPopover::showPickerOrEditor() {
         m_picker->setVisible(!m_editor);
 }
 
+QList<QWidget*> TrackerPopover::tabStops() const {
+    // Down the panel as it reads, and left to right within a section, whatever order the
+    // sections' parts were made or handed in.
+    const QWidget* const sections[] = {m_updateLine, m_headerArea,     m_statusLine,
+                                       m_pickerArea, m_connectionArea, m_footer};
+    QList<QWidget*> stops;
+    for (const QWidget* section : sections) {
+        QList<QWidget*> here;
+        for (QWidget* widget = nextInFocusChain(); widget && widget != this;
+             widget = widget->nextInFocusChain()) {
+            if (section->isAncestorOf(widget) && !widget->focusProxy() &&
+                (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+                widget->isVisibleTo(this))
+                here.append(widget);
+        }
+        // Rows by their middles, a few pixels either way being one row.
+        const auto place = [this](QWidget* widget) {
+            const QPoint middle = widget->mapTo(this, widget->rect().center());
+            return std::pair(middle.y() / 12, middle.x());
+        };
+        std::stable_sort(here.begin(), here.end(),
+                         [&](QWidget* a, QWidget* b) { return place(a) < place(b); });
+        stops += here;
+    }
+    return stops;
+}
+
+bool TrackerPopover::focusNextPrevChild(bool next) {
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && at < 0; ++i)
+        if (stops[i] == focus || stops[i]->isAncestorOf(focus))
+            at = i;
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void TrackerPopover::showConnectionInfo() {
     reveal(m_connectionArea, m_connectionInfo && m_state->showsConnectionInfo(),
            Motion::easeOut(0.18), Transition::fold);
@@ -281,6 +328,17 @@ void TrackerPopover::keyPressEvent(QKeyEvent* event) {
         m_model.moveArm(-1);
         event->accept();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A focused button takes Return as a click, as Space does.
+        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            button && isAncestorOf(button)) {
+            button->click();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     case Qt::Key_Escape:
         if (escape()) {
             event->accept();
@@ -304,6 +362,14 @@ bool TrackerPopover::event(QEvent* event) {
                                  !(key->modifiers() & ~Qt::KeypadModifier);
         QWidget* focus = QApplication::focusWidget();
         if (plainReturn && qobject_cast<QLineEdit*>(focus) && m_pickerArea->isAncestorOf(focus)) {
+            event->accept();
+            return true;
+        }
+        // Space and Return on a focused button are that button's, not Pause's or Start's.
+        const bool plainSpace =
+            key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier);
+        if ((plainReturn || plainSpace) && qobject_cast<QAbstractButton*>(focus) &&
+            isAncestorOf(focus)) {
             event->accept();
             return true;
         }

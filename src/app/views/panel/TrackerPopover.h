@@ -69,12 +69,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void currentMayHaveChanged();
     void showPickerOrEditor();
     void showConnectionInfo();
+    // What Tab visits, in the order the panel reads.
+    QList<QWidget*> tabStops() const;
     // Escape closes or clears one thing; false when there was nothing to close.
     bool escape();
     void fitHeight();

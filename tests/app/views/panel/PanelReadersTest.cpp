@@ -53,6 +53,7 @@ TEST_F(PanelTest, TheClockIsAnnouncedOnChangesOfStateAndWholeMinutes) {
     model->pauseSession();
     VirtualTime::drain();
     EXPECT_EQ(heard.take(clock), 1) << "pause";
+    EXPECT_EQ(spoken(clock), QStringLiteral("1:30, paused"));
     wait(120);
     EXPECT_EQ(heard.take(clock), 0) << "paused";
     model->resumeSession();

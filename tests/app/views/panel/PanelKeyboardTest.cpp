@@ -1,0 +1,231 @@
+// The whole panel driven from the keyboard alone: the search field that has the focus when
+// the panel opens, the Tab chain through every control, and arming heard by a screen reader.
+#include "model/ModelHarness.h"
+
+#include "../components/AccessibleTree.h"
+
+#include "app/views/panel/PanelAssembly.h"
+#include "app/views/panel/PanelState.h"
+#include "app/views/panel/ProjectList.h"
+#include "app/views/panel/TrackerPopover.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace vok::testing {
+namespace {
+
+const Project kKeysFacade{.serial = QStringLiteral("P26014"),
+                          .name = QStringLiteral("Facade"),
+                          .clientName = QStringLiteral("Harbour Lofts")};
+const Project kKeysLibrary{.serial = QStringLiteral("P26021"),
+                           .name = QStringLiteral("Reading room"),
+                           .clientName = QStringLiteral("City Library")};
+
+class PanelKeys : public ::testing::Test {
+protected:
+    PanelKeys() {
+        run(model->bootstrap());
+        addProjects(*model, {kKeysFacade, kKeysLibrary});
+        panel.reset(assemblePanel(*model));
+        VirtualTime::drain();
+    }
+    ~PanelKeys() override {
+        panel.reset();
+        model.reset();
+    }
+
+    // Shown and active as the tray opens it: the search field has the focus.
+    void open() {
+        panel->show();
+        panel->activateWindow();
+        VirtualTime::drain();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+        panel->shown();
+        VirtualTime::drain();
+        ASSERT_TRUE(field()->hasFocus());
+    }
+    QLineEdit* field() const { return panel->findChild<QLineEdit*>(QStringLiteral("searchField")); }
+    ProjectListView* rows() const { return panel->findChild<ProjectListView*>(); }
+    void startSession(bool paused) {
+        run(model->start(kKeysFacade));
+        time->advance(120);
+        model->tracker()->reload();
+        if (paused)
+            model->pauseSession();
+        VirtualTime::drain();
+    }
+
+    EarlierJobsEnded earlier;
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+    std::unique_ptr<TrackerPopover> panel;
+};
+
+enum class Before { idleArmed, running, paused };
+
+TEST_F(PanelKeys, SpaceAndReturnInTheEmptySearchFieldWorkTheSession) {
+    const struct {
+        const char* what;
+        Before before;
+        QString typed;
+        Qt::Key key;
+        bool open, paused;
+        QString textAfter;
+    } cases[] = {
+        {"Space pauses a running session", Before::running, {}, Qt::Key_Space, true, true, {}},
+        {"Space resumes a paused session", Before::paused, {}, Qt::Key_Space, true, false, {}},
+        {"Return resumes a paused session", Before::paused, {}, Qt::Key_Return, true, false, {}},
+        {"a typed search keeps its blank", Before::running, QStringLiteral("ac"), Qt::Key_Space,
+         true, false, QStringLiteral("ac ")},
+        {"Return starts what is armed", Before::idleArmed, {}, Qt::Key_Return, true, false, {}},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before == Before::idleArmed)
+            model->arm(kKeysLibrary);
+        else
+            startSession(c.before == Before::paused);
+        field()->setFocus();
+        QTest::keyClicks(field(), c.typed);
+        QTest::keyClick(field(), c.key);
+        VirtualTime::drain();
+        EXPECT_EQ(model->tracker()->current().has_value(), c.open);
+        EXPECT_EQ(model->tracker()->isPaused(), c.paused);
+        EXPECT_EQ(field()->text(), c.textAfter);
+        if (c.before == Before::idleArmed && model->tracker()->current()) {
+            EXPECT_EQ(model->tracker()->current()->projectSerial, kKeysLibrary.serial);
+        }
+        model->setProjectFilter(QString());
+        run(model->stop());
+        VirtualTime::drain();
+    }
+}
+
+// A whole session from the keyboard alone, the panel just opened: find and arm a project,
+// start, pause, resume and stop; the store holds what was done.
+TEST_F(PanelKeys, ASessionFromTheKeyboardAloneEndsUpInTheStore) {
+    open();
+    QTest::keyClicks(field(), QStringLiteral("read"));
+    ASSERT_TRUE(model->armedProject());
+    EXPECT_EQ(model->armedProject()->serial, kKeysLibrary.serial);
+    QTest::keyClick(field(), Qt::Key_Return);
+    VirtualTime::drain();
+    ASSERT_TRUE(model->tracker()->current());
+    ASSERT_TRUE(model->store()->entries(time->now() - 60, time->now() + 60).size() == 1);
+    EXPECT_EQ(QApplication::focusWidget(), field());
+
+    const auto later = [this](double seconds) {
+        time->advance(seconds);
+        model->tracker()->reload();
+        VirtualTime::drain();
+    };
+    // The search typed is cleared as typed; then Space is the session's.
+    QTest::keyClick(field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    later(600);
+    QTest::keyClick(field(), Qt::Key_Space);
+    VirtualTime::drain();
+    EXPECT_TRUE(model->tracker()->isPaused());
+    later(300);
+    QTest::keyClick(field(), Qt::Key_Space);
+    VirtualTime::drain();
+    EXPECT_FALSE(model->tracker()->isPaused());
+    later(600);
+    QTest::keyClick(field(), Qt::Key_Return, Qt::ControlModifier);
+    VirtualTime::drain();
+    EXPECT_FALSE(model->tracker()->current());
+    const QList<TimeEntry> stored = model->store()->entries(time->now() - 7200, time->now());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.front().projectSerial, kKeysLibrary.serial);
+    EXPECT_TRUE(stored.front().endedAt.has_value());
+    EXPECT_DOUBLE_EQ(stored.front().duration(time->now()), 1200);
+}
+
+// From the search field round the whole panel and back: each stop a named control that draws
+// its focus, the panel itself never one.
+TEST_F(PanelKeys, TabReachesEveryControlWithAMarkAndAName) {
+    open();
+    startSession(false);
+    model->arm(kKeysLibrary);
+    VirtualTime::drain();
+    QStringList order;
+    std::vector<std::pair<QWidget*, QImage>> focused;
+    for (int i = 0; i < 20; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        if (i > 0 && at == field())
+            break;
+        order.append(at->objectName());
+        EXPECT_FALSE(spoken(at).isEmpty()) << at->objectName().toStdString();
+        focused.emplace_back(at, at->grab().toImage());
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    EXPECT_THAT(order, ::testing::ElementsAre("searchField", "addProjectButton", "projectRows",
+                                              "connectionBadge", "historyButton", "settingsButton",
+                                              "quitButton", "pauseButton", "stopButton",
+                                              "switchButton", "cancelRecordingButton"));
+    // Away from the focus each looks different: the mark was drawn.
+    panel->setFocus();
+    for (const auto& [widget, image] : focused) {
+        if (widget == field())
+            continue;
+        EXPECT_NE(widget->grab().toImage(), image) << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(PanelKeys, AFocusedButtonTakesSpaceAndReturnAsAClick) {
+    open();
+    startSession(false);
+    int mainWindow = 0;
+    QObject::connect(&panel->state(), &PanelState::mainWindowRequested, [&] { ++mainWindow; });
+    auto* history = panel->findChild<QWidget*>(QStringLiteral("historyButton"));
+    history->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(history, Qt::Key_Return);
+    QTest::keyClick(history, Qt::Key_Space);
+    VirtualTime::drain();
+    EXPECT_EQ(mainWindow, 2);
+    EXPECT_FALSE(model->tracker()->isPaused()) << "Space went to Pause";
+}
+
+// The arrows arm from the search field; the list's current and selected row follow, so the
+// reader is told which project is armed.
+TEST_F(PanelKeys, ArmingMovesTheListsCurrentAndSelectedRow) {
+    open();
+    const QList<Project> listed = model->pickerProjects();
+    ASSERT_EQ(listed.size(), 2);
+    auto selectedRow = [this]() -> int {
+        const QModelIndexList selected = rows()->selectionModel()->selectedIndexes();
+        return selected.size() == 1 ? selected.front().row() : -1;
+    };
+    auto readerSelected = [this](int row) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows());
+        QAccessibleInterface* cell =
+            list && list->tableInterface() ? list->tableInterface()->cellAt(row, 0) : nullptr;
+        return cell && cell->state().selected;
+    };
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(field(), key);
+        VirtualTime::drain();
+        ASSERT_TRUE(model->armedProject());
+        const int armed = listed[0].serial == model->armedProject()->serial ? 0 : 1;
+        EXPECT_EQ(rows()->currentIndex().row(), armed);
+        EXPECT_EQ(selectedRow(), armed);
+        EXPECT_TRUE(readerSelected(armed));
+        EXPECT_FALSE(readerSelected(1 - armed));
+    }
+    QTest::keyClick(field(), Qt::Key_Escape);
+    VirtualTime::drain();
+    ASSERT_FALSE(model->armedProject());
+    EXPECT_FALSE(rows()->currentIndex().isValid());
+    EXPECT_EQ(selectedRow(), -1);
+}
+
+} // namespace
+} // namespace vok::testing
