@@ -1,4 +1,5 @@
 #include "app/views/components/ConnectionBadge.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
@@ -89,7 +90,7 @@ void ConnectionBadge::refresh() {
     const Look look = ConnectionBadge::look(connection);
     setText(look.label);
     setToolTip(QStringLiteral("%1. %2").arg(connection.title(), look.sentence));
-    setAccessibleName(QStringLiteral("%1. %2").arg(look.label, look.sentence));
+    setSpokenName(this, QStringLiteral("%1. %2").arg(look.label, look.sentence));
     updateGeometry();
     update();
 }

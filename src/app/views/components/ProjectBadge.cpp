@@ -1,4 +1,5 @@
 #include "app/views/components/ProjectBadge.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/views/components/Palette.h"
 
@@ -45,7 +46,7 @@ void ProjectBadge::setInternal(bool isInternal) {
 
 void ProjectBadge::refresh() {
     setToolTip(helpTextOf(m_project, m_isInternal));
-    setAccessibleName(spokenLabelOf(m_project, m_isInternal));
+    setSpokenName(this, spokenLabelOf(m_project, m_isInternal));
     updateGeometry();
     update();
 }

@@ -1,4 +1,5 @@
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/views/components/HelpLink.h"
 #include "app/views/components/Palette.h"
@@ -159,7 +160,7 @@ SettingsFact::SettingsFact(const QString& label, const QString& value, const QSt
 void SettingsFact::setValue(const QString& value) {
     m_value->setText(value);
     const auto* label = findChild<QLabel*>(QStringLiteral("label"));
-    setAccessibleName(QStringLiteral("%1, %2").arg(label ? label->text() : QString(), value));
+    setSpokenName(this, QStringLiteral("%1, %2").arg(label ? label->text() : QString(), value));
 }
 
 QString SettingsFact::value() const {
@@ -182,7 +183,10 @@ SettingsRow::SettingsRow(const QString& label, QWidget* control, const QString& 
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(label, 14.5, QFont::Normal, {}, "label"));
+    QLabel* title = text(label, 14.5, QFont::Normal, {}, "label");
+    // A combo box is read by its value alone: the label reaches a reader as the buddy.
+    title->setBuddy(control);
+    texts->addWidget(title);
     if (!detail.isEmpty())
         texts->addWidget(text(detail, 12.5, QFont::Normal, &Palette::secondary, "detail", true));
     row->addLayout(texts, 1);

@@ -232,7 +232,7 @@ TaskLabel::TaskLabel(const QString& task, double size, QWidget* parent)
 
 void TaskLabel::setTask(const QString& task) {
     m_task = task;
-    setAccessibleName(spokenLabelOf(task));
+    setSpokenName(this, spokenLabelOf(task));
     updateGeometry();
     update();
 }

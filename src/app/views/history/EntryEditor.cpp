@@ -69,6 +69,9 @@ QWidget* formRow(const QString& label, QWidget* value, const char* name) {
     line->setSpacing(8);
     auto* title = new QLabel(label);
     title->setFont(uiFont(13));
+    // The label names the field for a screen reader: "From" and "To" are otherwise two
+    // unnamed spin buttons.
+    title->setBuddy(value);
     line->addWidget(title);
     line->addStretch(1);
     line->addWidget(value);
@@ -231,13 +234,15 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
 
     // Task.
     m_task->setObjectName(QStringLiteral("taskPicker"));
-    m_task->setAccessibleName(QStringLiteral("Task"));
     m_task->setMinimumHeight(30);
     auto* taskColumn = new QVBoxLayout(m_taskSection);
     m_taskSection->setObjectName(QStringLiteral("taskSection"));
     taskColumn->setContentsMargins(0, 0, 0, 0);
     taskColumn->setSpacing(2);
-    taskColumn->addWidget(sectionTitle(QStringLiteral("Task")));
+    // A combo box is read by its value: its label reaches a reader as the buddy.
+    QLabel* taskTitle = sectionTitle(QStringLiteral("Task"));
+    taskTitle->setBuddy(m_task);
+    taskColumn->addWidget(taskTitle);
     taskColumn->addWidget(m_task);
 
     // Hand-in notice.

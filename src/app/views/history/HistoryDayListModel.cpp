@@ -1,5 +1,6 @@
 #include "app/views/history/HistoryDayListModel.h"
 
+#include "app/views/components/ProjectBadge.h"
 #include "app/views/components/Styles.h"
 #include "app/views/history/HistoryTexts.h"
 #include "model/DurationText.h"
@@ -27,8 +28,12 @@ QString sessionName(const TimeEntry& entry, Instant now) {
     return parts.join(QStringLiteral(", "));
 }
 
-QString cardName(const HistoryDayListModel::Card& card) {
-    QStringList parts{card.group.headline()};
+QString cardName(const HistoryDayListModel::Card& card, bool spoken) {
+    QStringList parts;
+    // The number badge is drawn: a reader hears it as Search's cards say it.
+    if (spoken)
+        parts.append(ProjectBadge::spokenLabelOf(card.group.project, card.group.isInternal()));
+    parts.append(card.group.headline());
     if (card.group.showsProjectName())
         parts.append(card.group.project.name);
     parts.append(HistoryTexts::countPhrase(card.group.entries.size()));
@@ -198,7 +203,8 @@ QVariant HistoryDayListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     case Kind::card:
-        return name ? QVariant(cardName(cardAt(index))) : QVariant();
+        return name ? QVariant(cardName(cardAt(index), role == Qt::AccessibleTextRole))
+                    : QVariant();
     case Kind::session:
         return name ? QVariant(sessionName(sessionAt(index), m_contents.now)) : QVariant();
     }

@@ -1,4 +1,5 @@
 #include "app/views/history/HistoryView.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
@@ -386,9 +387,9 @@ void HistoryView::refresh() {
 
     // The toolbar.
     m_previous->setToolTip(HistoryTexts::stepHelp(scope, false));
-    m_previous->setAccessibleName(HistoryTexts::stepLabel(scope, false));
+    setSpokenName(m_previous, HistoryTexts::stepLabel(scope, false));
     m_next->setToolTip(HistoryTexts::stepHelp(scope, true));
-    m_next->setAccessibleName(HistoryTexts::stepLabel(scope, true));
+    setSpokenName(m_next, HistoryTexts::stepLabel(scope, true));
     m_next->setEnabled(canStepForward());
     m_scopePicker->setCurrent(int(scope));
     m_layoutPicker->setVisible(!dayScope);

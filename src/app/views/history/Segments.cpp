@@ -1,4 +1,5 @@
 #include "app/views/history/Segments.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/PlainText.h"
 
 #include "app/views/components/Palette.h"
@@ -36,8 +37,8 @@ void Segments::setCurrent(int index) {
         return;
     m_current = index;
     if (index >= 0 && index < count())
-        setAccessibleName(m_segments[index].title.isEmpty() ? m_segments[index].help
-                                                            : m_segments[index].title);
+        setSpokenName(this, m_segments[index].title.isEmpty() ? m_segments[index].help
+                                                              : m_segments[index].title);
     update();
 }
 

@@ -1,4 +1,5 @@
 #include "app/views/history/SyncBadge.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
@@ -21,7 +22,7 @@ void SyncBadge::setEntry(const TimeEntry& entry) {
         return;
     m_look = std::move(look);
     setToolTip(m_look.tooltip);
-    setAccessibleName(m_look.tooltip);
+    setSpokenName(this, m_look.tooltip);
     update();
 }
 

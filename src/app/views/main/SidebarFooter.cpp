@@ -1,4 +1,5 @@
 #include "app/views/main/SidebarFooter.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
@@ -182,6 +183,7 @@ void SidebarFooter::refreshTracker() {
         m_firstLine->setFont(digitsFont(13, QFont::Medium));
         m_firstLine->setAnnouncesChanges(false);
         m_firstLine->setText(clockString(tracker->elapsed()));
+        m_firstLine->setSpokenSuffix(paused ? QStringLiteral("paused") : QString());
         m_firstLine->setCounting(true);
         if (m_announcement.due(tracker->elapsed(), paused))
             announceNameChange(m_firstLine);
@@ -192,6 +194,7 @@ void SidebarFooter::refreshTracker() {
     m_entryId.clear();
     m_firstLine->setFont(uiFont(13, QFont::Medium));
     m_firstLine->setCounting(false);
+    m_firstLine->setSpokenSuffix(QString());
     m_firstLine->setAnnouncesChanges(true);
     m_firstLine->setText(
         QStringLiteral("%1 today").arg(coarseString(tracker ? tracker->todayTotal() : 0)));
@@ -214,7 +217,7 @@ void SidebarFooter::refreshAdministrations() {
     const Administration& open = m_model.administration();
     m_switcher->setVisible(all.size() >= 2);
     m_switcherButton->setText(open.name);
-    m_switcherButton->setAccessibleName(QStringLiteral("Administration: %1").arg(open.name));
+    setSpokenName(m_switcherButton, QStringLiteral("Administration: %1").arg(open.name));
     m_switcherButton->update();
     m_menu->clear();
     for (const Administration& administration : all) {

@@ -1,4 +1,5 @@
 #include "app/views/reports/ReportsParts.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
@@ -79,7 +80,7 @@ void FigureView::setFigure(const QString& value, const QString& label) {
     m_value = value;
     m_counting.setText(value);
     m_label = label;
-    setAccessibleName(value + u' ' + label);
+    setSpokenName(this, value + u' ' + label);
     if (wider)
         updateGeometry();
     update();

@@ -1,4 +1,5 @@
 #include "app/views/reports/ReportsToolbar.h"
+#include "app/views/components/Accessibility.h"
 
 #include "app/model/AppModel.h"
 #include "app/views/components/Ink.h"
@@ -43,6 +44,7 @@ QFont segmentFont(bool selected) {
 SegmentedPicker::SegmentedPicker(const QStringList& titles, QWidget* parent)
     : QWidget(parent)
     , m_titles(titles) {
+    PaintedItems::install();
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     // In a narrow window the segments give up some of their padding, evenly, before anything
@@ -99,6 +101,21 @@ QRect SegmentedPicker::segmentRect(int index) const {
         left += widths[i] + spare * (i + 1) / count - spare * i / count;
     const int width = widths[index] + spare * (index + 1) / count - spare * index / count;
     return QRect(left, 2, width, height() - 4);
+}
+
+QList<PaintedItem> SegmentedPicker::paintedItems() const {
+    QList<PaintedItem> items;
+    auto* self = const_cast<SegmentedPicker*>(this);
+    for (int i = 0; i < m_titles.size(); ++i)
+        items.append({.role = QAccessible::RadioButton,
+                      .name = m_titles[i],
+                      .rect = segmentRect(i),
+                      .checked = i == m_current,
+                      .press = [self, i] {
+                          if (i != self->m_current)
+                              self->choose(i);
+                      }});
+    return items;
 }
 
 void SegmentedPicker::choose(int index) {
@@ -326,9 +343,9 @@ void ReportsToolbar::refresh() {
     const QString previous = reports::stepTitle(-1, period.kind);
     const QString next = reports::stepTitle(1, period.kind);
     m_previous->setToolTip(previous);
-    m_previous->setAccessibleName(previous);
+    setSpokenName(m_previous, previous);
     m_next->setToolTip(next);
-    m_next->setAccessibleName(next);
+    setSpokenName(m_next, next);
     // Checked when drawn, as the heading's "This week" is: no timer moves it.
     m_next->setEnabled(!reports::holds(period, Clock::now()));
     for (size_t i = 0; i < TimesheetPeriod::allKinds.size(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/components/PaintedItems.h"
 #include "app/views/reports/ReportsTexts.h"
 
 #include <QStringList>
@@ -17,8 +18,9 @@ class AppModel;
 class GlassButton;
 class SearchField;
 
-// A row of exclusive choices, the selected one raised.
-class SegmentedPicker : public QWidget {
+// A row of exclusive choices, the selected one raised. Screen readers see each segment as a
+// radio button, the selected one checked.
+class SegmentedPicker : public QWidget, public PaintedItems {
     Q_OBJECT
     Q_PROPERTY(int currentIndex READ currentIndex)
 public:
@@ -31,6 +33,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QList<PaintedItem> paintedItems() const override;
 
 Q_SIGNALS:
     // The person chose a segment.

@@ -2,6 +2,7 @@
 
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/settings/ProjectListing.h"
 #include "model/DurationText.h"
@@ -87,8 +88,18 @@ QVariant ProjectRowModel::data(const QModelIndex& index, int role) const {
     const Project& project = m_all[m_rows[std::size_t(index.row())]];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return project.displayName();
+    case Qt::AccessibleTextRole: {
+        // All the row shows, as a reader says it: the badge, the names, archived, the usage.
+        QStringList parts{ProjectBadge::spokenLabelOf(project, false), project.displayName()};
+        if (!project.isActive)
+            parts.append(QStringLiteral("Archived"));
+        const ProjectRow::UsageText usage = ProjectRow::usageText(m_usage(project), Clock::now());
+        parts.append(usage.first);
+        if (!usage.second.isEmpty())
+            parts.append(usage.second);
+        return parts.join(QStringLiteral(", "));
+    }
     case ProjectRole:
         return QVariant::fromValue(project);
     case UsageRole:
@@ -143,6 +154,9 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setRenderHint(QPainter::TextAntialiasing);
     if (hovering)
         painter->fillRect(row, Palette::faded(Palette::primary(), 0.04));
+    // The keyboard's current row, as History and Search ring theirs.
+    if (option.state.testFlag(QStyle::State_HasFocus))
+        paintFocusMark(*painter, QRectF(row).adjusted(2, 1, -2, -1), 8);
 
     // The number column, as wide as the widest number shown.
     const QString number = ProjectBadge::textOf(project, false);

@@ -91,8 +91,8 @@ TEST_F(ScreenReadersTest, TheSidebarClockIsAnnouncedOnChangesOfStateAndWholeMinu
              model->pauseSession();
              VirtualTime::drain();
          },
-         "1:00", 1},
-        {"paused", [&] { tick(300); }, "1:00", 0},
+         "1:00, paused", 1},
+        {"paused", [&] { tick(300); }, "1:00, paused", 0},
         {"resume",
          [&] {
              model->resumeSession();
