@@ -849,8 +849,21 @@ void HistoryDayList::contextMenuEvent(QContextMenuEvent* event) {
                                     ProjectGroupRow::summaryHeight + ProjectGroupRow::padding / 2)
             index = {};
     }
-    if (!index.isValid() || m_list->kindOf(index) == Kind::day)
+    if (!index.isValid())
         return;
+    if (m_list->kindOf(index) == Kind::day) {
+        // The day's own button, for the keyboard and the Menu key too.
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setObjectName(QStringLiteral("dayMenu"));
+        const QPersistentModelIndex day(index);
+        connect(menu->addAction(DayHeader::openDayHelp()), &QAction::triggered, this, [this, day] {
+            if (day.isValid())
+                openDay(day);
+        });
+        menu->popup(globalPos);
+        return;
+    }
     popUpMenu(index, globalPos, false);
 }
 

@@ -28,6 +28,21 @@ namespace vok {
 
 namespace {
 
+// A flat text button that still shows when it has the keyboard's focus.
+class WelcomeTextButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            paintFocusMark(painter, QRectF(rect()), 6);
+        }
+    }
+};
+
 // The column with the step's picture: white in light and dark alike, a hairline at its edge.
 class ArtColumn : public QWidget {
 public:
@@ -161,7 +176,7 @@ Welcome::Welcome(AppModel& model, QWidget* parent)
     auto* footer = new FooterBar;
     auto* bar = new QHBoxLayout(footer);
     bar->setContentsMargins(26, 14, 26, 14);
-    m_back = new QPushButton(QStringLiteral("Back"));
+    m_back = new WelcomeTextButton(QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setFlat(true);
     m_back->setFont(uiFont(14));
@@ -174,7 +189,7 @@ Welcome::Welcome(AppModel& model, QWidget* parent)
     hideFromReaders(m_dots);
     bar->addWidget(m_dots);
     bar->addStretch();
-    m_skip = new QPushButton(QStringLiteral("Skip"));
+    m_skip = new WelcomeTextButton(QStringLiteral("Skip"));
     m_skip->setObjectName(QStringLiteral("skipButton"));
     m_skip->setFlat(true);
     m_skip->setFont(uiFont(14));
@@ -368,8 +383,11 @@ void Welcome::setStep(int step) {
     m_continue->setText(panelIndex < 3 ? QStringLiteral("Continue")
                                        : QStringLiteral("Start tracking"));
     m_dots->update();
+    // Space and Return go on through the welcome, never past it by a Skip nobody saw.
     if (panelIndex == 1)
         m_nameField->setFocus();
+    else
+        m_continue->setFocus();
 }
 
 void Welcome::finish() {

@@ -18,6 +18,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayoutItem>
 #include <QLineEdit>
 #include <QPainter>
@@ -171,6 +172,8 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
     m_scroll->setWidget(region);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // No stop of its own for Tab: the cards inside take the focus, and scroll it along.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -188,6 +191,7 @@ SearchView::SearchView(AppModel& model, QWidget* parent)
 
     connect(m_field, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model.setSearchQuery(text); });
+    m_field->installEventFilter(this);
     connect(m_clear, &QAbstractButton::clicked, this,
             [this] { m_model.setSearchQuery(QString()); });
     connect(m_range, &SearchRangeControl::rangeChosen, this,
@@ -245,6 +249,18 @@ void SearchView::showEvent(QShowEvent* event) {
     m_field->setFocus();
     if (!m_asked)
         askOlderWhenKeyChanges();
+}
+
+bool SearchView::eventFilter(QObject* watched, QEvent* event) {
+    // Down from the field goes to the results, as in a list of suggestions.
+    if (watched == m_field && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+        m_content->currentWidget() == m_scroll && m_results->model() &&
+        m_results->model()->rowCount() > 0) {
+        m_results->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void SearchView::changeEvent(QEvent* event) {

@@ -230,7 +230,8 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
         const Project project = index.data(ProjectRowModel::ProjectRole).value<Project>();
         actionsMenu(project, false)->popup(m_list->viewport()->mapToGlobal(at));
     });
-    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    // A double click or Return on the current row.
+    connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         edit(index.data(ProjectRowModel::ProjectRole).value<Project>());
     });
 

@@ -1,4 +1,5 @@
 #include "model/ModelHarness.h"
+#include "support/Calendar.h"
 
 #include "app/views/components/Motion.h"
 #include "app/views/history/DayHeader.h"
@@ -7,6 +8,9 @@
 #include "app/views/history/RowMenu.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -132,6 +136,28 @@ TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) 
         settleView();
         EXPECT_THAT(spoken(), ElementsAreArray(c.children)) << c.what;
     }
+}
+
+// The day's "open on its own" button has a keyboard road: the Menu key on the day's row.
+TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    model->setHistoryLayout(HistoryLayout::list);
+    open(HistoryScope::week);
+    const QModelIndex monday = rows()->indexOfDay(1);
+    list()->setFocus();
+    list()->setCurrentIndex(monday);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), list()->mapToGlobal(QPoint()));
+    QApplication::sendEvent(list(), &menuKey);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), DayHeader::openDayHelp());
+    menu->actions().front()->trigger();
+    menu->close();
+    ASSERT_TRUE(settle([this] { return !model->isReadingHistory(); }));
+    // As the day's button does.
+    EXPECT_EQ(model->historyDay(), Calendar::current().startOfDay(inMarch(2, 9)));
 }
 
 TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {

@@ -4,6 +4,10 @@
 #include "../components/AccessibleTree.h"
 #include "model/ModelHarness.h"
 
+#include "AdministrationRegistry.h"
+
+#include <QApplication>
+#include <QTest>
 #include <gmock/gmock.h>
 
 namespace vok {
@@ -57,6 +61,32 @@ TEST_F(ScreenReadersTest, TheWelcomeReadsItsTextsAndNotItsPictures) {
     welcome.setStep(1);
     EXPECT_EQ(spoken(welcome.findChild<QWidget*>(QStringLiteral("nameField"))),
               QStringLiteral("Your name"));
+}
+
+// The welcome opens on Continue: Space and Return walk through it, never skip it unseen, and
+// Skip and Continue each draw their focus.
+TEST_F(ScreenReadersTest, TheWelcomeStartsOnContinueAndShowsWhereTheFocusIs) {
+    Welcome welcome(*model);
+    welcome.show();
+    welcome.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&welcome));
+    VirtualTime::drain();
+    auto* next = welcome.findChild<QWidget*>(QStringLiteral("continueButton"));
+    auto* skip = welcome.findChild<QWidget*>(QStringLiteral("skipButton"));
+    ASSERT_EQ(QApplication::focusWidget(), next);
+    for (QWidget* button : {next, skip}) {
+        button->setFocus(Qt::TabFocusReason);
+        const QImage focused = button->grab().toImage();
+        welcome.findChild<QWidget*>(QStringLiteral("backButton"))->setFocus();
+        next->clearFocus();
+        skip->clearFocus();
+        EXPECT_NE(button->grab().toImage(), focused) << button->objectName().toStdString();
+    }
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Space);
+    VirtualTime::drain();
+    EXPECT_FALSE(AdministrationRegistry::hasCompletedSetup(*model->defaults()));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("nameField"));
 }
 
 // The sidebar's clock as the panel's: read when asked, announced on start, pause, resume, stop

@@ -562,6 +562,45 @@ TEST_F(SearchScreenTest, TheKeyboardMovesThroughHeadersAndOpenSessionsAndPresses
     EXPECT_EQ(at(), std::pair(0, -1));
 }
 
+// From the query field alone: Tab goes on to things that show, Down reaches the results, and
+// Return opens a card and then a session in the editor.
+TEST_F(SearchScreenTest, TheResultsAreReachedFromTheFieldByKeyboard) {
+    work(kSearchFacade, 1, 2);
+    work(kSearchLibrary, 2, 4);
+    auto* field = part<QLineEdit>("searchField");
+    shown().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown()));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("e"));
+    settleSearch();
+    ASSERT_EQ(results().rowCount(), 2);
+
+    // Every Tab stop shows and is named; the scroll area round the results is none.
+    QStringList stops;
+    for (QWidget* at = field; stops.size() < 12;) {
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (!at || at == field)
+            break;
+        stops.append(at->objectName());
+        EXPECT_TRUE(at->isVisible()) << at->objectName().toStdString();
+        EXPECT_NE(at->objectName(), QStringLiteral("resultsScroll"));
+    }
+    EXPECT_TRUE(stops.contains(list().objectName())) << stops.join(u',').toStdString();
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_TRUE(list().hasFocus());
+    EXPECT_EQ(list().currentIndex(), card(0));
+    QTest::keyClick(&list(), Qt::Key_Return);
+    VirtualTime::drain();
+    ASSERT_TRUE(isOpen(0));
+    QTest::keyClick(&list(), Qt::Key_Down);
+    QTest::keyClick(&list(), Qt::Key_Return);
+    VirtualTime::drain();
+    EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 1);
+}
+
 TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {
     work(kSearchFacade, 1, 2);
     work(kSearchLibrary, 2, 1);

@@ -2,6 +2,7 @@
 
 #include "AdministrationRegistry.h"
 #include "app/views/components/ClientSuggestions.h"
+#include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/NewProjectSheet.h"
 #include "app/views/settings/ProjectRow.h"
@@ -381,6 +382,36 @@ TEST_F(ProjectSettingsTest, ListsTheModelsProjectsWithTheirFiguresAndTitles) {
     childNamed<QToolButton>(*screen, "filter-1")->click();
     EXPECT_EQ(screen->filter(), Filter::archived);
     EXPECT_EQ(serials(screen->shown()), QStringList({"P3"}));
+}
+
+// The keyboard's current row is ringed as History's and Search's are, and Return opens its
+// editor as a double click does (which still opens one, not two).
+TEST_F(ProjectSettingsTest, ReturnOpensTheCurrentRowsEditorAndTheRowIsRinged) {
+    addProjects(*model, {project("P1", "Roof", "Acme"), project("P2", "Door")});
+    auto screen = showScreen();
+    auto* list = childNamed<QListView>(*screen, "projectList");
+    const auto editors = [&] { return screen->findChildren<ProjectEditor*>().size(); };
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    const int row = list->currentIndex().row();
+    const QImage ringed = list->viewport()->grab(rowRect(*screen, row)).toImage();
+    list->clearFocus();
+    EXPECT_NE(list->viewport()->grab(rowRect(*screen, row)).toImage(), ringed);
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    VirtualTime::drain();
+    ASSERT_EQ(editors(), 1);
+    qDeleteAll(screen->findChildren<ProjectEditor*>());
+    // A double click as the window system sends it: a press, then the double click.
+    const QPoint middle = rowRect(*screen, 0).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, middle);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, middle);
+    VirtualTime::drain();
+    EXPECT_EQ(editors(), 1);
+    qDeleteAll(screen->findChildren<ProjectEditor*>());
 }
 
 // The list is rebuilt only when the rows change: where the reader has scrolled to stays.
