@@ -94,9 +94,13 @@ private:
     }
 };
 
-QAccessibleInterface* readersFactory(const QString&, QObject* object) {
+QAccessibleInterface* programFactory(const QString&, QObject* object) {
     if (object && object == QCoreApplication::instance())
         return new ProgramWindows;
+    return nullptr;
+}
+
+QAccessibleInterface* readersFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
@@ -121,7 +125,9 @@ void installReadersFactory() {
 }
 
 // The program's own interface is made once, as soon as a reader connects: before any widget.
-[[maybe_unused]] const bool readersFactoryAtStart = (installReadersFactory(), true);
+// Only this one is installed that early: the widgets' factory must come after Qt's own.
+[[maybe_unused]] const bool programFactoryAtStart =
+    (QAccessible::installFactory(programFactory), true);
 
 } // namespace
 

@@ -67,6 +67,7 @@ HistoryDayList::HistoryDayList(AppModel& model, QWidget* parent)
     , m_list(new HistoryDayListModel(this))
     , m_hover(new RowHover(this)) {
     setObjectName(QStringLiteral("dayList"));
+    setAccessibleName(QStringLiteral("Sessions"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -138,6 +138,7 @@ MainWindow::MainWindow(AppModel& model, ServiceControls* services, QWidget* pare
     sidebarLayout->setSpacing(0);
     m_sidebar = new SidebarList;
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setAccessibleName(QStringLiteral("Sections"));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setItemDelegate(new SidebarDelegate(m_sidebar));
     m_sidebar->setMouseTracking(true);

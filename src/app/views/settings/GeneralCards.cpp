@@ -17,6 +17,8 @@ namespace vok {
 void fillWithScrollingPage(QWidget* owner, QWidget* page, const QString& name) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(name);
+    // No Tab stop of its own: the controls inside take the focus and scroll it along.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);
@@ -33,6 +35,8 @@ QVBoxLayout* settingsPageColumn(Screen* screen) {
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("pageScroll"));
+    // No Tab stop of its own: the controls inside take the focus and scroll it along.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

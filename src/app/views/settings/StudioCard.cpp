@@ -26,6 +26,8 @@ QVBoxLayout* scrollingColumn(QWidget* page) {
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scrollArea"));
+    // No Tab stop of its own: the controls inside take the focus and scroll it along.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

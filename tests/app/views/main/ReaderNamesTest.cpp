@@ -96,6 +96,7 @@ TEST_F(ReaderNames, BadgesAreSpokenWhereverTheyShow) {
                    : QStringLiteral("<no row>");
     };
     model->setWindowSection(MainWindowSection::history);
+    ASSERT_TRUE(settle([&] { return !model->isReadingHistory(); }));
     VirtualTime::drain();
     auto* days = window.findChild<QAbstractItemView*>(QStringLiteral("dayList"));
     ASSERT_NE(days, nullptr);
