@@ -12,7 +12,7 @@ namespace {
 
 // Like the platform's formatter, dates before the Gregorian reform (15 October 1582) are
 // Julian calendar dates: that is how the distant past reads as 0001-01-01.
-constexpr long long kJulianDayOf1970 = 2440588;
+constexpr long long kIsoJulianDayOf1970 = 2440588;
 constexpr long long kFirstGregorianJulianDay = 2299161; // 1582-10-15
 
 struct CivilDate {
@@ -163,7 +163,7 @@ std::optional<Instant> parse(QStringView text, bool allowFraction) {
         return std::nullopt;
 
     const long long seconds =
-        (*jd - kJulianDayOf1970) * 86400 + hour * 3600 + minute * 60 + second - offset;
+        (*jd - kIsoJulianDayOf1970) * 86400 + hour * 3600 + minute * 60 + second - offset;
     return static_cast<Instant>(seconds) + fraction;
 }
 
@@ -177,7 +177,7 @@ CivilDate civilDateOfDay(long long days) {
     thread_local std::array<Slot, 4> slots;
     Slot& slot = slots[static_cast<std::size_t>(days & 3)];
     if (slot.days != days) {
-        slot.date = civilFromJulianDay(days + kJulianDayOf1970);
+        slot.date = civilFromJulianDay(days + kIsoJulianDayOf1970);
         slot.days = days;
     }
     return slot.date;
