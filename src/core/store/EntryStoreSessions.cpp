@@ -1,0 +1,581 @@
+// Sessions: writing, reading and long reads.
+#include "store/EntryStore.h"
+
+#include "store/EntryStoreRows.h"
+
+#include "model/Project.h"
+#include "model/Search.h"
+#include "model/SearchRange.h"
+#include "model/TaskList.h"
+#include "model/TimeEntry.h"
+#include "platform/DataFolder.h"
+#include "store/SearchIndex.h"
+#include "store/TextInterner.h"
+
+#include "support/Calendar.h"
+#include "support/FileNames.h"
+#include "support/JsonRead.h"
+#include "support/JsonWriter.h"
+#include "support/TextFolding.h"
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vok {
+
+using namespace entry_rows;
+
+namespace {
+
+// The live sessions that started in [from, to), counted on the index of live starts alone:
+// the read that follows walks the same index pages, by then in the cache.
+qsizetype liveStartsBetween(SQLiteDatabase& db, Instant from, Instant to) {
+    qsizetype count = 0;
+    db.forEachRow(QStringLiteral("SELECT count(*) FROM entries WHERE started_at >= ?1 AND "
+                                 "started_at < ?2 AND deleted_at IS NULL;"),
+                  {from, to}, [&](const Row& row) {
+                      count = static_cast<qsizetype>(row.integer(0));
+                      return false;
+                  });
+    return count;
+}
+
+// Reads the live sessions that started in [from, to) into the n entries from `out` on, newest
+// first (rows stored in start order follow one another in the table, which SQLite then reaches
+// by a step instead of a search from the root, so they are walked oldest first and placed
+// from the back). Returns the number of rows read: with fewer than n, the first entries stay
+// empty. Rows beyond n, when another connection added sessions since they were counted, go
+// before the others in `more`, or are only counted.
+qsizetype fillLiveEntries(SQLiteDatabase& db, EntryTexts& texts, Instant from, Instant to,
+                          TimeEntry* out, qsizetype n, QList<TimeEntry>* more = nullptr) {
+    qsizetype next = n;
+    qsizetype read = 0;
+    db.forEachRow(selectLiveEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
+                                    "AND deleted_at IS NULL ORDER BY started_at ASC;"),
+                  {from, to}, [&](const Row& row) {
+                      ++read;
+                      if (next > 0)
+                          decodeInto(row, &texts, out[--next]);
+                      else if (more)
+                          more->prepend(decode(row, &texts));
+                      return true;
+                  });
+    return read;
+}
+
+// Reads of at least this many rows are shared between two connections on two threads, in
+// parts of the range that each takes as it comes free: a year of sessions then takes little
+// more than half as long, however late the other thread starts. Shorter reads are not worth
+// handing over.
+constexpr qsizetype kSplitReadRows = 2000;
+constexpr int kSplitReadParts = 8;
+
+// The threads that help with long reads. They only ever read, so they wait on nothing, and
+// they stay a while between reads, which keeps them quick to start.
+QThreadPool& splitReaders() {
+    static QThreadPool pool;
+    return pool;
+}
+
+const QString& saveSql() {
+    static const QString sql =
+        QStringLiteral("INSERT INTO entries (") + kEntryColumns +
+        QStringLiteral(
+            ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16) ON CONFLICT(id) "
+            "DO UPDATE SET machine_name = excluded.machine_name, "
+            "started_at = excluded.started_at, ended_at = excluded.ended_at, "
+            "paused_at = excluded.paused_at, paused_seconds = excluded.paused_seconds, "
+            "project_serial = excluded.project_serial, project_name = excluded.project_name, "
+            "client_name = excluded.client_name, note = excluded.note, "
+            "is_internal = excluded.is_internal, uploaded_at = excluded.uploaded_at, "
+            "updated_at = excluded.updated_at, deleted_at = excluded.deleted_at, "
+            "task = excluded.task;");
+    return sql;
+}
+
+void saveRow(SQLiteDatabase& db, const TimeEntry& e, Instant savedAt) {
+    db.run(saveSql(),
+           {e.id, e.machineName, e.startedAt, e.endedAt, e.pausedAt, e.pausedSeconds,
+            e.projectSerial, e.projectName, e.clientName, e.note, Value::boolean(e.isInternal),
+            e.uploadedAt, e.createdAt, savedAt, e.deletedAt, e.task});
+}
+
+} // namespace
+
+// --- Sessions ---
+
+void EntryStore::save(const TimeEntry& entry) {
+    std::lock_guard lock(m_mutex);
+    write([&] { saveRow(m_database, entry, Clock::now()); });
+}
+
+void EntryStore::saveAll(const QList<TimeEntry>& entries) {
+    std::lock_guard lock(m_mutex);
+    if (entries.isEmpty())
+        return;
+    const Instant now = Clock::now();
+    write([&] {
+        for (const TimeEntry& entry : entries)
+            saveRow(m_database, entry, now);
+    });
+}
+
+void EntryStore::deleteEntry(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    write([&] {
+        m_database.run(
+            QStringLiteral("UPDATE entries SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2;"),
+            {Clock::now(), id});
+    });
+}
+
+void EntryStore::purge(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    write([&] { m_database.run(QStringLiteral("DELETE FROM entries WHERE id = ?1;"), {id}); });
+}
+
+void EntryStore::restore(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    write([&] {
+        m_database.run(
+            QStringLiteral("UPDATE entries SET deleted_at = NULL, updated_at = ?1 WHERE id = ?2;"),
+            {Clock::now(), id});
+    });
+}
+
+QList<TimeEntry> EntryStore::deletedEntries(int limit) {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE deleted_at IS NOT NULL ORDER BY "
+                                      "deleted_at DESC, rowid ASC LIMIT ?1;"),
+                        {limit});
+}
+
+EntryStore::DeletedTally EntryStore::deletedTally(int skipped, Instant now) {
+    std::lock_guard lock(m_mutex);
+    // TimeEntry::duration, term for term and in the list's order, so the sum comes out as
+    // adding up the read sessions would.
+    DeletedTally tally;
+    m_database.forEachRow(
+        QStringLiteral("SELECT count(*), total(max(0.0, coalesce(ended_at, ?2) - started_at - "
+                       "(paused_seconds + CASE WHEN paused_at IS NULL THEN 0.0 "
+                       "ELSE max(0.0, coalesce(ended_at, ?2) - paused_at) END))) "
+                       "FROM (SELECT started_at, ended_at, paused_at, paused_seconds FROM entries "
+                       "WHERE deleted_at IS NOT NULL ORDER BY deleted_at DESC, rowid ASC "
+                       "LIMIT -1 OFFSET ?1);"),
+        {std::max(skipped, 0), now}, [&](const Row& row) {
+            tally.count = row.integer(0);
+            tally.duration = row.real(1);
+            return false;
+        });
+    return tally;
+}
+
+void EntryStore::purgeDeleted(Instant olderThan) {
+    std::lock_guard lock(m_mutex);
+    write([&] {
+        m_database.run(
+            QStringLiteral("DELETE FROM entries WHERE deleted_at IS NOT NULL AND deleted_at < ?1;"),
+            {olderThan});
+    });
+}
+
+std::optional<TimeEntry> EntryStore::entry(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    return firstEntry(m_database,
+                      selectEntries(" FROM entries WHERE id = ?1 AND deleted_at IS NULL;"), {id});
+}
+
+std::optional<TimeEntry> EntryStore::storedEntry(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    return firstEntry(m_database, selectEntries(" FROM entries WHERE id = ?1;"), {id});
+}
+
+std::optional<TimeEntry> EntryStore::openEntry() {
+    std::lock_guard lock(m_mutex);
+    return firstEntry(m_database, selectEntries(" FROM entries WHERE ended_at IS NULL AND "
+                                                "deleted_at IS NULL ORDER BY started_at DESC "
+                                                "LIMIT 1;"));
+}
+
+QList<TimeEntry> EntryStore::recentEntries(int limit) {
+    std::lock_guard lock(m_mutex);
+    // A limit that takes in every live session reads them as a range does, the long read
+    // shared between two connections.
+    if (limit >= kSplitReadRows && sqlite3_get_autocommit(m_database.handle())) {
+        qsizetype count = 0;
+        Instant first = 0, last = 0;
+        m_database.forEachRow(QStringLiteral("SELECT count(*), min(started_at), max(started_at) "
+                                             "FROM entries WHERE deleted_at IS NULL;"),
+                              {}, [&](const Row& row) {
+                                  count = static_cast<qsizetype>(row.integer(0));
+                                  first = row.real(1);
+                                  last = row.real(2);
+                                  return false;
+                              });
+        const Instant to = std::nextafter(last, std::numeric_limits<double>::infinity());
+        // More than the limit: the newest sessions from the limit's oldest start on are a
+        // range too, cut to the limit after the read (a start shared at the edge reads a few
+        // more).
+        std::optional<Instant> from;
+        if (count <= limit)
+            from = first;
+        else
+            m_database.forEachRow(QStringLiteral("SELECT started_at FROM entries WHERE "
+                                                 "deleted_at IS NULL ORDER BY started_at DESC "
+                                                 "LIMIT 1 OFFSET ?1;"),
+                                  {limit - 1}, [&](const Row& row) {
+                                      from = row.real(0);
+                                      return false;
+                                  });
+        if (from) {
+            QList<TimeEntry> found = readLiveRange(
+                *from, to, count <= limit ? count : liveStartsBetween(m_database, *from, to));
+            // Sessions another connection added since the count may go past the limit.
+            if (found.size() > limit)
+                found.resize(limit);
+            return found;
+        }
+    }
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE deleted_at IS NULL ORDER BY "
+                                      "started_at DESC LIMIT ?1;"),
+                        {limit});
+}
+
+void EntryStore::readLiveEntries(const std::function<void(const QList<TimeEntry>&)>& take) {
+    static const QString sql =
+        selectLiveEntries(" FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC;");
+    std::unique_ptr<SQLiteDatabase> own;
+    QList<TimeEntry> all;
+    {
+        std::lock_guard lock(m_mutex);
+        const char* name = sqlite3_db_filename(m_database.handle(), "main");
+        if (name && *name)
+            own = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
+        else
+            all = queryEntries(m_database, sql);
+    }
+    if (!own) {
+        if (!all.isEmpty())
+            take(all);
+        return;
+    }
+    // The texts shared within a part go with it, and the pages read stay few.
+    constexpr qsizetype kPart = 4096;
+    own->withSmallPageCache([&] {
+        auto texts = std::make_unique<EntryTexts>();
+        QList<TimeEntry> part;
+        part.reserve(kPart);
+        own->forEachRow(sql, {}, [&](const Row& row) {
+            part.append(decode(row, texts.get()));
+            if (part.size() == kPart) {
+                take(part);
+                part.clear();
+                texts = std::make_unique<EntryTexts>();
+            }
+            return true;
+        });
+        if (!part.isEmpty())
+            take(part);
+    });
+}
+
+QHash<QString, EntryStore::ProjectTally> EntryStore::projectTallies(int limit, Instant now) {
+    // A long read: through the search side's connection, so a write does not wait for it.
+    std::lock_guard searchLock(m_searchMutex);
+    std::unique_lock lock(m_mutex);
+    SQLiteDatabase* reader = searchReader();
+    if (reader)
+        lock.unlock();
+    SQLiteDatabase& db = reader ? *reader : m_database;
+    QHash<QString, ProjectTally> tallies;
+    TextInterner serials;
+    // The order and limit of recentEntries(), so the same sessions add up in the same order.
+    db.forEachRow(
+        QStringLiteral("SELECT project_serial, started_at, ended_at, paused_at, paused_seconds, "
+                       "is_internal FROM entries WHERE deleted_at IS NULL ORDER BY started_at "
+                       "DESC LIMIT ?1;"),
+        {limit}, [&](const Row& row) {
+            if (row.integer(5) != 0)
+                return true;
+            TimeEntry span;
+            span.startedAt = row.real(1);
+            span.endedAt = row.optionalReal(2);
+            span.pausedAt = row.optionalReal(3);
+            span.pausedSeconds = row.real(4);
+            ProjectTally& tally = tallies[serials.text(row.utf8(0))];
+            tally.sessions += 1;
+            tally.total += span.duration(now);
+            if (!tally.lastStarted || span.startedAt >= *tally.lastStarted)
+                tally.lastStarted = span.startedAt;
+            return true;
+        });
+    return tallies;
+}
+
+QList<Instant> EntryStore::trackedDays(const Calendar& calendar) {
+    std::lock_guard lock(m_mutex);
+    QList<Instant> days;
+    // The index of live starts is walked newest first without touching the rows. Going back in
+    // time, a start at or after the last day found lies on that day: the calendar is asked
+    // once per day, not once per session.
+    m_database.forEachRow(QStringLiteral("SELECT started_at FROM entries WHERE deleted_at IS NULL "
+                                         "ORDER BY started_at DESC;"),
+                          {}, [&](const Row& row) {
+                              const Instant started = row.real(0);
+                              if (!days.isEmpty() && started >= days.last())
+                                  return true;
+                              const Instant day = calendar.startOfDay(started);
+                              if (days.isEmpty() || days.last() != day)
+                                  days.append(day);
+                              return true;
+                          });
+    return days;
+}
+
+QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
+    std::lock_guard lock(m_mutex);
+    const Instant from = calendar.startOfDay(day);
+    const Instant to = calendar.addingDays(from, 1);
+    return queryEntries(
+        m_database,
+        selectLiveEntries(" FROM entries WHERE started_at >= ?1 AND started_at < ?2 "
+                          "AND deleted_at IS NULL ORDER BY started_at ASC;"),
+        {from, to});
+}
+
+QList<TimeEntry> EntryStore::entries(Instant from, Instant to) {
+    std::lock_guard lock(m_mutex);
+    return readLiveRange(from, to, liveStartsBetween(m_database, from, to));
+}
+
+QList<TimeEntry> EntryStore::readLiveRange(Instant from, Instant to, qsizetype counted) {
+    // Inside a transaction the other connection would not see its changes.
+    const bool inTransaction = !sqlite3_get_autocommit(m_database.handle());
+    if (counted >= kSplitReadRows && !inTransaction && openReader()) {
+        if (std::optional<QList<TimeEntry>> found = splitRead(from, to, counted))
+            return *std::move(found);
+    }
+    QList<TimeEntry> found(counted);
+    EntryTexts texts;
+    const qsizetype read =
+        fillLiveEntries(m_database, texts, from, to, found.data(), counted, &found);
+    // Another connection may commit between the count and the read: rows beyond the count
+    // went before the others, and fewer rows left the first entries empty.
+    found.remove(0, std::max<qsizetype>(0, counted - read));
+    return found;
+}
+
+bool EntryStore::openReader() {
+    if (!m_reader && !m_noReader) {
+        const char* name = sqlite3_db_filename(m_database.handle(), "main");
+        try {
+            if (name && *name)
+                m_reader = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
+        } catch (const std::exception&) {
+            // Long reads then stay on the one connection.
+        }
+        m_noReader = !m_reader;
+    }
+    return m_reader != nullptr;
+}
+
+std::optional<QList<TimeEntry>> EntryStore::splitRead(Instant from, Instant to, qsizetype counted) {
+    // A commit by another connection after this shows in the version; one since the count, in
+    // the parts' rows, which then do not fill the list exactly.
+    const std::int64_t version = m_database.dataVersion();
+    // The list holds the newest first: this thread takes parts from the oldest end and places
+    // them from the back of the list, the other from the newest end and places them from the
+    // front. Each counts a part as it takes it, so neither waits for the other to start.
+    struct Part {
+        Instant from, to;
+        qsizetype count = 0, read = -1;
+    };
+    std::array<Part, kSplitReadParts> parts;
+    for (int k = 0; k < kSplitReadParts; ++k) {
+        parts[size_t(k)].from = k == 0 ? from : from + (to - from) * k / kSplitReadParts;
+        parts[size_t(k)].to =
+            k == kSplitReadParts - 1 ? to : from + (to - from) * (k + 1) / kSplitReadParts;
+    }
+    QList<TimeEntry> found(counted);
+    TimeEntry* entries = found.data();
+    std::mutex placing;
+    int oldest = 0, newest = kSplitReadParts - 1; // the parts not taken yet
+    qsizetype front = 0, back = counted;          // the entries not placed yet
+    bool overfilled = false;
+    const auto readParts = [&](SQLiteDatabase& db, bool fromNewest) {
+        EntryTexts texts;
+        for (;;) {
+            int k = 0;
+            {
+                std::lock_guard lock(placing);
+                if (overfilled || oldest > newest)
+                    return;
+                k = fromNewest ? newest-- : oldest++;
+            }
+            Part& part = parts[size_t(k)];
+            part.count = liveStartsBetween(db, part.from, part.to);
+            qsizetype at = 0;
+            {
+                std::lock_guard lock(placing);
+                // Parts that outnumber the count would overwrite each other's entries.
+                if (part.count > back - front) {
+                    overfilled = true;
+                    return;
+                }
+                at = fromNewest ? std::exchange(front, front + part.count) : back -= part.count;
+            }
+            part.read = fillLiveEntries(db, texts, part.from, part.to, entries + at, part.count);
+        }
+    };
+    std::promise<void> helped;
+    std::future<void> helpDone = helped.get_future();
+    SQLiteDatabase& reader = *m_reader;
+    splitReaders().start([&] {
+        try {
+            readParts(reader, true);
+            helped.set_value();
+        } catch (...) {
+            helped.set_exception(std::current_exception());
+        }
+    });
+    // The other thread writes into the list until it is done, whatever happens here.
+    const auto waitForIt = qScopeGuard([&] {
+        if (helpDone.valid())
+            helpDone.wait();
+    });
+    readParts(m_database, false);
+    helpDone.get();
+    // A commit by another connection since the count may have reached one part and not
+    // another: the one connection's read then tells what the books hold.
+    if (overfilled || front != back)
+        return std::nullopt;
+    for (const Part& part : parts)
+        if (part.read != part.count)
+            return std::nullopt;
+    if (m_database.dataVersion() != version)
+        return std::nullopt;
+    return found;
+}
+
+bool EntryStore::hasFinishedEntries() {
+    std::lock_guard lock(m_mutex);
+    return anyRow(m_database, QStringLiteral("SELECT 1 FROM entries WHERE deleted_at IS NULL AND "
+                                             "ended_at IS NOT NULL LIMIT 1;"));
+}
+
+QList<TimeEntry> EntryStore::entriesNotUploaded() {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE ended_at IS NOT NULL AND deleted_at IS "
+                                      "NULL AND uploaded_at IS NULL ORDER BY started_at ASC;"));
+}
+
+QList<TimeEntry> EntryStore::entriesNeedingUpload() {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(
+        m_database, selectEntries(" FROM entries WHERE ended_at IS NOT NULL AND ((deleted_at IS "
+                                  "NULL AND (uploaded_at IS NULL OR updated_at > uploaded_at)) OR "
+                                  "(deleted_at IS NOT NULL AND uploaded_at IS NOT NULL)) ORDER BY "
+                                  "started_at ASC;"));
+}
+
+void EntryStore::clearUploaded(const QStringList& ids) {
+    std::lock_guard lock(m_mutex);
+    if (ids.isEmpty())
+        return;
+    write([&] {
+        for (const QString& id : ids)
+            m_database.run(QStringLiteral("UPDATE entries SET uploaded_at = NULL WHERE id = ?1;"),
+                           {id});
+    });
+}
+
+QList<TimeEntry> EntryStore::deletedEntries(Instant from, Instant to) {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE deleted_at IS NOT NULL AND uploaded_at "
+                                      "IS NOT NULL AND started_at >= ?1 AND started_at <= ?2;"),
+                        {from, to});
+}
+
+void EntryStore::markUploaded(const QStringList& ids, Instant at) {
+    std::lock_guard lock(m_mutex);
+    if (ids.isEmpty())
+        return;
+    write([&] {
+        for (const QString& id : ids)
+            m_database.run(
+                QStringLiteral(
+                    "UPDATE entries SET uploaded_at = ?1, updated_at = ?1 WHERE id = ?2;"),
+                {at, id});
+    });
+}
+
+QStringList EntryStore::markUploadedIfUnchanged(const QList<TimeEntry>& entries, Instant at) {
+    std::lock_guard lock(m_mutex);
+    QStringList marked;
+    if (entries.isEmpty())
+        return marked;
+    write([&] {
+        for (const TimeEntry& entry : entries) {
+            m_database.run(QStringLiteral("UPDATE entries SET uploaded_at = ?1, updated_at = ?1 "
+                                          "WHERE id = ?2 AND updated_at = ?3;"),
+                           {at, entry.id, entry.updatedAt});
+            if (m_database.changes() > 0)
+                marked.append(entry.id);
+        }
+    });
+    return marked;
+}
+
+QList<TimeEntry> EntryStore::overlaps(const TimeEntry& entry) {
+    std::lock_guard lock(m_mutex);
+    if (!entry.endedAt)
+        return {};
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE id != ?1 AND deleted_at IS NULL AND "
+                                      "ended_at IS NOT NULL AND started_at < ?3 AND ended_at > ?2 "
+                                      "ORDER BY started_at ASC;"),
+                        {entry.id, entry.startedAt, *entry.endedAt});
+}
+
+QList<TimeEntry> EntryStore::entriesChanged(Instant since, int limit) {
+    std::lock_guard lock(m_mutex);
+    return queryEntries(m_database,
+                        selectEntries(" FROM entries WHERE updated_at > ?1 ORDER BY updated_at "
+                                      "ASC LIMIT ?2;"),
+                        {since, limit});
+}
+
+QSet<QString> EntryStore::allIds() {
+    std::lock_guard lock(m_mutex);
+    QSet<QString> ids;
+    m_database.forEachRow(QStringLiteral("SELECT id FROM entries;"), {}, [&](const Row& row) {
+        ids.insert(row.text(0));
+        return true;
+    });
+    return ids;
+}
+
+} // namespace vok
