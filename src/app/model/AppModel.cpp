@@ -218,6 +218,9 @@ Connection AppModel::connection() const {
         return Connection::localOnly();
     if (m_shareError)
         return Connection::unreachable(*m_shareError);
+    // Nothing is claimed before a pass of these books has answered.
+    if (!m_shareSummary)
+        return Connection::checking();
     return Connection::reachable(m_shareSummary ? m_shareSummary->peersSeen : 0);
 }
 

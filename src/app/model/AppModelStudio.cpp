@@ -164,6 +164,9 @@ void AppModel::chooseStudioFolder(const QString& path) {
     m_settings->setSharedSyncEnabled(true);
     // Chosen here and now, so an empty folder is meant to become the studio.
     m_confirmedStudioFolder = m_settings->sharedFolder();
+    // What was found in the old folder says nothing of the new one.
+    setShareSummary(std::nullopt);
+    setShareError(std::nullopt);
     // The exchange object holds the folder it was made with.
     m_sharedFolderSync.reset();
 }

@@ -34,6 +34,8 @@ QString Connection::title() const {
         return QStringLiteral("On this computer");
     case Kind::shareUnreachable:
         return QStringLiteral("Studio folder unreachable");
+    case Kind::shareChecking:
+        return QStringLiteral("Studio folder · checking");
     case Kind::shareReachable:
         if (peers == 0)
             return QStringLiteral("Studio folder · no one else yet");

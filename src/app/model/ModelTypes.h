@@ -121,7 +121,8 @@ struct StatusMessage {
 
 // The state of the studio folder as the connection badges show it.
 struct Connection {
-    enum class Kind { shareReachable, shareUnreachable, localOnly };
+    // shareChecking: the open books' first pass has not answered yet.
+    enum class Kind { shareReachable, shareUnreachable, localOnly, shareChecking };
 
     Kind kind = Kind::localOnly;
     int peers = 0; // shareReachable: the other computers the last good pass saw
@@ -134,6 +135,7 @@ struct Connection {
         return {.kind = Kind::shareUnreachable, .error = std::move(error)};
     }
     static Connection localOnly() { return {}; }
+    static Connection checking() { return {.kind = Kind::shareChecking}; }
 
     QString title() const;
     bool operator==(const Connection&) const = default;

@@ -294,6 +294,34 @@ TEST_F(StudioFolderCheckTest, AnEmptyFolderOnThisComputersDiskWaitsUntilThePerso
     EXPECT_TRUE(QDir(chosen + QStringLiteral("/.vok")).exists());
 }
 
+TEST_F(StudioFolderCheckTest, NoConnectionIsClaimedUntilTheOpenBooksFirstPassAnswers) {
+    ASSERT_TRUE(QDir().mkpath(mountPoint + QStringLiteral("/.vok")));
+    makeMember(mountPoint);
+    {
+        // A share that does not answer yet: the loop's first pass waits behind it.
+        HeldQueue silent(*model, mountPoint);
+        model->startSharing();
+        time->advance(30);
+        EXPECT_TRUE(model->isSharing());
+        EXPECT_EQ(model->connection(), Connection::checking());
+        EXPECT_EQ(model->connection().title(), QStringLiteral("Studio folder · checking"));
+        silent.release();
+        ASSERT_TRUE(settle([&] { return !model->isSharing(); }));
+    }
+    EXPECT_EQ(model->connection(), Connection::reachable(0));
+
+    // Another folder chosen: what the old one said no longer counts.
+    const QString other = root.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    HeldQueue silent(*model, other);
+    model->chooseStudioFolder(other);
+    auto passing = model->shareNow(true, false);
+    EXPECT_EQ(model->connection(), Connection::checking());
+    silent.release();
+    run(std::move(passing));
+    EXPECT_EQ(model->connection(), Connection::reachable(0));
+}
+
 TEST_F(StudioFolderCheckTest, ChoosingAFolderForgetsWhatWasKnownOfTheOldOne) {
     makeMember(mountPoint);
     run(model->shareNow(true, false));

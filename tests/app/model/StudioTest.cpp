@@ -332,7 +332,8 @@ TEST_F(StudioTest, TheConnectionFollowsThePasses) {
     auto beaModel = bea.makeModel();
     pass(*beaModel);
     auto model = anna.makeModel();
-    EXPECT_EQ(model->connection(), Connection::reachable(0));
+    // Nothing is claimed before a pass has answered.
+    EXPECT_EQ(model->connection(), Connection::checking());
 
     pass(*model, /*quiet=*/true);
     EXPECT_EQ(model->connection(), Connection::reachable(1));

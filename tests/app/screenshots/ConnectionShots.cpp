@@ -56,10 +56,8 @@ const Registration badgeStates("connection-badge-states", [](Shot& shot) {
     column->setSpacing(10);
     const std::function<void()> states[] = {
         [] {},
-        [&] {
-            model.settings()->setSharedSyncEnabled(true);
-            model.setShareSummary(SharedFolderSync::Summary{.peersSeen = 3});
-        },
+        [&] { model.settings()->setSharedSyncEnabled(true); },
+        [&] { model.setShareSummary(SharedFolderSync::Summary{.peersSeen = 3}); },
         [&] { model.setShareError(QStringLiteral("Cannot reach the studio folder.")); },
     };
     for (const auto& state : states) {
@@ -93,8 +91,14 @@ const Registration online("connection-info-online", [](Shot& shot) {
     takeInfo(shot, model);
 });
 
-const Registration alone("connection-info-online-alone",
-                         [](Shot& shot) { takeInfo(shot, connectedBooks(shot)); });
+const Registration alone("connection-info-online-alone", [](Shot& shot) {
+    AppModel& model = connectedBooks(shot);
+    model.setShareSummary(SharedFolderSync::Summary{});
+    takeInfo(shot, model);
+});
+
+const Registration checking("connection-info-checking",
+                            [](Shot& shot) { takeInfo(shot, connectedBooks(shot)); });
 
 const Registration offline("connection-info-offline", [](Shot& shot) {
     AppModel& model = connectedBooks(shot);

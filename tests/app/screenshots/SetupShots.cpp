@@ -135,6 +135,19 @@ const Registration studioShared("studio-shared", [](Shot& shot) {
     shot.take(page, QStringLiteral("end"), kSetupPane);
 });
 
+// An empty folder on this computer's own disk, as a share that is down leaves it.
+const Registration unconfirmed("studio-unconfirmed", [](Shot& shot) {
+    QTemporaryDir root;
+    openStudio(shot, root.path(), true);
+    AppModel& model = shot.model();
+    model.setSystemDriveTest([](const QString&) { return true; });
+    testing::run(model.shareNow(true, false));
+    StudioSettings page(model);
+    showSettled(page, model);
+    testing::VirtualTime::drain();
+    shot.take(page, {}, kSetupPane);
+});
+
 const Registration unreachable("studio-unreachable", [](Shot& shot) {
     QTemporaryDir root;
     openStudio(shot, root.filePath(QStringLiteral("Volumes/Marrowby")), true);

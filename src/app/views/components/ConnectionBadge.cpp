@@ -46,6 +46,11 @@ ConnectionBadge::Look ConnectionBadge::look(const Connection& connection) {
                 connection.error +
                     QStringLiteral(" Time is still being tracked and saved on this computer."),
                 Palette::wrong(), Palette::faded(Palette::wrong(), 0.7), Palette::wrong()};
+    case Connection::Kind::shareChecking:
+        return {QStringLiteral("CHECKING"),
+                QStringLiteral("Looking for the studio folder. Time is tracked and saved on this "
+                               "computer meanwhile."),
+                Palette::secondary(), Qt::transparent, Palette::secondary()};
     case Connection::Kind::localOnly:
         break;
     }

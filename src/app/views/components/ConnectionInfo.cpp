@@ -90,6 +90,10 @@ Explanation explain(const AppModel& model, const Connection& connection,
                                        "and goes to the studio as soon as the folder is back.");
         return result;
     }
+    case Connection::Kind::shareChecking:
+        return {QStringLiteral("Looking for the studio folder"),
+                {QStringLiteral("Vok has not heard back from the studio folder yet. Tracking "
+                                "carries on, and everything is saved on this computer.")}};
     case Connection::Kind::localOnly:
         break;
     }
@@ -116,6 +120,7 @@ Explanation explain(const AppModel& model, const Connection& connection,
 QString helpTopicFor(Connection::Kind kind) {
     switch (kind) {
     case Connection::Kind::shareReachable:
+    case Connection::Kind::shareChecking:
         return QStringLiteral("handing-in");
     case Connection::Kind::shareUnreachable:
         return QStringLiteral("offline");
@@ -131,6 +136,7 @@ QColor blockColour(Connection::Kind kind) {
         return Palette::done();
     case Connection::Kind::shareUnreachable:
         return Palette::wrong();
+    case Connection::Kind::shareChecking:
     case Connection::Kind::localOnly:
         break;
     }
@@ -336,7 +342,8 @@ void ConnectionInfo::refresh() {
         m_connectButton->setText(QStringLiteral("Connect to %1").arg(m_diagnosis->text));
     m_checkButton->setVisible(connection.kind != Connection::Kind::localOnly);
     m_checkButton->setEnabled(!sharing);
-    if (connection.kind == Connection::Kind::shareReachable)
+    if (connection.kind == Connection::Kind::shareReachable ||
+        connection.kind == Connection::Kind::shareChecking)
         m_checkButton->setText(sharing ? QStringLiteral("Checking…") : QStringLiteral("Check now"));
     else
         m_checkButton->setText(sharing ? QStringLiteral("Trying…") : QStringLiteral("Try again"));

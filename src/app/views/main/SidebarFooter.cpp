@@ -78,6 +78,9 @@ QString SidebarFooter::connectionTip(const Connection& connection) {
     case Connection::Kind::shareUnreachable:
         return connection.error +
                QStringLiteral(" Time is still being tracked and saved on this computer.");
+    case Connection::Kind::shareChecking:
+        return QStringLiteral("Looking for the studio folder. Time is tracked and saved on this "
+                              "computer meanwhile.");
     case Connection::Kind::localOnly:
         break;
     }

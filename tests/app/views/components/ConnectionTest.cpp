@@ -47,9 +47,10 @@ protected:
         settings.setSharedSyncEnabled(sharing);
         auto model = computer.makeModel();
         run(model->bootstrap());
-        // The first pass of the sharing loop; then the state is the test's to set.
+        // The first pass of the sharing loop; then the state is the test's to set, from a
+        // pass that answered and saw no one else.
         EXPECT_TRUE(settle([&] { return !model->isSharing(); }));
-        model->setShareSummary(std::nullopt);
+        model->setShareSummary(SharedFolderSync::Summary{});
         model->setLastSharedAt(std::nullopt);
         model->setStatus(std::nullopt);
         return model;
@@ -102,12 +103,20 @@ TEST_F(ConnectionTest, TheBadgeFollowsTheConnectionWithItsLabelTooltipAndColours
          "On this computer. Everything is saved here. Set up a studio folder to share projects.",
          "LOCAL. Everything is saved here. Set up a studio folder to share projects.",
          Palette::secondary(), Palette::secondary()},
-        {"sharing on, two others seen",
+        {"sharing on, no pass answered yet",
          [&] {
              books->settings()->setSharedSyncEnabled(true);
-             books->setShareSummary(SharedFolderSync::Summary{.peersSeen = 2});
+             books->setShareSummary(std::nullopt);
          },
-         "ONLINE", "Studio folder · 2 other computers. Projects are in step with the studio.",
+         "CHECKING",
+         "Studio folder · checking. Looking for the studio folder. Time is tracked and saved on "
+         "this computer meanwhile.",
+         "CHECKING. Looking for the studio folder. Time is tracked and saved on this computer "
+         "meanwhile.",
+         Palette::secondary(), Palette::secondary()},
+        {"sharing on, two others seen",
+         [&] { books->setShareSummary(SharedFolderSync::Summary{.peersSeen = 2}); }, "ONLINE",
+         "Studio folder · 2 other computers. Projects are in step with the studio.",
          "ONLINE. Projects are in step with the studio.", Palette::done(), Palette::secondary()},
         {"a failed pass", [&] { books->setShareError(reason); }, "OFFLINE",
          "Studio folder unreachable. " + reason +
@@ -193,6 +202,14 @@ TEST_F(ConnectionTest, TheExplanationSaysWhatIsWrongAndOffersWhatHelps) {
         };
     };
     const Case cases[] = {
+        {"no pass answered yet",
+         true,
+         true,
+         [](AppModel& books) { books.setShareSummary(std::nullopt); },
+         "Looking for the studio folder",
+         {"Vok has not heard back from the studio folder yet. Tracking carries on, and "
+          "everything is saved on this computer."},
+         studioButtons},
         {"nobody else yet",
          true,
          true,

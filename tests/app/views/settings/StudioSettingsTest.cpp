@@ -244,6 +244,29 @@ TEST_F(StudioSettingsTest, AChosenFolderIsStoredSharedAndPassedAtOnce) {
               SharedFolderSync::container(studioFolder.path()));
 }
 
+TEST_F(StudioSettingsTest, AnEmptyLocalFolderIsOfferedForConfirmationAndTakenOnlyThen) {
+    openStudio(studioFolder.path(), true);
+    model->setSystemDriveTest([](const QString&) { return true; });
+    auto page = showPage();
+    QWidget* confirmRow = child(*page, "confirmFolder");
+    ASSERT_TRUE(confirmRow);
+
+    // The page's coming on screen starts a pass; the row shows once one found the folder.
+    EXPECT_TRUE(settle([&] { return !model->isSharing(); }));
+    run(model->shareNow(true, false));
+    VirtualTime::drain();
+    EXPECT_TRUE(confirmRow->isVisible());
+    EXPECT_EQ(networkStatusText(*page),
+              QStringLiteral("Studio folder empty: is its drive connected?"));
+    EXPECT_FALSE(QDir(studioFolder.filePath(QStringLiteral(".vok"))).exists());
+
+    child<QAbstractButton>(*page, "confirmFolderButton")->click();
+    ASSERT_TRUE(settle([&] { return !confirmRow->isVisible(); }));
+    EXPECT_TRUE(settle([&] { return !model->isSharing(); }));
+    EXPECT_TRUE(QDir(studioFolder.filePath(QStringLiteral(".vok"))).exists());
+    EXPECT_EQ(model->connection().kind, Connection::Kind::shareReachable);
+}
+
 TEST_F(StudioSettingsTest, AFolderAnotherAdministrationUsesIsRefused) {
     const QString theirs = studioFolder.filePath(QStringLiteral("Tamwick"));
     setFolder(QStringLiteral("tamwick"), theirs, true);
