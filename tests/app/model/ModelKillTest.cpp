@@ -337,7 +337,10 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kFolderVariable), files.root);
 
-    for (int life = 0; life < lives; ++life) {
+    // Lives run on past the count while too few sessions have ended: on a loaded machine a
+    // child gets less done before its kill, and a test that ended none would prove little.
+    const auto tooFewEnded = [&] { return readJournal(files.journal()).ended.size() <= 3; };
+    for (int life = 0; life < lives || (life < 4 * lives && tooFewEnded()); ++life) {
         SCOPED_TRACE(life);
         QProcess child;
         child.setProcessEnvironment(environment);

@@ -40,10 +40,10 @@ label=$(gdbus call --session --dest "$service" --object-path "$path" \
 echo "label: $label"
 [[ $label =~ [0-9]+:[0-9][0-9] ]] || fail "the label shows no running clock: $label"
 
-# The visible untitled window 380 pixels wide: the panel.
+# The visible window named "Vok" (or untitled) 380 pixels wide: the panel.
 panel_window() {
     local id geometry
-    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
+    for id in $(xdotool search --onlyvisible --name '^(Vok)?$' 2>/dev/null || true); do
         geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
         if [ "${geometry%x*}" = 380 ]; then
             echo "$id"

@@ -387,11 +387,13 @@ void EntryEditor::checkAgain() {
 
 QCoro::Task<> EntryEditor::checkConflicts(quint64 check) {
     QPointer<EntryEditor> self(this);
+    // The answer comes from a worker: the model may be gone by then, at quit.
+    QPointer<AppModel> model(&m_model);
     ++m_checksRunning;
     const TimeEntry draft = m_draft;
     const std::optional<Administration> movingTo = m_movingTo;
     const OverlapAnswer answer = co_await m_query(draft, movingTo);
-    if (!self)
+    if (!self || !model)
         co_return;
     --m_checksRunning;
     // A check overtaken by a newer one keeps its answer to itself: it was about other times.
@@ -410,6 +412,7 @@ void EntryEditor::save() {
 
 QCoro::Task<> EntryEditor::saveDraft() {
     QPointer<EntryEditor> self(this);
+    QPointer<AppModel> model(&m_model);
     m_saving = true;
     m_refusal.reset();
     refresh();
@@ -420,7 +423,7 @@ QCoro::Task<> EntryEditor::saveDraft() {
                                                      *m_movingTo);
     else if (m_save)
         refusal = co_await m_save(edited);
-    if (!self)
+    if (!self || !model)
         co_return;
     m_saving = false;
     if (!refusal) {

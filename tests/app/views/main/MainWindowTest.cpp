@@ -203,6 +203,9 @@ TEST_F(MainWindowTest, AScreenThatOpensAnotherSectionOutlivesItsHandler) {
 // Hiding the screen that holds the focus hands it to the sidebar; that must neither pick a row
 // nor open a second screen inside the first change.
 TEST_F(MainWindowTest, HelpOpenedFromAFocusedControlIsTheOnlyScreen) {
+    // A deleted session, so the Deleted screen has a row to focus.
+    addProjects(*model, {facade});
+    model->store()->deleteEntry(saveSession(*model, facade, time->now() - 7200, 1800).id);
     window().resize(1200, 800);
     window().show();
     window().activateWindow();
