@@ -5,8 +5,9 @@
 //
 // Then the first search after opening, on books of 100,000 and 1,000,000 sessions opened
 // afresh for each run (also with their file out of the system's cache), beside SQLite's own
-// LIKE scan for the same query on a fresh connection; what making the search index costs the
-// migration; and what keeping it costs a start and a stop.
+// LIKE scan for the same query on a fresh connection; what the search index costs the open
+// that finds it missing, its build in the background and a search while it is built; and what
+// keeping it costs a start and a stop.
 #include "BenchLargeBooks.h"
 #include "Tracker.h"
 #include "app/model/AppModel.h"
@@ -24,7 +25,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <limits>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -182,6 +186,7 @@ struct LargeBooks {
     std::shared_ptr<Defaults> defaults =
         std::make_shared<Defaults>(dir.filePath(QStringLiteral("settings.json")));
     QString plainPath;
+    bool indexed = false; // the index is whole and no build is under way
 
     explicit LargeBooks(int sessions) {
         QDir().mkpath(data);
@@ -238,6 +243,21 @@ struct LargeBooks {
         SearchIndex::drop(db);
         db.execute(QStringLiteral("PRAGMA user_version = 5;"));
     }
+    void unindex() {
+        SQLiteDatabase db(path);
+        db.transaction([&] { unindex(db); });
+        indexed = false;
+    }
+
+    // Builds the index whole, outside any timing, so that a search goes through it.
+    void buildIndex() {
+        if (indexed)
+            return;
+        EntryStore store(path, EntryStore::IndexBuild::onRequest);
+        while (store.buildSearchIndexStep(std::numeric_limits<int>::max())) {
+        }
+        indexed = true;
+    }
 
     std::unique_ptr<AppModel> openModel() {
         Desktop desktop{.sleeper = std::make_shared<bench::NoPause>()};
@@ -246,20 +266,22 @@ struct LargeBooks {
         return model;
     }
 
-    // A copy without the index or its triggers, for the cost of keeping it. The version stays,
-    // so opening the copy does not make the index again.
+    // A copy with the whole index, for the cost of keeping it. Opening makes the index's
+    // triggers again, so a store that is to keep no index has them dropped by dropTriggers()
+    // after it opened: its writes then note nothing and fold nothing.
     const QString& plainCopy() {
         if (plainPath.isEmpty()) {
-            { EntryStore migrated(path); }
+            buildIndex();
             plainPath = dir.filePath(QStringLiteral("plain.sqlite3"));
             QFile::copy(path, plainPath);
-            SQLiteDatabase db(plainPath);
-            db.execute(QStringLiteral("DROP TRIGGER entries_search_insert;\n"
-                                      "DROP TRIGGER entries_search_update;\n"
-                                      "DROP TRIGGER entries_search_delete;\n"
-                                      "DROP TABLE entry_search;"));
         }
         return plainPath;
+    }
+    static void dropTriggers(const QString& path) {
+        SQLiteDatabase db(path);
+        db.execute(QStringLiteral("DROP TRIGGER entries_search_insert;\n"
+                                  "DROP TRIGGER entries_search_update;\n"
+                                  "DROP TRIGGER entries_search_delete;"));
     }
 };
 
@@ -272,33 +294,108 @@ LargeBooks& largeBooks(int sessions) {
 }
 
 // The queries: a word in many notes over all time (capped at 5,000), a client over the
-// default three months, and one project's number over all time.
+// default three months, one project's number over all time; two letters (which the index
+// cannot answer) over the default three months and over all time; and three letters, the
+// shortest the index answers, over all time.
 struct Query {
     QString text;
     SearchRange range;
 };
 const Query kQueries[] = {{QStringLiteral("facade"), SearchRange::all},
                           {QStringLiteral("client 17"), SearchRange::threeMonths},
-                          {QStringLiteral("P15017"), SearchRange::all}};
+                          {QStringLiteral("P15017"), SearchRange::all},
+                          {QStringLiteral("mo"), SearchRange::threeMonths},
+                          {QStringLiteral("mo"), SearchRange::all},
+                          {QStringLiteral("fac"), SearchRange::all}};
+constexpr std::int64_t kQueryCount = std::size(kQueries);
 
-// Making the index as the first open of the new version does, inside its migration: the whole
-// open of the store, timed once.
+// Heap in use, SQLite's page caches included.
+double heapMB() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The first open of the new version on books without the index: the migration prepares an
+// empty index and leaves its build to the background, so the open waits for none of it.
 void BM_OpenMigratingToTheIndex(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            SQLiteDatabase db(books.path);
-            db.transaction([&] { LargeBooks::unindex(db); });
-        }
+        books.unindex();
         state.ResumeTiming();
-        EntryStore store(books.path);
+        auto store = std::make_unique<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenMigratingToTheIndex)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The build the background does after that open, step by step as its thread takes them
+// (2,000 sessions each, its own transaction): the whole build, and the longest step, which is
+// the longest a write waits for it.
+void BM_IndexBuildInBackground(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    double longest = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        books.unindex();
+        auto store = std::make_unique<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
+        state.ResumeTiming();
+        longest = 0;
+        steps = 0;
+        QElapsedTimer step;
+        for (bool more = true; more; ++steps) {
+            step.start();
+            more = store->buildSearchIndexStep(2000);
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+        }
+        state.PauseTiming();
+        store.reset();
+        books.indexed = true;
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = steps;
+    state.counters["longest_step_ms"] = longest;
+}
+BENCHMARK(BM_IndexBuildInBackground)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The first search on a store just opened while its index is still being built: it reads
+// every session instead (the build's progress does not change that until it is whole).
+void BM_FirstStoreSearchDuringIndexBuild(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    const Query& query = kQueries[state.range(1)];
+    if (books.indexed)
+        books.unindex();
+    { EntryStore migrated(books.path, EntryStore::IndexBuild::onRequest); }
+    qsizetype results = 0;
+    double grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
+        const double before = heapMB();
+        state.ResumeTiming();
+        results = store->search(query.text, query.range, kNow, AppModel::searchLimit).size();
+        state.PauseTiming();
+        grown = heapMB() - before;
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(query.text.toStdString());
+    state.counters["results"] = double(results);
+    state.counters["grown_MB"] = grown;
+}
+BENCHMARK(BM_FirstStoreSearchDuringIndexBuild)
+    ->ArgsProduct({{100'000, 1'000'000}, benchmark::CreateDenseRange(0, kQueryCount - 1, 1)})
     ->Unit(benchmark::kMillisecond);
 
 // The same with the books' file out of the system's cache: what the search reads comes from
@@ -317,46 +414,53 @@ void dropFromSystemCache(const QString& path) {
 void firstSearchAfterOpening(benchmark::State& state, bool fromDisk) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     const Query& query = kQueries[state.range(1)];
+    books.buildIndex();
     qsizetype results = 0;
+    double grown = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = books.openModel();
         model->setSearchRange(query.range);
-        SerialQueue::waitForAll();
+        SerialQueue::waitForLocalWork(600'000);
         if (fromDisk) {
             dropFromSystemCache(books.path);
             dropFromSystemCache(books.path + QStringLiteral("-wal"));
         }
+        const double before = heapMB();
         state.ResumeTiming();
         search(*model, query.text);
         state.PauseTiming();
+        // What the search keeps once it has shown its results.
+        grown = heapMB() - before;
         results = model->searchResults().size();
         model.reset();
-        SerialQueue::waitForAll();
+        SerialQueue::waitForLocalWork(600'000);
         state.ResumeTiming();
     }
     state.SetLabel(query.text.toStdString());
     state.counters["results"] = double(results);
+    state.counters["grown_MB"] = grown;
 }
 
 void BM_FirstSearchAfterOpening(benchmark::State& state) {
     firstSearchAfterOpening(state, false);
 }
 BENCHMARK(BM_FirstSearchAfterOpening)
-    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->ArgsProduct({{100'000, 1'000'000}, benchmark::CreateDenseRange(0, kQueryCount - 1, 1)})
     ->Unit(benchmark::kMillisecond);
 
 void BM_FirstSearchAfterOpeningFromDisk(benchmark::State& state) {
     firstSearchAfterOpening(state, true);
 }
 BENCHMARK(BM_FirstSearchAfterOpeningFromDisk)
-    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->ArgsProduct({{100'000, 1'000'000}, benchmark::CreateDenseRange(0, kQueryCount - 1, 1)})
     ->Unit(benchmark::kMillisecond);
 
-// The store's part of it: a search on a store just opened.
+// The store's part of it: a search on a store just opened, through the whole index.
 void BM_FirstStoreSearchAfterOpening(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     const Query& query = kQueries[state.range(1)];
+    books.buildIndex();
     qsizetype results = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -371,7 +475,7 @@ void BM_FirstStoreSearchAfterOpening(benchmark::State& state) {
     state.counters["results"] = double(results);
 }
 BENCHMARK(BM_FirstStoreSearchAfterOpening)
-    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->ArgsProduct({{100'000, 1'000'000}, benchmark::CreateDenseRange(0, kQueryCount - 1, 1)})
     ->Unit(benchmark::kMillisecond);
 
 // SQLite's own search for the same query on a fresh connection: LIKE over the same columns,
@@ -406,7 +510,7 @@ void BM_SqliteLikeFloor(benchmark::State& state) {
     state.counters["results"] = double(rows);
 }
 BENCHMARK(BM_SqliteLikeFloor)
-    ->ArgsProduct({{100'000, 1'000'000}, {0, 1, 2}})
+    ->ArgsProduct({{100'000, 1'000'000}, benchmark::CreateDenseRange(0, kQueryCount - 1, 1)})
     ->Unit(benchmark::kMillisecond);
 
 // A start and a stop, each one commit with its flush, on the books with the index (1) and on
@@ -415,10 +519,14 @@ BENCHMARK(BM_SqliteLikeFloor)
 void BM_StartAndStop(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     const bool indexed = state.range(1) != 0;
+    books.buildIndex();
     {
         Instant t = kNow;
         ScopedClock stepping([&t] { return t += 600; });
-        auto store = std::make_shared<EntryStore>(indexed ? books.path : books.plainCopy());
+        const QString& path = indexed ? books.path : books.plainCopy();
+        auto store = std::make_shared<EntryStore>(path);
+        if (!indexed)
+            LargeBooks::dropTriggers(path);
         Tracker tracker(store, QStringLiteral("Desk"));
         tracker.reload();
         const Project project{.serial = QStringLiteral("P15007"),

@@ -179,8 +179,7 @@ void BM_TrackedDays(benchmark::State& state) {
 BENCHMARK(BM_TrackedDays)->Unit(benchmark::kMillisecond);
 
 // A client most sessions do not have, a word in many notes, and a text found nowhere (the
-// whole history is searched). The store keeps the folded texts of its live sessions after its
-// first search; that first search is measured on its own below.
+// whole history is searched), each through the search index.
 void BM_SearchLimit200(benchmark::State& state) {
     static const QString queries[] = {QStringLiteral("client 17"), QStringLiteral("facade"),
                                       QStringLiteral("nowhere to be found")};
@@ -193,10 +192,13 @@ void BM_SearchLimit200(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchLimit200)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// The first search of a freshly opened store reads and folds every live session; the counter
-// is the heap that the store holds afterwards for them.
+// The first search of a freshly opened store: a text found nowhere through the search index,
+// and two letters found nowhere, which the index cannot answer, so the store reads and folds
+// every live session and keeps them. The counter is the heap the store holds afterwards.
 void BM_FirstSearchAfterOpening(benchmark::State& state) {
-    const QString query = QStringLiteral("nowhere to be found");
+    const QString query =
+        state.range(0) == 0 ? QStringLiteral("nowhere to be found") : QStringLiteral("zq");
+    state.SetLabel(query.toStdString());
     double held = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -211,7 +213,10 @@ void BM_FirstSearchAfterOpening(benchmark::State& state) {
     }
     state.counters["heldMB"] = held / 1e6;
 }
-BENCHMARK(BM_FirstSearchAfterOpening)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterOpening)
+    ->DenseRange(0, 1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The tracker saves between searches: each search then first reads the changed row again.
 void BM_SearchAfterASave(benchmark::State& state) {

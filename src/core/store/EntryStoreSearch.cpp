@@ -98,6 +98,23 @@ void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
     }
 }
 
+// Appends the live sessions that started at or after `start` and match, newest first (equal
+// starts in rowid order, as the texts in memory hold them), until there are `limit`.
+void appendMatchingSince(SQLiteDatabase& db, const Search::Needle& needle, Instant start, int limit,
+                         QList<TimeEntry>& found) {
+    static const QString sql =
+        QStringLiteral("SELECT ") + kEntryColumns +
+        QStringLiteral(" FROM entries WHERE deleted_at IS NULL AND started_at >= ?1 ORDER BY "
+                       "started_at DESC;");
+    EntryTexts texts;
+    db.forEachRow(sql, {start}, [&](const Row& row) {
+        TimeEntry entry = decode(row, &texts);
+        if (entry.matches(needle))
+            found.append(std::move(entry));
+        return found.size() < limit;
+    });
+}
+
 // A search through the search index: false, with nothing found, when the index cannot answer
 // it.
 bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::optional<Instant> start,
@@ -216,6 +233,13 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     m_searchTexts.catchUp();
     if (reader)
         lock.unlock();
+    // Before the texts are in memory, a range's own sessions are read on their own: the
+    // default three months are a few percent of large books, and folding every session into
+    // memory would cost seconds and keep tens of megabytes.
+    if (start && m_searchTexts.readsEverything()) {
+        appendMatchingSince(db, needle, *start, limit, found);
+        return found;
+    }
     EntryTexts texts;
     std::vector<std::int64_t> picked;
     m_searchTexts.forEachMatch(db, needle, start, [&](std::int64_t rowid) {

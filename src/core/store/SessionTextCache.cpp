@@ -131,10 +131,14 @@ void SessionTextCache::catchUp() {
     m_changed.clear();
 }
 
-void SessionTextCache::refresh(SQLiteDatabase& reader) {
+bool SessionTextCache::readsEverything() const {
     const bool tooMuchLeftOver = m_textsAddedSinceBuild > 4096 + m_textEnds.size() / 2;
-    if (!m_valid || m_stale || tooMuchLeftOver ||
-        m_toApply.size() >= std::max<std::size_t>(1024, m_sessions.size() / 4))
+    return !m_valid || m_stale || tooMuchLeftOver ||
+           m_toApply.size() >= std::max<std::size_t>(1024, m_sessions.size() / 4);
+}
+
+void SessionTextCache::refresh(SQLiteDatabase& reader) {
+    if (readsEverything())
         rebuild(reader);
     else if (!m_toApply.empty())
         applyChanges(reader);

@@ -43,6 +43,8 @@ public:
     // Takes note of what the writer has changed and committed so far, for the next search.
     // Call it where no write is under way (under the writer's lock); it takes a moment.
     void catchUp();
+    // Whether the next forEachMatch() reads every session again, as of the last catchUp().
+    bool readsEverything() const;
 
     // Hands `visit` the rowid of every live session that started at or after `start` (any
     // start when absent) and whose shown number, client, project name, note or computer name
