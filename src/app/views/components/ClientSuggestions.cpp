@@ -1,5 +1,6 @@
 #include "app/views/components/ClientSuggestions.h"
 
+#include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 
@@ -171,7 +172,8 @@ ClientSuggestions::ClientSuggestions(double size, QWidget* parent)
     captionLine->addStretch();
     column->addLayout(captionLine);
     column->addLayout(m_flow);
-    applyColours();
+    for (QLabel* label : {m_caption, m_hidden})
+        setInk(label, &Palette::secondary);
     setSuggestions({});
 }
 
@@ -190,20 +192,6 @@ void ClientSuggestions::setSuggestions(const ClientName::Suggestions& suggestion
     m_hidden->setText(QStringLiteral("%1 more, keep typing").arg(suggestions.hidden()));
     m_hidden->setVisible(suggestions.hidden() >= 1);
     updateGeometry();
-}
-
-void ClientSuggestions::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyColours();
-    QWidget::changeEvent(event);
-}
-
-void ClientSuggestions::applyColours() {
-    for (QLabel* label : {m_caption, m_hidden}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Palette::secondary());
-        label->setPalette(palette);
-    }
 }
 
 } // namespace vok

@@ -86,12 +86,7 @@ public:
 Q_SIGNALS:
     void picked(const QString& name);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColours();
-
     double m_size;
     ClientName::Suggestions m_suggestions;
     QLabel* m_caption;

@@ -4,8 +4,6 @@
 #include <QFont>
 #include <QPalette>
 
-class QWidget;
-
 namespace vok {
 
 // The app's named colours and the system's hierarchy of greys. Each call reads the palette
@@ -36,9 +34,6 @@ QColor material();
 
 // `color` at `opacity` times its own alpha.
 QColor faded(QColor color, double opacity);
-
-// Gives a label's, button's or field's text `colour`.
-void setTextColour(QWidget* widget, const QColor& colour);
 
 } // namespace Palette
 

@@ -1,5 +1,6 @@
 #include "app/views/components/ProjectEditor.h"
 
+#include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 
 #include <QEvent>
@@ -79,7 +80,7 @@ ProjectEditor::ProjectEditor(const Project& project, Save save, QWidget* parent)
     });
     for (QLineEdit* field : {m_name, m_client, m_number})
         connect(field, &QLineEdit::textChanged, this, &ProjectEditor::refresh);
-    applyColours();
+    setInk(m_footer, &Palette::secondary);
     refresh();
 }
 
@@ -97,18 +98,6 @@ QString ProjectEditor::footerText(const Project& project, const QString& number)
 void ProjectEditor::refresh() {
     m_footer->setText(footerText(m_project, m_number->text()));
     m_saveButton->setEnabled(isFilledField(m_name->text()));
-}
-
-void ProjectEditor::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyColours();
-    QDialog::changeEvent(event);
-}
-
-void ProjectEditor::applyColours() {
-    QPalette palette = m_footer->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondary());
-    m_footer->setPalette(palette);
 }
 
 } // namespace vok

@@ -31,12 +31,8 @@ public:
     // The line under the fields for the number as typed.
     static QString footerText(const Project& project, const QString& number);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
-    void applyColours();
 
     Project m_project;
     Save m_save;

@@ -1,6 +1,7 @@
 #include "app/views/components/Styles.h"
 
 #include "app/views/components/Accessibility.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
@@ -213,9 +214,7 @@ NoteText::NoteText(const QString& note, double size, QWidget* parent)
     : QLabel(parent) {
     setFont(uiFont(size, QFont::Normal, true));
     setTextFormat(Qt::PlainText);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondary());
-    setPalette(palette);
+    setInk(this, &Palette::secondary);
     setNote(note);
 }
 

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
@@ -129,6 +130,7 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
     m_title->setFont(uiFont(14, QFont::DemiBold));
     m_subtitle->setObjectName(QStringLiteral("projectSubtitle"));
     m_subtitle->setFont(uiFont(11));
+    setInk(m_subtitle, &Palette::secondary);
     for (QLabel* label : {m_title, m_subtitle})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* titles = new QVBoxLayout;
@@ -152,6 +154,7 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
     m_moves->setObjectName(QStringLiteral("movesLabel"));
     m_movesText->setObjectName(QStringLiteral("movesText"));
     m_movesText->setFont(uiFont(11, QFont::Medium));
+    setInk(m_movesText, &Palette::action);
     auto* movesRow = new QHBoxLayout(m_moves);
     movesRow->setContentsMargins(0, 0, 0, 0);
     movesRow->setSpacing(5);
@@ -199,6 +202,7 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
     m_empty->setObjectName(QStringLiteral("projectsEmpty"));
     m_empty->setFont(uiFont(12));
     m_empty->setWordWrap(true);
+    setInk(m_empty, &Palette::secondary);
     m_empty->setContentsMargins(2, 14, 2, 14);
 
     auto* searchColumn = new QVBoxLayout(m_search);
@@ -403,12 +407,9 @@ void EditorHeader::changeEvent(QEvent* event) {
 
 void EditorHeader::applyColours() {
     const qreal ratio = devicePixelRatioF();
-    Palette::setTextColour(m_subtitle, Palette::secondary());
     // A style sheet's colour wins over the palette for a flat button: set it anew each time.
     m_edit->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 0; color: %1; }")
                               .arg(Palette::action().name()));
-    Palette::setTextColour(m_movesText, Palette::action());
-    Palette::setTextColour(m_empty, Palette::secondary());
     m_movesSymbol->setPixmap(
         Symbols::pixmap(QStringLiteral("arrow.right.circle"), 13, Palette::action(), ratio));
 }

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
@@ -85,6 +86,7 @@ QLabel* sectionTitle(const QString& text) {
     title->setObjectName(QStringLiteral("sectionTitle"));
     title->setFont(uiFont(11, QFont::DemiBold));
     title->setContentsMargins(12, 8, 12, 2);
+    setInk(title, &Palette::secondary);
     return title;
 }
 
@@ -193,6 +195,7 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     m_checkNote->setFont(uiFont(11));
     m_checkNote->setWordWrap(true);
     m_checkNote->setContentsMargins(12, 4, 12, 0);
+    setInk(m_checkNote, &Palette::waiting);
 
     // Overlaps.
     m_overlaps->setObjectName(QStringLiteral("overlapsSection"));
@@ -210,6 +213,7 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     m_overlapCaption->setWordWrap(true);
     m_overlapCaption->setFont(uiFont(11));
     m_overlapCaption->setContentsMargins(12, 4, 12, 0);
+    setInk(m_overlapCaption, &Palette::secondary);
     auto* overlapsColumn = new QVBoxLayout(m_overlaps);
     overlapsColumn->setContentsMargins(0, 0, 0, 0);
     overlapsColumn->setSpacing(2);
@@ -248,6 +252,7 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     // Hand-in notice.
     m_notice = symbolLine(m_noticeSymbol, m_noticeText, "uploadNotice");
     m_noticeText->setObjectName(QStringLiteral("uploadNoticeText"));
+    setInk(m_noticeText, &Palette::waiting);
     m_notice->setContentsMargins(12, 10, 12, 0);
 
     m_form->setContentsMargins(20, 12, 20, 4);
@@ -263,6 +268,7 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     // Footer.
     m_problem = symbolLine(m_problemSymbol, m_problemText, "problem");
     m_problemText->setObjectName(QStringLiteral("problemText"));
+    setInk(m_problemText, &Palette::waiting);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setAutoDefault(false);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -457,7 +463,7 @@ void EntryEditor::refresh() {
     }
     m_toRow->setVisible(m_draft.endedAt.has_value());
     m_duration->setText(EditorDraft::durationText(m_draft, valid, Clock::now()));
-    Palette::setTextColour(m_duration, valid ? Palette::primary() : Palette::wrong());
+    setInk(m_duration, valid ? Tint(&Palette::primary) : Tint(&Palette::wrong));
     // The lone dot of an invalid draft must still catch the eye.
     m_duration->setFont(digitsFont(13, valid ? QFont::Normal : QFont::Black));
     m_pausedRow->setVisible(m_draft.pausedSeconds > 0);
@@ -520,7 +526,7 @@ void EntryEditor::refreshConflicts() {
         const QString text = EditorDraft::describe(conflict);
         project->setText(text);
         project->setToolTip(text);
-        Palette::setTextColour(project, Palette::secondary());
+        setInk(project, &Palette::secondary);
         line->addWidget(range);
         line->addWidget(project, 1);
         lines->addWidget(row);
@@ -573,16 +579,10 @@ void EntryEditor::changeEvent(QEvent* event) {
 
 void EntryEditor::applyColours() {
     const qreal ratio = devicePixelRatioF();
-    for (QLabel* title : findChildren<QLabel*>(QStringLiteral("sectionTitle")))
-        Palette::setTextColour(title, Palette::secondary());
     // A style sheet's colour wins over the palette for a flat button: set it anew each time.
     m_removePause->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
             .arg(Palette::action().name()));
-    Palette::setTextColour(m_checkNote, Palette::waiting());
-    Palette::setTextColour(m_overlapCaption, Palette::secondary());
-    Palette::setTextColour(m_noticeText, Palette::waiting());
-    Palette::setTextColour(m_problemText, Palette::waiting());
     m_noticeSymbol->setPixmap(
         Symbols::pixmap(QStringLiteral("arrow.up.circle"), 13, Palette::waiting(), ratio));
     m_problemSymbol->setPixmap(
@@ -590,7 +590,6 @@ void EntryEditor::applyColours() {
     QPalette note = m_note->palette();
     note.setColor(QPalette::Base, Qt::transparent);
     m_note->setPalette(note);
-    refresh();
 }
 
 EntryEditor* openEntryEditor(AppModel& model, const TimeEntry& entry, QWidget* parent) {

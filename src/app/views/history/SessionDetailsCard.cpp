@@ -1,5 +1,6 @@
 #include "app/views/history/SessionDetailsCard.h"
 
+#include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/Styles.h"
@@ -77,11 +78,12 @@ SessionDetailsCard::SessionDetailsCard(TimeEntry entry, Project project, Action 
     titles->setSpacing(1);
     titles->addWidget(title);
     if (!m_project.clientName.isEmpty()) {
-        m_subtitle = new QLabel(m_project.name);
-        m_subtitle->setObjectName(QStringLiteral("subtitle"));
-        m_subtitle->setFont(uiFont(11));
-        m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        titles->addWidget(m_subtitle);
+        auto* subtitle = new QLabel(m_project.name);
+        subtitle->setObjectName(QStringLiteral("subtitle"));
+        subtitle->setFont(uiFont(11));
+        subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setInk(subtitle, &Palette::secondary);
+        titles->addWidget(subtitle);
     }
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
@@ -100,6 +102,7 @@ SessionDetailsCard::SessionDetailsCard(TimeEntry entry, Project project, Action 
         label->setObjectName(QStringLiteral("factLabel"));
         label->setFont(uiFont(12));
         label->setFixedWidth(78);
+        setInk(label, &Palette::secondary);
         auto* value = new QLabel(fact.value);
         value->setObjectName(QStringLiteral("factValue"));
         value->setFont(uiFont(12));
@@ -108,7 +111,6 @@ SessionDetailsCard::SessionDetailsCard(TimeEntry entry, Project project, Action 
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(value, row, 1, Qt::AlignTop);
-        m_labels.append(label);
         ++row;
     }
 
@@ -164,10 +166,6 @@ void SessionDetailsCard::changeEvent(QEvent* event) {
 }
 
 void SessionDetailsCard::applyColours() {
-    if (m_subtitle)
-        Palette::setTextColour(m_subtitle, Palette::secondary());
-    for (QLabel* label : m_labels)
-        Palette::setTextColour(label, Palette::secondary());
     m_edit->setIcon(Symbols::icon(QStringLiteral("square.and.pencil"), QColor(Qt::white)));
     m_delete->setForeground(Palette::wrong());
     m_delete->setIcon(Symbols::icon(QStringLiteral("trash"), Palette::wrong()));

@@ -47,8 +47,6 @@ private:
     Action m_onEdit;
     Action m_onDelete;
     Action m_onClose;
-    QLabel* m_subtitle = nullptr;
-    QList<QLabel*> m_labels;
     GlassButton* m_edit = nullptr;
     GlassButton* m_delete = nullptr;
 };

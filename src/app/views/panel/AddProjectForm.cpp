@@ -4,6 +4,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
 #include "app/views/components/ClientSuggestions.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
@@ -179,7 +180,7 @@ AddProjectForm::AddProjectForm(AppModel& model, PanelState& state, const QString
     column->addLayout(nameRow);
     column->addWidget(m_notice);
     column->addWidget(m_missing);
-    applyColours();
+    setInk(m_missing, &Palette::secondary);
 
     connect(m_kind, &QAbstractButton::toggled, this, &AddProjectForm::kindChanged);
     connect(m_number, &QLineEdit::textChanged, this, [this](const QString& number) {
@@ -352,18 +353,6 @@ void AddProjectForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!focusWidget())
         (isInternal() ? m_name : m_number)->setFocus();
-}
-
-void AddProjectForm::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyColours();
-    QWidget::changeEvent(event);
-}
-
-void AddProjectForm::applyColours() {
-    QPalette palette = m_missing->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondary());
-    m_missing->setPalette(palette);
 }
 
 } // namespace vok

@@ -44,7 +44,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<> loadClientsAndPrefill(qint64 generation);
@@ -53,7 +52,6 @@ private:
     void kindChanged(bool isInternal);
     void refresh();
     void focusFirstEmpty();
-    void applyColours();
 
     AppModel& m_model;
     PanelState& m_state;

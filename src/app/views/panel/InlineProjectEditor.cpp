@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/Styles.h"
@@ -74,7 +75,7 @@ InlineProjectEditor::InlineProjectEditor(AppModel& model, PanelState& state, con
     column->addWidget(nameBox);
     column->addWidget(m_footer);
     column->addLayout(buttons);
-    applyColours();
+    setInk(m_footer, &Palette::secondary);
 
     for (QLineEdit* field : {m_number, m_client, m_name})
         connect(field, &QLineEdit::textChanged, this, &InlineProjectEditor::refresh);
@@ -118,18 +119,6 @@ void InlineProjectEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!std::exchange(m_focused, true))
         m_number->setFocus();
-}
-
-void InlineProjectEditor::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyColours();
-    QWidget::changeEvent(event);
-}
-
-void InlineProjectEditor::applyColours() {
-    QPalette palette = m_footer->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondary());
-    m_footer->setPalette(palette);
 }
 
 } // namespace vok

@@ -27,11 +27,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
-    void applyColours();
 
     AppModel& m_model;
     PanelState& m_state;

@@ -1,6 +1,7 @@
 #include "app/views/panel/NumberTakenNotice.h"
 #include "app/views/components/Accessibility.h"
 
+#include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
@@ -48,6 +49,8 @@ NumberTakenNotice::NumberTakenNotice(QWidget* parent)
     column->addLayout(top);
     column->addWidget(m_explanation);
     column->addWidget(m_use);
+    for (QLabel* label : {m_detail, m_explanation})
+        setInk(label, &Palette::secondary);
     applyColours();
     connect(m_use, &QAbstractButton::clicked, this, &NumberTakenNotice::useRequested);
 }
@@ -81,11 +84,6 @@ void NumberTakenNotice::changeEvent(QEvent* event) {
 void NumberTakenNotice::applyColours() {
     m_symbol->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16,
                                         Palette::waiting(), devicePixelRatioF()));
-    for (QLabel* label : {m_detail, m_explanation}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Palette::secondary());
-        label->setPalette(palette);
-    }
 }
 
 } // namespace vok

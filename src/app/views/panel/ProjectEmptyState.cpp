@@ -1,6 +1,7 @@
 #include "app/views/panel/ProjectEmptyState.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/panel/PanelNavigation.h"
@@ -42,6 +43,7 @@ ProjectEmptyState::ProjectEmptyState(AppModel& model, PanelState& state, QWidget
     column->addWidget(m_hint);
     column->addSpacing(2);
     column->addWidget(m_studio, 0, Qt::AlignHCenter);
+    setInk(m_hint, &Palette::secondary);
     applyColours();
 
     connect(m_studio, &QPushButton::clicked, this,
@@ -57,9 +59,6 @@ void ProjectEmptyState::changeEvent(QEvent* event) {
 void ProjectEmptyState::applyColours() {
     m_symbol->setPixmap(Symbols::pixmap(QStringLiteral("folder.badge.plus"), 30,
                                         Palette::tertiary(), devicePixelRatioF()));
-    QPalette hint = m_hint->palette();
-    hint.setColor(QPalette::WindowText, Palette::secondary());
-    m_hint->setPalette(hint);
     // A link: accent text, no bezel.
     m_studio->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "

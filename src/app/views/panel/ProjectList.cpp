@@ -3,6 +3,7 @@
 #include "Tracker.h"
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
@@ -313,6 +314,8 @@ ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
     column->addWidget(m_view);
     column->addWidget(m_nothing);
     column->addWidget(m_caption);
+    setInk(m_nothing, &Palette::secondary);
+    setInk(m_caption, &Palette::tertiary);
     applyColours();
 
     connect(m_view, &ProjectListView::rowClicked, this, [this](int row) {
@@ -421,12 +424,6 @@ void ProjectList::changeEvent(QEvent* event) {
 }
 
 void ProjectList::applyColours() {
-    QPalette nothing = m_nothing->palette();
-    nothing.setColor(QPalette::WindowText, Palette::secondary());
-    m_nothing->setPalette(nothing);
-    QPalette caption = m_caption->palette();
-    caption.setColor(QPalette::WindowText, Palette::tertiary());
-    m_caption->setPalette(caption);
     // A slim scroll bar that stays out of the rows' way.
     const QColor handle = Palette::tertiary();
     m_view->verticalScrollBar()->setStyleSheet(

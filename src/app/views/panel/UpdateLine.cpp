@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
@@ -44,6 +45,7 @@ UpdateLine::UpdateLine(AppModel& model, PanelState& state, QWidget* parent)
     m_error->setObjectName(QStringLiteral("updateError"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setInk(m_notes, &Palette::secondary);
 
     auto* symbol =
         new SymbolView(QStringLiteral("arrow.down.circle.fill"), 18, &UpdateLine::updateInk);
@@ -116,10 +118,6 @@ void UpdateLine::refresh() {
         m_notes->setProperty("shownItems", notes);
     }
     reveal(m_notesBox, unfolded && !notes.isEmpty(), Motion::easeOut(0.18), Transition::fold);
-    // The notes are labels: their colour is set again whenever the palette may have changed.
-    QPalette notesPalette = m_notes->palette();
-    notesPalette.setColor(QPalette::WindowText, Palette::secondary());
-    m_notes->setPalette(notesPalette);
 
     const std::optional<QString> problem = m_problem();
     const bool installing = m_model.isInstallingUpdate();
@@ -141,15 +139,6 @@ void UpdateLine::install() {
         return;
     }
     letRunOn(m_model.installUpdate());
-}
-
-void UpdateLine::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !m_refreshingPalette) {
-        m_refreshingPalette = true;
-        refresh();
-        m_refreshingPalette = false;
-    }
 }
 
 void UpdateLine::showEvent(QShowEvent* event) {

@@ -38,7 +38,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
@@ -53,7 +52,6 @@ private:
     QWidget* m_notesBox;
     NoteList* m_notes;
     PanelText* m_error;
-    bool m_refreshingPalette = false;
 };
 
 } // namespace vok

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
 #include "app/views/components/ClientSuggestions.h"
+#include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
@@ -44,12 +45,6 @@ protected:
         painter.drawPath(shape);
     }
 };
-
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
 
 } // namespace
 
@@ -111,12 +106,14 @@ NewProjectSheet::NewProjectSheet(AppModel& model, Add add, QWidget* parent)
     m_noticeTitle->setFont(uiFont(14.5, QFont::DemiBold));
     m_noticeDetail->setObjectName(QStringLiteral("noticeDetail"));
     m_noticeDetail->setFont(uiFont(12.5));
+    setInk(m_noticeDetail, &Palette::secondary);
     auto* explanation = new QLabel(QStringLiteral(
         "A number belongs to one project. Adding it again would rename that one for the whole "
         "studio. Close this and pick it from the list, or use a different number."));
     explanation->setObjectName(QStringLiteral("noticeExplanation"));
     explanation->setFont(uiFont(12.5));
     explanation->setWordWrap(true);
+    setInk(explanation, &Palette::secondary);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(m_noticeTitle);
@@ -131,6 +128,7 @@ NewProjectSheet::NewProjectSheet(AppModel& model, Add add, QWidget* parent)
 
     m_missing->setObjectName(QStringLiteral("missingLine"));
     m_missing->setFont(uiFont(12.5));
+    setInk(m_missing, &Palette::secondary);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
@@ -271,10 +269,6 @@ void NewProjectSheet::changeEvent(QEvent* event) {
 }
 
 void NewProjectSheet::applyColours() {
-    setTextColour(m_missing, Palette::secondary());
-    setTextColour(m_noticeDetail, Palette::secondary());
-    if (auto* explanation = findChild<QLabel*>(QStringLiteral("noticeExplanation")))
-        setTextColour(explanation, Palette::secondary());
     if (auto* symbol = findChild<QLabel*>(QStringLiteral("noticeSymbol")))
         symbol->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 17,
                                           Palette::waiting(), devicePixelRatioF()));

@@ -1,3 +1,4 @@
+#include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/PlainText.h"
 #include "app/views/components/Styles.h"
@@ -61,6 +62,20 @@ TEST(PaletteTest, ActionIsTheAccentColour) {
     palette.setColor(QPalette::Highlight, QColor(12, 34, 56));
     PaletteScope scope(palette);
     EXPECT_EQ(Palette::action(), QColor(12, 34, 56));
+}
+
+TEST(InkTest, TextTakesItsColourAgainAfterASwitchBetweenLightAndDark) {
+    QWidget inked;
+    auto* child = new QLabel(QStringLiteral("child"), &inked);
+    setInk(&inked, &Palette::tertiary);
+    NoteText note(QStringLiteral("a note"), 12);
+    for (const QPalette& palette : {Palette::darkPalette(), withWindow(QColor(250, 250, 250))}) {
+        PaletteScope scope(palette);
+        QApplication::processEvents();
+        EXPECT_EQ(inked.palette().color(QPalette::WindowText), Palette::tertiary());
+        EXPECT_EQ(child->palette().color(QPalette::WindowText), Palette::tertiary());
+        EXPECT_EQ(note.palette().color(QPalette::WindowText), Palette::secondary());
+    }
 }
 
 TEST(FieldButtonTest, TintFollowsStateAndDisabledShowsNone) {

@@ -3,6 +3,7 @@
 
 #include "AdministrationRegistry.h"
 #include "app/views/components/ClientSuggestions.h"
+#include "app/views/components/Palette.h"
 #include "app/views/panel/AddProjectForm.h"
 #include "app/views/panel/NumberTakenNotice.h"
 
@@ -73,6 +74,22 @@ TEST_F(AddProjectFormTest, SaysWhatIsStillNeededUntilTheFormIsComplete) {
         EXPECT_EQ(childNamed<QAbstractButton>(*form, "addButton")->isEnabled(), c.missing.isEmpty())
             << what;
     }
+}
+
+TEST_F(AddProjectFormTest, ItsQuietTextsFollowASwitchToDarkWhileItIsOpen) {
+    auto form = showForm();
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(Palette::darkPalette());
+    VirtualTime::drain();
+    const QColor missing =
+        childNamed<QLabel>(*form, "missingLine")->palette().color(QPalette::WindowText);
+    const QColor caption =
+        childNamed<QLabel>(*form, "suggestionsCaption")->palette().color(QPalette::WindowText);
+    const QColor secondary = Palette::secondary();
+    QApplication::setPalette(light);
+    EXPECT_EQ(missing, secondary);
+    EXPECT_EQ(caption, secondary);
+    EXPECT_NE(secondary, Palette::secondary());
 }
 
 TEST_F(AddProjectFormTest, GuessesFromTheSearchTextAndSuggestsANumber) {
