@@ -98,7 +98,7 @@ struct Books {
 
 // Runs the main thread's events until the worker's answer has landed.
 void finishLoads() {
-    SerialQueue::waitForAll();
+    SerialQueue::waitForLocalWork(600'000);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
