@@ -214,6 +214,20 @@ TEST_F(MainWindowTest, ProjectsSearchPromptReadsWholeWhileTheToolbarHasRoom) {
     EXPECT_LE(prompt, field->width() - 4) << field->width();
 }
 
+TEST_F(MainWindowTest, SettingsAndListPagesSitInOneReadingColumn) {
+    window().resize(1200, 800);
+    window().show();
+    for (const MainWindowSection section : {MainWindowSection::general, MainWindowSection::personal,
+                                            MainWindowSection::tasks, MainWindowSection::deleted}) {
+        const std::string name = Sections::id(section).toStdString();
+        model->setWindowSection(section);
+        VirtualTime::drain();
+        auto* column = window().screen()->findChild<QWidget*>(QStringLiteral("readingColumn"));
+        ASSERT_TRUE(column) << name;
+        EXPECT_EQ(column->width(), 680) << name;
+    }
+}
+
 // Hiding the screen that holds the focus hands it to the sidebar; that must neither pick a row
 // nor open a second screen inside the first change.
 TEST_F(MainWindowTest, HelpOpenedFromAFocusedControlIsTheOnlyScreen) {
