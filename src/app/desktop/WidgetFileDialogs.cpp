@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -49,6 +50,32 @@ void addMessage(QFileDialog& dialog, const QString& message) {
     for (const Placed& p : std::as_const(placed))
         grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
 }
+
+// Adds the message to Qt's widget dialog the first time it shows; a desktop chooser shows
+// the dialog only as an invisible stand-in without its widgets.
+class MessageWhenWidgetsShow final : public QObject {
+public:
+    MessageWhenWidgetsShow(QFileDialog& dialog, const QString& message)
+        : QObject(&dialog)
+        , m_dialog(dialog)
+        , m_message(message) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_added && watched == &m_dialog && event->type() == QEvent::Show &&
+            !m_dialog.testAttribute(Qt::WA_DontShowOnScreen) &&
+            m_dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            m_added = true;
+            addMessage(m_dialog, m_message);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QFileDialog& m_dialog;
+    QString m_message;
+    bool m_added = false;
+};
 
 // The question every save panel asks before a file is replaced, about the name that is
 // written: the panels themselves ask about the name typed, which may lack its type.
@@ -157,8 +184,10 @@ std::optional<QString> WidgetFileDialogs::run(QFileDialog& dialog, const Request
         dialog.setNameFilters(request.nameFilters);
     if (!request.acceptLabel.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
-    if (dialog.testOption(QFileDialog::DontUseNativeDialog))
-        addMessage(dialog, request.message);
+    // Asked for the desktop's chooser, Qt still shows its own dialog where the platform theme
+    // has none (qt6ct beside a portal): which one shows is known only once it does.
+    auto* message = new MessageWhenWidgetsShow(dialog, request.message);
+    dialog.installEventFilter(message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();

@@ -31,6 +31,9 @@ public:
     // is made. True when it asked for the theme.
     static bool preferPortalTheme();
 
+    // Tests stand in for the bus's answer.
+    void setDesktopChooserForTests(bool answers) { *m_desktopChooser = answers; }
+
 private:
     std::optional<QString> run(QFileDialog& dialog, const Request& request);
 

@@ -124,8 +124,74 @@ QString withoutSeconds(QString format) {
     return format.trimmed();
 }
 
+namespace {
+
+// ICU's pattern as a Qt display format; empty where it holds a field Qt has no match for
+// (day periods such as "in the morning", hours counted from 0 to 11).
+QString qtTimeFormat(const QString& pattern) {
+    QString out;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern[i];
+        if (c == u'\'') {
+            // A quoted literal, quotes and all: Qt reads the same quoting.
+            qsizetype end = i + 1;
+            while (end < pattern.size() && pattern[end] != u'\'')
+                ++end;
+            out += pattern.mid(i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
+        i += run;
+        if (c == u'h' || c == u'H')
+            out += QString(run > 1 ? 2 : 1, c);
+        else if (c == u'm')
+            out += QStringLiteral("mm");
+        else if (c == u'a')
+            out += QStringLiteral("Ap"); // the locale's own AM/PM text
+        else if (c.isLetter())
+            return {};
+        else
+            out += QString(run, c);
+    }
+    return out;
+}
+
+// The pattern ICU picks for hours and minutes in the locale's own clock ("jmm").
+QString icuHoursAndMinutes(const QLocale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    UDateTimePatternGenerator* generator = udatpg_open(icuLocaleId(locale).constData(), &status);
+    if (U_FAILURE(status))
+        return {};
+    UChar pattern[64];
+    const int32_t length =
+        udatpg_getBestPattern(generator, u"jmm", -1, pattern, int32_t(std::size(pattern)), &status);
+    udatpg_close(generator);
+    if (U_FAILURE(status))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(pattern), length);
+}
+
+} // namespace
+
 QString hoursAndMinutesFormat(const QLocale& locale) {
-    return withoutSeconds(locale.timeFormat(QLocale::ShortFormat));
+    // The same layout as every other time the program shows through ICU: Qt's own short
+    // format can differ from it ("08:45" beside "8:45 AM").
+    thread_local QHash<QString, QString> cache;
+    // bcp47Name() drops likely subtags: "en" stands for both C and en_US.
+    const QString key = locale.name() + u'|' + locale.bcp47Name();
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        // The C locale keeps its 24-hour clock; ICU would read it as American English.
+        QString format =
+            locale.language() == QLocale::C ? QString() : qtTimeFormat(icuHoursAndMinutes(locale));
+        if (format.isEmpty())
+            format = withoutSeconds(locale.timeFormat(QLocale::ShortFormat));
+        found = cache.insert(key, format);
+    }
+    return *found;
 }
 
 QString hoursAndMinutes(QTime time, const QLocale& locale) {

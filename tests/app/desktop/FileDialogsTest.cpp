@@ -207,6 +207,8 @@ TEST_F(FileDialogsTest, ASaveAsksAboutTheFileWrittenBeforeReplacingIt) {
     }
 }
 
+// Where a portal answers, Qt still shows its own dialog when the platform theme has none, as
+// here offscreen and under qt6ct: it says why all the same.
 TEST_F(FileDialogsTest, TheFolderPanelSaysWhyAndConfirmsWithUseFolder) {
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Studio")));
@@ -214,16 +216,20 @@ TEST_F(FileDialogsTest, TheFolderPanelSaysWhyAndConfirmsWithUseFolder) {
     const QString message =
         QStringLiteral("Vok will keep its files in a hidden \u201c.vok\u201d folder inside "
                        "whatever you pick.");
-    auto seen = std::make_shared<Seen>();
-    atThePanel(seen, [&](QFileDialog& dialog) { typeAndConfirm(dialog, studio); });
-    const std::optional<QString> path =
-        dialogs.chooseFolder({.title = QStringLiteral("Choose the shared folder on the NAS"),
-                              .directory = folder.path(),
-                              .message = message,
-                              .acceptLabel = QStringLiteral("Use Folder")});
-    EXPECT_EQ(path, studio);
-    EXPECT_EQ(seen->acceptLabel, QStringLiteral("Use Folder"));
-    EXPECT_EQ(seen->message, message);
+    for (const bool portal : {false, true}) {
+        SCOPED_TRACE(portal ? "beside a portal" : "without a portal");
+        dialogs.setDesktopChooserForTests(portal);
+        auto seen = std::make_shared<Seen>();
+        atThePanel(seen, [&](QFileDialog& dialog) { typeAndConfirm(dialog, studio); });
+        const std::optional<QString> path =
+            dialogs.chooseFolder({.title = QStringLiteral("Choose the shared folder on the NAS"),
+                                  .directory = folder.path(),
+                                  .message = message,
+                                  .acceptLabel = QStringLiteral("Use Folder")});
+        EXPECT_EQ(path, studio);
+        EXPECT_EQ(seen->acceptLabel, QStringLiteral("Use Folder"));
+        EXPECT_EQ(seen->message, message);
+    }
 }
 
 TEST_F(FileDialogsTest, TheOpenPanelOffersVokFilesAndCancellingGivesNothing) {

@@ -37,4 +37,26 @@ TEST(DateText, aTimeOfDayShowsHoursAndMinutesInEveryLocale) {
     }
 }
 
+// Fields and texts that show a time use the same layout as the times ICU writes beside them.
+TEST(DateText, hoursAndMinutesMatchTheLocalesOtherTimes) {
+    const QTimeZone utc = QTimeZone::utc();
+    const Instant quarterToNine = 1'772'613'900; // 4 Mar 2026 08:45 UTC
+    const QLocale locales[] = {
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::English, QLocale::Australia),
+        QLocale(QLocale::English, QLocale::India),
+        QLocale(QLocale::English, QLocale::Canada),
+        QLocale(QLocale::Spanish, QLocale::UnitedStates),
+        QLocale(QLocale::Dutch, QLocale::Netherlands),
+        QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::Korean, QLocale::SouthKorea),
+        QLocale(QLocale::Greek, QLocale::Greece),
+    };
+    for (const QLocale& locale : locales) {
+        const QString icu = dateFromSkeleton(quarterToNine, u"jmm", locale, utc);
+        EXPECT_EQ(hoursAndMinutes(QTime(8, 45), locale), icu) << locale.name().toStdString();
+    }
+}
+
 } // namespace vok

@@ -2,6 +2,7 @@
 
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/ScreenRoom.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -33,6 +34,7 @@ ProjectEditor::ProjectEditor(const Project& project, Save save, QWidget* parent)
     setObjectName(QStringLiteral("projectEditor"));
     setWindowTitle(QStringLiteral("Edit project"));
     setWindowModality(Qt::WindowModal);
+    keepOnScreen(this);
     setFixedWidth(400);
 
     m_name->setObjectName(QStringLiteral("nameField"));

@@ -44,6 +44,14 @@ SearchField::SearchField(const Options& options, QWidget* parent)
     applyColours();
 }
 
+int SearchField::wholePromptWidth() const {
+    // The line edit keeps a few pixels around its text for the cursor and its inner margins.
+    constexpr int kFieldMargins = 8;
+    const int beside = sizeHint().width() - m_field->sizeHint().width();
+    return beside + kFieldMargins +
+           m_field->fontMetrics().horizontalAdvance(m_field->placeholderText());
+}
+
 void SearchField::addTrailing(QWidget* widget) {
     m_row->addWidget(widget);
 }

@@ -36,6 +36,8 @@ public:
 
     QLineEdit* field() const { return m_field; }
     QToolButton* clearButton() const { return m_clear; }
+    // The box's width that shows the whole prompt.
+    int wholePromptWidth() const;
     // Puts `widget` after the clear button, inside the box.
     void addTrailing(QWidget* widget);
 

@@ -1,5 +1,7 @@
 #include "app/views/components/WindowFront.h"
 
+#include "app/views/components/ScreenRoom.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -35,7 +37,7 @@ void centre(QWidget& window) {
     if (!screen)
         return;
     QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(availableRoom(*screen).center());
     window.move(frame.topLeft());
 }
 
@@ -55,8 +57,10 @@ WindowFront& WindowFront::of(QWidget& window) {
 }
 
 void WindowFront::watch(QWidget* window) {
-    if (window)
-        of(*window);
+    if (!window)
+        return;
+    of(*window);
+    keepOnScreen(window);
 }
 
 void WindowFront::bring(QWidget* window) {

@@ -20,7 +20,8 @@ public:
     static constexpr int thirdAttemptMs = 600;
 
     // The first time `window` is shown after this (by bring() or otherwise) it is centred on
-    // the screen under the pointer. Watching a window again changes nothing.
+    // the screen under the pointer, and after any change of size it is kept inside the
+    // screen's available room. Watching a window again changes nothing.
     static void watch(QWidget* window);
 
     // Watches `window` and fronts it at once, and again after 250 and 600 ms unless by then it

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace vok {
 
 namespace {
@@ -20,6 +22,19 @@ constexpr double innerSpacing = 5;
 constexpr double swatch = 9;
 // A long client name gives way before it pushes the others out of sight.
 constexpr double longestName = 220;
+
+// The widest any one of `widths` may be so that together they take at most `room`: the
+// narrow ones keep their width, the wide ones share the rest alike.
+double sharedCap(QList<double> widths, double room) {
+    std::sort(widths.begin(), widths.end());
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        const double share = room / double(widths.size() - i);
+        if (widths[i] > share)
+            return share;
+        room -= widths[i];
+    }
+    return longestName;
+}
 
 } // namespace
 
@@ -59,10 +74,24 @@ void CalendarLegend::paintEvent(QPaintEvent*) {
     const QColor primary = Palette::primary();
     const QColor tertiary = Palette::tertiary();
 
+    // The rest's text is whole, so its room comes first; the names share what is left.
+    const double restAdvance = m_rest ? nameMetrics.horizontalAdvance(m_rest->text) : 0;
+    const double clientsRight = m_rest ? right - restAdvance - legendItemSpacing : right;
+    const qsizetype listed = std::min(m_clients.size(), CalendarLayout::legendListed);
+    QList<double> nameWidths;
+    double fixedParts = 0;
+    for (qsizetype i = 0; i < listed; ++i) {
+        nameWidths.append(std::min(longestName, nameMetrics.horizontalAdvance(m_clients[i].name)));
+        fixedParts += swatch + 2 * innerSpacing +
+                      totalMetrics.horizontalAdvance(coarseString(m_clients[i].total)) +
+                      (i + 1 < listed ? legendItemSpacing : 0);
+    }
+    const double nameCap =
+        sharedCap(nameWidths, std::max(clientsRight - legendPadding - fixedParts, 0.0));
+
     double x = legendPadding;
     m_clientRects.clear();
-    const qsizetype listed = std::min(m_clients.size(), CalendarLayout::legendListed);
-    for (qsizetype i = 0; i < listed && x < right; ++i) {
+    for (qsizetype i = 0; i < listed && x < clientsRight; ++i) {
         const CalendarLayout::LegendClient& client = m_clients[i];
         const double left = x;
         painter.setPen(Qt::NoPen);
@@ -70,20 +99,22 @@ void CalendarLegend::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(x, (line - swatch) / 2, swatch, swatch), 2, 2);
         x += swatch + innerSpacing;
 
-        const QString name =
-            nameMetrics.elidedText(client.name, Qt::ElideRight, std::min(longestName, right - x));
+        // A hair of slack so a name measured to fit is not elided by rounding.
+        const QString name = nameMetrics.elidedText(client.name, Qt::ElideRight,
+                                                    std::min(nameWidths[i], nameCap) + 0.5);
         painter.setFont(nameFont);
         painter.setPen(primary);
-        painter.drawText(QRectF(x, 0, right - x, line), Qt::AlignLeft | Qt::AlignVCenter, name);
+        painter.drawText(QRectF(x, 0, std::max(clientsRight - x, 0.0), line),
+                         Qt::AlignLeft | Qt::AlignVCenter, name);
         x += nameMetrics.horizontalAdvance(name) + innerSpacing;
 
         const QString total = coarseString(client.total);
         painter.setFont(totalFont);
         painter.setPen(tertiary);
-        painter.drawText(QRectF(x, 0, std::max(right - x, 0.0), line),
+        painter.drawText(QRectF(x, 0, std::max(clientsRight - x, 0.0), line),
                          Qt::AlignLeft | Qt::AlignVCenter, total);
         x += totalMetrics.horizontalAdvance(total);
-        m_clientRects.append(QRectF(left, 0, std::min(x, right) - left, line));
+        m_clientRects.append(QRectF(left, 0, std::min(x, clientsRight) - left, line));
         x += legendItemSpacing;
     }
 
@@ -91,10 +122,9 @@ void CalendarLegend::paintEvent(QPaintEvent*) {
     if (m_rest && x < right) {
         painter.setFont(nameFont);
         painter.setPen(tertiary);
-        const double advance = nameMetrics.horizontalAdvance(m_rest->text);
-        m_restRect = QRectF(x, 0, std::min(advance, right - x), line);
+        m_restRect = QRectF(x, 0, std::min(restAdvance, right - x), line);
         painter.drawText(m_restRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(m_rest->text, Qt::ElideRight, right - x));
+                         nameMetrics.elidedText(m_rest->text, Qt::ElideRight, right - x + 0.5));
     }
 }
 

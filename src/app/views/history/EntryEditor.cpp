@@ -4,6 +4,7 @@
 #include "app/model/LetRunOn.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/ScreenRoom.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/history/EditorDraft.h"
@@ -603,6 +604,7 @@ EntryEditor* openEntryEditor(AppModel& model, const TimeEntry& entry, QWidget* p
         parent);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowModality(Qt::WindowModal);
+    keepOnScreen(editor);
     editor->open();
     return editor;
 }

@@ -4,6 +4,7 @@
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
+#include "app/views/components/ScreenRoom.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/settings/StudioCard.h"
@@ -102,6 +103,7 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
     setObjectName(QStringLiteral("administrationEditor"));
     setWindowTitle(title(administration));
     setWindowModality(Qt::WindowModal);
+    keepOnScreen(this);
     setFixedWidth(480);
     setFont(uiFont(14.5));
 
@@ -287,8 +289,8 @@ void AdministrationEditor::fitHeight() {
     // What the sheet holds besides the middle, with the window's frame: heading, buttons.
     constexpr int kChrome = 190;
     constexpr int kLeast = 420;
-    const QScreen* shown = screen();
-    const int room = shown ? shown->availableGeometry().height() - kChrome : kLeast;
+    const QRect available = availableRoom(*this);
+    const int room = available.isEmpty() ? kLeast : available.height() - kChrome;
     QWidget* body = m_scroll->widget();
     const int width = m_scroll->viewport()->width();
     const int wanted = body->hasHeightForWidth() && width > 0 ? body->heightForWidth(width)

@@ -50,8 +50,7 @@ DeletedSettings::DeletedSettings(AppModel& model, QWidget* parent)
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("deletedPage"));
     settingsScreen(page);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 20, 28, 28);
+    QVBoxLayout* column = readingColumn(page);
     column->setSpacing(16);
     column->addWidget(new SettingsHeader(
         QStringLiteral("Deleted"), QStringLiteral("Sessions you deleted are hidden, not destroyed. "

@@ -2,6 +2,7 @@
 
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/ScreenRoom.h"
 #include "app/views/settings/AdministrationSettings.h"
 
 #include <QEvent>
@@ -61,6 +62,7 @@ ClearAdministrationSheet::ClearAdministrationSheet(const Administration& adminis
     const QString name = emptyingConfirmation(administration);
     setWindowTitle(QStringLiteral("Empty %1").arg(name));
     setWindowModality(Qt::WindowModal);
+    keepOnScreen(this);
     setFixedWidth(460);
 
     auto* warning =

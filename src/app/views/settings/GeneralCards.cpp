@@ -29,6 +29,21 @@ void fillWithScrollingPage(QWidget* owner, QWidget* page, const QString& name) {
     outer->addWidget(scroll);
 }
 
+QVBoxLayout* readingColumn(QWidget* page) {
+    auto* centred = new QHBoxLayout(page);
+    centred->setContentsMargins(28, 20, 28, 28);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("readingColumn"));
+    // Lines of text longer than this are hard to follow across the pane.
+    holder->setMaximumWidth(680);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(0);
+    centred->addWidget(holder, 1);
+    centred->addStretch(0);
+    return column;
+}
+
 QVBoxLayout* settingsPageColumn(Screen* screen) {
     settingsScreen(screen);
     auto* outer = new QVBoxLayout(screen);
@@ -45,17 +60,8 @@ QVBoxLayout* settingsPageColumn(Screen* screen) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("pageContent"));
     content->setAutoFillBackground(false);
-    auto* centred = new QHBoxLayout(content);
-    centred->setContentsMargins(28, 20, 28, 28);
-    auto* holder = new QWidget;
-    // Lines of text longer than this are hard to follow across the pane.
-    holder->setMaximumWidth(680);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = readingColumn(content);
     column->setSpacing(14);
-    centred->addStretch(0);
-    centred->addWidget(holder, 1);
-    centred->addStretch(0);
     scroll->setWidget(content);
     outer->addWidget(scroll);
     return column;

@@ -25,6 +25,10 @@ class Screen;
 // material shows through both.
 void fillWithScrollingPage(QWidget* owner, QWidget* page, const QString& name);
 
+// Lays `page` out as the settings pages' column: as wide as reads well, centred, with the
+// pages' margins. Returns the column.
+QVBoxLayout* readingColumn(QWidget* page);
+
 // Makes `screen` a settings page: a scrolling column, as wide as reads well, centred in the
 // pane. Returns the column the cards go in.
 QVBoxLayout* settingsPageColumn(Screen* screen);

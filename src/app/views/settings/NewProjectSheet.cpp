@@ -7,6 +7,7 @@
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
+#include "app/views/components/ScreenRoom.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Symbols.h"
 #include "model/ClientName.h"
@@ -64,6 +65,7 @@ NewProjectSheet::NewProjectSheet(AppModel& model, Add add, QWidget* parent)
     setObjectName(QStringLiteral("newProjectSheet"));
     setWindowTitle(QStringLiteral("New project"));
     setWindowModality(Qt::WindowModal);
+    keepOnScreen(this);
     setFixedWidth(460);
     setFont(uiFont(14.5));
 

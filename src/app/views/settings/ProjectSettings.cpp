@@ -28,7 +28,9 @@
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QToolButton>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vok {
 
@@ -129,14 +131,16 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
                          .font = QApplication::font("QLineEdit")});
     // It gives up room first, so the filter never lies over it in a narrow window.
     search->setMinimumWidth(140);
-    search->setMaximumWidth(300);
+    search->setMaximumWidth(std::max(300, search->wholePromptWidth()));
     m_search = search->field();
     connect(m_search, &QLineEdit::textChanged, search->clearButton(),
             [clear = search->clearButton()](const QString& text) {
                 clear->setVisible(!text.isEmpty());
             });
     connect(search->clearButton(), &QAbstractButton::clicked, m_search, &QLineEdit::clear);
-    row->addWidget(search, 1);
+    // The search takes the room first, up to its whole prompt; the gap before the add button
+    // gets what is left.
+    row->addWidget(search, 100);
     row->addStretch(0);
 
     auto* segments = new QWidget;

@@ -73,8 +73,7 @@ TaskSettings::TaskSettings(AppModel& model, QWidget* parent)
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tasksPage"));
     settingsScreen(page);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 20, 28, 28);
+    QVBoxLayout* column = readingColumn(page);
     column->setSpacing(16);
     m_headerSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_headerSlot);

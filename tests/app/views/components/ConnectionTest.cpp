@@ -225,7 +225,7 @@ TEST_F(ConnectionTest, TheExplanationSaysWhatIsWrongAndOffersWhatHelps) {
              books.setLastSharedAt(kWednesdayMorning);
          },
          "Connected to the studio folder",
-         {"In step with 1 other computer." + inStep, "Last checked 11:00 AM."},
+         {"In step with 1 other computer." + inStep, QStringLiteral("Last checked 11:00\u202FAM.")},
          studioButtons},
         {"three others",
          true,

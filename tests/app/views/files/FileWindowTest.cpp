@@ -1,6 +1,7 @@
 #include "Settle.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/PlainText.h"
+#include "app/views/components/WindowFront.h"
 #include "app/views/files/FileTexts.h"
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
@@ -8,6 +9,7 @@
 #include "app/views/main/Welcome.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/ScreenRooms.h"
 #include "AdministrationRegistry.h"
 #include "model/ModelHarness.h"
 
@@ -381,6 +383,56 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
 
 // The review and the invitation: a screen reader meets no picture or painted text that says
 // nothing.
+// The window is hidden after each file and shown again, where it was, for the next one.
+TEST_F(FileWindowTest, EachFileShowsTheWholeWindowOnTheScreen) {
+    const Project facade = fileProject("2026-014", "Facade");
+    StudioInvite invite;
+    invite.name = QStringLiteral("Atelier");
+    invite.folderPath = folder.filePath(QStringLiteral("share"));
+    invite.volumeAddress = QStringLiteral("smb://nas/share");
+    invite.invitedBy = QStringLiteral("Anna");
+    invite.createdAt = kWednesdayMorning;
+    const QString invitePath = folder.filePath(QStringLiteral("invite.vok"));
+    QFile out(invitePath);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(invite.encoded());
+    out.close();
+
+    for (const LaptopRoom& laptop : kLaptopRooms) {
+        SCOPED_TRACE(laptop.name);
+        const AvailableRoomScope scope(laptop.room);
+        openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
+        VokFile window(*model);
+        WindowFront::watch(&window);
+        window.show();
+        const auto liesInside = [&](const char* defaultButton) {
+            VirtualTime::drain();
+            EXPECT_TRUE(laptop.room.contains(window.frameGeometry()))
+                << rectText(window.frameGeometry());
+            const auto* button = child<QPushButton>(window, defaultButton);
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(laptop.room.contains(globalRect(*button))) << rectText(globalRect(*button));
+        };
+        {
+            SCOPED_TRACE("import review");
+            liesInside("addButton");
+        }
+        QTest::mouseClick(child<QPushButton>(window, "cancelButton"), Qt::LeftButton);
+        window.hide();
+        open(invitePath);
+        hangBelow(window, laptop.room, 29);
+        window.show();
+        {
+            SCOPED_TRACE("invitation");
+            ASSERT_TRUE(qobject_cast<JoinStudio*>(window.screen()));
+            liesInside("joinButton");
+            EXPECT_TRUE(vok::testing::settleWorkers());
+            liesInside("joinButton");
+        }
+        QTest::mouseClick(child<QPushButton>(window, "notNowButton"), Qt::LeftButton);
+    }
+}
+
 TEST_F(FileWindowTest, NeitherWindowHasAPartThatSaysNothing) {
     const Project facade = fileProject("2026-014", "Facade");
     openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});

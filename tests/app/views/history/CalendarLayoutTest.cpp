@@ -4,9 +4,13 @@
 
 #include "app/views/components/Palette.h"
 #include "app/views/history/CalendarLayout.h"
+#include "app/views/history/CalendarLegend.h"
 #include "model/ProjectColour.h"
 
+#include <QFontMetricsF>
 #include <gmock/gmock.h>
+
+#include <cmath>
 
 namespace vok::testing {
 namespace {
@@ -382,6 +386,32 @@ TEST(CalendarLegendClients, ListsFiveAndSumsTheRest) {
     ASSERT_TRUE(eight);
     EXPECT_EQ(eight->text, QStringLiteral("+3 more · 2h 39m"));
     EXPECT_EQ(eight->tooltip, QStringLiteral("F: 54m\nG: 53m\nH: 52m"));
+}
+
+TEST(CalendarLegendClients, TheRestReadsWholeAndLongNamesGiveWay) {
+    QList<TimeEntry> entries;
+    for (int hour = 1; hour <= 7; ++hour)
+        entries.append(
+            session(march(3, hour), march(3, hour) + 3600 - hour * 60,
+                    QStringLiteral("Client %1 with a very long registered name").arg(hour)));
+    for (const int width : {620, 900}) {
+        SCOPED_TRACE(width);
+        CalendarLegend legend;
+        // Sized while hidden: the entries show it.
+        legend.resize(width, legend.sizeHint().height());
+        legend.setEntries(entries, march(4));
+        legend.grab();
+        const QList<PaintedItem> items = legend.paintedItems();
+        ASSERT_EQ(items.size(), 6);
+        const QRect rest = items.last().rect;
+        ASSERT_TRUE(legend.rest());
+        const int whole =
+            int(std::ceil(QFontMetricsF(uiFont(11)).horizontalAdvance(legend.rest()->text)));
+        EXPECT_GE(rest.width(), whole - 1) << rest.width();
+        EXPECT_LE(rest.right(), width);
+        for (qsizetype i = 0; i < 5; ++i)
+            EXPECT_GT(items[i].rect.width(), 0) << i;
+    }
 }
 
 TEST(CalendarLegendClients, AClientTakesTheColourOfItsLastSessionAndRunningTimeCounts) {

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
@@ -198,6 +199,33 @@ TEST_F(MainWindowTest, AScreenThatOpensAnotherSectionOutlivesItsHandler) {
     EXPECT_FALSE(help->property("accented").toBool());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window().findChildren<Screen*>().size(), 1);
+}
+
+TEST_F(MainWindowTest, ProjectsSearchPromptReadsWholeWhileTheToolbarHasRoom) {
+    window().resize(1200, 800);
+    window().show();
+    model->setWindowSection(MainWindowSection::projects);
+    auto* toolbar = window().findChild<QWidget*>(QStringLiteral("projectsToolbar"));
+    ASSERT_TRUE(toolbar);
+    auto* field = toolbar->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    const int prompt = field->fontMetrics().horizontalAdvance(field->placeholderText());
+    // Within the field's own inner margins.
+    EXPECT_LE(prompt, field->width() - 4) << field->width();
+}
+
+TEST_F(MainWindowTest, SettingsAndListPagesSitInOneReadingColumn) {
+    window().resize(1200, 800);
+    window().show();
+    for (const MainWindowSection section : {MainWindowSection::general, MainWindowSection::personal,
+                                            MainWindowSection::tasks, MainWindowSection::deleted}) {
+        const std::string name = Sections::id(section).toStdString();
+        model->setWindowSection(section);
+        VirtualTime::drain();
+        auto* column = window().screen()->findChild<QWidget*>(QStringLiteral("readingColumn"));
+        ASSERT_TRUE(column) << name;
+        EXPECT_EQ(column->width(), 680) << name;
+    }
 }
 
 // Hiding the screen that holds the focus hands it to the sidebar; that must neither pick a row

@@ -2,6 +2,7 @@
 #include "app/views/settings/AdministrationEditor.h"
 #include "app/views/settings/EmptyingSheet.h"
 
+#include "../components/ScreenRooms.h"
 #include "StudioHarness.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/SettingsBlocks.h"
@@ -481,6 +482,21 @@ TEST_F(AdministrationEditorTest, SwitchingNumberingOffForgetsTheSchemeOnlyWhenSa
     child<QPushButton>(editor, "saveButton")->click();
     ASSERT_TRUE(saved.has_value());
     EXPECT_TRUE(saved->numbering.isOpen());
+}
+
+TEST_F(AdministrationEditorTest, SwitchingNumberingOnKeepsTheSheetAndSaveOnTheScreen) {
+    for (const LaptopRoom& laptop : kLaptopRooms) {
+        SCOPED_TRACE(laptop.name);
+        const AvailableRoomScope scope(laptop.room);
+        AdministrationEditor editor(newAdministration(), [](const Administration&) {});
+        editor.show();
+        hangBelow(editor, laptop.room, 0);
+        child<QCheckBox>(editor, "automaticToggle")->click();
+        ASSERT_TRUE(child<QWidget>(editor, "numbering")->isVisible());
+        EXPECT_TRUE(laptop.room.contains(editor.frameGeometry()))
+            << rectText(editor.frameGeometry());
+        EXPECT_TRUE(laptop.room.contains(globalRect(*child<QPushButton>(editor, "saveButton"))));
+    }
 }
 
 } // namespace
