@@ -707,6 +707,8 @@ private:
     // Waits for the switches under way to end. False when the model went or the last switch
     // was refused, so that the books being left are still open: nothing may start in them.
     QCoro::Task<bool> switchesEnded();
+    // The books open once the switches under way have ended.
+    Administration booksOpenOnceSwitched() const;
     bool m_switching = false;
     bool m_switchRefused = false;
     // Those waiting in switchesEnded().
