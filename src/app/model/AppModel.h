@@ -216,7 +216,8 @@ public:
     QCoro::Task<> saveTaskList(bool isEnabled, QStringList tasks);
     // The task a session started now gets.
     QString taskForNextSession() const;
-    // The next number of the administration's scheme; none when numbers are typed by hand.
+    // The next number of the administration's scheme; none when numbers are typed by hand or
+    // the projects cannot be read (the status says why).
     QCoro::Task<std::optional<QString>> suggestedProjectNumber();
     // The active, numbered projects of any administration, for picking one in the session
     // editor; empty when its books cannot be read. Opens and reads them on a worker.
