@@ -557,7 +557,8 @@ private:
     void reportFailure(const QString& what, const QString& reason);
     // The same for a tracker operation that returned false: its reason is in loadError().
     void reportTrackerFailure(const Tracker& tracker, const QString& what);
-    // A write the store took ends the shown error, unless the reload after it failed.
+    // A write the store took ends the shown error, and the failure message that said it,
+    // unless the reload after it failed.
     void storeTookWrite();
     // A failed store call of the tracker's own, such as a reload, shows until a write succeeds.
     void followTrackerError(const Tracker* tracker);

@@ -212,6 +212,8 @@ TEST_F(StoreFailuresTest, AProjectOrTaskWriteTheStoreRefusesSaysWhyUntilOneSucce
         refuseListWrites(*model.store(), false);
         row.act(books);
         EXPECT_EQ(model.storeError(), std::nullopt);
+        // The refusal is not left showing beside what the retry did.
+        EXPECT_TRUE(!model.status() || model.status()->text != said);
         EXPECT_TRUE(model.store()->projects(true) != projectsBefore ||
                     model.taskList() != tasksBefore);
     }
