@@ -8,6 +8,7 @@
 #include "support/Uuid.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vok {
 
@@ -191,33 +192,55 @@ bool Tracker::pause(Instant at) {
     entry.pause(std::max(at, entry.startedAt));
     if (at >= entry.startedAt)
         return persistCurrent(entry);
-
     // Away since before midnight: the split wrote that time down as work on the closed days.
+    const SplitDaysShortened days = shortenSplitDays(at, std::numeric_limits<Instant>::infinity());
+    return saveShortened(entry, days);
+}
+
+bool Tracker::takeOff(Instant from, double seconds) {
+    if (!m_current)
+        return true;
+    const SplitDaysShortened days = shortenSplitDays(from, from + seconds);
+    TimeEntry entry = *m_current;
+    entry.pausedSeconds += std::max(0.0, seconds - days.seconds);
+    return saveShortened(entry, days);
+}
+
+Tracker::SplitDaysShortened Tracker::shortenSplitDays(Instant from, Instant to) const {
     const Instant now = Clock::now();
-    QList<TimeEntry> shortened;
-    QList<TimeEntry> gone;
+    SplitDaysShortened days;
     for (const TimeEntry& part : splitParts()) {
-        if (!part.endedAt || *part.endedAt <= at)
+        if (!part.endedAt)
             continue;
+        const double away = std::min(*part.endedAt, to) - std::max(from, part.startedAt);
+        if (away <= 0)
+            continue;
+        days.seconds += away;
         TimeEntry less = part;
-        less.pausedSeconds += *part.endedAt - std::max(at, part.startedAt);
+        less.pausedSeconds += away;
         less.updatedAt = now;
         less.uploadedAt.reset(); // its timesheet is handed in again
         if (less.isTooShortToKeep())
-            gone.append(part);
+            days.gone.append(part);
         else
-            shortened.append(less);
+            days.shortened.append(less);
     }
+    return days;
+}
+
+bool Tracker::saveShortened(const TimeEntry& entry, const SplitDaysShortened& days) {
+    if (days.gone.isEmpty() && days.shortened.isEmpty())
+        return persistCurrent(entry);
     try {
         m_store->transaction([&] {
-            for (const TimeEntry& part : std::as_const(gone)) {
+            for (const TimeEntry& part : days.gone) {
                 // One handed in is deleted, so that its timesheet drops it.
                 if (part.uploadedAt)
                     m_store->deleteEntry(part.id);
                 else
                     m_store->purge(part.id);
             }
-            for (const TimeEntry& part : std::as_const(shortened))
+            for (const TimeEntry& part : days.shortened)
                 m_store->save(part);
             m_store->save(entry);
         });
@@ -225,7 +248,7 @@ bool Tracker::pause(Instant at) {
         fail(error);
         return false;
     }
-    for (const TimeEntry& part : std::as_const(gone))
+    for (const TimeEntry& part : days.gone)
         m_splitParts.removeAll(part.id);
     setCurrent(entry);
     reload();

@@ -111,6 +111,10 @@ public:
     // start, when the midnight split cut it off earlier days, takes the time from then off
     // those days too; a day left with under a minute goes.
     bool pause(Instant at);
+    // Takes an away period that the session ran through off it as a pause; the part before
+    // its start comes off the days the midnight split cut off it, a day left with under a
+    // minute going.
+    bool takeOff(Instant from, double seconds);
     bool resume();
     bool togglePause();
     // Cuts the current session at the first midnight it crossed; returns the closed part.
@@ -141,6 +145,15 @@ private:
     Calendar calendar() const;
     std::optional<TimeEntry> startSession(TimeEntry entry, const std::optional<Project>& project);
     bool persistCurrent(const TimeEntry& entry);
+    // The split-off days with [from, to) taken off them as a pause.
+    struct SplitDaysShortened {
+        QList<TimeEntry> shortened;
+        QList<TimeEntry> gone;
+        double seconds = 0; // taken off them all
+    };
+    SplitDaysShortened shortenSplitDays(Instant from, Instant to) const;
+    // Saves the current session with the shortened days in one transaction.
+    bool saveShortened(const TimeEntry& entry, const SplitDaysShortened& days);
     void updateTicker();
     void tick();
 

@@ -152,8 +152,13 @@ void AppModel::reportTrackerFailure(const Tracker& tracker, const QString& what)
 }
 
 void AppModel::storeTookWrite() {
-    if (!m_tracker->loadError())
-        setStoreError(std::nullopt);
+    if (m_tracker->loadError())
+        return;
+    // The refusal still shown is untrue now that a write went through.
+    if (m_storeError && m_status && m_status->kind == StatusMessage::Kind::failure &&
+        m_status->text == *m_storeError)
+        setStatus(std::nullopt);
+    setStoreError(std::nullopt);
 }
 
 void AppModel::followTrackerError(const Tracker* tracker) {

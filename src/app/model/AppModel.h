@@ -216,7 +216,8 @@ public:
     QCoro::Task<> saveTaskList(bool isEnabled, QStringList tasks);
     // The task a session started now gets.
     QString taskForNextSession() const;
-    // The next number of the administration's scheme; none when numbers are typed by hand.
+    // The next number of the administration's scheme; none when numbers are typed by hand or
+    // the projects cannot be read (the status says why).
     QCoro::Task<std::optional<QString>> suggestedProjectNumber();
     // The active, numbered projects of any administration, for picking one in the session
     // editor; empty when its books cannot be read. Opens and reads them on a worker.
@@ -556,7 +557,8 @@ private:
     void reportFailure(const QString& what, const QString& reason);
     // The same for a tracker operation that returned false: its reason is in loadError().
     void reportTrackerFailure(const Tracker& tracker, const QString& what);
-    // A write the store took ends the shown error, unless the reload after it failed.
+    // A write the store took ends the shown error, and the failure message that said it,
+    // unless the reload after it failed.
     void storeTookWrite();
     // A failed store call of the tracker's own, such as a reload, shows until a write succeeds.
     void followTrackerError(const Tracker* tracker);
@@ -707,6 +709,8 @@ private:
     // Waits for the switches under way to end. False when the model went or the last switch
     // was refused, so that the books being left are still open: nothing may start in them.
     QCoro::Task<bool> switchesEnded();
+    // The books open once the switches under way have ended.
+    Administration booksOpenOnceSwitched() const;
     bool m_switching = false;
     bool m_switchRefused = false;
     // Those waiting in switchesEnded().

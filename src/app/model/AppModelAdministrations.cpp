@@ -217,24 +217,52 @@ void AppModel::resetBooksState() {
     setStudioQuery(QString());
 }
 
+Administration AppModel::booksOpenOnceSwitched() const {
+    return m_wantedSwitch  ? m_wantedSwitch->target
+           : m_switchingTo ? *m_switchingTo
+                           : m_administration;
+}
+
 QCoro::Task<> AppModel::removeAdministration(Administration removed) {
     if (m_administrations.size() < 2 || removed.isDefault())
         co_return;
     QPointer<AppModel> self(this);
-    QList<Administration> list = m_administrations;
-    list.removeIf([&](const Administration& a) { return a.id == removed.id; });
-    setAdministrations(list);
-    AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
-    AdministrationRegistry::forgetSettings(removed.id, *m_defaults);
-    // The books open once the switches under way have ended must not be the removed ones.
-    const Administration endsOn = m_wantedSwitch  ? m_wantedSwitch->target
-                                  : m_switchingTo ? *m_switchingTo
-                                                  : m_administration;
-    if (endsOn.id == removed.id && !list.isEmpty()) {
-        co_await switchBooks(list.first());
+    const auto isRemoved = [&](const Administration& a) { return a.id == removed.id; };
+    // Its books close before it leaves the list: books that refuse to stop their session stay
+    // open, so they stay listed with their settings too.
+    bool waited = false;
+    for (;;) {
+        const bool endsOnRemoved = isRemoved(booksOpenOnceSwitched());
+        const bool leavesRemoved = m_switching && isRemoved(m_administration);
+        if (!endsOnRemoved && !leavesRemoved)
+            break;
+        if (waited && !m_switching) {
+            setStatus(StatusMessage::failure(
+                m_switchRefused
+                    ? QStringLiteral("Could not remove %1: its session could not be stopped (%2).")
+                          .arg(removed.name, m_tracker->loadError().value_or(QString()).trimmed())
+                    : QStringLiteral("%1 was not removed, as it was opened meanwhile.")
+                          .arg(removed.name)));
+            co_return;
+        }
+        waited = true;
+        if (endsOnRemoved) {
+            const auto other =
+                std::find_if_not(m_administrations.cbegin(), m_administrations.cend(), isRemoved);
+            if (other == m_administrations.cend())
+                co_return;
+            co_await switchBooks(*other);
+        } else {
+            co_await switchesEnded();
+        }
         if (!self)
             co_return;
     }
+    QList<Administration> list = m_administrations;
+    list.removeIf(isRemoved);
+    setAdministrations(list);
+    AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+    AdministrationRegistry::forgetSettings(removed.id, *m_defaults);
     setStatus(StatusMessage::info(
         QStringLiteral("Removed %1. Its hours are still on this computer.").arg(removed.name)));
 }

@@ -12,14 +12,17 @@ namespace vok {
 QCoro::Task<> AppModel::discardIdleTime(IdleReport report) {
     const std::shared_ptr<Tracker> tracker = m_tracker;
     const std::optional<TimeEntry>& current = tracker->current();
-    // A report on a session that has ended or been replaced is dropped without a word.
-    if (!current || current->id != report.entryId) {
+    // A report on a session that has ended or been replaced is dropped without a word; one
+    // made before the midnight split is on a day the split cut off the session.
+    const QList<TimeEntry> splitOff = current ? tracker->splitParts() : QList<TimeEntry>();
+    if (!current || (current->id != report.entryId &&
+                     std::none_of(splitOff.cbegin(), splitOff.cend(),
+                                  [&](const TimeEntry& p) { return p.id == report.entryId; }))) {
         setIdleReport(std::nullopt);
         co_return;
     }
-    TimeEntry entry = *current;
-    entry.pausedSeconds += report.seconds;
-    const bool saved = tracker->replaceCurrent(entry);
+    const bool beforeTheSplit = report.began < current->startedAt;
+    const bool saved = tracker->takeOff(report.began, report.seconds);
     setIdleReport(std::nullopt);
     if (!saved) {
         reportTrackerFailure(*tracker, QStringLiteral("take the idle time off"));
@@ -28,6 +31,9 @@ QCoro::Task<> AppModel::discardIdleTime(IdleReport report) {
     storeTookWrite();
     setStatus(StatusMessage::success(
         QStringLiteral("Took %1 of idle time off the timer.").arg(coarseString(report.seconds))));
+    // The days before midnight it took time off are shown anew.
+    if (beforeTheSplit)
+        co_await refreshHistory();
 }
 
 namespace {

@@ -125,7 +125,10 @@ QCoro::Task<QStringList> AppModel::knownClients() {
     QList<Project> projects;
     try {
         projects = store->projects(true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        setStatus(StatusMessage::failure(
+            StatusMessage::couldNot(QStringLiteral("read the clients"), describe(error))));
+        co_return QStringList();
     }
     QStringList names;
     names.reserve(projects.size());

@@ -37,8 +37,11 @@ QCoro::Task<> AppModel::reloadTaskList() {
     TaskList list;
     try {
         list = store->taskList();
-    } catch (const std::exception&) {
-        // Without a readable list, sessions start without a task.
+    } catch (const std::exception& error) {
+        // The list shown stays as it was: an unread list is not an empty one.
+        setStatus(StatusMessage::failure(
+            StatusMessage::couldNot(QStringLiteral("read the tasks"), describe(error))));
+        co_return;
     }
     setTaskList(list);
     if (!m_taskList.choices().contains(m_pendingTask))
@@ -84,8 +87,11 @@ QCoro::Task<std::optional<QString>> AppModel::suggestedProjectNumber() {
         numbers.reserve(projects.size());
         for (const Project& project : projects)
             numbers.append(project.serial);
-    } catch (const std::exception&) {
-        // Suggest from an empty list: the user may still change the number.
+    } catch (const std::exception& error) {
+        // A number suggested from no list may be one already given.
+        setStatus(StatusMessage::failure(
+            StatusMessage::couldNot(QStringLiteral("suggest a project number"), describe(error))));
+        co_return std::nullopt;
     }
     co_return ProjectNumbering::next(scheme->pattern(), numbers, Clock::now(), Calendar::current());
 }

@@ -97,7 +97,11 @@ QCoro::Task<bool> AppModel::hasOlderMatches() {
             return store->search(query, SearchRange::all, now, searchLimit).size();
         };
         everFound = co_await queue->run(count);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // Not read is not "no older ones".
+        if (self && self->m_openBooks == books)
+            self->setStatus(StatusMessage::failure(StatusMessage::couldNot(
+                QStringLiteral("look for older matches"), describe(error))));
         co_return false;
     }
     if (!self || self->m_openBooks != books)

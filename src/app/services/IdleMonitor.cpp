@@ -82,9 +82,12 @@ QCoro::Task<> IdleMonitor::poll(Job job, std::shared_ptr<Tracker> tracker, IdleR
             continue;
         }
         if (away && !rule.pauses) {
-            // The whole away period: from the last input before it (or the start) to the
-            // first input after it.
-            const Instant began = std::max(current->startedAt, lastInput);
+            // The whole away period: from the last input before it (or the start, before
+            // any midnight split) to the first input after it.
+            const QList<TimeEntry> splitOff = tracker->splitParts();
+            const Instant sessionBegan =
+                splitOff.isEmpty() ? current->startedAt : splitOff.first().startedAt;
+            const Instant began = std::max(sessionBegan, lastInput);
             const double seconds = now - *idle - began;
             if (seconds >= threshold && self->m_reported != began) {
                 self->m_reported = began;

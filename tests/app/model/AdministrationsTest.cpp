@@ -370,6 +370,46 @@ TEST_F(AdministrationsTest, RemovingTheOpenAdministrationOpensTheFirstRemaining)
               QStringLiteral("Removed Client. Its hours are still on this computer."));
 }
 
+TEST_F(AdministrationsTest, RemovingOpenBooksThatRefuseTheStopKeepsThemAndSaysWhy) {
+    run(model->switchTo(kStudio));
+    const Project facade{.serial = QStringLiteral("P1"), .name = QStringLiteral("Facade")};
+    model->store()->addManualProject(facade);
+    model->tracker()->reload();
+    run(model->start(facade));
+    time->advance(30 * 60);
+    const QString running = model->tracker()->current()->id;
+    const QStringList keys = SettingsKeys::scopedKeys(kStudio.id);
+    for (const QString& key : keys)
+        computer.defaults->setString(key, QStringLiteral("x"));
+    const QList<Administration> listed{kLocal, kStudio, kClient};
+
+    refuseWrites(*model->store());
+    run(model->removeAdministration(kStudio));
+    EXPECT_EQ(model->administration(), kStudio);
+    EXPECT_EQ(model->administrations(), listed);
+    EXPECT_EQ(savedList(), listed);
+    for (const QString& key : keys)
+        EXPECT_TRUE(computer.defaults->contains(key)) << key.toStdString();
+    ASSERT_TRUE(model->tracker()->current());
+    EXPECT_EQ(model->tracker()->current()->id, running);
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+    EXPECT_EQ(model->status()->text,
+              QStringLiteral("Could not remove Studio: its session could not be stopped "
+                             "(database or disk is full)."));
+    EXPECT_EQ(model->storeError(),
+              QStringLiteral("Could not stop the session: database or disk is full."));
+
+    // Once the books take the stop, the removal goes through.
+    allowWrites(*model->store());
+    run(model->removeAdministration(kStudio));
+    EXPECT_EQ(model->administration(), kLocal);
+    EXPECT_EQ(model->administrations(), (QList<Administration>{kLocal, kClient}));
+    EXPECT_FALSE(EntryStore(databaseOf(kStudio.id)).storedEntry(running)->isOpen());
+    EXPECT_EQ(model->status()->text,
+              QStringLiteral("Removed Studio. Its hours are still on this computer."));
+}
+
 TEST_F(AdministrationsTest, EmptyingAnotherAdministrationLeavesTheOpenBooksAlone) {
     fill(*model->store(), kWednesdayMorning);
     fill(*model->entryStore(kStudio), kWednesdayMorning);

@@ -208,6 +208,13 @@ TEST_F(IdleAcrossMidnightTest, AwayTimeBeforeTheSplitComesOffTheClosedDayAndIsSa
     const auto stopSince = [](Instant since) {
         return [since](AppModel& m, VirtualTime&) { run(m.stopForIdle(since)); };
     };
+    const auto takeOffSince = [](Instant since) {
+        return [since](AppModel& m, VirtualTime& t) {
+            run(m.discardIdleTime({.began = since,
+                                   .seconds = t.now() - since,
+                                   .entryId = m.tracker()->current()->id}));
+        };
+    };
     const double minute = 60;
     const struct {
         const char* what;
@@ -229,6 +236,19 @@ TEST_F(IdleAcrossMidnightTest, AwayTimeBeforeTheSplitComesOffTheClosedDayAndIsSa
         {"stop at 00:15, away since before the session began",
          then(then(split, to(at(0, 15))), stopSince(at(21, 0))), 0, 0, false,
          QStringLiteral("Under a minute, so nothing was recorded.")},
+        {"take it off at 00:15, away since 23:30",
+         then(then(split, to(at(0, 15))), takeOffSince(at(23, 30))), 90 * minute, 0, true,
+         QStringLiteral("Took 45m of idle time off the timer.")},
+        {"take it off after the split, reported before it for 23:30 to 23:45",
+         [to, at, split](AppModel& m, VirtualTime& t) {
+             to(at(23, 50))(m, t);
+             const IdleReport before{
+                 .began = at(23, 30), .seconds = 15 * 60, .entryId = m.tracker()->current()->id};
+             split(m, t);
+             to(at(0, 15))(m, t);
+             run(m.discardIdleTime(before));
+         },
+         105 * minute, 15 * minute, true, QStringLiteral("Took 15m of idle time off the timer.")},
         {"stop at 00:30, away since 00:05", then(then(split, to(at(0, 30))), stopSince(at(0, 5))),
          120 * minute, 5 * minute, false,
          QStringLiteral("Stopped: away too long. 5m was written down.")},

@@ -129,19 +129,21 @@ TEST_F(ProjectsAndTasksTest, AFailedSaveKeepsTheOldListAndSaysWhy) {
     EXPECT_EQ(model->storeError(), model->status()->text);
 }
 
-TEST_F(ProjectsAndTasksTest, ReloadingTheTaskListFollowsTheStoreAndFallsBackToNone) {
+TEST_F(ProjectsAndTasksTest, ReloadingTheTaskListFollowsTheStoreAndKeepsItWhenUnreadable) {
     model->store()->saveTaskList(TaskList(true, {QStringLiteral("Design")}, time->now()));
     model->setPendingTask(QStringLiteral("Design"));
     run(model->reloadTaskList());
     EXPECT_EQ(model->taskList().tasks(), QStringList{QStringLiteral("Design")});
     EXPECT_EQ(model->pendingTask(), QStringLiteral("Design"));
 
-    // An unreadable list counts as none: sessions start without a task.
+    // An unreadable list is not an empty one: the one read last stays, and the status says why.
     breakTable(*model->store(), QStringLiteral("meta"));
     run(model->reloadTaskList());
-    EXPECT_EQ(model->taskList(), TaskList());
-    EXPECT_EQ(model->pendingTask(), QString());
-    EXPECT_EQ(model->status(), std::nullopt);
+    EXPECT_EQ(model->taskList().tasks(), QStringList{QStringLiteral("Design")});
+    EXPECT_EQ(model->pendingTask(), QStringLiteral("Design"));
+    ASSERT_TRUE(model->status());
+    EXPECT_THAT(model->status()->text.toStdString(),
+                ::testing::StartsWith("Could not read the tasks: "));
 }
 
 TEST_F(ProjectsAndTasksTest, TheSuggestedNumberFollowsTheSchemeOverEveryProject) {
@@ -158,8 +160,12 @@ TEST_F(ProjectsAndTasksTest, TheSuggestedNumberFollowsTheSchemeOverEveryProject)
     add(project(QStringLiteral("P26007"), false));
     EXPECT_EQ(run(model->suggestedProjectNumber()), QStringLiteral("P26008"));
 
+    // Suggested from no list, the number could be one already given.
     breakTable(*model->store(), QStringLiteral("projects"));
-    EXPECT_EQ(run(model->suggestedProjectNumber()), QStringLiteral("P26001"));
+    EXPECT_EQ(run(model->suggestedProjectNumber()), std::nullopt);
+    ASSERT_TRUE(model->status());
+    EXPECT_THAT(model->status()->text.toStdString(),
+                ::testing::StartsWith("Could not suggest a project number: "));
 }
 
 TEST_F(ProjectsAndTasksTest, AllProjectsIncludeArchivedOnesAndAFailureEmptiesThem) {

@@ -212,6 +212,8 @@ TEST_F(StoreFailuresTest, AProjectOrTaskWriteTheStoreRefusesSaysWhyUntilOneSucce
         refuseListWrites(*model.store(), false);
         row.act(books);
         EXPECT_EQ(model.storeError(), std::nullopt);
+        // The refusal is not left showing beside what the retry did.
+        EXPECT_TRUE(!model.status() || model.status()->text != said);
         EXPECT_TRUE(model.store()->projects(true) != projectsBefore ||
                     model.taskList() != tasksBefore);
     }
@@ -242,6 +244,45 @@ TEST_F(StoreFailuresTest, AReadThatFailsSaysSo) {
     EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
     EXPECT_THAT(model.status()->text.toStdString(),
                 ::testing::StartsWith("Could not count the sessions: "));
+
+    // Reads behind the search field, the project editor and the task picker.
+    Administration numbered = model.administration();
+    numbered.numbering = Administration::Numbering::automatic(
+        {.prefix = QStringLiteral("P"), .includesYear = true, .digits = 3});
+    model.setAdministration(numbered);
+    run(model.saveTaskList(true, {QStringLiteral("Review")}));
+    const TaskList tasks = model.taskList();
+    model.setSearchRange(SearchRange::week);
+    breakTable(*model.store(), QStringLiteral("projects"));
+    breakTable(*model.store(), QStringLiteral("meta"));
+    const struct {
+        const char* read;
+        std::function<bool(AppModel&)> answeredNothing;
+        QString what;
+    } reads[] = {
+        {"older matches of a search", [](AppModel& m) { return !run(m.hasOlderMatches()); },
+         QStringLiteral("look for older matches")},
+        {"the clients to complete", [](AppModel& m) { return run(m.knownClients()).isEmpty(); },
+         QStringLiteral("read the clients")},
+        {"the next project number", [](AppModel& m) { return !run(m.suggestedProjectNumber()); },
+         QStringLiteral("suggest a project number")},
+        {"the task list",
+         [&tasks](AppModel& m) {
+             run(m.reloadTaskList());
+             return m.taskList() == tasks; // kept, never emptied
+         },
+         QStringLiteral("read the tasks")},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.read);
+        model.setStatus(std::nullopt);
+        EXPECT_TRUE(read.answeredNothing(model));
+        ASSERT_TRUE(model.status());
+        EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
+        EXPECT_THAT(
+            model.status()->text.toStdString(),
+            ::testing::StartsWith(QStringLiteral("Could not %1: ").arg(read.what).toStdString()));
+    }
 
     // An emptied field leaves nothing to have failed.
     model.setSearchQuery(QString());

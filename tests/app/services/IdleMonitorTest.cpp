@@ -13,7 +13,7 @@ const Project kDesign{.serial = QStringLiteral("2024-001"), .name = QStringLiter
 
 // Something that happens at a minute of the test, counted from the session's start.
 struct Event {
-    enum Kind { input, pauseByHand, resumeByHand } kind;
+    enum Kind { input, pauseByHand, resumeByHand, midnightSplit } kind;
     double minute;
 };
 
@@ -30,7 +30,9 @@ void PrintTo(const Figures& f, std::ostream* os) {
 // One person at one computer: a session on Design started at minute 0 with an input, and a
 // monitor whose callbacks act on the tracker as the model would.
 struct Desk {
-    explicit Desk(const std::function<void(AppSettings&)>& configure) {
+    explicit Desk(const std::function<void(AppSettings&)>& configure,
+                  Instant startAt = kWednesdayMorning)
+        : time(std::make_shared<VirtualTime>(startAt)) {
         configure(*model->settings());
         addProjects(*model, {kDesign});
         model->tracker()->start(kDesign, QString(), QString());
@@ -66,6 +68,10 @@ struct Desk {
             case Event::resumeByHand:
                 source->input();
                 model->tracker()->resume();
+                break;
+            case Event::midnightSplit:
+                run(model->splitAtMidnightIfNeeded());
+                entryId = model->tracker()->current()->id;
                 break;
             }
         }
@@ -169,6 +175,19 @@ TEST(IdleMonitorTest, ActsOncePerAwayPeriodFromTheLastInput) {
         EXPECT_EQ(desk.stops, c.stops);
         EXPECT_EQ(desk.reports, c.reports);
     }
+}
+
+TEST(IdleMonitorTest, AnAwayPeriodAcrossTheMidnightSplitIsReportedWhole) {
+    // From 23:00, away from 23:30 to 00:15, the split at 00:01.
+    Desk desk([](AppSettings& s) { s.setIdlePauses(false); }, localTime(2026, 3, 3, 23));
+    desk.live({{Event::input, 8},
+               {Event::input, 16},
+               {Event::input, 24},
+               {Event::input, 30},
+               {Event::midnightSplit, 61},
+               {Event::input, 75}},
+              80);
+    EXPECT_EQ(desk.reports, (std::vector<Figures>{{30, 45 * kMinute}}));
 }
 
 TEST(IdleMonitorTest, PollsEveryFifteenSecondsOnlyWhileDetectionIsOn) {
