@@ -146,8 +146,11 @@ SpokenText::SpokenText() {
 }
 
 void setSpokenName(QWidget* widget, const QString& name) {
-    if (widget->accessibleName() != name)
-        widget->setAccessibleName(name);
+    if (widget->accessibleName() == name)
+        return;
+    widget->setAccessibleName(name);
+    if (announcementListener())
+        announcementListener()(widget);
 }
 
 void announceNameChange(QWidget* widget) {

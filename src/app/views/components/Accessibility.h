@@ -29,8 +29,9 @@ void setSpokenName(QWidget* widget, const QString& name);
 
 // Tells screen readers that what `widget` reads out changed.
 void announceNameChange(QWidget* widget);
-// Hears every announcement as well. Qt hands them to its update handler only while a screen
-// reader listens, which no test has; tests listen here instead. None: nobody else listens.
+// Hears every announcement and every name `setSpokenName` sends. Qt hands them to its update
+// handler only while a screen reader listens, which no test has; tests listen here instead.
+// None: nobody else listens.
 void setAnnouncementListener(std::function<void(const QWidget*)> listener);
 
 // When a running clock is worth announcing: when it starts, pauses or resumes, and when a

@@ -66,6 +66,7 @@ HistoryDayList::HistoryDayList(AppModel& model, QWidget* parent)
     , m_model(model)
     , m_list(new HistoryDayListModel(this))
     , m_hover(new RowHover(this)) {
+    makeAccessible();
     setObjectName(QStringLiteral("dayList"));
     setAccessibleName(QStringLiteral("Sessions"));
     setFrameShape(QFrame::NoFrame);

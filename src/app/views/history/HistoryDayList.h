@@ -95,6 +95,9 @@ private:
     };
     friend class HistoryDayListDelegate;
 
+    // Gives screen readers the rows with their actions; call before the first list is made.
+    static void makeAccessible();
+
     void schedule();
     void followTracker();
     std::optional<Project> listedProject(const QString& serial);

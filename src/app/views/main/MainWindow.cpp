@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -83,6 +84,17 @@ public:
     using QListWidget::QListWidget;
 
 protected:
+    // Walking the sections with the arrow keys stays in the list, also past Search, which
+    // puts the focus in its field as it opens.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool walking =
+            hasFocus() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                           event->key() == Qt::Key_Home || event->key() == Qt::Key_End ||
+                           event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown);
+        QListWidget::keyPressEvent(event);
+        if (walking && !hasFocus() && window()->isActiveWindow())
+            setFocus(Qt::OtherFocusReason);
+    }
     void focusInEvent(QFocusEvent* event) override {
         if (currentItem()) {
             QListWidget::focusInEvent(event);
@@ -250,6 +262,9 @@ void MainWindow::swapScreen() {
     m_screen = makeScreen(section, m_model, m_services);
     m_screen->setObjectName(Sections::id(section) + QStringLiteral("Screen"));
     m_pane->addWidget(m_screen, 1);
+    // Shown now rather than on the next turn, so that where it puts the focus as it opens
+    // is settled before the sidebar's key press ends.
+    m_screen->show();
     auto* strip = static_cast<QHBoxLayout*>(m_toolbarStrip->layout());
     if (QWidget* toolbar = m_screen->toolbar()) {
         strip->addWidget(toolbar);

@@ -193,6 +193,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
 
     // The list, or what stands in for it.
     m_list->setObjectName(QStringLiteral("projectList"));
+    m_list->setAccessibleName(QStringLiteral("Projects"));
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
     m_list->setUniformItemSizes(true);

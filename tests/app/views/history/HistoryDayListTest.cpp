@@ -160,6 +160,42 @@ TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
     EXPECT_EQ(model->historyDay(), Calendar::current().startOfDay(inMarch(2, 9)));
 }
 
+// A screen reader offers each day's "open on its own" as an action of the day's row; cards
+// and sessions have none, and the rows say where they are drawn and which one has the focus.
+TEST_F(HistoryDayListTest, AScreenReaderOpensADayOnItsOwnThroughItsAction) {
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    model->setHistoryLayout(HistoryLayout::list);
+    open(HistoryScope::week);
+    const QModelIndex monday = rows()->indexOfDay(1);
+    list()->setFocus();
+    list()->setCurrentIndex(monday);
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(list());
+    ASSERT_NE(tree, nullptr);
+    QList<QStringList> actions;
+    QAccessibleInterface* mondayRow = nullptr;
+    for (int i = 0; i < tree->childCount(); ++i) {
+        QAccessibleInterface* row = tree->child(i);
+        if (row->role() == QAccessible::ColumnHeader)
+            continue;
+        actions.append(row->actionInterface() ? row->actionInterface()->actionNames()
+                                              : QStringList());
+        if (row->state().focused)
+            mondayRow = row;
+    }
+    const QStringList open{DayHeader::openDayHelp()};
+    EXPECT_EQ(actions, QList<QStringList>({open, {}, open, {}}));
+    ASSERT_NE(mondayRow, nullptr);
+    EXPECT_EQ(mondayRow->text(QAccessible::Name), QStringLiteral("Monday, March 2"));
+    EXPECT_EQ(mondayRow->rect(),
+              QRect(list()->viewport()->mapToGlobal(list()->itemRect(monday).topLeft()),
+                    list()->itemRect(monday).size()));
+
+    mondayRow->actionInterface()->doAction(DayHeader::openDayHelp());
+    ASSERT_TRUE(settle([this] { return !model->isReadingHistory(); }));
+    EXPECT_EQ(model->historyDay(), Calendar::current().startOfDay(inMarch(2, 9)));
+}
+
 TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
     saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
     saveSession(*model, kDayFacade, inMarch(4, 9), 1800);

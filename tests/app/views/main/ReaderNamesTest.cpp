@@ -137,7 +137,8 @@ TEST_F(ReaderNames, AnalyticsPickersListTheirChoicesAndTheChosenOne) {
     EXPECT_THAT(accessibleChildren(&toolbar), ::testing::Contains(QStringLiteral("Period")));
 }
 
-// Every second moves the clocks; no name that stayed the same may be sent again.
+// Every second moves the clocks; no name that stayed the same may be sent again, while a
+// name that changes is sent.
 TEST_F(ReaderNames, NamesAreSentOnlyWhenTheyChange) {
     addProjects(*model, {kNamedProject});
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
@@ -146,30 +147,40 @@ TEST_F(ReaderNames, NamesAreSentOnlyWhenTheyChange) {
     MainWindow window(*model);
     window.resize(1200, 800);
     window.show();
-    model->setWindowSection(MainWindowSection::history);
     time->advance(10);
     model->tracker()->reload();
     VirtualTime::drain();
 
-    static QStringList* sent = nullptr;
-    QStringList names;
-    sent = &names;
-    const QAccessible::UpdateHandler before =
-        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (event->type() == QAccessible::NameChanged && sent && event->object())
-                sent->append(event->object()->objectName() + u'|' +
-                             event->accessibleInterface()->text(QAccessible::Name));
-        });
-    QAccessible::setActive(true);
-    for (int second = 0; second < 5; ++second) {
-        time->advance(1);
-        model->tracker()->reload();
+    QStringList sent;
+    setAnnouncementListener([&sent](const QWidget* widget) {
+        sent.append(widget->objectName() + u'|' + spoken(const_cast<QWidget*>(widget)));
+    });
+    const auto tick = [&](int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            time->advance(1);
+            model->tracker()->reload();
+            VirtualTime::drain();
+        }
+    };
+    for (const MainWindowSection section :
+         {MainWindowSection::history, MainWindowSection::reports}) {
+        model->setWindowSection(section);
         VirtualTime::drain();
+        sent.clear();
+        tick(5);
+        EXPECT_THAT(sent, ::testing::IsEmpty()) << int(section);
     }
-    QAccessible::setActive(false);
-    QAccessible::installUpdateHandler(before);
-    sent = nullptr;
-    EXPECT_THAT(names, ::testing::IsEmpty());
+
+    model->setWindowSection(MainWindowSection::history);
+    run(model->showScope(HistoryScope::week));
+    VirtualTime::drain();
+    sent.clear();
+    run(model->showScope(HistoryScope::day));
+    VirtualTime::drain();
+    tick(3);
+    setAnnouncementListener({});
+    EXPECT_THAT(sent, ::testing::IsSupersetOf({QStringLiteral("previousButton|Previous day"),
+                                               QStringLiteral("nextButton|Next day")}));
 }
 
 } // namespace

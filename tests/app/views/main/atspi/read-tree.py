@@ -69,9 +69,7 @@ def walk(node, depth, out, problems, path):
             if acts:
                 line += " {" + ", ".join(acts) + "}"
             out.append(line)
-            # A list is read by its focused row; a reader needs no name for the list itself.
-            if focusable and not name and not label and role not in ("table", "tree table", "tree",
-                                                                       "list", "scroll bar"):
+            if focusable and not name and not label and role != "scroll bar":
                 problems.append("focusable without a name: " + here)
             if role == "combo box" and not label:
                 problems.append("combo box without a label: " + here)

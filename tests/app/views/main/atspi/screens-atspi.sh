@@ -107,6 +107,7 @@ for section in history reports personal projects tasks studio general administra
     case $section in
     history)
         check "history with the editor" "*" <<'LINES'
+tree: Sessions
 spin button: From <- From
 spin button: To <- To
 combo box: No task <- Task
@@ -127,6 +128,7 @@ LINES
         ;;
     projects)
         check projects "Vok main window" <<'LINES'
+list: Projects
 Project number P26014, Harbour Lofts · Facade
 LINES
         ;;
