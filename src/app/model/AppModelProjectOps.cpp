@@ -31,7 +31,7 @@ QCoro::Task<> AppModel::updateProject(Project project, QString name, QString cli
     storeTookWrite();
     // The armed project goes with its new number: the reload alone cannot tell a renumbered
     // project from a new one.
-    const QString newNumber = trimmedBlanks(number);
+    const QString newNumber = Project::typedNumber(number);
     if (!newNumber.isEmpty() && newNumber != project.serial)
         m_renumbering = std::pair(project.serial, newNumber);
     QPointer<AppModel> self(this);
@@ -46,7 +46,7 @@ QCoro::Task<> AppModel::updateProject(Project project, QString name, QString cli
 
 QCoro::Task<std::optional<Project>> AppModel::quickAddProject(QString number, QString name,
                                                               QString clientName) {
-    number = number.trimmed();
+    number = Project::typedNumber(number);
     name = name.trimmed();
     clientName = clientName.trimmed();
     const std::shared_ptr<EntryStore> store = m_store;

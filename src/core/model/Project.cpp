@@ -36,6 +36,10 @@ QString Project::normalizedNumber(QStringView number) {
     return trimmed(number).toUpper();
 }
 
+QString Project::typedNumber(QStringView number) {
+    return trimmed(number);
+}
+
 bool Project::serialHolds(QStringView serial, QStringView number) {
     if (serialNeedsNumber(serial))
         return false;

@@ -47,6 +47,9 @@ struct Project {
     static Project local(const QString& name, const QString& clientName);
     // Trimmed and upper-cased: the key under which numbers are compared.
     static QString normalizedNumber(QStringView number);
+    // A number as it is stored: as typed, without white space or line breaks at either end.
+    // Adding and renumbering both store it so.
+    static QString typedNumber(QStringView number);
 
     bool holds(QStringView number) const { return serialHolds(serial, number); }
     // Whether a project with this serial answers to the number: it has a number and the two

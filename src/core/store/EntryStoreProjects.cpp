@@ -202,7 +202,7 @@ void EntryStore::addManualProject(const Project& project) {
 }
 
 void EntryStore::rekeyProject(const QString& from, const QString& to) {
-    const QString target = trimmedBlanks(to);
+    const QString target = Project::typedNumber(to);
     if (target.isEmpty() || target == from)
         return;
     const std::optional<Project> holder =
@@ -234,7 +234,7 @@ void EntryStore::updateProject(const QString& serial, const QString& name,
         return;
     write([&] {
         rekeyProject(serial, newSerial);
-        const QString newKey = trimmedBlanks(newSerial);
+        const QString newKey = Project::typedNumber(newSerial);
         const QString key = newKey.isEmpty() ? serial : newKey;
         const Instant now = Clock::now();
         m_database.run(QStringLiteral("UPDATE projects SET name = ?1, client_name = ?2, "

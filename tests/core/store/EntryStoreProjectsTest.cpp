@@ -297,8 +297,9 @@ TEST_F(EntryStoreProjects, UpdatingAProjectRenamesItsSessionsAndCanRenumber) {
     EXPECT_EQ(e->updatedAt, kProjectsNow + 7);
     EXPECT_EQ(store.entry(uuid(2))->projectName, QStringLiteral("Harbour"));
 
+    // Stored as adding stores it: line breaks go with the blanks.
     store.updateProject(QStringLiteral("P-1"), QStringLiteral("Newer"), QString(),
-                        QStringLiteral(" P-5 "));
+                        QStringLiteral(" P-5\t\n"));
     EXPECT_THAT(serials(store.projects(true)), ElementsAre("P-5"));
     e = store.entry(uuid(1));
     EXPECT_EQ(e->projectSerial, QStringLiteral("P-5"));
