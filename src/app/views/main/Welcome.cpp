@@ -15,6 +15,7 @@
 #include "model/HotKey.h"
 #include "support/TextFolding.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,9 +212,14 @@ Welcome::Welcome(AppModel& model, QWidget* parent)
     main->addWidget(footer);
     columns->addLayout(main, 1);
 
+    // Return goes on, as Continue does; on a focused button it presses that button, which is
+    // what a person who tabbed to Back or Skip means.
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, m_continue, &QPushButton::click);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+            (focused && focused->isVisible() ? focused : m_continue)->click();
+        });
     }
     (new BooksFollower(model, this))->afterSettingsSwitch([this] { refreshName(); });
     setStep(0);
