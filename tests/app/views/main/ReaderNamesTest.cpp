@@ -2,9 +2,12 @@
 // value, spin buttons, painted badges and segments, and names sent again without a change.
 #include "app/views/history/EntryEditor.h"
 #include "app/views/main/MainWindow.h"
+#include "app/views/panel/PanelAssembly.h"
+#include "app/views/panel/TrackerPopover.h"
 #include "app/views/reports/ReportsToolbar.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/NameChanges.h"
 #include "model/ModelHarness.h"
 
 #include <QAbstractItemView>
@@ -137,13 +140,17 @@ TEST_F(ReaderNames, AnalyticsPickersListTheirChoicesAndTheChosenOne) {
     EXPECT_THAT(accessibleChildren(&toolbar), ::testing::Contains(QStringLiteral("Period")));
 }
 
-// Every second moves the clocks; no name that stayed the same may be sent again, while a
-// name that changes is sent.
+// Every second moves the clocks, the panel's among them; no name that stayed the same may be
+// sent again, by whatever code, over a minute that changes some, while a name that changes is
+// sent.
 TEST_F(ReaderNames, NamesAreSentOnlyWhenTheyChange) {
     addProjects(*model, {kNamedProject});
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
     saveSession(*model, kNamedProject, kWednesdayMorning - 2 * 3600, 3600);
     run(model->start(kNamedProject));
+    std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
+    panel->show();
+    panel->shown();
     MainWindow window(*model);
     window.resize(1200, 800);
     window.show();
@@ -151,10 +158,8 @@ TEST_F(ReaderNames, NamesAreSentOnlyWhenTheyChange) {
     model->tracker()->reload();
     VirtualTime::drain();
 
-    QStringList sent;
-    setAnnouncementListener([&sent](const QWidget* widget) {
-        sent.append(widget->objectName() + u'|' + spoken(const_cast<QWidget*>(widget)));
-    });
+    ASSERT_TRUE(NameChanges::canHear());
+    NameChanges names;
     const auto tick = [&](int seconds) {
         for (int second = 0; second < seconds; ++second) {
             time->advance(1);
@@ -163,24 +168,24 @@ TEST_F(ReaderNames, NamesAreSentOnlyWhenTheyChange) {
         }
     };
     for (const MainWindowSection section :
-         {MainWindowSection::history, MainWindowSection::reports}) {
+         {MainWindowSection::history, MainWindowSection::reports, MainWindowSection::history}) {
         model->setWindowSection(section);
         VirtualTime::drain();
-        sent.clear();
-        tick(5);
-        EXPECT_THAT(sent, ::testing::IsEmpty()) << int(section);
+        names.clear();
+        tick(61);
+        EXPECT_THAT(names.repeated(), ::testing::IsEmpty())
+            << int(section) << ": " << names.heard().join(u'\n').toStdString();
     }
 
-    model->setWindowSection(MainWindowSection::history);
     run(model->showScope(HistoryScope::week));
     VirtualTime::drain();
-    sent.clear();
+    names.clear();
     run(model->showScope(HistoryScope::day));
     VirtualTime::drain();
     tick(3);
-    setAnnouncementListener({});
-    EXPECT_THAT(sent, ::testing::IsSupersetOf({QStringLiteral("previousButton|Previous day"),
-                                               QStringLiteral("nextButton|Next day")}));
+    EXPECT_THAT(names.heard(),
+                ::testing::IsSupersetOf({QStringLiteral("previousButton|Previous day"),
+                                         QStringLiteral("nextButton|Next day")}));
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QHash>
+#include <QStringList>
+#include <QWidget>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace vok::testing {
+
+// Hears every name change Qt hands to screen readers while it lives, whatever code made it:
+// offscreen, Qt tells nobody until its platform accessibility is switched on, as a reader
+// connecting would. Counts a change that left the name as it was as a repeat.
+class NameChanges {
+public:
+    NameChanges() {
+        instance() = this;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget))
+                m_names.insert(key(accessible), accessible->text(QAccessible::Name));
+        m_before = QAccessible::installUpdateHandler(&NameChanges::handle);
+        if (QPlatformAccessibility* platform = platformAccessibility())
+            platform->setActive(true);
+    }
+    ~NameChanges() {
+        if (QPlatformAccessibility* platform = platformAccessibility())
+            platform->setActive(false);
+        QAccessible::installUpdateHandler(m_before);
+        instance() = nullptr;
+    }
+    NameChanges(const NameChanges&) = delete;
+    NameChanges& operator=(const NameChanges&) = delete;
+
+    // Whether Qt tells anyone at all here; without it the lists below stay empty.
+    static bool canHear() { return platformAccessibility() != nullptr; }
+
+    // Each change heard, as "objectName|name".
+    const QStringList& heard() const { return m_heard; }
+    // Those that sent the name the part already had.
+    const QStringList& repeated() const { return m_repeated; }
+    void clear() {
+        m_heard.clear();
+        m_repeated.clear();
+    }
+
+private:
+    static NameChanges*& instance() {
+        static NameChanges* current = nullptr;
+        return current;
+    }
+    static QPlatformAccessibility* platformAccessibility() {
+        QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+        return integration ? integration->accessibility() : nullptr;
+    }
+    static QString key(QAccessibleInterface* accessible) {
+        return QString::number(quintptr(accessible->object()), 16) + u'/' +
+               QString::number(QAccessible::uniqueId(accessible));
+    }
+    static void handle(QAccessibleEvent* event) {
+        NameChanges* self = instance();
+        if (!self || event->type() != QAccessible::NameChanged)
+            return;
+        QAccessibleInterface* accessible = event->accessibleInterface();
+        if (!accessible)
+            return;
+        const QString name = accessible->text(QAccessible::Name);
+        const QString what =
+            (event->object() ? event->object()->objectName() : QString()) + u'|' + name;
+        self->m_heard.append(what);
+        const QString id = key(accessible);
+        const auto known = self->m_names.constFind(id);
+        if (known != self->m_names.constEnd() && *known == name)
+            self->m_repeated.append(what);
+        self->m_names.insert(id, name);
+    }
+
+    QAccessible::UpdateHandler m_before = nullptr;
+    QHash<QString, QString> m_names;
+    QStringList m_heard;
+    QStringList m_repeated;
+};
+
+} // namespace vok::testing
