@@ -1,5 +1,8 @@
 #include "app/views/components/Screen.h"
 
+#include <QAbstractAnimation>
+#include <QTimer>
+
 namespace vok {
 
 Screen::Screen(QWidget* parent)
@@ -24,6 +27,27 @@ void Screen::setSubtitle(const QString& subtitle) {
         return;
     m_subtitle = subtitle;
     Q_EMIT headingChanged();
+}
+
+void Screen::leave(const QList<const QObject*>& sources) {
+    hide();
+    QList<QObject*> listeners = findChildren<QObject*>();
+    listeners.append(this);
+    if (m_toolbar) {
+        m_toolbar->hide();
+        listeners += m_toolbar->findChildren<QObject*>();
+        listeners.append(m_toolbar);
+    }
+    for (const QObject* source : sources)
+        if (source)
+            for (QObject* listener : std::as_const(listeners))
+                QObject::disconnect(source, nullptr, listener, nullptr);
+    for (QObject* listener : std::as_const(listeners)) {
+        if (auto* timer = qobject_cast<QTimer*>(listener))
+            timer->stop();
+        else if (auto* animation = qobject_cast<QAbstractAnimation*>(listener))
+            animation->stop();
+    }
 }
 
 void Screen::setToolbar(QWidget* toolbar) {

@@ -23,6 +23,12 @@ public:
     void setTitle(const QString& title);
     void setSubtitle(const QString& subtitle);
 
+    // Its section closed. It may live on until the event loop deletes it (a menu's or a
+    // dialog's own loop holds that off): from now on it hears nothing of `sources` (the model,
+    // the tracker, the settings), stops its timers and animations and stays hidden, so it
+    // neither ticks nor tells readers anything.
+    void leave(const QList<const QObject*>& sources);
+
 Q_SIGNALS:
     // The title or the subtitle changed.
     void headingChanged();

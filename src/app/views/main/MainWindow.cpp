@@ -1,6 +1,7 @@
 #include "app/views/main/MainWindow.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/ServiceControls.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Screen.h"
@@ -252,9 +253,7 @@ void MainWindow::swapScreen() {
     if (m_screen) {
         // A screen may be what asked for the change: it goes once its handler returned.
         Screen* old = m_screen;
-        old->hide();
-        if (QWidget* toolbar = old->toolbar())
-            toolbar->hide();
+        old->leave({&m_model, m_model.tracker().get(), m_model.settings().get(), m_services});
         m_pane->removeWidget(old);
         disconnect(old, nullptr, this, nullptr);
         old->deleteLater();

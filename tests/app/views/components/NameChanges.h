@@ -4,6 +4,7 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <private/qguiapplication_p.h>
@@ -42,9 +43,18 @@ public:
     const QStringList& heard() const { return m_heard; }
     // Those that sent the name the part already had.
     const QStringList& repeated() const { return m_repeated; }
+    // Whether a change came from `root` or a part inside it.
+    bool heardFrom(const QObject* root) const {
+        for (const QPointer<QObject>& source : m_sources)
+            for (const QObject* at = source.data(); at; at = at->parent())
+                if (at == root)
+                    return true;
+        return false;
+    }
     void clear() {
         m_heard.clear();
         m_repeated.clear();
+        m_sources.clear();
     }
 
 private:
@@ -71,6 +81,7 @@ private:
         const QString what =
             (event->object() ? event->object()->objectName() : QString()) + u'|' + name;
         self->m_heard.append(what);
+        self->m_sources.append(event->object());
         const QString id = key(accessible);
         const auto known = self->m_names.constFind(id);
         if (known != self->m_names.constEnd() && *known == name)
@@ -82,6 +93,7 @@ private:
     QHash<QString, QString> m_names;
     QStringList m_heard;
     QStringList m_repeated;
+    QList<QPointer<QObject>> m_sources;
 };
 
 } // namespace vok::testing
