@@ -5,14 +5,13 @@
 # the states a reader speaks in brackets and the actions in braces. Unnamed groupings are
 # left out, their parts shown in their place. Then checks what no screen may have: a focusable
 # part without a name or label, a combo box without a label. Exit status 1 when it finds one.
-# Waits up to 15 s for the window to appear.
+# Waits a while for the window to appear.
+import os
 import sys
-import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../atspi"))
+from atspi_bus import Atspi, GLib, applications, wait_for  # noqa: E402
 
 S = Atspi.StateType
 SPOKEN_STATES = [
@@ -82,12 +81,10 @@ def walk(node, depth, out, problems, path):
 
 def main():
     program, window = sys.argv[1], sys.argv[2]
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is None or app.get_name() != program:
+
+    def look():
+        for app in applications():
+            if app.get_name() != program:
                 continue
             out, problems = [], []
             for w in range(app.get_child_count()):
@@ -95,13 +92,18 @@ def main():
                 if top is not None and (window == "*" or top.get_name() == window):
                     walk(top, 0, out, problems, "")
             if out:
-                print("\n".join(out))
-                for problem in problems:
-                    print("PROBLEM " + problem)
-                return 1 if problems else 0
-        time.sleep(0.2)
-    print(f"no window {window!r} of {program!r} on the accessibility bus", file=sys.stderr)
-    return 1
+                return out, problems
+        return None
+
+    found = wait_for(look)
+    if found is None:
+        print(f"no window {window!r} of {program!r} on the accessibility bus", file=sys.stderr)
+        return 1
+    out, problems = found
+    print("\n".join(out))
+    for problem in problems:
+        print("PROBLEM " + problem)
+    return 1 if problems else 0
 
 
 sys.exit(main())

@@ -6,73 +6,22 @@
 # Usage: screens-atspi.sh <probe program>. Exits 77 (skipped) without the tools.
 set -euo pipefail
 
-probe=$1
 here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-
-if [ -z "${VOK_ATSPI_INSIDE:-}" ]; then
-    for tool in xvfb-run dbus-run-session "$python"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "skipped: $tool is not installed"
-            exit 77
-        fi
-    done
-    if [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
-        echo "skipped: at-spi2-core is not installed"
-        exit 77
-    fi
-    if ! "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null; then
-        echo "skipped: gir1.2-atspi-2.0 is not installed"
-        exit 77
-    fi
-    export VOK_ATSPI_INSIDE=1
-    exec timeout --kill-after=5 150 \
-        xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@"
-fi
-
-home=$(mktemp -d)
-probe_pid=
-cleanup() {
-    exec 3>&- 2>/dev/null || true
-    if [ -n "$probe_pid" ]; then
-        kill "$probe_pid" 2>/dev/null || true
-        wait "$probe_pid" 2>/dev/null || true
-    fi
-    rm -rf "$home"
-}
-trap cleanup EXIT
-export XDG_RUNTIME_DIR=$home/runtime HOME=$home
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkfifo "$home/in"
-
-QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-    ASAN_OPTIONS=detect_leaks=0 "$probe" <"$home/in" >"$home/probe.out" 2>"$home/probe.err" &
-probe_pid=$!
-exec 3>"$home/in"
-
-# Waits for the probe's answer to the n-th line.
-await() {
-    for _ in $(seq 150); do
-        [ "$(grep -c '^ready' "$home/probe.out" 2>/dev/null || true)" -ge "$1" ] && return 0
-        kill -0 "$probe_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "FAIL: the probe did not show the screen"
-    cat "$home/probe.err"
-    exit 1
-}
+# shellcheck source=../../atspi/atspi-session.sh
+. "$here/../../atspi/atspi-session.sh"
+atspi_session 150 "$0" "$@"
+atspi_start_probe "$1"
 
 failed=0
 # Reads a window and checks that each line of the table (from standard input) is in it.
 check() {
     local screen=$1 window=$2 tree status=0
-    tree=$("$python" "$here/read-tree.py" vok-screens-probe "$window") || status=$?
+    tree=$("$atspi_python" "$here/read-tree.py" vok-screens-probe "$window") || status=$?
     echo "== $screen"
     printf '%s\n' "$tree"
     if [ "$status" -ne 0 ]; then
         failed=1
-        kill -0 "$probe_pid" 2>/dev/null || cat "$home/probe.err"
+        atspi_probe_alive || true
     fi
     while IFS= read -r wanted; do
         [ -n "$wanted" ] || continue
@@ -83,7 +32,7 @@ check() {
     done
 }
 
-await 1
+atspi_await 1
 check panel Vok <<'LINES'
 label: 11:15, paused
 push button: Resume {Press}
@@ -101,9 +50,9 @@ LINES
 
 shown=1
 for section in history reports personal projects tasks studio general administrations deleted; do
-    echo "$section" >&3
+    atspi_send "$section"
     shown=$((shown + 1))
-    await "$shown"
+    atspi_await "$shown"
     case $section in
     history)
         check "history with the editor" "*" <<'LINES'

@@ -1,0 +1,91 @@
+#pragma once
+
+// The part every probe of the accessibility-bus checks shares: a fixed zone, locale and style,
+// virtual time, books with two projects, and a command loop on standard input. A probe makes
+// its windows between making this and calling exec(); atspi-session.sh drives it.
+#include "model/ModelHarness.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <unistd.h>
+
+namespace vok::testing {
+
+class AtspiProbe {
+public:
+    // `name` is the program's name on the bus.
+    AtspiProbe(int& argc, char** argv, const char* name)
+        : m_app(argc, argv) {
+        QApplication::setApplicationName(QLatin1String(name));
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        run(model->bootstrap());
+        addProjects(*model, {facade, library});
+    }
+    ~AtspiProbe() {
+        model.reset();
+        VirtualTime::drain();
+    }
+    AtspiProbe(const AtspiProbe&) = delete;
+    AtspiProbe& operator=(const AtspiProbe&) = delete;
+
+    // Says "ready" once the windows are up, then runs `command` with each line of standard
+    // input and answers "ready <line>". Quits after `seconds` at most.
+    int exec(std::function<void(const QString&)> command, int seconds) {
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QString pending;
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            char buffer[256];
+            const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (count <= 0) {
+                input.setEnabled(false);
+                return;
+            }
+            pending += QString::fromUtf8(buffer, int(count));
+            qsizetype end;
+            while ((end = pending.indexOf(u'\n')) >= 0) {
+                const QString line = pending.left(end).trimmed();
+                pending.remove(0, end + 1);
+                if (command)
+                    command(line);
+                std::printf("ready %s\n", qPrintable(line));
+                std::fflush(stdout);
+            }
+        });
+        std::puts("ready");
+        std::fflush(stdout);
+        QTimer::singleShot(seconds * 1000, &m_app, &QCoreApplication::quit);
+        return QApplication::exec();
+    }
+
+    const Project facade{.serial = QStringLiteral("P26014"),
+                         .name = QStringLiteral("Facade"),
+                         .clientName = QStringLiteral("Harbour Lofts")};
+    const Project library{.serial = QStringLiteral("P26021"),
+                          .name = QStringLiteral("Reading room"),
+                          .clientName = QStringLiteral("City Library")};
+
+private:
+    static bool prepareProcess() {
+        ::setenv("TZ", "Europe/Amsterdam", 1);
+        ::setenv("VOK_NO_MOTION", "1", 1);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        return true;
+    }
+
+    // Before the application: the zone and the locale are read as it starts.
+    bool m_prepared = prepareProcess();
+    QApplication m_app;
+
+public:
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+};
+
+} // namespace vok::testing
