@@ -13,16 +13,18 @@
 
 namespace vok::testing {
 
-// Hears every name change Qt hands to screen readers while it lives, whatever code made it:
-// offscreen, Qt tells nobody until its platform accessibility is switched on, as a reader
-// connecting would. Counts a change that left the name as it was as a repeat.
+// Hears every change of a name or a description Qt hands to screen readers while it lives,
+// whatever code made it: offscreen, Qt tells nobody until its platform accessibility is
+// switched on, as a reader connecting would. Counts a change that left the text as it was as
+// a repeat.
 class NameChanges {
 public:
     NameChanges() {
         instance() = this;
         for (QWidget* widget : QApplication::allWidgets())
             if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget))
-                m_names.insert(key(accessible), accessible->text(QAccessible::Name));
+                for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description})
+                    m_names.insert(key(accessible, kind), accessible->text(kind));
         m_before = QAccessible::installUpdateHandler(&NameChanges::handle);
         if (QPlatformAccessibility* platform = platformAccessibility())
             platform->setActive(true);
@@ -39,7 +41,7 @@ public:
     // Whether Qt tells anyone at all here; without it the lists below stay empty.
     static bool canHear() { return platformAccessibility() != nullptr; }
 
-    // Each change heard, as "objectName|name".
+    // Each change heard, as "objectName|name" ("objectName|description: text").
     const QStringList& heard() const { return m_heard; }
     // Those that sent the name the part already had.
     const QStringList& repeated() const { return m_repeated; }
@@ -66,27 +68,30 @@ private:
         QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
         return integration ? integration->accessibility() : nullptr;
     }
-    static QString key(QAccessibleInterface* accessible) {
+    static QString key(QAccessibleInterface* accessible, QAccessible::Text kind) {
         return QString::number(quintptr(accessible->object()), 16) + u'/' +
-               QString::number(QAccessible::uniqueId(accessible));
+               QString::number(QAccessible::uniqueId(accessible)) + u'/' + QString::number(kind);
     }
     static void handle(QAccessibleEvent* event) {
         NameChanges* self = instance();
-        if (!self || event->type() != QAccessible::NameChanged)
+        if (!self || (event->type() != QAccessible::NameChanged &&
+                      event->type() != QAccessible::DescriptionChanged))
             return;
         QAccessibleInterface* accessible = event->accessibleInterface();
         if (!accessible)
             return;
-        const QString name = accessible->text(QAccessible::Name);
-        const QString what =
-            (event->object() ? event->object()->objectName() : QString()) + u'|' + name;
+        const bool isName = event->type() == QAccessible::NameChanged;
+        const QAccessible::Text kind = isName ? QAccessible::Name : QAccessible::Description;
+        const QString text = accessible->text(kind);
+        const QString what = (event->object() ? event->object()->objectName() : QString()) + u'|' +
+                             (isName ? text : QStringLiteral("description: ") + text);
         self->m_heard.append(what);
         self->m_sources.append(event->object());
-        const QString id = key(accessible);
+        const QString id = key(accessible, kind);
         const auto known = self->m_names.constFind(id);
-        if (known != self->m_names.constEnd() && *known == name)
+        if (known != self->m_names.constEnd() && *known == text)
             self->m_repeated.append(what);
-        self->m_names.insert(id, name);
+        self->m_names.insert(id, text);
     }
 
     QAccessible::UpdateHandler m_before = nullptr;
