@@ -11,6 +11,7 @@
 #include "model/ModelHarness.h"
 #include "platform/Defaults.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -118,6 +119,18 @@ TEST_F(KeyboardJobs, ASettingChangedFromThePanelIsStoredAndShown) {
     EXPECT_EQ(model->settings()->timeFormat(), AppSettings::TimeFormat::decimal);
     AppSettings stored(model->settings()->administrationId(), storedDefaults());
     EXPECT_EQ(stored.timeFormat(), AppSettings::TimeFormat::decimal);
+    EXPECT_EQ(jobFocus(), picker);
+
+    // Or through its list: Space opens it, Up and Return choose, the focus comes back.
+    jobPress(Qt::Key_Space);
+    ASSERT_TRUE(picker->view()->isVisible());
+    QTest::keyClick(picker->view(), Qt::Key_Up);
+    QTest::keyClick(picker->view(), Qt::Key_Return);
+    VirtualTime::drain();
+    EXPECT_FALSE(picker->view()->isVisible());
+    EXPECT_EQ(picker->currentText(), QStringLiteral("1:45"));
+    EXPECT_EQ(AppSettings(model->settings()->administrationId(), storedDefaults()).timeFormat(),
+              AppSettings::TimeFormat::clock);
     EXPECT_EQ(jobFocus(), picker);
 }
 
