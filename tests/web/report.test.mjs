@@ -311,21 +311,18 @@ try {
   check('year in place: a chosen chip keeps the focus',
     await page.evaluate(() => [document.activeElement.dataset.month, document.activeElement.classList.contains('on')]),
     ['2025-03', true]);
-  // An open month out of view is neither laid out nor painted on screen, and is on paper.
+  // An open month far out of view is still there for a screen reader, summary and rows: a
+  // browser leaves out of its accessibility tree what it skips drawing (content-visibility).
   await page.click('#months button:has-text("Whole year")');
   await page.click('details[data-month="2025-12"] summary');
   await page.waitForSelector('details[data-month="2025-12"] table');
   await page.setViewportSize({ width: 800, height: 300 });
-  // With the focus or the selection in it, it would be drawn all the same.
   await page.evaluate(() => { document.activeElement.blur(); getSelection().removeAllRanges(); window.scrollTo(0, 0); });
-  const decemberRow = 'details[data-month="2025-12"] tbody tr';
-  const decemberDrawn = () => page.locator(decemberRow).evaluate(row => row.checkVisibility({ contentVisibilityAuto: true }));
-  // The browser decides what is out of view after a frame or two.
-  await page.waitForFunction(selector => !document.querySelector(selector).checkVisibility({ contentVisibilityAuto: true }),
-    decemberRow, { timeout: 5000 }).catch(() => {});
-  check('year in place: a month out of view is not drawn', await decemberDrawn(), false);
-  await page.emulateMedia({ media: 'print' });
-  check('year in place: printed, it is', await decemberDrawn(), true);
+  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const accessible = await page.context().newCDPSession(page);
+  const { nodes } = await accessible.send('Accessibility.getFullAXTree');
+  check('year in place: a month out of view is read out', ['Dec 2025', '2025-12-01'].map(name =>
+    nodes.some(node => node.name && node.name.value === name)), [true, true]);
   await page.close();
 
   // ---- a busy month in a year: its table draws the rows near the view ----

@@ -89,10 +89,7 @@ tfoot td { font-weight: 600; border-bottom: 0; }
 .share-bar { flex: 1; height: .5rem; background: var(--panel); border: 1px solid var(--line); border-radius: .25rem; overflow: hidden; }
 .share-bar span { display: block; height: 100%; background: var(--accent); }
 .pct { min-width: 2.8rem; text-align: right; }
-/* A month out of view is not laid out or painted: a keystroke would otherwise lay out an open
-   month's table below the view again. Its last size stands in for it meanwhile. */
-.month { border-bottom: 1px solid var(--line); content-visibility: auto; contain-intrinsic-size: auto 2.75rem; }
-.month summary:focus-visible { outline-offset: -2px; }
+.month { border-bottom: 1px solid var(--line); }
 .month summary {
   display: flex; gap: 1rem; align-items: baseline; padding: .6rem 0; cursor: pointer; list-style: none;
 }
@@ -113,7 +110,6 @@ footer p { margin: .4rem 0; }
   :root { --ground: #ffffff; }
   body { background: #ffffff; }
   .controls, .months, #more, #breakdown-more { display: none !important; }
-  .month { content-visibility: visible; }
   .month summary::before { display: none; }
   .month table { display: table; }
   section, .month { break-inside: avoid; }
