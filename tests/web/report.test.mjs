@@ -268,6 +268,21 @@ try {
     return read();
   };
   const atFirst = await read();
+  // A month's rows are found as one run of a list: the same rows as a pass over every row.
+  check('year in place: each month\'s rows, searched or not, as a pass finds them',
+    await page.evaluate(() => {
+      const differ = [];
+      for (const query of ['', 'anna', 'shop', 'bob', 'nothing at all']) {
+        state.query = query;
+        const rows = searched();
+        for (const month of [...MONTHS_OF_DAYS, '2025-02'])
+          if (JSON.stringify(Array.from(rowsOfMonth(rows, month))) !==
+            JSON.stringify(Array.from(rows).filter(i => DAY_MONTHS[ROWS.day[i]] === month)))
+            differ.push(`${query} ${month}`);
+      }
+      state.query = '';
+      return differ;
+    }), []);
   const monthText = month => text(page, `#sessions-host > [data-month="${month}"], #sessions-host > :nth-child(${Number(month.slice(5))})`);
   for (const [step, act] of [
     ['open March and April', async () => {

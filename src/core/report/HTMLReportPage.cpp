@@ -261,9 +261,34 @@ function byDay(a, b) { return DAY_RANKS[ROWS.day[a]] - DAY_RANKS[ROWS.day[b]]; }
 // The months the days fall in, each once, and each day's month among them.
 const MONTHS_OF_DAYS = [...new Set(DAY_MONTHS)];
 const DAY_MONTH_NUMBERS = Int32Array.from(DAY_MONTHS, month => MONTHS_OF_DAYS.indexOf(month));
+// A list of rows is in row order, and the rows come in day order: a month's rows are then one
+// run of a list, found by halving rather than by a pass over every row at each keystroke.
+// Each month's first row and the row after its last, once the rows are read; none if the
+// rows are not in day order after all.
+let monthRuns;
 function rowsOfMonth(rows, month) {
   const number = MONTHS_OF_DAYS.indexOf(month), day = ROWS.day;
-  return rows.filter(i => DAY_MONTH_NUMBERS[day[i]] === number);
+  if (monthRuns === undefined) {
+    monthRuns = new Int32Array(2 * MONTHS_OF_DAYS.length);
+    for (let i = 0; i < ROWS.length && monthRuns !== null; i++) {
+      if (i > 0 && DAY_RANKS[day[i - 1]] > DAY_RANKS[day[i]]) monthRuns = null;
+      else if (i === 0 || DAY_MONTH_NUMBERS[day[i - 1]] !== DAY_MONTH_NUMBERS[day[i]])
+        monthRuns[2 * DAY_MONTH_NUMBERS[day[i]]] = i;
+      if (monthRuns !== null) monthRuns[2 * DAY_MONTH_NUMBERS[day[i]] + 1] = i + 1;
+    }
+  }
+  if (monthRuns === null) return rows.filter(i => DAY_MONTH_NUMBERS[day[i]] === number);
+  if (number < 0) return rows.subarray(0, 0);
+  const before = row => {
+    let low = 0, high = rows.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (rows[middle] < row) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  };
+  return rows.subarray(before(monthRuns[2 * number]), before(monthRuns[2 * number + 1]));
 }
 // Every row, the list when nothing is searched.
 const ALL_ROWS = new Int32Array(ROWS.length);
