@@ -46,6 +46,64 @@ function watchFirstPaint() {
   });
 }
 
+// Runs in the page: the filter typed letter by letter, taken back and cleared (short and long
+// needles, one with a blank, one that matches nothing), first with every month closed, then
+// with March (some 8,300 rows) opened afresh below the view, then with its rows in the view.
+// Each keystroke is timed as a reader feels it, from a task that starts right after a frame
+// until the frame that shows it has been painted (a task posted from that frame's animation
+// callback runs once its rendering is done); and, as the last round timed it, from the start
+// of a frame until two frames later, which can be no less than 33 ms. With `marked` each
+// keystroke is marked for a trace instead.
+async function typeAway(marked) {
+  const afterPaint = () => new Promise(resolve => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  const frame = () => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const timed = {}, add = (name, ms) => (timed[name] ||= []).push(ms);
+  let n = 0;
+  // Done, undone and done again, timed each way.
+  const time = async (name, action, undo) => {
+    await afterPaint();
+    const start = performance.now();
+    if (marked) performance.mark(`vok-key-${n}-start`);
+    action();
+    const painted = await afterPaint();
+    if (marked) performance.mark(`vok-key-${n++}-end`);
+    add(name + ', painted', painted - start);
+    if (marked) return;
+    undo();
+    await frame();
+    const begun = performance.now();
+    action();
+    await frame();
+    add(name + ', two frames on', performance.now() - begun);
+  };
+  const march = () => document.querySelector('details[data-month="2025-03"]');
+  const toggle = open => { const d = march(); d.open = open; d.dispatchEvent(new Event('toggle')); };
+  toggle(false);
+  await frame();
+  const field = document.getElementById('q');
+  const type = text => { field.value = text; field.dispatchEvent(new Event('input')); };
+  const keystrokes = ['c', 'ca', 'caf', 'cafe', 'caf', 'ca', 'c', '', 'p', 'pe', 'per', 'pers',
+    'perso', 'person', 'person ', 'person 0', 'person 07', 'person 07x', ''];
+  const typed = async name => {
+    for (let k = 0; k < keystrokes.length; k++)
+      await time(name, () => type(keystrokes[k]), () => type(k > 0 ? keystrokes[k - 1] : ''));
+  };
+  await typed('keystrokes with every month closed');
+  await time('open March', () => toggle(true), () => toggle(false));
+  await typed('keystrokes with March open');
+  if (!marked) add('rows drawn in March', march().querySelectorAll('tbody tr').length);
+  field.focus();
+  march().scrollIntoView();
+  await frame();
+  await typed('keystrokes with March open in view');
+  window.scrollTo(0, 0);
+  return timed;
+}
+
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
@@ -54,7 +112,7 @@ const browser = await chromium.launch({
 });
 const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const painted = [], loaded = [], interactions = {};
-let cpuFigures = {}, rowCells;
+let cpuFigures = {}, rowCells, keystrokeCpu = [];
 try {
   for (let run = 0; run < runs; run++) {
     const page = await browser.newPage();
@@ -89,27 +147,8 @@ try {
       };
     });
     for (const [name, ms] of Object.entries(timed)) (interactions[name] ||= []).push(ms);
-    // The same as a reader feels it: from the action until the frame that shows it has been
-    // painted. March (some 8,300 rows) is opened afresh, then searched letter by letter.
-    const framed = await page.evaluate(async () => {
-      const frame = () => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-      const time = async action => { const t = performance.now(); action(); await frame(); return performance.now() - t; };
-      const march = () => document.querySelector('details[data-month="2025-03"]');
-      const toggle = open => { const d = march(); d.open = open; d.dispatchEvent(new Event('toggle')); };
-      toggle(false);
-      await frame();
-      const field = document.getElementById('q');
-      const type = text => time(() => { field.value = text; field.dispatchEvent(new Event('input')); });
-      // The floor: the rest of the page follows every keystroke too.
-      const result = { 'type "c" with every month closed, painted': await type('c') };
-      result['clear with every month closed, painted'] = await type('');
-      result['open March, painted'] = await time(() => toggle(true));
-      for (const text of ['c', 'ca', 'caf', 'cafe', ''])
-        result[`type "${text}" with March open, painted`] = await type(text);
-      result['rows drawn in March'] = march().querySelectorAll('tbody tr').length;
-      return result;
-    });
-    for (const [name, ms] of Object.entries(framed)) (interactions[name] ||= []).push(ms);
+    const framed = await page.evaluate(typeAway, false);
+    for (const [name, list] of Object.entries(framed)) (interactions[name] ||= []).push(...list);
     if (run === 0) console.log(`headline: ${times.lede}`);
     await page.close();
   }
@@ -132,6 +171,27 @@ try {
   }
   cpuFigures = cpu;
   await page.close();
+  // The renderer main thread's CPU time from each keystroke until its frame was painted, in a
+  // traced run: the work a keystroke costs apart from waiting for a processor.
+  const typing = await browser.newPage();
+  await typing.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+  await typing.evaluate(() => ROWS_READ);
+  await typing.waitForFunction(() => foldedRows === ROWS.length);
+  await browser.startTracing(typing, { categories: ['devtools.timeline', 'toplevel', 'blink.user_timing'] });
+  await typing.evaluate(typeAway, true);
+  const traced = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+  const marks = {};
+  for (const e of traced) {
+    const m = /^vok-key-(\d+)-(start|end)$/.exec(e.name);
+    if (m) (marks[m[1]] ||= {})[m[2]] = e.ts;
+  }
+  const typingThreads = new Set(traced.filter(e => e.ph === 'M' && e.name === 'thread_name' &&
+    e.args.name === 'CrRendererMain').map(e => `${e.pid}:${e.tid}`));
+  const tasks = traced.filter(e => e.ph === 'X' && e.tdur !== undefined &&
+    typingThreads.has(`${e.pid}:${e.tid}`) && (e.name === 'RunTask' || e.name === 'ThreadControllerImpl::RunTask'));
+  keystrokeCpu = Object.values(marks).map(({ start, end }) => tasks
+    .filter(e => e.ts + e.dur > start && e.ts < end).reduce((sum, e) => sum + e.tdur / 1000, 0));
+  await typing.close();
 } finally {
   await browser.close();
 }
@@ -160,7 +220,16 @@ console.log(`navigation start to headline and rows painted: median ${median(pain
   `(${painted.map(t => t.toFixed(0)).join(', ')})`);
 for (const [name, list] of Object.entries(interactions))
   console.log(name.startsWith('rows ') ? `  ${name}: ${median(list)}`
-    : `  ${name}: median ${median(list).toFixed(1)} ms`);
+    : `  ${name}: median ${median(list).toFixed(1)} ms` + (name.startsWith('keystrokes')
+      ? `, max ${Math.max(...list).toFixed(1)} ms of ${list.length}` +
+        (name.endsWith(', painted') ? '; goal < 50 ms' : '; at least 33 ms') : ''));
+// Three groups of keystrokes in the order typeAway types them, 'open March' between the first two.
+const perGroup = (keystrokeCpu.length - 1) / 3;
+[['every month closed', keystrokeCpu.slice(0, perGroup)],
+  ['March open', keystrokeCpu.slice(perGroup + 1, 2 * perGroup + 1)],
+  ['March open in view', keystrokeCpu.slice(2 * perGroup + 1)]].forEach(([name, list]) =>
+  console.log(`renderer main thread CPU per keystroke with ${name}, until painted: ` +
+    `median ${median(list).toFixed(1)} ms, max ${Math.max(...list).toFixed(1)} ms of ${list.length}`));
 console.log(`renderer main thread CPU for one load to first paint: ${cpuFigures.total.toFixed(0)} ms ` +
   `in all, parsing HTML ${(cpuFigures.ParseHTML || 0).toFixed(0)} ms, ` +
   `running the page's scripts ${(cpuFigures.EvaluateScript || 0).toFixed(0)} ms`);

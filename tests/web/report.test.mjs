@@ -244,6 +244,102 @@ try {
   check('year: the open month is remembered', await page.locator('details[open]').evaluateAll(d => d.map(e => e.dataset.month)), ['2025-03']);
   await page.close();
 
+  // ---- a year changed in place ----
+  // Each step changes the page in place; the page must read exactly as one drawn afresh from
+  // the same choices, in its markup and in what a screen reader is given.
+  page = await open('year.html');
+  const markup = () => page.evaluate(() => {
+    const walk = node => node.nodeType === Node.TEXT_NODE ? node.nodeValue
+      : node.nodeType !== Node.ELEMENT_NODE ? ''
+        : '<' + node.localName + [...node.attributes].filter(a => !(a.name === 'class' && a.value === ''))
+          .map(a => ` ${a.name}="${a.value}"`).sort().join('') + '>' + [...node.childNodes].map(walk).join('') + '</>';
+    return walk(document.querySelector('main'));
+  });
+  const read = async () => [await markup(), await page.locator('main').ariaSnapshot()];
+  const afresh = async () => {
+    await page.evaluate(() => {
+      for (const id of ['lede', 'figures', 'months', 'chart', 'sessions-host'])
+        document.getElementById(id).replaceChildren();
+      const breakdown = document.getElementById('breakdown');
+      breakdown.tBodies[0].replaceChildren();
+      breakdown.tFoot.replaceChildren();
+      render();
+    });
+    return read();
+  };
+  const atFirst = await read();
+  // A month's rows are found as one run of a list: the same rows as a pass over every row.
+  check('year in place: each month\'s rows, searched or not, as a pass finds them',
+    await page.evaluate(() => {
+      const differ = [];
+      for (const query of ['', 'anna', 'shop', 'bob', 'nothing at all']) {
+        state.query = query;
+        const rows = searched();
+        for (const month of [...MONTHS_OF_DAYS, '2025-02'])
+          if (JSON.stringify(Array.from(rowsOfMonth(rows, month))) !==
+            JSON.stringify(Array.from(rows).filter(i => DAY_MONTHS[ROWS.day[i]] === month)))
+            differ.push(`${query} ${month}`);
+      }
+      state.query = '';
+      return differ;
+    }), []);
+  const monthText = month => text(page, `#sessions-host > [data-month="${month}"], #sessions-host > :nth-child(${Number(month.slice(5))})`);
+  for (const [step, act] of [
+    ['open March and April', async () => {
+      await page.click('details[data-month="2025-03"] summary');
+      await page.click('details[data-month="2025-04"] summary');
+      await page.waitForSelector('details[data-month="2025-04"] table');
+    }],
+    ['a filter that hides every row of March', () => search(page, 'shop')],
+    ['grouped by project', () => page.click('#grouping button[data-group="project"]')],
+    ['a filter that hides April and brings March back', () => search(page, 'anna')],
+    ['sorted by hours', () => page.click('details[data-month="2025-03"] th:has-text("Hours")')],
+    ['grouped by person again', () => page.click('#grouping button[data-group="person"]')],
+    ['March chosen', () => page.click('#months button:has-text("Mar")')],
+    ['a filter that matches nothing', () => search(page, 'x y z')],
+    ['the filter cleared', () => page.click('#reset')],
+    ['the whole year again', () => page.click('#months button:has-text("Whole year")')],
+  ]) {
+    await act();
+    check(`year in place: ${step}, as drawn afresh`, await read(), await afresh());
+    if (step === 'a filter that hides every row of March') {
+      check('year in place: March hidden by the filter reads as nothing tracked',
+        await monthText('2025-03'), 'Mar 2025nothing tracked');
+      check('year in place: the hidden month\'s chip is off', (await chips())[3], ['Mar', '\u2013', false, true]);
+      check('year in place: totals of what is left', [await html(page, '#lede'), await allText(page, '#breakdown tfoot td')],
+        ['<strong>5.00</strong> across 30 sessions matching \u201cshop\u201d.', ['Total', '5.00', '']]);
+    }
+    if (step === 'a filter that hides April and brings March back')
+      check('year in place: March open again with its matching rows',
+        [await text(page, 'details[data-month="2025-03"] summary'), await column(page, 2), await column(page, 7)],
+        ['Mar 20252 sessions2.75', ['Anna', 'Anna'], ['2.00', '0.75']]);
+  }
+  // Sorted by day again and the months closed, the page is the one first shown.
+  await page.click('details[data-month="2025-03"] th:has-text("Date")');
+  await page.click('details[data-month="2025-03"] summary');
+  await page.click('details[data-month="2025-04"] summary');
+  await page.waitForSelector('#sessions-host table', { state: 'detached' });
+  check('year in place: cleared and closed, the page is the one first shown', await read(), atFirst);
+  // A month chosen from the keyboard keeps the focus, so Tab goes on from there.
+  await page.focus('#months button[data-month="2025-03"]');
+  await page.keyboard.press('Enter');
+  check('year in place: a chosen chip keeps the focus',
+    await page.evaluate(() => [document.activeElement.dataset.month, document.activeElement.classList.contains('on')]),
+    ['2025-03', true]);
+  // An open month far out of view is still there for a screen reader, summary and rows: a
+  // browser leaves out of its accessibility tree what it skips drawing (content-visibility).
+  await page.click('#months button:has-text("Whole year")');
+  await page.click('details[data-month="2025-12"] summary');
+  await page.waitForSelector('details[data-month="2025-12"] table');
+  await page.setViewportSize({ width: 800, height: 300 });
+  await page.evaluate(() => { document.activeElement.blur(); getSelection().removeAllRanges(); window.scrollTo(0, 0); });
+  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const accessible = await page.context().newCDPSession(page);
+  const { nodes } = await accessible.send('Accessibility.getFullAXTree');
+  check('year in place: a month out of view is read out', ['Dec 2025', '2025-12-01'].map(name =>
+    nodes.some(node => node.name && node.name.value === name)), [true, true]);
+  await page.close();
+
   // ---- a busy month in a year: its table draws the rows near the view ----
   page = await open('busy.html');
   const may = 'details[data-month="2025-05"]';

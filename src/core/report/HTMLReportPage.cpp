@@ -204,6 +204,55 @@ function esc(text) {
     ({"&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;", "'": "&#39;"})[c]);
 }
 function counted(n, one, many) { return n + " " + (n === 1 ? one : many); }
+
+// A keystroke changes texts, flags and a few attributes in place, and only those that differ:
+// the browser then styles, lays out and paints what changed rather than the whole page, and
+// focus, open months and drawn rows stay where they are. Repeated parts are cloned from a
+// part made once rather than parsed again.
+function made(html) {
+  const holder = document.createElement("template");
+  holder.innerHTML = html;
+  return holder.content.firstChild;
+}
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+function setHidden(element, hidden) {
+  if (element.hidden !== hidden) element.hidden = hidden;
+}
+function setClass(element, name, on) {
+  if (element.classList.contains(name) !== on) element.classList.toggle(name, on);
+}
+// An attribute's value, or none for null.
+function setAttribute(element, name, value) {
+  if (value === null) element.removeAttribute(name);
+  else if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+}
+// The element's first `count` children, made by `make` where a child is missing or is not
+// one that `fits`; children past `count` go.
+function childrenOf(host, count, make, fits) {
+  const list = [];
+  let child = host.firstElementChild;
+  for (let n = 0; n < count; n++) {
+    if (child === null) child = host.appendChild(make(n));
+    else if (!fits(child, n)) {
+      const fresh = make(n);
+      host.replaceChild(fresh, child);
+      child = fresh;
+    }
+    list.push(child);
+    child = child.nextElementSibling;
+  }
+  while (child !== null) {
+    const next = child.nextElementSibling;
+    child.remove();
+    child = next;
+  }
+  return list;
+}
+const EMPTY_ROW = columns => made("<tr><td colspan=\"" + columns +
+  "\" class=\"empty\">Nothing matches.</td></tr>");
+
 // Days in text order, as a number to compare rows by.
 const DAY_RANKS = new Int32Array(DAYS.length);
 DAYS.map((day, d) => d).sort((a, b) => DAYS[a] < DAYS[b] ? -1 : DAYS[a] > DAYS[b] ? 1 : 0)
@@ -212,7 +261,35 @@ function byDay(a, b) { return DAY_RANKS[ROWS.day[a]] - DAY_RANKS[ROWS.day[b]]; }
 // The months the days fall in, each once, and each day's month among them.
 const MONTHS_OF_DAYS = [...new Set(DAY_MONTHS)];
 const DAY_MONTH_NUMBERS = Int32Array.from(DAY_MONTHS, month => MONTHS_OF_DAYS.indexOf(month));
-function rowsOfMonth(rows, month) { return rows.filter(i => DAY_MONTHS[ROWS.day[i]] === month); }
+// A list of rows is in row order, and the rows come in day order: a month's rows are then one
+// run of a list, found by halving rather than by a pass over every row at each keystroke.
+// Each month's first row and the row after its last, once the rows are read; none if the
+// rows are not in day order after all.
+let monthRuns;
+function rowsOfMonth(rows, month) {
+  const number = MONTHS_OF_DAYS.indexOf(month), day = ROWS.day;
+  if (monthRuns === undefined) {
+    monthRuns = new Int32Array(2 * MONTHS_OF_DAYS.length);
+    for (let i = 0; i < ROWS.length && monthRuns !== null; i++) {
+      if (i > 0 && DAY_RANKS[day[i - 1]] > DAY_RANKS[day[i]]) monthRuns = null;
+      else if (i === 0 || DAY_MONTH_NUMBERS[day[i - 1]] !== DAY_MONTH_NUMBERS[day[i]])
+        monthRuns[2 * DAY_MONTH_NUMBERS[day[i]]] = i;
+      if (monthRuns !== null) monthRuns[2 * DAY_MONTH_NUMBERS[day[i]] + 1] = i + 1;
+    }
+  }
+  if (monthRuns === null) return rows.filter(i => DAY_MONTH_NUMBERS[day[i]] === number);
+  if (number < 0) return rows.subarray(0, 0);
+  const before = row => {
+    let low = 0, high = rows.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (rows[middle] < row) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  };
+  return rows.subarray(before(monthRuns[2 * number]), before(monthRuns[2 * number + 1]));
+}
 // Every row, the list when nothing is searched.
 const ALL_ROWS = new Int32Array(ROWS.length);
 for (let i = 0; i < ALL_ROWS.length; i++) ALL_ROWS[i] = i;
@@ -312,28 +389,38 @@ function render() {
   renderLede(rows.length, total, people, projects);
   // The month chips count what the search matches in every month, whatever month is chosen.
   if (BY_MONTH) renderMonths(monthTotals(queried === rows ? days : dayTotals(tally(queried))));
-  else $("months").hidden = true;
-  $("figures").innerHTML = figure(coarse(total), "tracked", true) +
-    figure(people, people === 1 ? "person" : "people") +
-    figure(projects, projects === 1 ? "project" : "projects") +
-    figure(rows.length, rows.length === 1 ? "session" : "sessions");
+  else setHidden($("months"), true);
+  renderFigures([[coarse(total), "tracked"], [people, people === 1 ? "person" : "people"],
+    [projects, projects === 1 ? "project" : "projects"],
+    [rows.length, rows.length === 1 ? "session" : "sessions"]]);
   renderChart(days);
   renderBreakdown(sum);
   renderSessions(rows, sum);
 }
 
 function renderLede(count, total, people, projects) {
-  $("lede").innerHTML = state.query
-    ? "<strong>" + hours(total) + "</strong> across " + counted(count, "session", "sessions") +
-      " matching \u201c" + esc(state.query) + "\u201d."
-    : "<strong>" + hours(total) + "</strong> across " + counted(people, "person", "people") +
-      " and " + counted(projects, "project", "projects") + ".";
-  $("reset").hidden = !state.query;
+  const lede = $("lede");
+  if (lede.firstChild === null) lede.append(document.createElement("strong"), " ");
+  setText(lede.firstChild, hours(total));
+  const rest = state.query
+    ? " across " + counted(count, "session", "sessions") + " matching \u201c" + state.query + "\u201d."
+    : " across " + counted(people, "person", "people") + " and " +
+      counted(projects, "project", "projects") + ".";
+  if (lede.lastChild.nodeValue !== rest) lede.lastChild.nodeValue = rest;
+  setHidden($("reset"), !state.query);
 }
 
-function figure(value, caption, lead) {
-  return "<div class=\"figure" + (lead ? " lead" : "") + "\"><span class=\"value\">" + value +
-    "</span><span class=\"caption\">" + caption + "</span></div>";
+const FIGURE = made("<div class=\"figure\"><span class=\"value\"></span><span class=\"caption\"></span></div>");
+function renderFigures(figures) {
+  const cells = childrenOf($("figures"), figures.length, n => {
+    const cell = FIGURE.cloneNode(true);
+    if (n === 0) cell.classList.add("lead");
+    return cell;
+  }, () => true);
+  figures.forEach(([value, caption], n) => {
+    setText(cells[n].firstChild, String(value));
+    setText(cells[n].lastChild, caption);
+  });
 }
 
 // What rows add up to, in one pass: their seconds; the people (by text number) and projects
@@ -380,18 +467,20 @@ function monthTotals(days) {
 
 function renderMonths(totals) {
   const host = $("months");
-  host.hidden = false;
+  setHidden(host, false);
+  const chips = childrenOf(host, BUCKETS.length + 1, n => made("<button type=\"button\" data-month=\"" +
+    (n === 0 ? "" : esc(BUCKETS[n - 1].k)) + "\"><b>" + (n === 0 ? "Whole year" : esc(BUCKETS[n - 1].l)) +
+    "</b><small></small></button>"), () => true);
   let year = 0;
-  let chips = "";
-  for (const b of BUCKETS) {
-    const t = totals.get(b.k) || 0;
+  BUCKETS.forEach((b, n) => {
+    const t = totals.get(b.k) || 0, chip = chips[n + 1];
     year += t;
-    chips += "<button type=\"button\" data-month=\"" + esc(b.k) + "\"" +
-      (state.month === b.k ? " class=\"on\"" : "") + (t === 0 ? " disabled" : "") + "><b>" +
-      esc(b.l) + "</b><small>" + (t === 0 ? "\u2013" : coarse(t)) + "</small></button>";
-  }
-  host.innerHTML = "<button type=\"button\" data-month=\"\"" + (state.month ? "" : " class=\"on\"") +
-    "><b>Whole year</b><small>" + coarse(year) + "</small></button>" + chips;
+    setClass(chip, "on", state.month === b.k);
+    if (chip.disabled !== (t === 0)) chip.disabled = t === 0;
+    setText(chip.lastChild, t === 0 ? "\u2013" : coarse(t));
+  });
+  setClass(chips[0], "on", !state.month);
+  setText(chips[0].lastChild, coarse(year));
 }
 
 function chartBars() {
@@ -411,20 +500,28 @@ function renderChart(days) {
   const values = bars.map(b => totals.get(b.k) || 0);
   const peak = values.reduce((a, b) => Math.max(a, b), 0);
   const withFigures = bars.length <= 12;
-  $("chart-block").hidden = peak === 0;
-  $("chart-title").textContent = monthMode ? "Month by month" : "Day by day";
-  $("chart-peak").textContent = !withFigures && peak > 0 ? "tallest " + coarse(peak) : "";
-  let html = "";
+  setHidden($("chart-block"), peak === 0);
+  setText($("chart-title"), monthMode ? "Month by month" : "Day by day");
+  setText($("chart-peak"), !withFigures && peak > 0 ? "tallest " + coarse(peak) : "");
+  const columns = childrenOf($("chart"), bars.length, () => BAR.cloneNode(true), () => true);
   bars.forEach((b, i) => {
-    const t = values[i];
-    const height = t === 0 ? 0 : Math.max(2, Math.round(t / peak * 100));
-    html += "<div class=\"bar\" title=\"" + esc(b.l + " " + b.s + ", " + coarse(t)) +
-      "\"><div class=\"track\"><div class=\"fill\" style=\"height:" + height + "%\"></div></div>" +
-      (withFigures ? "<span class=\"fig\">" + (t === 0 ? "\u2013" : coarse(t)) + "</span>" : "") +
-      "<span class=\"cap\">" + esc(b.s) + "<br><b>" + esc(b.l) + "</b></span></div>";
+    const t = values[i], column = columns[i], fill = column.firstChild.firstChild;
+    const height = (t === 0 ? 0 : Math.max(2, Math.round(t / peak * 100))) + "%";
+    setAttribute(column, "title", b.l + " " + b.s + ", " + coarse(t));
+    if (fill.style.height !== height) fill.style.height = height;
+    let figure = column.querySelector(".fig");
+    if (withFigures && figure === null)
+      figure = column.insertBefore(FIGURE_UNDER_BAR.cloneNode(true), column.lastChild);
+    else if (!withFigures && figure !== null) figure.remove();
+    if (withFigures) setText(figure, t === 0 ? "\u2013" : coarse(t));
+    const caption = column.lastChild;
+    if (caption.firstChild.nodeValue !== b.s) caption.firstChild.nodeValue = b.s;
+    setText(caption.lastChild, b.l);
   });
-  $("chart").innerHTML = html;
 }
+const BAR = made("<div class=\"bar\"><div class=\"track\"><div class=\"fill\"></div></div>" +
+  "<span class=\"cap\"> <br><b></b></span></div>");
+const FIGURE_UNDER_BAR = made("<span class=\"fig\"></span>");
 
 // What rows are grouped by: a text number, or a project number by project. A client is its
 // project's.
@@ -448,6 +545,10 @@ function groupKey(group) {
   }
 }
 
+const SHARE_ROW = made("<tr><td><b></b></td><td class=\"num\"></td><td><div class=\"share\">" +
+  "<span class=\"share-bar\"><span></span></span><span class=\"pct\"></span></div></td></tr>");
+const SUBTITLE = made("<span class=\"sub\"></span>");
+const FOOT_ROW = made("<tr><td></td><td class=\"num\"></td><td></td></tr>");
 function renderBreakdown(sum) {
   // Summed by number first, then by the name a reader sees, which two numbers may share
   // ("No client" may also be a client's name). A name keeps its first row's subtitle.
@@ -467,31 +568,36 @@ function renderBreakdown(sum) {
   }
   const list = [...entries.values()].sort((a, b) => b.s - a.s || compareText(a.key, b.key));
   const table = $("breakdown");
-  $("breakdown-title").textContent = GROUPS[state.group][0];
-  table.tHead.rows[0].cells[0].textContent = GROUPS[state.group][1];
+  setText($("breakdown-title"), GROUPS[state.group][0]);
+  setText(table.tHead.rows[0].cells[0], GROUPS[state.group][1]);
   const listed = Math.min(state.breakdownShown, list.length);
   const rest = list.length - listed;
   if (list.length === 0) {
-    table.tBodies[0].innerHTML = "<tr><td colspan=\"3\" class=\"empty\">Nothing matches.</td></tr>";
-    table.tFoot.innerHTML = "";
+    childrenOf(table.tBodies[0], 1, () => EMPTY_ROW(3), line => line.cells.length === 1);
+    childrenOf(table.tFoot, 0);
   } else {
-    let html = "";
-    for (const entry of list.slice(0, listed)) {
-      const share = total > 0 ? entry.s / total : 0;
-      html += "<tr><td><b>" + esc(entry.key) + "</b>" +
-        (entry.subtitle ? "<span class=\"sub\">" + esc(entry.subtitle) + "</span>" : "") +
-        "</td><td class=\"num\">" + hours(entry.s) + "</td><td><div class=\"share\">" +
-        "<span class=\"share-bar\"><span style=\"width:" + (share * 100).toFixed(1) + "%\"></span></span>" +
-        "<span class=\"pct\">" + Math.round(share * 100) + "%</span></div></td></tr>";
-    }
-    table.tBodies[0].innerHTML = html;
-    table.tFoot.innerHTML = "<tr><td>Total" + (rest > 0 ? " (all " + list.length + ")" : "") +
-      "</td><td class=\"num\">" + hours(total) + "</td><td></td></tr>";
+    const lines = childrenOf(table.tBodies[0], listed, () => SHARE_ROW.cloneNode(true),
+      line => line.cells.length === 3);
+    lines.forEach((line, n) => {
+      const entry = list[n], cells = line.cells, name = cells[0];
+      const share = total > 0 ? entry.s / total : 0, width = (share * 100).toFixed(1) + "%";
+      setText(name.firstChild, entry.key);
+      if (entry.subtitle && name.childNodes.length === 1) name.appendChild(SUBTITLE.cloneNode(true));
+      else if (!entry.subtitle && name.childNodes.length > 1) name.lastChild.remove();
+      if (entry.subtitle) setText(name.lastChild, entry.subtitle);
+      setText(cells[1], hours(entry.s));
+      const bar = cells[2].firstChild.firstChild.firstChild;
+      if (bar.style.width !== width) bar.style.width = width;
+      setText(cells[2].firstChild.lastChild, Math.round(share * 100) + "%");
+    });
+    const [foot] = childrenOf(table.tFoot, 1, () => FOOT_ROW.cloneNode(true), () => true);
+    setText(foot.cells[0], "Total" + (rest > 0 ? " (all " + list.length + ")" : ""));
+    setText(foot.cells[1], hours(total));
   }
   const more = $("breakdown-more");
-  more.hidden = rest <= 0;
-  more.textContent = rest > 0 ? "Show " + Math.min(BREAKDOWN_PAGE, rest) + " more of " + rest : "";
-  $("breakdown-count").textContent = rest > 0 ? listed + " of " + list.length : "";
+  setHidden(more, rest <= 0);
+  setText(more, rest > 0 ? "Show " + Math.min(BREAKDOWN_PAGE, rest) + " more of " + rest : "");
+  setText($("breakdown-count"), rest > 0 ? listed + " of " + list.length : "");
 }
 
 function sorted(rows) {
@@ -499,7 +605,12 @@ function sorted(rows) {
   const copy = rows.slice();
   const seconds = ROWS.seconds;
   if (key === "s") return copy.sort((a, b) => direction * (seconds[a] - seconds[b]));
-  if (key === "d") return copy.sort((a, b) => direction * byDay(a, b));
+  if (key === "d") {
+    // The rows come in day order, which a stable sort by ascending day keeps as it is.
+    let ordered = direction === 1;
+    for (let r = 1; ordered && r < copy.length; r++) ordered = byDay(copy[r - 1], copy[r]) <= 0;
+    return ordered ? copy : copy.sort((a, b) => direction * byDay(a, b));
+  }
   const textOf = {
     p: i => ROWS.person[i], c: i => PROJECTS[ROWS.project[i]].ci,
     n: i => PROJECTS[ROWS.project[i]].ni, k: i => PROJECTS[ROWS.project[i]].ki,
@@ -516,31 +627,56 @@ function sorted(rows) {
   return copy.sort((a, b) => direction * (rank[textOf(a)] - rank[textOf(b)]) || byDay(a, b));
 }
 
-function tableHtml(rows) {
+// A table of sessions, its rows written by writeRows and its head marked by markSort.
+function sessionsTable() {
   let html = "<table class=\"sessions\"><thead><tr>";
-  for (const [key, label] of COLUMNS) {
-    if (key === "t") {
-      html += "<th>" + label + "</th>";
-      continue;
-    }
-    html += "<th data-sort=\"" + key + "\"" + (key === "s" ? " class=\"num\"" : "") +
-      (state.sortKey === key ? " aria-sort=\"" + (state.ascending ? "ascending" : "descending") + "\"" : "") +
-      ">" + label + "</th>";
-  }
-  html += "</tr></thead><tbody>";
-  if (rows.length === 0)
-    html += "<tr><td colspan=\"8\" class=\"empty\">Nothing matches.</td></tr>";
-  return html + rowsHtml(rows) + "</tbody></table>";
+  for (const [key, label] of COLUMNS)
+    html += key === "t" ? "<th>" + label + "</th>"
+      : "<th data-sort=\"" + key + "\"" + (key === "s" ? " class=\"num\"" : "") + ">" + label + "</th>";
+  return made(html + "</tr></thead><tbody></tbody></table>");
 }
-function rowsHtml(rows) {
-  let html = "";
-  for (const i of rows) {
-    const r = row(i);
-    html += "<tr><td class=\"day\">" + r.d + "</td><td>" + esc(r.p) + "</td><td>" + esc(r.c) +
-      "</td><td>" + esc(r.n) + "</td><td class=\"mono\">" + esc(r.k) + "</td><td>" + esc(r.a) +
-      "</td><td class=\"num\">" + hours(r.s) + "</td><td>" + esc(r.t) + "</td></tr>";
+function markSort(table) {
+  for (const head of table.tHead.rows[0].cells)
+    setAttribute(head, "aria-sort", head.dataset.sort !== state.sortKey ? null
+      : state.ascending ? "ascending" : "descending");
+}
+// A row's cells are kept and only their texts change, which spares the parsing, escaping and
+// new boxes of markup.
+const ROW = document.createElement("tr");
+for (const name of ["day", "", "", "", "mono", "", "num", ""]) {
+  const cell = ROW.appendChild(document.createElement("td"));
+  if (name) cell.className = name;
+  cell.appendChild(document.createTextNode(""));
+}
+function setRow(line, i) {
+  const r = row(i), cells = line.cells;
+  const texts = [r.d, r.p, r.c, r.n, r.k, r.a, hours(r.s), r.t];
+  for (let c = 0; c < texts.length; c++) {
+    const text = cells[c].firstChild;
+    if (text.nodeValue !== texts[c]) text.nodeValue = texts[c];
   }
-  return html;
+}
+function appendRows(body, rows) {
+  const lines = document.createDocumentFragment();
+  for (const i of rows) setRow(lines.appendChild(ROW.cloneNode(true)), i);
+  body.appendChild(lines);
+}
+// Makes a table body show these rows, reusing the rows it has.
+function writeRows(body, rows) {
+  if (rows.length === 0) {
+    childrenOf(body, 1, () => EMPTY_ROW(COLUMNS.length), line => line.cells.length === 1);
+    return;
+  }
+  if (body.firstElementChild !== null && body.firstElementChild.cells.length !== COLUMNS.length)
+    body.firstElementChild.remove();
+  let line = body.firstElementChild, r = 0;
+  for (; line !== null && r < rows.length; line = line.nextElementSibling) setRow(line, rows[r++]);
+  while (line !== null) {
+    const next = line.nextElementSibling;
+    line.remove();
+    line = next;
+  }
+  appendRows(body, rows.subarray ? rows.subarray(r) : rows.slice(r));
 }
 
 // An open month's table draws a screenful or two of its rows, and the next ones whenever its
@@ -557,9 +693,9 @@ const nearTheEnd = new IntersectionObserver(seen => {
     if (table) drawMore(table, MONTH_PAGE);
   }
 }, {rootMargin: "0px 0px 600px 0px"});
-function monthTableHtml(rows) { return tableHtml(rows.slice(0, MONTH_PAGE)); }
 function windowed(table, rows) {
   windows.set(table, {rows, drawn: Math.min(MONTH_PAGE, rows.length)});
+  writeRows(table.tBodies[0], rows.slice(0, MONTH_PAGE));
   watchEnd(table);
 }
 function watchEnd(table) {
@@ -570,7 +706,7 @@ function drawMore(table, count) {
   const shown = windows.get(table);
   if (!shown || shown.drawn >= shown.rows.length) return;
   const next = shown.rows.slice(shown.drawn, shown.drawn + count);
-  table.tBodies[0].insertAdjacentHTML("beforeend", rowsHtml(next));
+  appendRows(table.tBodies[0], next);
   shown.drawn += next.length;
   watchEnd(table);
 }
@@ -579,6 +715,13 @@ window.addEventListener("beforeprint", () => {
   for (const table of $("sessions-host").querySelectorAll("details table")) drawMore(table, Infinity);
 });
 
+function monthSection(b, tracked) {
+  const label = "<span class=\"label\">" + esc(b.l + " " + b.s) + "</span>";
+  return made(tracked
+    ? "<details class=\"month\" data-month=\"" + esc(b.k) + "\"><summary>" + label +
+      "<span class=\"count\"></span><span class=\"num\"></span></summary></details>"
+    : "<div class=\"empty-month\">" + label + "<span>nothing tracked</span></div>");
+}
 function renderSessions(rows, sum) {
   const host = $("sessions-host"), more = $("more"), count = $("session-count");
   if (BY_MONTH && !state.month) {
@@ -591,35 +734,39 @@ function renderSessions(rows, sum) {
     state.monthRows = new Map();
     state.monthSource = rows;
     nearTheEnd.disconnect();
-    let html = "";
-    for (const b of BUCKETS) {
-      const month = MONTHS_OF_DAYS.indexOf(b.k);
-      const label = "<span class=\"label\">" + esc(b.l + " " + b.s) + "</span>";
-      if (month < 0 || counts[month] === 0) {
-        html += "<div class=\"empty-month\">" + label + "<span>nothing tracked</span></div>";
-        continue;
-      }
-      const open = state.openMonths.has(b.k);
-      if (open) state.monthRows.set(b.k, sorted(rowsOfMonth(rows, b.k)));
-      html += "<details class=\"month\" data-month=\"" + esc(b.k) + "\"" + (open ? " open" : "") +
-        "><summary>" + label + "<span class=\"count\">" + counted(counts[month], "session", "sessions") +
-        "</span><span class=\"num\">" + hours(totals[month]) + "</span></summary>" +
-        (open ? monthTableHtml(state.monthRows.get(b.k)) : "") + "</details>";
-    }
-    host.innerHTML = html;
-    for (const section of host.querySelectorAll("details[open]"))
-      windowed(section.querySelector("table"), state.monthRows.get(section.dataset.month));
-    count.textContent = counted(rows.length, "session", "sessions");
-    more.hidden = true;
+    const months = BUCKETS.map(b => MONTHS_OF_DAYS.indexOf(b.k));
+    const tracked = months.map(month => month >= 0 && counts[month] > 0);
+    const sections = childrenOf(host, BUCKETS.length, n => monthSection(BUCKETS[n], tracked[n]),
+      (section, n) => section.nodeName === (tracked[n] ? "DETAILS" : "DIV"));
+    BUCKETS.forEach((b, n) => {
+      if (!tracked[n]) return;
+      const section = sections[n], month = months[n], open = state.openMonths.has(b.k);
+      const summary = section.firstElementChild;
+      setText(summary.children[1], counted(counts[month], "session", "sessions"));
+      setText(summary.children[2], hours(totals[month]));
+      if (section.open !== open) section.open = open;
+      let table = section.querySelector("table");
+      if (open) {
+        state.monthRows.set(b.k, sorted(rowsOfMonth(rows, b.k)));
+        if (table === null) table = section.appendChild(sessionsTable());
+        markSort(table);
+        windowed(table, state.monthRows.get(b.k));
+      } else if (table !== null) table.remove();
+    });
+    setText(count, counted(rows.length, "session", "sessions"));
+    setHidden(more, true);
     return;
   }
   const all = sorted(rows);
   const shown = Math.min(state.shown, all.length);
   const rest = all.length - shown;
-  host.innerHTML = tableHtml(all.slice(0, shown));
-  count.textContent = rest > 0 ? shown + " of " + all.length : counted(all.length, "session", "sessions");
-  more.hidden = rest <= 0;
-  more.textContent = rest > 0 ? "Show " + Math.min(PAGE, rest) + " more of " + rest : "";
+  if (host.childElementCount !== 1 || host.firstElementChild.nodeName !== "TABLE")
+    host.replaceChildren(sessionsTable());
+  markSort(host.firstElementChild);
+  writeRows(host.firstElementChild.tBodies[0], all.slice(0, shown));
+  setText(count, rest > 0 ? shown + " of " + all.length : counted(all.length, "session", "sessions"));
+  setHidden(more, rest <= 0);
+  setText(more, rest > 0 ? "Show " + Math.min(PAGE, rest) + " more of " + rest : "");
 }
 
 const field = $("q");
@@ -658,7 +805,7 @@ $("months").addEventListener("click", event => {
   state.breakdownShown = BREAKDOWN_PAGE;
   render();
 });
-// Tables are rebuilt at every rendering, so the container handles the column clicks.
+// Tables come and go with the months, so the container handles the column clicks.
 $("sessions-host").addEventListener("click", event => {
   const head = event.target.closest("th[data-sort]");
   if (!head) return;
@@ -681,8 +828,9 @@ $("sessions-host").addEventListener("toggle", event => {
     if (!table) {
       const rows = sorted(state.monthRows.get(key) || rowsOfMonth(state.monthSource, key));
       state.monthRows.set(key, rows);
-      section.insertAdjacentHTML("beforeend", monthTableHtml(rows));
-      windowed(section.querySelector("table"), rows);
+      const added = section.appendChild(sessionsTable());
+      markSort(added);
+      windowed(added, rows);
     }
   } else {
     state.openMonths.delete(key);
