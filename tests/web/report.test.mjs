@@ -326,6 +326,18 @@ try {
   check('year in place: a chosen chip keeps the focus',
     await page.evaluate(() => [document.activeElement.dataset.month, document.activeElement.classList.contains('on')]),
     ['2025-03', true]);
+  // Each sortable column is reached by Tab and sorted with Enter, keeping the focus.
+  await page.click('#months button:has-text("Whole year")');
+  await page.click('details[data-month="2025-03"] summary');
+  await page.waitForSelector('details[data-month="2025-03"] table');
+  await page.focus('details[data-month="2025-03"] th[data-sort="s"] button');
+  await page.keyboard.press('Enter');
+  check('year in place: a column sorted from the keyboard keeps the focus',
+    await page.evaluate(() => [document.activeElement.textContent,
+      document.activeElement.closest('th').getAttribute('aria-sort'), document.activeElement.tabIndex]),
+    ['Hours', 'descending', 0]);
+  await page.click('details[data-month="2025-03"] th:has-text("Date")');
+  await page.click('details[data-month="2025-03"] summary');
   // An open month far out of view is still there for a screen reader, summary and rows: a
   // browser leaves out of its accessibility tree what it skips drawing (content-visibility).
   await page.click('#months button:has-text("Whole year")');

@@ -76,6 +76,9 @@ table { width: 100%; border-collapse: collapse; font-size: .92rem; }
 th, td { text-align: left; vertical-align: top; padding: .45rem .5rem; border-bottom: 1px solid var(--line); }
 th { color: var(--quiet); font-size: .8rem; font-weight: 500; white-space: nowrap; }
 th[data-sort] { cursor: pointer; user-select: none; }
+/* A button, so the keyboard reaches each sortable column. */
+th .sort { font: inherit; color: inherit; background: none; border: 0; padding: 0; cursor: pointer; }
+th .sort:focus-visible { outline: 2px solid var(--accent); outline-offset: 2px; border-radius: .2rem; }
 th[aria-sort="ascending"]::after { content: " \2191"; }
 th[aria-sort="descending"]::after { content: " \2193"; }
 .num { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
@@ -632,7 +635,8 @@ function sessionsTable() {
   let html = "<table class=\"sessions\"><thead><tr>";
   for (const [key, label] of COLUMNS)
     html += key === "t" ? "<th>" + label + "</th>"
-      : "<th data-sort=\"" + key + "\"" + (key === "s" ? " class=\"num\"" : "") + ">" + label + "</th>";
+      : "<th data-sort=\"" + key + "\"" + (key === "s" ? " class=\"num\"" : "")
+        + "><button type=\"button\" class=\"sort\">" + label + "</button></th>";
   return made(html + "</tr></thead><tbody></tbody></table>");
 }
 function markSort(table) {
