@@ -1,5 +1,6 @@
 #include "app/views/history/EntryEditor.h"
 
+#include "Fixtures.h"
 #include "app/views/history/EditorHeader.h"
 #include "model/ModelHarness.h"
 
@@ -26,9 +27,6 @@ const QString kOneOverlap = QStringLiteral("Those hours are already tracked.");
 const QString kEndBeforeStart = QStringLiteral("The end time is before the start.");
 const QString kCouldNotCheck = QStringLiteral("Could not check for overlaps.");
 
-const Project kFacade{.serial = QStringLiteral("2026-014"),
-                      .name = QStringLiteral("Facade"),
-                      .clientName = QStringLiteral("Acme")};
 const Administration kEditorStudio{.id = QStringLiteral("studio-1"),
                                    .name = QStringLiteral("Studio")};
 

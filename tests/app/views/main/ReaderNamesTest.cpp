@@ -5,6 +5,7 @@
 #include "app/views/reports/ReportsToolbar.h"
 
 #include "../components/AccessibleTree.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include <QAbstractItemView>
@@ -18,10 +19,6 @@ namespace {
 
 using namespace vok::testing;
 using ::testing::ElementsAre;
-
-const Project kNamedProject{.serial = QStringLiteral("P26014"),
-                            .name = QStringLiteral("Facade renovation"),
-                            .clientName = QStringLiteral("Harbour Lofts")};
 
 // The label a reader announces with a control: the names of what it is labelled by.
 QString labelOf(QWidget* control) {
@@ -67,9 +64,9 @@ TEST_F(ReaderNames, EverySettingsPickerIsLabelledByItsRow) {
 // The editor's times are three spin buttons: each is named by its row, and the task picker is
 // labelled by its title.
 TEST_F(ReaderNames, TheEditorsFieldsAreNamedByTheirLabels) {
-    addProjects(*model, {kNamedProject});
+    addProjects(*model, {kFacade});
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
-    TimeEntry entry = saveSession(*model, kNamedProject, kWednesdayMorning - 86400, 3600);
+    TimeEntry entry = saveSession(*model, kFacade, kWednesdayMorning - 86400, 3600);
     entry.task = QStringLiteral("Design");
     model->store()->save(entry);
     EntryEditor editor(*model, entry, {});
@@ -84,8 +81,8 @@ TEST_F(ReaderNames, TheEditorsFieldsAreNamedByTheirLabels) {
 // History's cards and Projects' rows say the number badge as Search's cards do; a row of
 // Projects also says what it shows of its use.
 TEST_F(ReaderNames, BadgesAreSpokenWhereverTheyShow) {
-    addProjects(*model, {kNamedProject});
-    saveSession(*model, kNamedProject, kWednesdayMorning - 2 * 3600, 3600);
+    addProjects(*model, {kFacade});
+    saveSession(*model, kFacade, kWednesdayMorning - 2 * 3600, 3600);
     MainWindow window(*model);
     window.resize(1200, 800);
     window.show();
@@ -102,13 +99,12 @@ TEST_F(ReaderNames, BadgesAreSpokenWhereverTheyShow) {
     ASSERT_NE(days, nullptr);
     // Today on its own: the cards are the top rows.
     EXPECT_EQ(days->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-              "Project number P26014, Harbour Lofts, Facade renovation, 1 session, 1h");
+              "Project number P26014, Harbour Lofts, Facade, 1 session, 1h");
 
     model->setWindowSection(MainWindowSection::projects);
     ASSERT_TRUE(settle([&] { return firstRow("projectList") != "<no row>"; }));
     ASSERT_TRUE(settle([&] { return !firstRow("projectList").contains("never"); }));
-    EXPECT_EQ(firstRow("projectList"),
-              "Project number P26014, Harbour Lofts · Facade renovation, 1h, today");
+    EXPECT_EQ(firstRow("projectList"), "Project number P26014, Harbour Lofts · Facade, 1h, today");
 }
 
 // Analytics' period and grouping are read as History's pickers are: a radio button per
@@ -140,10 +136,10 @@ TEST_F(ReaderNames, AnalyticsPickersListTheirChoicesAndTheChosenOne) {
 // Every second moves the clocks; no name that stayed the same may be sent again, while a
 // name that changes is sent.
 TEST_F(ReaderNames, NamesAreSentOnlyWhenTheyChange) {
-    addProjects(*model, {kNamedProject});
+    addProjects(*model, {kFacade});
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
-    saveSession(*model, kNamedProject, kWednesdayMorning - 2 * 3600, 3600);
-    run(model->start(kNamedProject));
+    saveSession(*model, kFacade, kWednesdayMorning - 2 * 3600, 3600);
+    run(model->start(kFacade));
     MainWindow window(*model);
     window.resize(1200, 800);
     window.show();

@@ -2,6 +2,7 @@
 
 // A panel on a real model on virtual time, with a picker stand-in that has a search field.
 
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "app/views/panel/PanelState.h"
@@ -17,16 +18,6 @@
 #include <gmock/gmock.h>
 
 namespace vok::testing {
-
-inline const Project kFacade{.serial = QStringLiteral("P26014"),
-                             .name = QStringLiteral("Facade"),
-                             .clientName = QStringLiteral("Harbour Lofts")};
-inline const Project kLibrary{.serial = QStringLiteral("P26021"),
-                              .name = QStringLiteral("Reading room"),
-                              .clientName = QStringLiteral("City Library")};
-inline const Project kKiosk{.serial = QStringLiteral("P26030"),
-                            .name = QStringLiteral("Kiosk"),
-                            .clientName = QStringLiteral("Station")};
 
 // Public: the table tests' arrangements reach the fixture through a reference.
 class PanelTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "app/views/search/SearchView.h"
 
+#include "Fixtures.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/search/SearchRangeControl.h"
 #include "app/views/search/SearchResultsList.h"
@@ -27,9 +28,6 @@ using namespace vok::testing;
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 
-const Project kSearchFacade{.serial = "P26014", .name = "Facade", .clientName = "Harbour Lofts"};
-const Project kSearchLibrary{
-    .serial = "P26021", .name = "Reading room", .clientName = "City Library"};
 const Project kOpenDay{.serial = "P26030", .name = "Open day"};
 
 // A search screen on a real model on virtual time. Table cases make one per case.
@@ -37,7 +35,7 @@ class SearchHarness {
 public:
     SearchHarness() {
         run(model->bootstrap());
-        addProjects(*model, {kSearchFacade, kSearchLibrary, kOpenDay});
+        addProjects(*model, {kFacade, kLibrary, kOpenDay});
     }
     ~SearchHarness() {
         view.reset();
@@ -161,7 +159,7 @@ TEST_F(SearchScreenTest, TheRangeSegmentsShowAndSetTheModelsRange) {
 }
 
 TEST_F(SearchScreenTest, TheContentFollowsTheQueryAndTheResults) {
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     struct Case {
         const char* query;
         const char* page;
@@ -195,7 +193,7 @@ TEST_F(SearchScreenTest, NothingFoundNamesTheQueryAsTyped) {
 }
 
 TEST_F(SearchScreenTest, ASearchThatCannotReadTheBooksSaysSo) {
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     breakTable(*model->store(), QStringLiteral("entries"));
     type(QStringLiteral("facade"));
     EXPECT_EQ(currentPage(), QStringLiteral("nothingFound"));
@@ -222,7 +220,7 @@ TEST_F(SearchScreenTest, WhileASearchRunsTheProgressTakesTheClearButtonsPlace) {
 }
 
 TEST_F(SearchScreenTest, TheClearButtonEmptiesTheQueryAndShowsTheEmptyStateAtOnce) {
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     type(QStringLiteral("facade"));
     ASSERT_EQ(currentPage(), QStringLiteral("resultsScroll"));
     part<QAbstractButton>("clearSearchButton")->click();
@@ -243,14 +241,14 @@ TEST(SearchScreenTables, TheSummaryAddsUpTheSessionsAndListsAHandfulOfClients) {
     };
     const Case cases[] = {
         {"one session of one client",
-         [](SearchHarness& t) { t.work(kSearchFacade, 1, 2); },
+         [](SearchHarness& t) { t.work(kFacade, 1, 2); },
          "facade",
          "2h",
          "across 1 session · 1 client",
          {}},
         {"internal time and a client are two clients",
          [](SearchHarness& t) {
-             t.work(kSearchFacade, 1, 1.5);
+             t.work(kFacade, 1, 1.5);
              t.internal("Facade meeting", 2, 0.5);
          },
          "facade",
@@ -260,8 +258,8 @@ TEST(SearchScreenTables, TheSummaryAddsUpTheSessionsAndListsAHandfulOfClients) {
         {"a project without a client counts under its name",
          [](SearchHarness& t) {
              t.work(kOpenDay, 1, 1);
-             t.work(kSearchLibrary, 2, 3);
-             t.work(kSearchLibrary, 3, 1);
+             t.work(kLibrary, 2, 3);
+             t.work(kLibrary, 3, 1);
          },
          "o",
          "5h",
@@ -314,15 +312,15 @@ TEST(SearchScreenTables, CardsGoByTotalLargestFirstAndEqualTotalsByTheirNewestSe
     const Case cases[] = {
         {"larger totals first",
          [](SearchHarness& t) {
-             t.work(kSearchFacade, 1, 1);
-             t.work(kSearchLibrary, 2, 2);
-             t.work(kSearchFacade, 3, 0.5);
+             t.work(kFacade, 1, 1);
+             t.work(kLibrary, 2, 2);
+             t.work(kFacade, 3, 0.5);
          },
          {"City Library 2h", "Harbour Lofts 1h 30m"}},
         {"equal totals keep the order of their newest sessions",
          [](SearchHarness& t) {
-             t.work(kSearchLibrary, 2, 1);
-             t.work(kSearchFacade, 1, 1);
+             t.work(kLibrary, 2, 1);
+             t.work(kFacade, 1, 1);
              t.work(kOpenDay, 3, 1);
          },
          {"Harbour Lofts 1h", "City Library 1h", "Open day 1h"}},
@@ -330,13 +328,13 @@ TEST(SearchScreenTables, CardsGoByTotalLargestFirstAndEqualTotalsByTheirNewestSe
          [](SearchHarness& t) {
              t.internal("Office meeting", 1, 1);
              t.internal("Office meeting", 2, 2);
-             t.work(kSearchFacade, 3, 1.5);
+             t.work(kFacade, 3, 1.5);
          },
          {"Office meeting 2h", "Harbour Lofts 1h 30m", "Office meeting 1h"}},
         {"a running session counts up to now",
          [](SearchHarness& t) {
-             t.work(kSearchLibrary, 1, 1);
-             run(t.model->start(kSearchFacade));
+             t.work(kLibrary, 1, 1);
+             run(t.model->start(kFacade));
              t.time->advance(90 * 60);
              t.model->tracker()->reload();
          },
@@ -353,7 +351,7 @@ TEST(SearchScreenTables, CardsGoByTotalLargestFirstAndEqualTotalsByTheirNewestSe
 }
 
 TEST_F(SearchScreenTest, ARunningSessionsCardGrowsWithTheTrackersClock) {
-    run(model->start(kSearchFacade));
+    run(model->start(kFacade));
     time->advance(30 * 60);
     model->tracker()->reload();
     type(QStringLiteral("facade"));
@@ -378,12 +376,12 @@ TEST_F(SearchScreenTest, ARunningSessionsCardGrowsWithTheTrackersClock) {
 }
 
 TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheScreenLives) {
-    TimeEntry older = work(kSearchFacade, 3, 1);
+    TimeEntry older = work(kFacade, 3, 1);
     older.task = QStringLiteral("Design");
     older.note = QStringLiteral("North elevation");
     model->store()->save(older);
-    work(kSearchFacade, 1, 2);
-    work(kSearchLibrary, 2, 4);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
     type(QStringLiteral("e"));
     ASSERT_EQ(results().rowCount(), 2);
     EXPECT_FALSE(isOpen(0));
@@ -435,8 +433,8 @@ TEST_F(SearchScreenTest, TwoInternalCardsOpenAndCloseOnTheirOwn) {
 
 // What a screen reader hears of the screen's controls and lines: the screen's own words.
 TEST_F(SearchScreenTest, TheControlsReachTheAccessibilityTreeWordForWord) {
-    work(kSearchFacade, 1, 1);
-    work(kSearchFacade, 200, 1);
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
     type(QStringLiteral("facade"));
     ASSERT_TRUE(settle([&] { return view->hasOlder(); }));
     VirtualTime::drain();
@@ -470,11 +468,11 @@ TEST_F(SearchScreenTest, TheControlsReachTheAccessibilityTreeWordForWord) {
 TEST_F(SearchScreenTest, AScreenReaderFindsEachShownCardAndSessionByWhatItShows) {
     QAccessible::setActive(true);
     const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
-    TimeEntry older = work(kSearchFacade, 3, 1);
+    TimeEntry older = work(kFacade, 3, 1);
     older.task = QStringLiteral("Design");
     older.note = QStringLiteral("North elevation");
     model->store()->save(older);
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     internal("Office meeting", 2, 0.5);
     type(QStringLiteral("e"));
     ASSERT_EQ(QAccessible::queryAccessibleInterface(&list())->text(QAccessible::Name),
@@ -509,7 +507,7 @@ TEST_F(SearchScreenTest, AScreenReaderFindsEachShownCardAndSessionByWhatItShows)
 }
 
 TEST_F(SearchScreenTest, PressingASessionOpensItInTheEditorOnce) {
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     type(QStringLiteral("facade"));
     clickHeader(0);
     ASSERT_TRUE(isOpen(0));
@@ -527,9 +525,9 @@ TEST_F(SearchScreenTest, PressingASessionOpensItInTheEditorOnce) {
 }
 
 TEST_F(SearchScreenTest, TheKeyboardMovesThroughHeadersAndOpenSessionsAndPressesThem) {
-    work(kSearchFacade, 3, 1);
-    work(kSearchFacade, 1, 2);
-    work(kSearchLibrary, 2, 4);
+    work(kFacade, 3, 1);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
     type(QStringLiteral("e"));
     ASSERT_EQ(results().rowCount(), 2);
     list().setFocus();
@@ -580,8 +578,8 @@ TEST_F(SearchScreenTest, TheKeyboardMovesThroughHeadersAndOpenSessionsAndPresses
 // From the query field alone: Tab goes on to things that show, Down reaches the results, and
 // Return opens a card and then a session in the editor.
 TEST_F(SearchScreenTest, TheResultsAreReachedFromTheFieldByKeyboard) {
-    work(kSearchFacade, 1, 2);
-    work(kSearchLibrary, 2, 4);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
     auto* field = part<QLineEdit>("searchField");
     shown().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shown()));
@@ -617,8 +615,8 @@ TEST_F(SearchScreenTest, TheResultsAreReachedFromTheFieldByKeyboard) {
 }
 
 TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {
-    work(kSearchFacade, 1, 2);
-    work(kSearchLibrary, 2, 1);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 1);
     work(kOpenDay, 200, 1);
     type(QStringLiteral("facade"));
     ASSERT_EQ(model->searchResults().size(), 1);
@@ -638,8 +636,8 @@ TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {
 }
 
 TEST_F(SearchScreenTest, OlderMatchesOfferASearchOverAllTimeUntilItRuns) {
-    work(kSearchFacade, 1, 1);
-    work(kSearchFacade, 200, 1);
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
     type(QStringLiteral("facade"));
     ASSERT_TRUE(settle([&] { return view->hasOlder(); }));
     VirtualTime::drain();
@@ -657,8 +655,8 @@ TEST_F(SearchScreenTest, OlderMatchesOfferASearchOverAllTimeUntilItRuns) {
 }
 
 TEST_F(SearchScreenTest, NoOlderLineWhenTheRangeHoldsEveryMatch) {
-    work(kSearchFacade, 1, 1);
-    work(kSearchFacade, 200, 1);
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
     model->setSearchRange(SearchRange::year);
     type(QStringLiteral("facade"));
     VirtualTime::drain();

@@ -2,6 +2,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/GeneralCards.h"
 
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include <QAction>
@@ -17,9 +18,6 @@ namespace {
 
 using namespace vok::testing;
 
-const Project kPersonalFacade{.serial = QStringLiteral("P26014"),
-                              .name = QStringLiteral("Facade"),
-                              .clientName = QStringLiteral("Harbour Lofts")};
 const QStringList kSuggestions{QStringLiteral("studio-pc"), QStringLiteral("Anna de Vries"),
                                QStringLiteral("anna")};
 
@@ -179,8 +177,8 @@ TEST_F(PersonalSettingsTest, ChoosingASuggestionStoresItAtOnceAndSomethingElseCh
 }
 
 TEST_F(PersonalSettingsTest, TheStudioFolderAndSummaryFollowTheOpenAdministration) {
-    saveSession(*model, kPersonalFacade, localTime(2026, 2, 2, 9), 3600);
-    saveSession(*model, kPersonalFacade, localTime(2026, 3, 3, 9), 1800);
+    saveSession(*model, kFacade, localTime(2026, 2, 2, 9), 3600);
+    saveSession(*model, kFacade, localTime(2026, 3, 3, 9), 1800);
     open();
     // Before the summary arrives, a single placeholder line. The summary is read on a worker,
     // which on a loaded machine may be done before the page is first looked at.
@@ -238,9 +236,9 @@ TEST_F(PersonalSettingsTest, ANameTypedForOneAdministrationStaysWithItAcrossASwi
 }
 
 TEST_F(PersonalSettingsTest, ExportAndImportGoThroughTheFilePanels) {
-    saveSession(*model, kPersonalFacade, localTime(2026, 3, 2, 9), 3600);
-    saveSession(*model, kPersonalFacade, localTime(2026, 3, 3, 9), 1800);
-    model->store()->addManualProject(kPersonalFacade);
+    saveSession(*model, kFacade, localTime(2026, 3, 2, 9), 3600);
+    saveSession(*model, kFacade, localTime(2026, 3, 3, 9), 1800);
+    model->store()->addManualProject(kFacade);
     open();
     const QString csv = computer.root.filePath(QStringLiteral("all.csv"));
     const QString carried = computer.root.filePath(QStringLiteral("carried.vok"));
