@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include <gmock/gmock.h>
@@ -7,20 +8,8 @@ using namespace vok::testing;
 
 namespace {
 
-class StoppingTest : public ::testing::Test {
+class StoppingTest : public ModelTest {
 protected:
-    EarlierJobsEnded earlierJobsEnded;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
-    // Jobs of the model end on the next turn of the event loop: let them end within this test,
-    // so that none outlives it holding its clock.
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
-
     const Project facade{.serial = QStringLiteral("P26001"), .name = QStringLiteral("Facade")};
 
     void soundsOn(bool on) { model->settings()->setSoundsEnabled(on); }
@@ -132,21 +121,12 @@ TEST_F(StoppingTest, AStoreFailureKeepsTheSessionRunningAndSaysWhy) {
         QStringLiteral("Could not stop the session: %1.").arg(*model->tracker()->loadError()));
 }
 
-class MidnightTest : public ::testing::Test {
+class MidnightTest : public ModelTest {
 protected:
-    EarlierJobsEnded earlierJobsEnded;
     // Tuesday 3 March 2026, 23:59:50 in Amsterdam.
-    std::shared_ptr<VirtualTime> time =
-        std::make_shared<VirtualTime>(localTime(2026, 3, 3, 23, 59, 50));
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
+    MidnightTest()
+        : ModelTest(localTime(2026, 3, 3, 23, 59, 50)) {}
 
-    // Jobs of the model end on the next turn of the event loop: let them end within this test,
-    // so that none outlives it holding its clock.
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
     QStringList messages;
 
     void SetUp() override {

@@ -24,7 +24,7 @@ Instant marchDay(int day, int hour = 0, int minute = 0) {
     return localTime(2026, 3, day, hour, minute);
 }
 
-class CalendarViewTest : public ::testing::Test {
+class CalendarViewTest : public ModelTest {
 public:
     CalendarViewTest() {
         run(model->bootstrap());
@@ -70,10 +70,6 @@ public:
         return ids;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<HistoryCalendar> calendar = std::make_unique<HistoryCalendar>(*model);
     TimeEntry facade;
     TimeEntry library;

@@ -75,13 +75,8 @@ struct Sheet {
     void openSearch() { part<QPushButton>("changeProjectButton")->click(); }
 };
 
-class EntryEditorTest : public ::testing::Test {
+class EntryEditorTest : public ModelTest {
 protected:
-    EarlierJobsEnded ended;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
     EntryEditorTest() { run(model->bootstrap()); }
     ~EntryEditorTest() override {
         model.reset();

@@ -32,7 +32,7 @@ struct MotionOn {
     ~MotionOn() { Motion::setAllowed(false); }
 };
 
-class HistoryDayListTest : public ::testing::Test {
+class HistoryDayListTest : public ModelTest {
 public:
     HistoryDayListTest() {
         run(model->bootstrap());
@@ -78,10 +78,6 @@ public:
         return result;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    std::unique_ptr<Computer> computer = std::make_unique<Computer>(time);
-    std::unique_ptr<AppModel> model = computer->makeModel();
     std::unique_ptr<HistoryView> view;
 };
 

@@ -1,5 +1,6 @@
 // What a screen reader hears of the History screen's toolbar: the steps by their labels, the
 // pickers' segments as choices with the chosen one marked.
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
@@ -10,7 +11,7 @@
 namespace vok::testing {
 namespace {
 
-class HistoryToolbarTest : public ::testing::Test {
+class HistoryToolbarTest : public ModelTest {
 public:
     HistoryToolbarTest() {
         run(model->bootstrap());
@@ -37,10 +38,6 @@ public:
         return states;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<HistoryView> view;
 };
 

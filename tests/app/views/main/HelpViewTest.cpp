@@ -1,5 +1,6 @@
 #include "app/views/main/HelpView.h"
 
+#include "Fixtures.h"
 #include "app/views/components/HelpAnswer.h"
 #include "model/HelpBook.h"
 #include "model/ModelHarness.h"
@@ -63,7 +64,7 @@ TEST(HelpTextsTest, CountsAndSentencesReadAsWritten) {
                              "so does Vok."));
 }
 
-class HelpScreenTest : public ::testing::Test {
+class HelpScreenTest : public ModelTest {
 protected:
     HelpScreenTest() { run(model->bootstrap()); }
     ~HelpScreenTest() override {
@@ -131,10 +132,6 @@ protected:
         VirtualTime::drain();
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<HelpView> view;
 };
 

@@ -20,7 +20,7 @@ namespace {
 
 using namespace vok::testing;
 
-class KeyboardWalk : public ::testing::Test {
+class KeyboardWalk : public ModelTest {
 protected:
     void SetUp() override {
         run(model->bootstrap());
@@ -66,9 +66,6 @@ protected:
         VirtualTime::drain();
     }
 
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<MainWindow> window;
 };
 

@@ -30,13 +30,9 @@ QString labelOf(QWidget* control) {
     return labels.join(QStringLiteral(" / "));
 }
 
-class ReaderNames : public ::testing::Test {
+class ReaderNames : public ModelTest {
 protected:
     void SetUp() override { run(model->bootstrap()); }
-
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
 };
 
 // Qt reads a combo box by its value on Linux; the row's label reaches the reader as the

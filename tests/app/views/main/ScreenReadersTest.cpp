@@ -16,13 +16,9 @@ namespace {
 
 using namespace vok::testing;
 
-class ScreenReadersTest : public ::testing::Test {
+class ScreenReadersTest : public ModelTest {
 protected:
     void SetUp() override { run(model->bootstrap()); }
-
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
 };
 
 // Every screen with something on it, and a session running so the sidebar shows its clock:

@@ -20,7 +20,7 @@
 namespace vok::testing {
 
 // Public: the table tests' arrangements reach the fixture through a reference.
-class PanelTest : public ::testing::Test {
+class PanelTest : public ModelTest {
 public:
     PanelTest() {
         run(model->bootstrap());
@@ -76,10 +76,6 @@ public:
     }
     PanelState& state() const { return panel->state(); }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<TrackerPopover> panel = std::make_unique<TrackerPopover>(*model);
     QLineEdit* search = nullptr;
 };

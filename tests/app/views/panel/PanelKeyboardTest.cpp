@@ -20,7 +20,7 @@
 namespace vok::testing {
 namespace {
 
-class PanelKeys : public ::testing::Test {
+class PanelKeys : public ModelTest {
 protected:
     PanelKeys() {
         run(model->bootstrap());
@@ -54,10 +54,6 @@ protected:
         VirtualTime::drain();
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<TrackerPopover> panel;
 };
 

@@ -31,7 +31,7 @@ constexpr double kDay = 86400;
 const Project kOpenDay{.serial = "P26030", .name = "Open day"};
 
 // A search screen on a real model on virtual time. Table cases make one per case.
-class SearchHarness {
+class SearchHarness : public OneComputer {
 public:
     SearchHarness() {
         run(model->bootstrap());
@@ -128,10 +128,6 @@ public:
         return names;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<SearchView> view;
 };
 

@@ -2,6 +2,7 @@
 #include "app/services/SystemServices.h"
 #include "app/views/settings/GeneralCards.h"
 
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 #include "services/ServiceFakes.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using namespace vok::testing;
 
-class GeneralSettingsTest : public ::testing::Test {
+class GeneralSettingsTest : public ModelTest {
 public:
     GeneralSettingsTest() { run(model->bootstrap()); }
     ~GeneralSettingsTest() override {
@@ -69,10 +70,6 @@ public:
         return texts;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::shared_ptr<FakeAutostart> autostart = std::make_shared<FakeAutostart>();
     std::unique_ptr<SystemServices> services;
     std::unique_ptr<GeneralSettings> page;

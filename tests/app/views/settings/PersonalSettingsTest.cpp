@@ -21,7 +21,7 @@ using namespace vok::testing;
 const QStringList kSuggestions{QStringLiteral("studio-pc"), QStringLiteral("Anna de Vries"),
                                QStringLiteral("anna")};
 
-class PersonalSettingsTest : public ::testing::Test {
+class PersonalSettingsTest : public ModelTest {
 public:
     PersonalSettingsTest() { run(model->bootstrap()); }
     ~PersonalSettingsTest() override {
@@ -62,10 +62,6 @@ public:
         item->trigger();
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<PersonalSettings> page;
 };
 
