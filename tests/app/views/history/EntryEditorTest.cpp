@@ -1,5 +1,6 @@
 #include "app/views/history/EntryEditor.h"
 
+#include "../ScreenHarness.h"
 #include "Fixtures.h"
 #include "app/views/history/EditorHeader.h"
 #include "model/ModelHarness.h"
@@ -35,12 +36,13 @@ QCoro::Task<std::optional<QString>> sheetSaveSucceeds() {
 }
 
 // One editor on a session, recording what its save hands on.
-struct Sheet {
+struct Sheet : ScreenHarness<EntryEditor> {
     std::optional<TimeEntry> saved;
     EntryEditor editor;
 
     Sheet(AppModel& model, const TimeEntry& entry, OverlapQuery query = {})
-        : editor(model, entry, [this](const TimeEntry& edited) {
+        : ScreenHarness([this]() -> EntryEditor& { return editor; }, MissingPart::fails)
+        , editor(model, entry, [this](const TimeEntry& edited) {
             saved = edited;
             return sheetSaveSucceeds();
         }) {
@@ -52,13 +54,6 @@ struct Sheet {
     void settled() {
         ASSERT_TRUE(settle([this] { return !editor.isChecking(); }));
     }
-    template <typename T = QWidget>
-    T* part(const char* name) {
-        T* found = editor.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool shows(const char* name) { return part(name)->isVisibleTo(&editor); }
     QString text(const char* name) { return part<QLabel>(name)->text(); }
     // The footer's reason, or none while it is hidden.
     std::optional<QString> problem() {

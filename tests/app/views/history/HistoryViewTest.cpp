@@ -1,3 +1,4 @@
+#include "../ScreenHarness.h"
 #include "Fixtures.h"
 #include "model/ModelHarness.h"
 
@@ -57,9 +58,10 @@ QAction* itemNamed(const QMenu& menu, const QString& text) {
     return nullptr;
 }
 
-class HistoryViewTest : public ::testing::Test {
+class HistoryViewTest : public ::testing::Test, public ScreenHarness<HistoryView> {
 public:
-    HistoryViewTest() {
+    HistoryViewTest()
+        : ScreenHarness([this]() -> HistoryView& { return *view; }) {
         run(model->bootstrap());
         addProjects(*model, {kFacade, kLibrary, kKiosk});
     }
@@ -103,10 +105,6 @@ public:
         settleView();
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return view->findChild<T*>(QLatin1String(name));
-    }
     bool inToolbar(const char* name) const {
         QWidget* widget = part(name);
         return widget && widget->isVisibleTo(view->toolbar());

@@ -2,6 +2,7 @@
 
 // A panel on a real model on virtual time, with a picker stand-in that has a search field.
 
+#include "../ScreenHarness.h"
 #include "Fixtures.h"
 #include "model/ModelHarness.h"
 
@@ -20,9 +21,10 @@
 namespace vok::testing {
 
 // Public: the table tests' arrangements reach the fixture through a reference.
-class PanelTest : public ModelTest {
+class PanelTest : public ModelTest, public ScreenHarness<TrackerPopover> {
 public:
-    PanelTest() {
+    PanelTest()
+        : ScreenHarness([this]() -> TrackerPopover& { return *panel; }) {
         run(model->bootstrap());
         auto* picker = new QWidget;
         auto* column = new QVBoxLayout(picker);
@@ -36,15 +38,6 @@ public:
         model.reset();
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return panel->findChild<T*>(QLatin1String(name));
-    }
-    // Would show were the panel on screen.
-    bool shows(const char* name) const {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(panel.get());
-    }
     QString text(const char* name) const {
         QWidget* widget = part(name);
         return widget ? widget->property("text").toString() : QStringLiteral("<missing>");

@@ -1,5 +1,6 @@
 #include "app/views/search/SearchView.h"
 
+#include "../ScreenHarness.h"
 #include "Fixtures.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/search/SearchRangeControl.h"
@@ -31,9 +32,19 @@ constexpr double kDay = 86400;
 const Project kOpenDay{.serial = "P26030", .name = "Open day"};
 
 // A search screen on a real model on virtual time. Table cases make one per case.
-class SearchHarness : public OneComputer {
+class SearchHarness : public OneComputer, public ScreenHarness<SearchView> {
 public:
-    SearchHarness() {
+    // The screen as the window shows it: with its toolbar, at the pane's size.
+    SearchHarness()
+        : ScreenHarness([this]() -> SearchView& {
+            if (!view) {
+                view = std::make_unique<SearchView>(*model);
+                view->resize(965, 760);
+                view->show();
+                VirtualTime::drain();
+            }
+            return *view;
+        }) {
         run(model->bootstrap());
         addProjects(*model, {kFacade, kLibrary, kOpenDay});
     }
@@ -43,24 +54,6 @@ public:
         VirtualTime::drain();
     }
 
-    // The screen as the window shows it: with its toolbar, at the pane's size.
-    SearchView& shown() {
-        if (!view) {
-            view = std::make_unique<SearchView>(*model);
-            view->resize(965, 760);
-            view->show();
-            VirtualTime::drain();
-        }
-        return *view;
-    }
-    template <typename T = QWidget>
-    T* part(const char* name) {
-        return shown().findChild<T*>(QLatin1String(name));
-    }
-    bool shows(const char* name) {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(view.get());
-    }
     QString text(const char* name) { return part<QLabel>(name)->text(); }
     QString currentPage() {
         for (auto* stack : shown().findChildren<QStackedWidget*>())

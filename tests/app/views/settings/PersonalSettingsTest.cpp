@@ -2,6 +2,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/GeneralCards.h"
 
+#include "../ScreenHarness.h"
 #include "Fixtures.h"
 #include "model/ModelHarness.h"
 
@@ -21,9 +22,12 @@ using namespace vok::testing;
 const QStringList kSuggestions{QStringLiteral("studio-pc"), QStringLiteral("Anna de Vries"),
                                QStringLiteral("anna")};
 
-class PersonalSettingsTest : public ModelTest {
+class PersonalSettingsTest : public ModelTest, public ScreenHarness<PersonalSettings> {
 public:
-    PersonalSettingsTest() { run(model->bootstrap()); }
+    PersonalSettingsTest()
+        : ScreenHarness([this]() -> PersonalSettings& { return *page; }) {
+        run(model->bootstrap());
+    }
     ~PersonalSettingsTest() override {
         page.reset();
         model.reset();
@@ -37,14 +41,6 @@ public:
         page->show();
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return page->findChild<T*>(QLatin1String(name));
-    }
-    bool shows(const char* name) const {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(page.get());
-    }
     QString fact(const char* name) const { return part<SettingsFact>(name)->value(); }
     QLineEdit* field() const { return part<QLineEdit>("nameField"); }
     QString chosen() const { return part<QComboBox>("nameSuggestions")->currentText(); }
