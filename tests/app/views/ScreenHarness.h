@@ -2,11 +2,14 @@
 
 // What the screen tests read a screen by: its parts, found by their object names.
 
+#include "model/ModelHarness.h"
+
 #include <QLatin1String>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace vok::testing {
@@ -22,6 +25,21 @@ public:
                            MissingPart missing = MissingPart::isNone)
         : m_shown(std::move(shown))
         , m_missing(missing) {}
+
+    // The screen in `slot`, made by `make` at the first look and shown as the window shows
+    // it: at the pane's size.
+    static std::function<Screen&()> openedLate(std::unique_ptr<Screen>& slot,
+                                               std::function<std::unique_ptr<Screen>()> make) {
+        return [&slot, make = std::move(make)]() -> Screen& {
+            if (!slot) {
+                slot = make();
+                slot->resize(965, 760);
+                slot->show();
+                VirtualTime::drain();
+            }
+            return *slot;
+        };
+    }
 
     Screen& shown() const { return m_shown(); }
 

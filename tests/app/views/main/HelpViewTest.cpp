@@ -68,15 +68,7 @@ TEST(HelpTextsTest, CountsAndSentencesReadAsWritten) {
 class HelpScreenTest : public ModelTest, public ScreenHarness<HelpView> {
 protected:
     HelpScreenTest()
-        : ScreenHarness([this]() -> HelpView& {
-            if (!view) {
-                view = std::make_unique<HelpView>(*model);
-                view->resize(965, 760);
-                view->show();
-                VirtualTime::drain();
-            }
-            return *view;
-        }) {
+        : ScreenHarness(openedLate(view, [this] { return std::make_unique<HelpView>(*model); })) {
         run(model->bootstrap());
     }
     ~HelpScreenTest() override {

@@ -36,15 +36,7 @@ class SearchHarness : public OneComputer, public ScreenHarness<SearchView> {
 public:
     // The screen as the window shows it: with its toolbar, at the pane's size.
     SearchHarness()
-        : ScreenHarness([this]() -> SearchView& {
-            if (!view) {
-                view = std::make_unique<SearchView>(*model);
-                view->resize(965, 760);
-                view->show();
-                VirtualTime::drain();
-            }
-            return *view;
-        }) {
+        : ScreenHarness(openedLate(view, [this] { return std::make_unique<SearchView>(*model); })) {
         run(model->bootstrap());
         addProjects(*model, {kFacade, kLibrary, kOpenDay});
     }
