@@ -10,8 +10,6 @@ namespace {
 
 class StoppingTest : public ModelTest {
 protected:
-    const Project facade{.serial = QStringLiteral("P26001"), .name = QStringLiteral("Facade")};
-
     void soundsOn(bool on) { model->settings()->setSoundsEnabled(on); }
     QString statusText() const { return model->status() ? model->status()->text : QString(); }
 };
@@ -37,7 +35,7 @@ TEST_F(StoppingTest, StoppingSaysWhatWasWrittenDownAndRefreshesTheHistory) {
         SCOPED_TRACE(c.text.toStdString());
         const std::optional<TimeEntry> logged =
             c.internal ? model->tracker()->startInternal(QStringLiteral("Drawing review"), {}, {})
-                       : model->tracker()->start(facade, {}, {});
+                       : model->tracker()->start(kFacade, {}, {});
         ASSERT_EQ(logged, std::nullopt);
         const QString id = model->tracker()->current()->id;
         run(model->refreshHistory());
@@ -63,7 +61,7 @@ TEST_F(StoppingTest, StoppingSaysWhatWasWrittenDownAndRefreshesTheHistory) {
 }
 
 TEST_F(StoppingTest, ThePauseIsLeftOutAndThePausedSessionEndsAtItsPause) {
-    model->tracker()->start(facade, {}, {});
+    model->tracker()->start(kFacade, {}, {});
     time->advance(1800);
     const Instant pausedAt = time->now();
     model->tracker()->pause(pausedAt);
@@ -86,7 +84,7 @@ TEST_F(StoppingTest, TheBottlePlaysFirstAndOnlyWithSoundsOn) {
         computer.sounds->played.clear();
         soundsOn(c.sounds);
         if (c.session) {
-            model->tracker()->start(facade, {}, {});
+            model->tracker()->start(kFacade, {}, {});
             time->advance(600);
         }
         run(model->stop());
@@ -107,7 +105,7 @@ TEST_F(StoppingTest, WithNothingRunningNothingIsSaidOrRefreshed) {
 }
 
 TEST_F(StoppingTest, AStoreFailureKeepsTheSessionRunningAndSaysWhy) {
-    model->tracker()->start(facade, {}, {});
+    model->tracker()->start(kFacade, {}, {});
     time->advance(600);
     breakTable(*model->store(), QStringLiteral("entries"));
 
