@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include "store/SQLiteDatabase.h"
@@ -12,17 +13,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class DeletionsTest : public ::testing::Test {
+class DeletionsTest : public ModelTest {
 protected:
-    // Jobs of an earlier test's models still hold that test's time, and its end resets the
-    // process clock: let them finish before this test pins its own.
-    struct Settled {
-        Settled() { VirtualTime::drain(); }
-    } settled;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
     static Project harbour() {
         return Project{.serial = QStringLiteral("P-100"),
                        .name = QStringLiteral("Harbour"),

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include "common/Records.h"
@@ -21,19 +22,9 @@ namespace {
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 
-class ExportTest : public ::testing::Test {
+class ExportTest : public ModelTest {
 protected:
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     QString target = computer.root.filePath(QStringLiteral("out/export"));
-
-    // Jobs the model leaves (a message's time-out, a waiting search) end while this test's
-    // clock still stands, not in the next test.
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
 
     void SetUp() override {
         model->settings()->setMachineName(QStringLiteral("Sam"));

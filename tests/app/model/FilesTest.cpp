@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include "AdministrationRegistry.h"
@@ -68,7 +69,7 @@ StudioInvite goodInvite() {
     return invite;
 }
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public ModelTest {
 protected:
     // Takes the file in and waits until reading (and planning) are over.
     void open(AppModel& model, const QString& path) {
@@ -80,9 +81,6 @@ protected:
     }
     QString file(const QString& name) const { return folder.filePath(name); }
 
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     QTemporaryDir folder;
 };
 

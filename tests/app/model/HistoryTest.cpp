@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include "sync/TimesheetPeriod.h"
@@ -23,20 +24,8 @@ QStringList idsOf(const QList<TimeEntry>& entries) {
 }
 
 // Today is Wednesday 4 March 2026, 11:00 in Amsterdam.
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public ModelTest {
 protected:
-    EarlierJobsEnded earlierJobsEnded;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
-    // Jobs of the model end on the next turn of the event loop: let them end within this test,
-    // so that none outlives it holding its clock.
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
-
     TimeEntry saved(TimeEntry entry) {
         model->store()->save(entry);
         return entry;

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include <gmock/gmock.h>
@@ -14,7 +15,7 @@ const Project kDesignJob{.serial = QStringLiteral("2024-001"), .name = QStringLi
 constexpr double kMinute = 60;
 constexpr double kAnHour = 3600;
 
-class IdleAnswersTest : public ::testing::Test {
+class IdleAnswersTest : public ModelTest {
 protected:
     IdleAnswersTest() { addProjects(*model, {kDesignJob}); }
 
@@ -28,9 +29,6 @@ protected:
     const std::optional<TimeEntry>& current() const { return model->tracker()->current(); }
     std::optional<StatusMessage> status() const { return model->status(); }
 
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     const Instant nine = kWednesdayMorning - kAnHour;
 };
 

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include <gmock/gmock.h>
@@ -46,18 +47,8 @@ private:
     QTimer m_timer;
 };
 
-class OtherBooksTest : public ::testing::Test {
+class OtherBooksTest : public ModelTest {
 protected:
-    EarlierJobsEnded earlierJobsEnded;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
-
     // A project and a morning session in the studio's books, written before they are held.
     TimeEntry fillStudio(const Administration& books = kOtherStudio) {
         EntryStore studio(model->databasePath(books.id));

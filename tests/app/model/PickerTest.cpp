@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include "support/Calendar.h"
@@ -36,12 +37,8 @@ std::optional<QString> armedSerial(const AppModel& model) {
                                 : std::nullopt;
 }
 
-class PickerTest : public ::testing::Test {
+class PickerTest : public ModelTest {
 protected:
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
     Project numbered(const QString& serial) const { return *model->project(serial); }
 };
 

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include <gmock/gmock.h>
@@ -7,20 +8,8 @@ using namespace vok::testing;
 
 namespace {
 
-class ProjectsAndTasksTest : public ::testing::Test {
+class ProjectsAndTasksTest : public ModelTest {
 protected:
-    EarlierJobsEnded earlierJobsEnded;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
-    // Jobs of the model end on the next turn of the event loop: let them end within this test,
-    // so that none outlives it holding its clock.
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
-
     Project project(const QString& serial, bool active = true) {
         return {.serial = serial,
                 .name = QStringLiteral("House ") + serial,

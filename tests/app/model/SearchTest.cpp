@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 #include "Settle.h"
 
@@ -20,19 +21,8 @@ namespace {
 constexpr double kOneHour = 3600;
 constexpr double kOneDay = 86400;
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public ModelTest {
 protected:
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
-    // Jobs the model leaves (a message's time-out, a waiting search) end while this test's
-    // clock still stands, not in the next test.
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
-
     // A finished hour of work on a project, `daysAgo` before now.
     static TimeEntry work(int n, double daysAgo, const QString& note,
                           const QString& serial = QStringLiteral("P-1")) {

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include "support/Calendar.h"
@@ -16,7 +17,7 @@ const Project kDesign{.serial = QStringLiteral("2024-001"),
                       .clientName = QStringLiteral("Acme")};
 const Project kSite{.serial = QStringLiteral("2024-002"), .name = QStringLiteral("Site")};
 
-class SessionsTest : public ::testing::Test {
+class SessionsTest : public ModelTest {
 protected:
     SessionsTest() {
         addProjects(*model, {kDesign, kSite});
@@ -41,10 +42,6 @@ protected:
     const std::optional<TimeEntry>& current() const { return model->tracker()->current(); }
     std::vector<Sound>& played() { return computer.sounds->played; }
     QString statusText() const { return model->status() ? model->status()->text : QString(); }
-
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
 };
 
 TEST_F(SessionsTest, StartingAProjectChimesAndClearsThePendingChoices) {

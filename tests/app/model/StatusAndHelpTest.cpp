@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include "AdministrationRegistry.h"
@@ -9,11 +10,8 @@ using namespace vok::testing;
 
 namespace {
 
-class StatusTest : public ::testing::Test {
+class StatusTest : public ModelTest {
 protected:
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
 };
 
 TEST_F(StatusTest, AMessageGoesAfterFourSecondsAndOneWithUndoAfterTwelve) {

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include <gmock/gmock.h>
@@ -7,22 +8,8 @@ using namespace vok::testing;
 
 namespace {
 
-class StoppingTest : public ::testing::Test {
+class StoppingTest : public ModelTest {
 protected:
-    EarlierJobsEnded earlierJobsEnded;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
-    // Jobs of the model end on the next turn of the event loop: let them end within this test,
-    // so that none outlives it holding its clock.
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
-
-    const Project facade{.serial = QStringLiteral("P26001"), .name = QStringLiteral("Facade")};
-
     void soundsOn(bool on) { model->settings()->setSoundsEnabled(on); }
     QString statusText() const { return model->status() ? model->status()->text : QString(); }
 };
@@ -48,7 +35,7 @@ TEST_F(StoppingTest, StoppingSaysWhatWasWrittenDownAndRefreshesTheHistory) {
         SCOPED_TRACE(c.text.toStdString());
         const std::optional<TimeEntry> logged =
             c.internal ? model->tracker()->startInternal(QStringLiteral("Drawing review"), {}, {})
-                       : model->tracker()->start(facade, {}, {});
+                       : model->tracker()->start(kFacade, {}, {});
         ASSERT_EQ(logged, std::nullopt);
         const QString id = model->tracker()->current()->id;
         run(model->refreshHistory());
@@ -74,7 +61,7 @@ TEST_F(StoppingTest, StoppingSaysWhatWasWrittenDownAndRefreshesTheHistory) {
 }
 
 TEST_F(StoppingTest, ThePauseIsLeftOutAndThePausedSessionEndsAtItsPause) {
-    model->tracker()->start(facade, {}, {});
+    model->tracker()->start(kFacade, {}, {});
     time->advance(1800);
     const Instant pausedAt = time->now();
     model->tracker()->pause(pausedAt);
@@ -97,7 +84,7 @@ TEST_F(StoppingTest, TheBottlePlaysFirstAndOnlyWithSoundsOn) {
         computer.sounds->played.clear();
         soundsOn(c.sounds);
         if (c.session) {
-            model->tracker()->start(facade, {}, {});
+            model->tracker()->start(kFacade, {}, {});
             time->advance(600);
         }
         run(model->stop());
@@ -118,7 +105,7 @@ TEST_F(StoppingTest, WithNothingRunningNothingIsSaidOrRefreshed) {
 }
 
 TEST_F(StoppingTest, AStoreFailureKeepsTheSessionRunningAndSaysWhy) {
-    model->tracker()->start(facade, {}, {});
+    model->tracker()->start(kFacade, {}, {});
     time->advance(600);
     breakTable(*model->store(), QStringLiteral("entries"));
 
@@ -132,21 +119,12 @@ TEST_F(StoppingTest, AStoreFailureKeepsTheSessionRunningAndSaysWhy) {
         QStringLiteral("Could not stop the session: %1.").arg(*model->tracker()->loadError()));
 }
 
-class MidnightTest : public ::testing::Test {
+class MidnightTest : public ModelTest {
 protected:
-    EarlierJobsEnded earlierJobsEnded;
     // Tuesday 3 March 2026, 23:59:50 in Amsterdam.
-    std::shared_ptr<VirtualTime> time =
-        std::make_shared<VirtualTime>(localTime(2026, 3, 3, 23, 59, 50));
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
+    MidnightTest()
+        : ModelTest(localTime(2026, 3, 3, 23, 59, 50)) {}
 
-    // Jobs of the model end on the next turn of the event loop: let them end within this test,
-    // so that none outlives it holding its clock.
-    void TearDown() override {
-        model.reset();
-        VirtualTime::drain();
-    }
     QStringList messages;
 
     void SetUp() override {

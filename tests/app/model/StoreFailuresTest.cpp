@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ModelHarness.h"
 
 #include <gmock/gmock.h>
@@ -11,7 +12,6 @@ namespace {
 
 const Project kDesignProject{.serial = QStringLiteral("2024-001"),
                              .name = QStringLiteral("Design")};
-const Project kFacade{.serial = QStringLiteral("2024-002"), .name = QStringLiteral("Facade")};
 const Administration kFailingStudio{.id = QStringLiteral("studio-1"),
                                     .name = QStringLiteral("Studio")};
 const QString kFull = QStringLiteral("database or disk is full");

@@ -1,4 +1,5 @@
 #include "app/services/IdleMonitor.h"
+#include "Fixtures.h"
 #include "ServiceFakes.h"
 
 #include <gmock/gmock.h>
@@ -29,10 +30,10 @@ void PrintTo(const Figures& f, std::ostream* os) {
 
 // One person at one computer: a session on Design started at minute 0 with an input, and a
 // monitor whose callbacks act on the tracker as the model would.
-struct Desk {
+struct Desk : public OneComputer {
     explicit Desk(const std::function<void(AppSettings&)>& configure,
                   Instant startAt = kWednesdayMorning)
-        : time(std::make_shared<VirtualTime>(startAt)) {
+        : OneComputer(startAt) {
         configure(*model->settings());
         addProjects(*model, {kDesign});
         model->tracker()->start(kDesign, QString(), QString());
@@ -78,10 +79,6 @@ struct Desk {
         time->advance(start + untilMinute * kMinute - time->now());
     }
 
-    EarlierJobsEnded settled;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     FakeIdleSource* source = new FakeIdleSource;
     IdleMonitor monitor{[this] {
                             std::vector<std::unique_ptr<IdleTimeSource>> sources;

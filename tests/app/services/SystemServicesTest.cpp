@@ -1,4 +1,5 @@
 #include "app/services/SystemServices.h"
+#include "Fixtures.h"
 #include "ServiceFakes.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +16,7 @@ const Project kDesignWork{.serial = QStringLiteral("2024-001"),
 const Project kSite{.serial = QStringLiteral("2024-002"), .name = QStringLiteral("Site")};
 
 // The model of one computer with every service wired to it over fake back-ends.
-class SystemServicesTest : public ::testing::Test {
+class SystemServicesTest : public ModelTest {
 protected:
     SystemServicesTest() { addProjects(*model, {kDesignWork, kSite}); }
 
@@ -48,10 +49,6 @@ protected:
         return seconds;
     }
 
-    EarlierJobsEnded settled;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<FakeHotKey> ownedHotKey = std::make_unique<FakeHotKey>();
     FakeHotKey* hotKey = ownedHotKey.get();
     std::unique_ptr<FakeIdleSource> ownedIdle = std::make_unique<FakeIdleSource>();

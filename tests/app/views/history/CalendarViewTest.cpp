@@ -1,5 +1,6 @@
 // The History calendar on a real model: choosing days, deleting and editing sessions from the
 // week's blocks, the details popover, and a running session growing as the clock moves.
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
@@ -19,25 +20,18 @@
 namespace vok::testing {
 namespace {
 
-const Project kCalendarFacade{.serial = QStringLiteral("P26014"),
-                              .name = QStringLiteral("Facade"),
-                              .clientName = QStringLiteral("Harbour Lofts")};
-const Project kCalendarLibrary{.serial = QStringLiteral("P26021"),
-                               .name = QStringLiteral("Reading room"),
-                               .clientName = QStringLiteral("City Library")};
-
 Instant marchDay(int day, int hour = 0, int minute = 0) {
     return localTime(2026, 3, day, hour, minute);
 }
 
-class CalendarViewTest : public ::testing::Test {
+class CalendarViewTest : public ModelTest {
 public:
     CalendarViewTest() {
         run(model->bootstrap());
-        addProjects(*model, {kCalendarFacade, kCalendarLibrary});
+        addProjects(*model, {kFacade, kLibrary});
         // Tuesday of the week shown, two overlapping sessions.
-        facade = saveSession(*model, kCalendarFacade, marchDay(3, 9), 5400);
-        library = saveSession(*model, kCalendarLibrary, marchDay(3, 10), 3600);
+        facade = saveSession(*model, kFacade, marchDay(3, 9), 5400);
+        library = saveSession(*model, kLibrary, marchDay(3, 10), 3600);
         model->setHistoryLayout(HistoryLayout::calendar);
         calendar->resize(965, 700);
     }
@@ -76,10 +70,6 @@ public:
         return ids;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<HistoryCalendar> calendar = std::make_unique<HistoryCalendar>(*model);
     TimeEntry facade;
     TimeEntry library;
@@ -207,7 +197,7 @@ TEST_F(CalendarViewTest, DetailsNameTheActiveProjectElseOneMadeFromTheSession) {
     TimeEntry archived = library;
     TimeEntry meeting = TimeEntry::makeInternal(QStringLiteral("Team meeting"),
                                                 QStringLiteral("Here"), marchDay(3));
-    run(model->setProjectActive(kCalendarLibrary, false));
+    run(model->setProjectActive(kLibrary, false));
 
     struct Case {
         const char* name;
@@ -234,12 +224,12 @@ TEST_F(CalendarViewTest, DetailsNameTheActiveProjectElseOneMadeFromTheSession) {
 }
 
 TEST_F(CalendarViewTest, ARunningSessionGrowsWithTheClock) {
-    run(model->start(kCalendarFacade));
+    run(model->start(kFacade));
     show(HistoryScope::week);
     const QString id = model->tracker()->current()->id;
     const auto legendTotal = [&] {
         for (const auto& client : calendar->legend()->clients()) {
-            if (client.name == kCalendarFacade.clientName)
+            if (client.name == kFacade.clientName)
                 return client.total;
         }
         return -1.0;
@@ -260,7 +250,7 @@ TEST_F(CalendarViewTest, ARunningSessionGrowsWithTheClock) {
 TEST_F(CalendarViewTest, AHiddenCalendarCatchesUpWhenShownAgain) {
     show(HistoryScope::week);
     calendar->hide();
-    const TimeEntry friday = saveSession(*model, kCalendarLibrary, marchDay(6, 14), 1800);
+    const TimeEntry friday = saveSession(*model, kLibrary, marchDay(6, 14), 1800);
     run(model->refreshHistory());
     calendar->show();
     VirtualTime::drain();

@@ -1,5 +1,7 @@
 #include "app/views/history/EntryEditor.h"
 
+#include "../ScreenHarness.h"
+#include "Fixtures.h"
 #include "app/views/history/EditorHeader.h"
 #include "model/ModelHarness.h"
 
@@ -26,9 +28,6 @@ const QString kOneOverlap = QStringLiteral("Those hours are already tracked.");
 const QString kEndBeforeStart = QStringLiteral("The end time is before the start.");
 const QString kCouldNotCheck = QStringLiteral("Could not check for overlaps.");
 
-const Project kFacade{.serial = QStringLiteral("2026-014"),
-                      .name = QStringLiteral("Facade"),
-                      .clientName = QStringLiteral("Acme")};
 const Administration kEditorStudio{.id = QStringLiteral("studio-1"),
                                    .name = QStringLiteral("Studio")};
 
@@ -37,12 +36,13 @@ QCoro::Task<std::optional<QString>> sheetSaveSucceeds() {
 }
 
 // One editor on a session, recording what its save hands on.
-struct Sheet {
+struct Sheet : ScreenHarness<EntryEditor> {
     std::optional<TimeEntry> saved;
     EntryEditor editor;
 
     Sheet(AppModel& model, const TimeEntry& entry, OverlapQuery query = {})
-        : editor(model, entry, [this](const TimeEntry& edited) {
+        : ScreenHarness([this]() -> EntryEditor& { return editor; }, MissingPart::fails)
+        , editor(model, entry, [this](const TimeEntry& edited) {
             saved = edited;
             return sheetSaveSucceeds();
         }) {
@@ -54,13 +54,6 @@ struct Sheet {
     void settled() {
         ASSERT_TRUE(settle([this] { return !editor.isChecking(); }));
     }
-    template <typename T = QWidget>
-    T* part(const char* name) {
-        T* found = editor.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool shows(const char* name) { return part(name)->isVisibleTo(&editor); }
     QString text(const char* name) { return part<QLabel>(name)->text(); }
     // The footer's reason, or none while it is hidden.
     std::optional<QString> problem() {
@@ -77,13 +70,8 @@ struct Sheet {
     void openSearch() { part<QPushButton>("changeProjectButton")->click(); }
 };
 
-class EntryEditorTest : public ::testing::Test {
+class EntryEditorTest : public ModelTest {
 protected:
-    EarlierJobsEnded ended;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-
     EntryEditorTest() { run(model->bootstrap()); }
     ~EntryEditorTest() override {
         model.reset();

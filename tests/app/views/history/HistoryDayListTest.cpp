@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 #include "support/Calendar.h"
 
@@ -21,11 +22,6 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-const Project kDayFacade{.serial = QStringLiteral("P26014"),
-                         .name = QStringLiteral("Facade"),
-                         .clientName = QStringLiteral("Harbour Lofts")};
-const Project kDayKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
-
 Instant inMarch(int day, int hour, int minute = 0) {
     return localTime(2026, 3, day, hour, minute);
 }
@@ -36,11 +32,11 @@ struct MotionOn {
     ~MotionOn() { Motion::setAllowed(false); }
 };
 
-class HistoryDayListTest : public ::testing::Test {
+class HistoryDayListTest : public ModelTest {
 public:
     HistoryDayListTest() {
         run(model->bootstrap());
-        addProjects(*model, {kDayFacade, kDayKiosk});
+        addProjects(*model, {kFacade, kKiosk});
     }
     ~HistoryDayListTest() override {
         view.reset();
@@ -82,20 +78,16 @@ public:
         return result;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    std::unique_ptr<Computer> computer = std::make_unique<Computer>(time);
-    std::unique_ptr<AppModel> model = computer->makeModel();
     std::unique_ptr<HistoryView> view;
 };
 
 TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) {
-    TimeEntry drawing = saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    TimeEntry drawing = saveSession(*model, kFacade, inMarch(4, 7), 3600);
     drawing.task = QStringLiteral("Design");
     drawing.note = QStringLiteral("North side\nwindows");
     model->store()->save(drawing);
-    saveSession(*model, kDayFacade, inMarch(4, 9), 1800);
-    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    saveSession(*model, kFacade, inMarch(4, 9), 1800);
+    saveSession(*model, kKiosk, inMarch(2, 9), 1800);
     TimeEntry admin = sessionAt(inMarch(2, 13), inMarch(2, 13, 20));
     admin.isInternal = true;
     admin.projectSerial.clear();
@@ -140,8 +132,8 @@ TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) 
 
 // The day's "open on its own" button has a keyboard road: the Menu key on the day's row.
 TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
-    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
-    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    saveSession(*model, kFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kKiosk, inMarch(2, 9), 1800);
     model->setHistoryLayout(HistoryLayout::list);
     open(HistoryScope::week);
     const QModelIndex monday = rows()->indexOfDay(1);
@@ -163,8 +155,8 @@ TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
 // A screen reader offers each day's "open on its own" as an action of the day's row; cards
 // and sessions have none, and the rows say where they are drawn and which one has the focus.
 TEST_F(HistoryDayListTest, AScreenReaderOpensADayOnItsOwnThroughItsAction) {
-    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
-    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    saveSession(*model, kFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kKiosk, inMarch(2, 9), 1800);
     model->setHistoryLayout(HistoryLayout::list);
     open(HistoryScope::week);
     const QModelIndex monday = rows()->indexOfDay(1);
@@ -197,8 +189,8 @@ TEST_F(HistoryDayListTest, AScreenReaderOpensADayOnItsOwnThroughItsAction) {
 }
 
 TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
-    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
-    saveSession(*model, kDayFacade, inMarch(4, 9), 1800);
+    saveSession(*model, kFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kFacade, inMarch(4, 9), 1800);
     open(HistoryScope::day);
     list()->toggleCard(card(0));
     const QModelIndex session = rows()->index(1, 0, card(0));
@@ -219,7 +211,7 @@ TEST_F(HistoryDayListTest, ACardAndItsSessionTrackThePointerApart) {
 }
 
 TEST_F(HistoryDayListTest, TheActionsButtonEasesInAndTheLaterChangeWins) {
-    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kFacade, inMarch(4, 7), 3600);
     open(HistoryScope::day);
     MotionOn on;
     const QPoint inside = list()->itemRect(card(0)).center();
@@ -255,10 +247,10 @@ TEST_F(HistoryDayListTest, TheActionsButtonEasesInAndTheLaterChangeWins) {
 }
 
 TEST_F(HistoryDayListTest, ADayFoldsShutAndOpenInStepsAndALaterToggleWins) {
-    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
-    saveSession(*model, kDayFacade, inMarch(4, 9), 1800);
-    saveSession(*model, kDayKiosk, inMarch(4, 11), 1800);
-    saveSession(*model, kDayKiosk, inMarch(2, 9), 1800);
+    saveSession(*model, kFacade, inMarch(4, 7), 3600);
+    saveSession(*model, kFacade, inMarch(4, 9), 1800);
+    saveSession(*model, kKiosk, inMarch(4, 11), 1800);
+    saveSession(*model, kKiosk, inMarch(2, 9), 1800);
     model->setHistoryLayout(HistoryLayout::list);
     open(HistoryScope::week);
     list()->toggleCard(card(0));
@@ -318,8 +310,8 @@ TEST_F(HistoryDayListTest, ADayFoldsShutAndOpenInStepsAndALaterToggleWins) {
 
 TEST_F(HistoryDayListTest, APinnedHeaderStaysWholeWhileItsDayFolds) {
     for (int hour = 6; hour < 20; ++hour) {
-        saveSession(*model, hour % 2 ? kDayFacade : kDayKiosk, inMarch(4, hour), 1800);
-        saveSession(*model, kDayKiosk, inMarch(2, hour), 1800);
+        saveSession(*model, hour % 2 ? kFacade : kKiosk, inMarch(4, hour), 1800);
+        saveSession(*model, kKiosk, inMarch(2, hour), 1800);
     }
     model->setHistoryLayout(HistoryLayout::list);
     open(HistoryScope::week);

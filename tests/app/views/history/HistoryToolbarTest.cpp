@@ -1,5 +1,7 @@
 // What a screen reader hears of the History screen's toolbar: the steps by their labels, the
 // pickers' segments as choices with the chosen one marked.
+#include "../ScreenHarness.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
@@ -10,9 +12,10 @@
 namespace vok::testing {
 namespace {
 
-class HistoryToolbarTest : public ::testing::Test {
+class HistoryToolbarTest : public ModelTest, public ScreenHarness<HistoryView> {
 public:
-    HistoryToolbarTest() {
+    HistoryToolbarTest()
+        : ScreenHarness([this]() -> HistoryView& { return *view; }) {
         run(model->bootstrap());
         view = std::make_unique<HistoryView>(*model);
         view->resize(965, 760);
@@ -27,7 +30,6 @@ public:
         ASSERT_TRUE(vok::testing::settle([this] { return !model->isReadingHistory(); }));
         VirtualTime::drain();
     }
-    QWidget* part(const char* name) const { return view->findChild<QWidget*>(QLatin1String(name)); }
     // The checked state of each of a picker's segments.
     QList<bool> chosen(const char* name) const {
         QList<bool> states;
@@ -37,10 +39,6 @@ public:
         return states;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<HistoryView> view;
 };
 

@@ -1,3 +1,5 @@
+#include "../ScreenHarness.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "app/views/history/DayHeader.h"
@@ -28,14 +30,6 @@ using ::testing::StartsWith;
 using Card = HistoryDayListModel::Card;
 using Day = HistoryDayListModel::Day;
 
-const Project kHistoryFacade{.serial = QStringLiteral("P26014"),
-                             .name = QStringLiteral("Facade"),
-                             .clientName = QStringLiteral("Harbour Lofts")};
-const Project kHistoryLibrary{.serial = QStringLiteral("P26021"),
-                              .name = QStringLiteral("Reading room"),
-                              .clientName = QStringLiteral("City Library")};
-const Project kHistoryKiosk{.serial = QStringLiteral("P26030"), .name = QStringLiteral("Kiosk")};
-
 // A wall-clock moment of 2026 in the tests' zone; the clock stands at 4 March, 11:00.
 Instant atTime(int month, int day, int hour, int minute = 0) {
     return localTime(2026, month, day, hour, minute);
@@ -64,11 +58,12 @@ QAction* itemNamed(const QMenu& menu, const QString& text) {
     return nullptr;
 }
 
-class HistoryViewTest : public ::testing::Test {
+class HistoryViewTest : public ::testing::Test, public ScreenHarness<HistoryView> {
 public:
-    HistoryViewTest() {
+    HistoryViewTest()
+        : ScreenHarness([this]() -> HistoryView& { return *view; }) {
         run(model->bootstrap());
-        addProjects(*model, {kHistoryFacade, kHistoryLibrary, kHistoryKiosk});
+        addProjects(*model, {kFacade, kLibrary, kKiosk});
     }
     ~HistoryViewTest() override {
         view.reset();
@@ -82,7 +77,7 @@ public:
         computer = std::make_unique<Computer>(time);
         model = computer->makeModel();
         run(model->bootstrap());
-        addProjects(*model, {kHistoryFacade, kHistoryLibrary, kHistoryKiosk});
+        addProjects(*model, {kFacade, kLibrary, kKiosk});
     }
 
     // The screen on its own, shown so its refresh job runs, and up to date.
@@ -110,10 +105,6 @@ public:
         settleView();
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return view->findChild<T*>(QLatin1String(name));
-    }
     bool inToolbar(const char* name) const {
         QWidget* widget = part(name);
         return widget && widget->isVisibleTo(view->toolbar());
@@ -189,7 +180,7 @@ public:
         model->settings()->setSharedFolderPath(folder);
         model->settings()->setSharedSyncEnabled(true);
         model->settings()->setAutoUploadEnabled(automatic);
-        addProjects(*model, {kHistoryFacade, kHistoryLibrary, kHistoryKiosk});
+        addProjects(*model, {kFacade, kLibrary, kKiosk});
     }
 
     EarlierJobsEnded earlier;
@@ -220,7 +211,7 @@ TEST_F(HistoryViewTest, EmptyNoteTellsNeverTrackedFromNothingShownHere) {
     open();
     for (const auto& c : cases) {
         if (c.trackedBefore && model->historyDays().isEmpty())
-            saveSession(*model, kHistoryFacade, atTime(2, 10, 9), 3600);
+            saveSession(*model, kFacade, atTime(2, 10, 9), 3600);
         model->setHistoryLayout(c.layout);
         showScope(c.scope);
         EXPECT_EQ(view->content()->objectName(), QStringLiteral("emptyPage")) << c.what;
@@ -230,10 +221,10 @@ TEST_F(HistoryViewTest, EmptyNoteTellsNeverTrackedFromNothingShownHere) {
 }
 
 TEST_F(HistoryViewTest, DayShowsOneCardPerProjectLargestFirst) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
-    saveSession(*model, kHistoryLibrary, atTime(3, 4, 8), 2 * 3600);
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 10), 1800);
-    saveSession(*model, kHistoryKiosk, atTime(3, 3, 9), 3600); // yesterday: not shown
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kLibrary, atTime(3, 4, 8), 2 * 3600);
+    saveSession(*model, kFacade, atTime(3, 4, 10), 1800);
+    saveSession(*model, kKiosk, atTime(3, 3, 9), 3600); // yesterday: not shown
     open();
 
     EXPECT_EQ(view->content(), view->dayList());
@@ -257,8 +248,8 @@ TEST_F(HistoryViewTest, DayShowsOneCardPerProjectLargestFirst) {
 }
 
 TEST_F(HistoryViewTest, ClickingACardUnfoldsItsSessionsOldestFirst) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 10), 1800);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kFacade, atTime(3, 4, 10), 1800);
     open();
     ASSERT_EQ(cards().size(), 1);
     EXPECT_TRUE(sessionNames(cards()[0]).empty());
@@ -277,9 +268,9 @@ TEST_F(HistoryViewTest, ClickingACardUnfoldsItsSessionsOldestFirst) {
 }
 
 TEST_F(HistoryViewTest, WeekListFoldsDaysAndKeepsThemFoldedInTheMonth) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
-    saveSession(*model, kHistoryLibrary, atTime(3, 4, 8), 3600);
-    saveSession(*model, kHistoryKiosk, atTime(3, 2, 9), 1800);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kLibrary, atTime(3, 4, 8), 3600);
+    saveSession(*model, kKiosk, atTime(3, 2, 9), 1800);
     open();
     showScope(HistoryScope::week);
     ASSERT_EQ(view->content(), view->dayList());
@@ -315,8 +306,8 @@ TEST_F(HistoryViewTest, WeekListFoldsDaysAndKeepsThemFoldedInTheMonth) {
 }
 
 TEST_F(HistoryViewTest, OpenThisDayMakesItTheHistoryDayWithoutChangingTheList) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
-    saveSession(*model, kHistoryKiosk, atTime(3, 2, 9), 1800);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kKiosk, atTime(3, 2, 9), 1800);
     open();
     showScope(HistoryScope::week);
     click(list()->openDayRect(days().value(1)).center());
@@ -354,7 +345,7 @@ TEST_F(HistoryViewTest, HandInButtonShowsOnlyForAPeriodThatCanBeHandedIn) {
         if (c.studio)
             joinStudio(c.automatic);
         if (c.tracked)
-            saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+            saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
         open();
         showScope(c.scope);
         ASSERT_TRUE(settle([&] { return !model->isUploading(); }));
@@ -375,7 +366,7 @@ TEST_F(HistoryViewTest, HandInButtonShowsOnlyForAPeriodThatCanBeHandedIn) {
 // neighbours, in the studio's books at the default width and at the window's smallest.
 TEST_F(HistoryViewTest, TheScopePickerStaysInOnePlaceWithRoomForItsTitles) {
     joinStudio(false);
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
     open();
     QWidget* bar = view->toolbar();
     auto* picker = part<QWidget>("scopePicker");
@@ -431,7 +422,7 @@ TEST_F(HistoryViewTest, ExportMenuOffersTheUploadedFileOnlyOnceThereIsOne) {
 }
 
 TEST_F(HistoryViewTest, ControlArrowsStepThroughDaysButNotPastToday) {
-    saveSession(*model, kHistoryFacade, atTime(3, 3, 9), 3600);
+    saveSession(*model, kFacade, atTime(3, 3, 9), 3600);
     model->setHistoryDay(atTime(3, 3, 0));
     open();
     view->activateWindow();
@@ -479,14 +470,14 @@ TEST_F(HistoryViewTest, PeriodsStepAndComeBackToThePresent) {
 }
 
 TEST_F(HistoryViewTest, CardMenusFollowTheGroup) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 9), 600);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kFacade, atTime(3, 4, 9), 600);
     TimeEntry admin = sessionAt(atTime(3, 4, 8), atTime(3, 4, 8, 30));
     admin.isInternal = true;
     admin.projectSerial.clear();
     admin.projectName = QStringLiteral("Admin");
     model->store()->save(admin);
-    saveSession(*model, kHistoryKiosk, atTime(3, 3, 9), 3600);
+    saveSession(*model, kKiosk, atTime(3, 3, 9), 3600);
     open();
     ASSERT_THAT(headlines(), ElementsAre("Harbour Lofts", "Admin"));
     EXPECT_THAT(menu(cards()[0], true),
@@ -504,7 +495,7 @@ TEST_F(HistoryViewTest, CardMenusFollowTheGroup) {
 }
 
 TEST_F(HistoryViewTest, ARunningGroupCannotBeResumedAndCountsUp) {
-    run(model->start(kHistoryFacade));
+    run(model->start(kFacade));
     time->advance(600);
     model->tracker()->reload();
     open();
@@ -520,8 +511,8 @@ TEST_F(HistoryViewTest, ARunningGroupCannotBeResumedAndCountsUp) {
 }
 
 TEST_F(HistoryViewTest, DeletingOneSessionAsksNothingAndOffersUndo) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
-    const TimeEntry second = saveSession(*model, kHistoryFacade, atTime(3, 4, 10), 1800);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+    const TimeEntry second = saveSession(*model, kFacade, atTime(3, 4, 10), 1800);
     open();
     click(list()->expandButtonRect(cards().value(0)).center());
     const QModelIndex line = rows()->index(1, 0, cards().value(0));
@@ -541,11 +532,11 @@ TEST_F(HistoryViewTest, DeletingOneSessionAsksNothingAndOffersUndo) {
 }
 
 TEST_F(HistoryViewTest, DeletingACardsSessionsAsksFirst) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 10), 1800);
-    saveSession(*model, kHistoryKiosk, atTime(3, 4, 8), 600);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kFacade, atTime(3, 4, 10), 1800);
+    saveSession(*model, kKiosk, atTime(3, 4, 8), 600);
     open();
-    ASSERT_EQ(card(0).group.project.serial, kHistoryFacade.serial);
+    ASSERT_EQ(card(0).group.project.serial, kFacade.serial);
 
     const auto ask = [&] {
         trigger(cards().value(0), QStringLiteral("Delete 2 sessions"));
@@ -622,7 +613,7 @@ TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
 }
 
 TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
-    saveSession(*model, kHistoryLibrary, atTime(3, 4, 8), 3600);
+    saveSession(*model, kLibrary, atTime(3, 4, 8), 3600);
     open();
     trigger(cards().value(0), QStringLiteral("Edit project…"));
     auto* editor = view->findChild<QDialog*>(QStringLiteral("projectEditor"));
@@ -633,17 +624,17 @@ TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
         ->setText(QStringLiteral("City Archive"));
     editor->findChild<QAbstractButton*>(QStringLiteral("saveButton"))->click();
     ASSERT_TRUE(settle([&] {
-        const std::optional<Project> project = model->project(kHistoryLibrary.serial);
+        const std::optional<Project> project = model->project(kLibrary.serial);
         return project && project->name == QStringLiteral("Reading room lamps");
     }));
     settleView();
-    EXPECT_EQ(model->project(kHistoryLibrary.serial)->clientName, QStringLiteral("City Archive"));
+    EXPECT_EQ(model->project(kLibrary.serial)->clientName, QStringLiteral("City Archive"));
     EXPECT_THAT(headlines(), ElementsAre("City Archive"));
 }
 
 TEST_F(HistoryViewTest, AConfirmationLeftOpenNeverDeletesTheNextDaysSessions) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
-    saveSession(*model, kHistoryKiosk, atTime(3, 3, 9), 1800);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kKiosk, atTime(3, 3, 9), 1800);
     open();
     trigger(cards().value(0), QStringLiteral("Delete 1 session"));
     QPointer<QMessageBox> box = view->findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"));
@@ -661,7 +652,7 @@ TEST_F(HistoryViewTest, AConfirmationLeftOpenNeverDeletesTheNextDaysSessions) {
 }
 
 TEST_F(HistoryViewTest, LayoutPickerSwitchesAWeekToTheCalendarAndBack) {
-    saveSession(*model, kHistoryFacade, atTime(3, 4, 7), 3600);
+    saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
     open();
     showScope(HistoryScope::week);
     auto* picker = part<Segments>("layoutPicker");

@@ -1,5 +1,7 @@
 #include "app/views/main/HelpView.h"
 
+#include "../ScreenHarness.h"
+#include "Fixtures.h"
 #include "app/views/components/HelpAnswer.h"
 #include "model/HelpBook.h"
 #include "model/ModelHarness.h"
@@ -63,32 +65,18 @@ TEST(HelpTextsTest, CountsAndSentencesReadAsWritten) {
                              "so does Vok."));
 }
 
-class HelpScreenTest : public ::testing::Test {
+class HelpScreenTest : public ModelTest, public ScreenHarness<HelpView> {
 protected:
-    HelpScreenTest() { run(model->bootstrap()); }
+    HelpScreenTest()
+        : ScreenHarness(openedLate(view, [this] { return std::make_unique<HelpView>(*model); })) {
+        run(model->bootstrap());
+    }
     ~HelpScreenTest() override {
         view.reset();
         model.reset();
         VirtualTime::drain();
     }
 
-    HelpView& shown() {
-        if (!view) {
-            view = std::make_unique<HelpView>(*model);
-            view->resize(965, 760);
-            view->show();
-            VirtualTime::drain();
-        }
-        return *view;
-    }
-    template <typename T = QWidget>
-    T* part(const char* name) {
-        return shown().findChild<T*>(QLatin1String(name));
-    }
-    bool shows(const char* name) {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(view.get());
-    }
     void type(const QString& text) {
         auto* field = part<QLineEdit>("searchField");
         field->setText(text);
@@ -131,10 +119,6 @@ protected:
         VirtualTime::drain();
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<HelpView> view;
 };
 

@@ -5,6 +5,7 @@
 #include "app/views/settings/DeletedList.h"
 
 #include "../components/AccessibleTree.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include <QApplication>
@@ -19,15 +20,11 @@ namespace {
 
 using namespace vok::testing;
 
-const Project kWalkProject{.serial = QStringLiteral("P26014"),
-                           .name = QStringLiteral("Facade renovation"),
-                           .clientName = QStringLiteral("Harbour Lofts")};
-
-class KeyboardWalk : public ::testing::Test {
+class KeyboardWalk : public ModelTest {
 protected:
     void SetUp() override {
         run(model->bootstrap());
-        addProjects(*model, {kWalkProject});
+        addProjects(*model, {kFacade});
     }
     void TearDown() override {
         window.reset();
@@ -69,16 +66,13 @@ protected:
         VirtualTime::drain();
     }
 
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<MainWindow> window;
 };
 
 // Open History from the sidebar, step back to yesterday, open its session's editor, move
 // its end an hour later and save: the store holds the new end.
 TEST_F(KeyboardWalk, HistoryCorrectsYesterdaysSession) {
-    const TimeEntry yesterday = saveSession(*model, kWalkProject, kWednesdayMorning - 86400, 3600);
+    const TimeEntry yesterday = saveSession(*model, kFacade, kWednesdayMorning - 86400, 3600);
     openWindow(MainWindowSection::search);
     ASSERT_EQ(walkFocus(), window->sidebar());
     walkPress(Qt::Key_Up);
@@ -130,7 +124,7 @@ TEST_F(KeyboardWalk, HistoryCorrectsYesterdaysSession) {
 
 // Open Deleted from the sidebar, go to the deleted session and restore it with Return.
 TEST_F(KeyboardWalk, DeletedRestoresASession) {
-    const TimeEntry gone = saveSession(*model, kWalkProject, kWednesdayMorning - 7200, 1800);
+    const TimeEntry gone = saveSession(*model, kFacade, kWednesdayMorning - 7200, 1800);
     model->store()->deleteEntry(gone.id);
     openWindow(MainWindowSection::history);
     ASSERT_EQ(walkFocus(), window->sidebar());

@@ -7,6 +7,7 @@
 #include "app/views/main/SidebarFooter.h"
 
 #include "AdministrationRegistry.h"
+#include "Fixtures.h"
 #include "app/model/SerialQueue.h"
 #include "model/ModelHarness.h"
 
@@ -27,12 +28,6 @@ namespace vok {
 namespace {
 
 using namespace vok::testing;
-
-const Project facade{.serial = QStringLiteral("P26014"),
-                     .name = QStringLiteral("Facade renovation"),
-                     .clientName = QStringLiteral("Harbour Lofts"),
-                     .updatedAt = kWednesdayMorning,
-                     .createdAt = kWednesdayMorning};
 
 TEST(SectionsTest, IdsTitlesAndGroups) {
     const std::pair<QString, std::optional<MainWindowSection>> ids[] = {
@@ -232,8 +227,8 @@ TEST_F(MainWindowTest, SettingsAndListPagesSitInOneReadingColumn) {
 // nor open a second screen inside the first change.
 TEST_F(MainWindowTest, HelpOpenedFromAFocusedControlIsTheOnlyScreen) {
     // A deleted session, so the Deleted screen has a row to focus.
-    addProjects(*model, {facade});
-    model->store()->deleteEntry(saveSession(*model, facade, time->now() - 7200, 1800).id);
+    addProjects(*model, {kFacade});
+    model->store()->deleteEntry(saveSession(*model, kFacade, time->now() - 7200, 1800).id);
     window().resize(1200, 800);
     window().show();
     window().activateWindow();
@@ -275,16 +270,16 @@ TEST_F(MainWindowTest, HelpOpenedFromAFocusedControlIsTheOnlyScreen) {
 }
 
 TEST_F(MainWindowTest, FooterShowsTodayOrTheRunningClock) {
-    addProjects(*model, {facade});
+    addProjects(*model, {kFacade});
     EXPECT_EQ(line(QStringLiteral("trackerLine")), QStringLiteral("0m today"));
     EXPECT_EQ(line(QStringLiteral("trackerDetail")), QStringLiteral("Not tracking"));
     auto* symbol = window().findChild<QWidget*>(QStringLiteral("trackerSymbol"));
 
-    run(model->start(facade));
+    run(model->start(kFacade));
     time->advance(59 * 60 + 59);
     model->tracker()->reload();
     EXPECT_EQ(line(QStringLiteral("trackerLine")), QStringLiteral("59:59"));
-    EXPECT_EQ(line(QStringLiteral("trackerDetail")), facade.name);
+    EXPECT_EQ(line(QStringLiteral("trackerDetail")), kFacade.name);
     EXPECT_EQ(symbol->property("symbol").toString(), QStringLiteral("record.circle"));
     time->advance(1);
     model->tracker()->reload();
@@ -299,8 +294,8 @@ TEST_F(MainWindowTest, FooterShowsTodayOrTheRunningClock) {
 
 // History, Search and the settings act in the window, where the panel's line is out of sight.
 TEST_F(MainWindowTest, TheFooterSaysWhatWasDoneWithItsUndo) {
-    addProjects(*model, {facade});
-    const TimeEntry session = saveSession(*model, facade, time->now() - 7200, 1800);
+    addProjects(*model, {kFacade});
+    const TimeEntry session = saveSession(*model, kFacade, time->now() - 7200, 1800);
     model->tracker()->reload();
     window().resize(1000, 700);
     window().show();

@@ -8,6 +8,7 @@
 
 #include "../components/AccessibleTree.h"
 #include "../components/NameChanges.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include <QAbstractItemView>
@@ -22,10 +23,6 @@ namespace {
 using namespace vok::testing;
 using ::testing::ElementsAre;
 
-const Project kNamedProject{.serial = QStringLiteral("P26014"),
-                            .name = QStringLiteral("Facade renovation"),
-                            .clientName = QStringLiteral("Harbour Lofts")};
-
 // The label a reader announces with a control: the names of what it is labelled by.
 QString labelOf(QWidget* control) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
@@ -36,13 +33,9 @@ QString labelOf(QWidget* control) {
     return labels.join(QStringLiteral(" / "));
 }
 
-class ReaderNames : public ::testing::Test {
+class ReaderNames : public ModelTest {
 protected:
     void SetUp() override { run(model->bootstrap()); }
-
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
 };
 
 // Qt reads a combo box by its value on Linux; the row's label reaches the reader as the
@@ -70,9 +63,9 @@ TEST_F(ReaderNames, EverySettingsPickerIsLabelledByItsRow) {
 // The editor's times are three spin buttons: each is named by its row, and the task picker is
 // labelled by its title.
 TEST_F(ReaderNames, TheEditorsFieldsAreNamedByTheirLabels) {
-    addProjects(*model, {kNamedProject});
+    addProjects(*model, {kFacade});
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
-    TimeEntry entry = saveSession(*model, kNamedProject, kWednesdayMorning - 86400, 3600);
+    TimeEntry entry = saveSession(*model, kFacade, kWednesdayMorning - 86400, 3600);
     entry.task = QStringLiteral("Design");
     model->store()->save(entry);
     EntryEditor editor(*model, entry, {});
@@ -87,8 +80,8 @@ TEST_F(ReaderNames, TheEditorsFieldsAreNamedByTheirLabels) {
 // History's cards and Projects' rows say the number badge as Search's cards do; a row of
 // Projects also says what it shows of its use.
 TEST_F(ReaderNames, BadgesAreSpokenWhereverTheyShow) {
-    addProjects(*model, {kNamedProject});
-    saveSession(*model, kNamedProject, kWednesdayMorning - 2 * 3600, 3600);
+    addProjects(*model, {kFacade});
+    saveSession(*model, kFacade, kWednesdayMorning - 2 * 3600, 3600);
     MainWindow window(*model);
     window.resize(1200, 800);
     window.show();
@@ -105,13 +98,12 @@ TEST_F(ReaderNames, BadgesAreSpokenWhereverTheyShow) {
     ASSERT_NE(days, nullptr);
     // Today on its own: the cards are the top rows.
     EXPECT_EQ(days->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-              "Project number P26014, Harbour Lofts, Facade renovation, 1 session, 1h");
+              "Project number P26014, Harbour Lofts, Facade, 1 session, 1h");
 
     model->setWindowSection(MainWindowSection::projects);
     ASSERT_TRUE(settle([&] { return firstRow("projectList") != "<no row>"; }));
     ASSERT_TRUE(settle([&] { return !firstRow("projectList").contains("never"); }));
-    EXPECT_EQ(firstRow("projectList"),
-              "Project number P26014, Harbour Lofts · Facade renovation, 1h, today");
+    EXPECT_EQ(firstRow("projectList"), "Project number P26014, Harbour Lofts · Facade, 1h, today");
 }
 
 // Analytics' period and grouping are read as History's pickers are: a radio button per
@@ -144,10 +136,10 @@ TEST_F(ReaderNames, AnalyticsPickersListTheirChoicesAndTheChosenOne) {
 // sent again, by whatever code, over a minute that changes some, while a name that changes is
 // sent.
 TEST_F(ReaderNames, NamesAreSentOnlyWhenTheyChange) {
-    addProjects(*model, {kNamedProject});
+    addProjects(*model, {kFacade});
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
-    saveSession(*model, kNamedProject, kWednesdayMorning - 2 * 3600, 3600);
-    run(model->start(kNamedProject));
+    saveSession(*model, kFacade, kWednesdayMorning - 2 * 3600, 3600);
+    run(model->start(kFacade));
     std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
     panel->show();
     panel->shown();

@@ -2,6 +2,7 @@
 #include "app/views/main/Welcome.h"
 
 #include "../components/AccessibleTree.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "AdministrationRegistry.h"
@@ -15,28 +16,20 @@ namespace {
 
 using namespace vok::testing;
 
-const Project trackedProject{.serial = QStringLiteral("P26014"),
-                             .name = QStringLiteral("Facade renovation"),
-                             .clientName = QStringLiteral("Harbour Lofts")};
-
-class ScreenReadersTest : public ::testing::Test {
+class ScreenReadersTest : public ModelTest {
 protected:
     void SetUp() override { run(model->bootstrap()); }
-
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
 };
 
 // Every screen with something on it, and a session running so the sidebar shows its clock:
 // a screen reader meets no picture or painted text that says nothing.
 TEST_F(ScreenReadersTest, NoScreenHasAPartThatSaysNothing) {
-    addProjects(*model, {trackedProject});
-    saveSession(*model, trackedProject, kWednesdayMorning - 86400, 3600);
-    const TimeEntry gone = saveSession(*model, trackedProject, kWednesdayMorning - 7200, 1800);
+    addProjects(*model, {kFacade});
+    saveSession(*model, kFacade, kWednesdayMorning - 86400, 3600);
+    const TimeEntry gone = saveSession(*model, kFacade, kWednesdayMorning - 7200, 1800);
     model->store()->deleteEntry(gone.id);
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
-    run(model->start(trackedProject));
+    run(model->start(kFacade));
     time->advance(600);
     model->tracker()->reload();
 
@@ -92,7 +85,7 @@ TEST_F(ScreenReadersTest, TheWelcomeStartsOnContinueAndShowsWhereTheFocusIs) {
 // The sidebar's clock as the panel's: read when asked, announced on start, pause, resume, stop
 // and whole minutes.
 TEST_F(ScreenReadersTest, TheSidebarClockIsAnnouncedOnChangesOfStateAndWholeMinutes) {
-    addProjects(*model, {trackedProject});
+    addProjects(*model, {kFacade});
     MainWindow window(*model);
     window.show();
     auto* line = window.findChild<QWidget*>(QStringLiteral("trackerLine"));
@@ -108,7 +101,7 @@ TEST_F(ScreenReadersTest, TheSidebarClockIsAnnouncedOnChangesOfStateAndWholeMinu
         QString spoken;
         int announced;
     } steps[] = {
-        {"start", [&] { run(model->start(trackedProject)); }, "0:00", 1},
+        {"start", [&] { run(model->start(kFacade)); }, "0:00", 1},
         {"seconds",
          [&] {
              for (int second = 0; second < 59; ++second)

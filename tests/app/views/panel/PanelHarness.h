@@ -2,6 +2,8 @@
 
 // A panel on a real model on virtual time, with a picker stand-in that has a search field.
 
+#include "../ScreenHarness.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "app/views/panel/PanelState.h"
@@ -18,20 +20,11 @@
 
 namespace vok::testing {
 
-inline const Project kFacade{.serial = QStringLiteral("P26014"),
-                             .name = QStringLiteral("Facade"),
-                             .clientName = QStringLiteral("Harbour Lofts")};
-inline const Project kLibrary{.serial = QStringLiteral("P26021"),
-                              .name = QStringLiteral("Reading room"),
-                              .clientName = QStringLiteral("City Library")};
-inline const Project kKiosk{.serial = QStringLiteral("P26030"),
-                            .name = QStringLiteral("Kiosk"),
-                            .clientName = QStringLiteral("Station")};
-
 // Public: the table tests' arrangements reach the fixture through a reference.
-class PanelTest : public ::testing::Test {
+class PanelTest : public ModelTest, public ScreenHarness<TrackerPopover> {
 public:
-    PanelTest() {
+    PanelTest()
+        : ScreenHarness([this]() -> TrackerPopover& { return *panel; }) {
         run(model->bootstrap());
         auto* picker = new QWidget;
         auto* column = new QVBoxLayout(picker);
@@ -45,15 +38,6 @@ public:
         model.reset();
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return panel->findChild<T*>(QLatin1String(name));
-    }
-    // Would show were the panel on screen.
-    bool shows(const char* name) const {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(panel.get());
-    }
     QString text(const char* name) const {
         QWidget* widget = part(name);
         return widget ? widget->property("text").toString() : QStringLiteral("<missing>");
@@ -85,10 +69,6 @@ public:
     }
     PanelState& state() const { return panel->state(); }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<TrackerPopover> panel = std::make_unique<TrackerPopover>(*model);
     QLineEdit* search = nullptr;
 };

@@ -1,5 +1,6 @@
 // The whole panel driven from the keyboard alone: the search field that has the focus when
 // the panel opens, the Tab chain through every control, and arming heard by a screen reader.
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
@@ -19,18 +20,11 @@
 namespace vok::testing {
 namespace {
 
-const Project kKeysFacade{.serial = QStringLiteral("P26014"),
-                          .name = QStringLiteral("Facade"),
-                          .clientName = QStringLiteral("Harbour Lofts")};
-const Project kKeysLibrary{.serial = QStringLiteral("P26021"),
-                           .name = QStringLiteral("Reading room"),
-                           .clientName = QStringLiteral("City Library")};
-
-class PanelKeys : public ::testing::Test {
+class PanelKeys : public ModelTest {
 protected:
     PanelKeys() {
         run(model->bootstrap());
-        addProjects(*model, {kKeysFacade, kKeysLibrary});
+        addProjects(*model, {kFacade, kLibrary});
         panel.reset(assemblePanel(*model));
         VirtualTime::drain();
     }
@@ -52,7 +46,7 @@ protected:
     QLineEdit* field() const { return panel->findChild<QLineEdit*>(QStringLiteral("searchField")); }
     ProjectListView* rows() const { return panel->findChild<ProjectListView*>(); }
     void startSession(bool paused) {
-        run(model->start(kKeysFacade));
+        run(model->start(kFacade));
         time->advance(120);
         model->tracker()->reload();
         if (paused)
@@ -60,10 +54,6 @@ protected:
         VirtualTime::drain();
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<TrackerPopover> panel;
 };
 
@@ -89,7 +79,7 @@ TEST_F(PanelKeys, SpaceAndReturnInTheEmptySearchFieldWorkTheSession) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.before == Before::idleArmed)
-            model->arm(kKeysLibrary);
+            model->arm(kLibrary);
         else
             startSession(c.before == Before::paused);
         field()->setFocus();
@@ -100,7 +90,7 @@ TEST_F(PanelKeys, SpaceAndReturnInTheEmptySearchFieldWorkTheSession) {
         EXPECT_EQ(model->tracker()->isPaused(), c.paused);
         EXPECT_EQ(field()->text(), c.textAfter);
         if (c.before == Before::idleArmed && model->tracker()->current()) {
-            EXPECT_EQ(model->tracker()->current()->projectSerial, kKeysLibrary.serial);
+            EXPECT_EQ(model->tracker()->current()->projectSerial, kLibrary.serial);
         }
         model->setProjectFilter(QString());
         run(model->stop());
@@ -114,7 +104,7 @@ TEST_F(PanelKeys, ASessionFromTheKeyboardAloneEndsUpInTheStore) {
     open();
     QTest::keyClicks(field(), QStringLiteral("read"));
     ASSERT_TRUE(model->armedProject());
-    EXPECT_EQ(model->armedProject()->serial, kKeysLibrary.serial);
+    EXPECT_EQ(model->armedProject()->serial, kLibrary.serial);
     QTest::keyClick(field(), Qt::Key_Return);
     VirtualTime::drain();
     ASSERT_TRUE(model->tracker()->current());
@@ -143,7 +133,7 @@ TEST_F(PanelKeys, ASessionFromTheKeyboardAloneEndsUpInTheStore) {
     EXPECT_FALSE(model->tracker()->current());
     const QList<TimeEntry> stored = model->store()->entries(time->now() - 7200, time->now());
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored.front().projectSerial, kKeysLibrary.serial);
+    EXPECT_EQ(stored.front().projectSerial, kLibrary.serial);
     EXPECT_TRUE(stored.front().endedAt.has_value());
     EXPECT_DOUBLE_EQ(stored.front().duration(time->now()), 1200);
 }
@@ -153,7 +143,7 @@ TEST_F(PanelKeys, ASessionFromTheKeyboardAloneEndsUpInTheStore) {
 TEST_F(PanelKeys, TabReachesEveryControlWithAMarkAndAName) {
     open();
     startSession(false);
-    model->arm(kKeysLibrary);
+    model->arm(kLibrary);
     VirtualTime::drain();
     QStringList order;
     std::vector<std::pair<QWidget*, QImage>> focused;

@@ -2,6 +2,7 @@
 
 // A model on virtual time with a panel state, for the picker's views.
 
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include "app/views/panel/PanelState.h"
@@ -12,12 +13,8 @@
 
 namespace vok::testing {
 
-class PickerFixture : public ::testing::Test {
+class PickerFixture : public ModelTest {
 protected:
-    EarlierJobsEnded ended;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     PanelState state;
 
     static Project project(const QString& serial, const QString& name, const QString& client = {},

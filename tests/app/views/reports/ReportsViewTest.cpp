@@ -1,6 +1,7 @@
 // The Analytics screen on real models that share one temporary studio folder: some computers
 // hand their hours in, another reads them back, shows them and exports them.
 
+#include "../ScreenHarness.h"
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
@@ -58,8 +59,11 @@ struct Tracked {
     QString note;
 };
 
-class ReportsViewTest : public ::testing::Test {
+class ReportsViewTest : public ::testing::Test, public ScreenHarness<ReportsView> {
 protected:
+    ReportsViewTest()
+        : ScreenHarness([this]() -> ReportsView& { return *view; }, MissingPart::fails) {}
+
     EarlierJobsEnded ended;
     std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
     QTemporaryDir studio;
@@ -145,16 +149,6 @@ protected:
         VirtualTime::drain();
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        T* found = view->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool shows(const char* name) const {
-        QWidget* widget = view->findChild<QWidget*>(QLatin1String(name));
-        return widget && widget->isVisibleTo(view.get());
-    }
     QString text(const char* name) const {
         QWidget* widget = part(name);
         return widget ? widget->property("text").toString() : QStringLiteral("<missing>");

@@ -1,5 +1,7 @@
 #include "app/views/search/SearchView.h"
 
+#include "../ScreenHarness.h"
+#include "Fixtures.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/search/SearchRangeControl.h"
 #include "app/views/search/SearchResultsList.h"
@@ -27,17 +29,16 @@ using namespace vok::testing;
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 
-const Project kSearchFacade{.serial = "P26014", .name = "Facade", .clientName = "Harbour Lofts"};
-const Project kSearchLibrary{
-    .serial = "P26021", .name = "Reading room", .clientName = "City Library"};
 const Project kOpenDay{.serial = "P26030", .name = "Open day"};
 
 // A search screen on a real model on virtual time. Table cases make one per case.
-class SearchHarness {
+class SearchHarness : public OneComputer, public ScreenHarness<SearchView> {
 public:
-    SearchHarness() {
+    // The screen as the window shows it: with its toolbar, at the pane's size.
+    SearchHarness()
+        : ScreenHarness(openedLate(view, [this] { return std::make_unique<SearchView>(*model); })) {
         run(model->bootstrap());
-        addProjects(*model, {kSearchFacade, kSearchLibrary, kOpenDay});
+        addProjects(*model, {kFacade, kLibrary, kOpenDay});
     }
     ~SearchHarness() {
         view.reset();
@@ -45,24 +46,6 @@ public:
         VirtualTime::drain();
     }
 
-    // The screen as the window shows it: with its toolbar, at the pane's size.
-    SearchView& shown() {
-        if (!view) {
-            view = std::make_unique<SearchView>(*model);
-            view->resize(965, 760);
-            view->show();
-            VirtualTime::drain();
-        }
-        return *view;
-    }
-    template <typename T = QWidget>
-    T* part(const char* name) {
-        return shown().findChild<T*>(QLatin1String(name));
-    }
-    bool shows(const char* name) {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(view.get());
-    }
     QString text(const char* name) { return part<QLabel>(name)->text(); }
     QString currentPage() {
         for (auto* stack : shown().findChildren<QStackedWidget*>())
@@ -130,10 +113,6 @@ public:
         return names;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<SearchView> view;
 };
 
@@ -161,7 +140,7 @@ TEST_F(SearchScreenTest, TheRangeSegmentsShowAndSetTheModelsRange) {
 }
 
 TEST_F(SearchScreenTest, TheContentFollowsTheQueryAndTheResults) {
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     struct Case {
         const char* query;
         const char* page;
@@ -195,7 +174,7 @@ TEST_F(SearchScreenTest, NothingFoundNamesTheQueryAsTyped) {
 }
 
 TEST_F(SearchScreenTest, ASearchThatCannotReadTheBooksSaysSo) {
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     breakTable(*model->store(), QStringLiteral("entries"));
     type(QStringLiteral("facade"));
     EXPECT_EQ(currentPage(), QStringLiteral("nothingFound"));
@@ -222,7 +201,7 @@ TEST_F(SearchScreenTest, WhileASearchRunsTheProgressTakesTheClearButtonsPlace) {
 }
 
 TEST_F(SearchScreenTest, TheClearButtonEmptiesTheQueryAndShowsTheEmptyStateAtOnce) {
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     type(QStringLiteral("facade"));
     ASSERT_EQ(currentPage(), QStringLiteral("resultsScroll"));
     part<QAbstractButton>("clearSearchButton")->click();
@@ -243,14 +222,14 @@ TEST(SearchScreenTables, TheSummaryAddsUpTheSessionsAndListsAHandfulOfClients) {
     };
     const Case cases[] = {
         {"one session of one client",
-         [](SearchHarness& t) { t.work(kSearchFacade, 1, 2); },
+         [](SearchHarness& t) { t.work(kFacade, 1, 2); },
          "facade",
          "2h",
          "across 1 session · 1 client",
          {}},
         {"internal time and a client are two clients",
          [](SearchHarness& t) {
-             t.work(kSearchFacade, 1, 1.5);
+             t.work(kFacade, 1, 1.5);
              t.internal("Facade meeting", 2, 0.5);
          },
          "facade",
@@ -260,8 +239,8 @@ TEST(SearchScreenTables, TheSummaryAddsUpTheSessionsAndListsAHandfulOfClients) {
         {"a project without a client counts under its name",
          [](SearchHarness& t) {
              t.work(kOpenDay, 1, 1);
-             t.work(kSearchLibrary, 2, 3);
-             t.work(kSearchLibrary, 3, 1);
+             t.work(kLibrary, 2, 3);
+             t.work(kLibrary, 3, 1);
          },
          "o",
          "5h",
@@ -314,15 +293,15 @@ TEST(SearchScreenTables, CardsGoByTotalLargestFirstAndEqualTotalsByTheirNewestSe
     const Case cases[] = {
         {"larger totals first",
          [](SearchHarness& t) {
-             t.work(kSearchFacade, 1, 1);
-             t.work(kSearchLibrary, 2, 2);
-             t.work(kSearchFacade, 3, 0.5);
+             t.work(kFacade, 1, 1);
+             t.work(kLibrary, 2, 2);
+             t.work(kFacade, 3, 0.5);
          },
          {"City Library 2h", "Harbour Lofts 1h 30m"}},
         {"equal totals keep the order of their newest sessions",
          [](SearchHarness& t) {
-             t.work(kSearchLibrary, 2, 1);
-             t.work(kSearchFacade, 1, 1);
+             t.work(kLibrary, 2, 1);
+             t.work(kFacade, 1, 1);
              t.work(kOpenDay, 3, 1);
          },
          {"Harbour Lofts 1h", "City Library 1h", "Open day 1h"}},
@@ -330,13 +309,13 @@ TEST(SearchScreenTables, CardsGoByTotalLargestFirstAndEqualTotalsByTheirNewestSe
          [](SearchHarness& t) {
              t.internal("Office meeting", 1, 1);
              t.internal("Office meeting", 2, 2);
-             t.work(kSearchFacade, 3, 1.5);
+             t.work(kFacade, 3, 1.5);
          },
          {"Office meeting 2h", "Harbour Lofts 1h 30m", "Office meeting 1h"}},
         {"a running session counts up to now",
          [](SearchHarness& t) {
-             t.work(kSearchLibrary, 1, 1);
-             run(t.model->start(kSearchFacade));
+             t.work(kLibrary, 1, 1);
+             run(t.model->start(kFacade));
              t.time->advance(90 * 60);
              t.model->tracker()->reload();
          },
@@ -353,7 +332,7 @@ TEST(SearchScreenTables, CardsGoByTotalLargestFirstAndEqualTotalsByTheirNewestSe
 }
 
 TEST_F(SearchScreenTest, ARunningSessionsCardGrowsWithTheTrackersClock) {
-    run(model->start(kSearchFacade));
+    run(model->start(kFacade));
     time->advance(30 * 60);
     model->tracker()->reload();
     type(QStringLiteral("facade"));
@@ -378,12 +357,12 @@ TEST_F(SearchScreenTest, ARunningSessionsCardGrowsWithTheTrackersClock) {
 }
 
 TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheScreenLives) {
-    TimeEntry older = work(kSearchFacade, 3, 1);
+    TimeEntry older = work(kFacade, 3, 1);
     older.task = QStringLiteral("Design");
     older.note = QStringLiteral("North elevation");
     model->store()->save(older);
-    work(kSearchFacade, 1, 2);
-    work(kSearchLibrary, 2, 4);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
     type(QStringLiteral("e"));
     ASSERT_EQ(results().rowCount(), 2);
     EXPECT_FALSE(isOpen(0));
@@ -435,8 +414,8 @@ TEST_F(SearchScreenTest, TwoInternalCardsOpenAndCloseOnTheirOwn) {
 
 // What a screen reader hears of the screen's controls and lines: the screen's own words.
 TEST_F(SearchScreenTest, TheControlsReachTheAccessibilityTreeWordForWord) {
-    work(kSearchFacade, 1, 1);
-    work(kSearchFacade, 200, 1);
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
     type(QStringLiteral("facade"));
     ASSERT_TRUE(settle([&] { return view->hasOlder(); }));
     VirtualTime::drain();
@@ -470,11 +449,11 @@ TEST_F(SearchScreenTest, TheControlsReachTheAccessibilityTreeWordForWord) {
 TEST_F(SearchScreenTest, AScreenReaderFindsEachShownCardAndSessionByWhatItShows) {
     QAccessible::setActive(true);
     const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
-    TimeEntry older = work(kSearchFacade, 3, 1);
+    TimeEntry older = work(kFacade, 3, 1);
     older.task = QStringLiteral("Design");
     older.note = QStringLiteral("North elevation");
     model->store()->save(older);
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     internal("Office meeting", 2, 0.5);
     type(QStringLiteral("e"));
     ASSERT_EQ(QAccessible::queryAccessibleInterface(&list())->text(QAccessible::Name),
@@ -509,7 +488,7 @@ TEST_F(SearchScreenTest, AScreenReaderFindsEachShownCardAndSessionByWhatItShows)
 }
 
 TEST_F(SearchScreenTest, PressingASessionOpensItInTheEditorOnce) {
-    work(kSearchFacade, 1, 2);
+    work(kFacade, 1, 2);
     type(QStringLiteral("facade"));
     clickHeader(0);
     ASSERT_TRUE(isOpen(0));
@@ -527,9 +506,9 @@ TEST_F(SearchScreenTest, PressingASessionOpensItInTheEditorOnce) {
 }
 
 TEST_F(SearchScreenTest, TheKeyboardMovesThroughHeadersAndOpenSessionsAndPressesThem) {
-    work(kSearchFacade, 3, 1);
-    work(kSearchFacade, 1, 2);
-    work(kSearchLibrary, 2, 4);
+    work(kFacade, 3, 1);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
     type(QStringLiteral("e"));
     ASSERT_EQ(results().rowCount(), 2);
     list().setFocus();
@@ -580,8 +559,8 @@ TEST_F(SearchScreenTest, TheKeyboardMovesThroughHeadersAndOpenSessionsAndPresses
 // From the query field alone: Tab goes on to things that show, Down reaches the results, and
 // Return opens a card and then a session in the editor.
 TEST_F(SearchScreenTest, TheResultsAreReachedFromTheFieldByKeyboard) {
-    work(kSearchFacade, 1, 2);
-    work(kSearchLibrary, 2, 4);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
     auto* field = part<QLineEdit>("searchField");
     shown().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shown()));
@@ -617,8 +596,8 @@ TEST_F(SearchScreenTest, TheResultsAreReachedFromTheFieldByKeyboard) {
 }
 
 TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {
-    work(kSearchFacade, 1, 2);
-    work(kSearchLibrary, 2, 1);
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 1);
     work(kOpenDay, 200, 1);
     type(QStringLiteral("facade"));
     ASSERT_EQ(model->searchResults().size(), 1);
@@ -638,8 +617,8 @@ TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {
 }
 
 TEST_F(SearchScreenTest, OlderMatchesOfferASearchOverAllTimeUntilItRuns) {
-    work(kSearchFacade, 1, 1);
-    work(kSearchFacade, 200, 1);
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
     type(QStringLiteral("facade"));
     ASSERT_TRUE(settle([&] { return view->hasOlder(); }));
     VirtualTime::drain();
@@ -657,8 +636,8 @@ TEST_F(SearchScreenTest, OlderMatchesOfferASearchOverAllTimeUntilItRuns) {
 }
 
 TEST_F(SearchScreenTest, NoOlderLineWhenTheRangeHoldsEveryMatch) {
-    work(kSearchFacade, 1, 1);
-    work(kSearchFacade, 200, 1);
+    work(kFacade, 1, 1);
+    work(kFacade, 200, 1);
     model->setSearchRange(SearchRange::year);
     type(QStringLiteral("facade"));
     VirtualTime::drain();

@@ -2,6 +2,8 @@
 #include "app/services/SystemServices.h"
 #include "app/views/settings/GeneralCards.h"
 
+#include "../ScreenHarness.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 #include "services/ServiceFakes.h"
 
@@ -15,9 +17,12 @@ namespace {
 
 using namespace vok::testing;
 
-class GeneralSettingsTest : public ::testing::Test {
+class GeneralSettingsTest : public ModelTest, public ScreenHarness<GeneralSettings> {
 public:
-    GeneralSettingsTest() { run(model->bootstrap()); }
+    GeneralSettingsTest()
+        : ScreenHarness([this]() -> GeneralSettings& { return *page; }) {
+        run(model->bootstrap());
+    }
     ~GeneralSettingsTest() override {
         page.reset();
         services.reset();
@@ -47,14 +52,6 @@ public:
         return backends;
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return page->findChild<T*>(QLatin1String(name));
-    }
-    bool shows(const char* name) const {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(page.get());
-    }
     QString picked(const char* name) const { return part<QComboBox>(name)->currentText(); }
     bool enabled(const char* name) const { return part(name)->isEnabled(); }
     void click(const char* name) const {
@@ -69,10 +66,6 @@ public:
         return texts;
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::shared_ptr<FakeAutostart> autostart = std::make_shared<FakeAutostart>();
     std::unique_ptr<SystemServices> services;
     std::unique_ptr<GeneralSettings> page;

@@ -2,6 +2,8 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/GeneralCards.h"
 
+#include "../ScreenHarness.h"
+#include "Fixtures.h"
 #include "model/ModelHarness.h"
 
 #include <QAction>
@@ -17,15 +19,15 @@ namespace {
 
 using namespace vok::testing;
 
-const Project kPersonalFacade{.serial = QStringLiteral("P26014"),
-                              .name = QStringLiteral("Facade"),
-                              .clientName = QStringLiteral("Harbour Lofts")};
 const QStringList kSuggestions{QStringLiteral("studio-pc"), QStringLiteral("Anna de Vries"),
                                QStringLiteral("anna")};
 
-class PersonalSettingsTest : public ::testing::Test {
+class PersonalSettingsTest : public ModelTest, public ScreenHarness<PersonalSettings> {
 public:
-    PersonalSettingsTest() { run(model->bootstrap()); }
+    PersonalSettingsTest()
+        : ScreenHarness([this]() -> PersonalSettings& { return *page; }) {
+        run(model->bootstrap());
+    }
     ~PersonalSettingsTest() override {
         page.reset();
         model.reset();
@@ -39,14 +41,6 @@ public:
         page->show();
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return page->findChild<T*>(QLatin1String(name));
-    }
-    bool shows(const char* name) const {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(page.get());
-    }
     QString fact(const char* name) const { return part<SettingsFact>(name)->value(); }
     QLineEdit* field() const { return part<QLineEdit>("nameField"); }
     QString chosen() const { return part<QComboBox>("nameSuggestions")->currentText(); }
@@ -64,10 +58,6 @@ public:
         item->trigger();
     }
 
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
     std::unique_ptr<PersonalSettings> page;
 };
 
@@ -179,8 +169,8 @@ TEST_F(PersonalSettingsTest, ChoosingASuggestionStoresItAtOnceAndSomethingElseCh
 }
 
 TEST_F(PersonalSettingsTest, TheStudioFolderAndSummaryFollowTheOpenAdministration) {
-    saveSession(*model, kPersonalFacade, localTime(2026, 2, 2, 9), 3600);
-    saveSession(*model, kPersonalFacade, localTime(2026, 3, 3, 9), 1800);
+    saveSession(*model, kFacade, localTime(2026, 2, 2, 9), 3600);
+    saveSession(*model, kFacade, localTime(2026, 3, 3, 9), 1800);
     open();
     // Before the summary arrives, a single placeholder line. The summary is read on a worker,
     // which on a loaded machine may be done before the page is first looked at.
@@ -238,9 +228,9 @@ TEST_F(PersonalSettingsTest, ANameTypedForOneAdministrationStaysWithItAcrossASwi
 }
 
 TEST_F(PersonalSettingsTest, ExportAndImportGoThroughTheFilePanels) {
-    saveSession(*model, kPersonalFacade, localTime(2026, 3, 2, 9), 3600);
-    saveSession(*model, kPersonalFacade, localTime(2026, 3, 3, 9), 1800);
-    model->store()->addManualProject(kPersonalFacade);
+    saveSession(*model, kFacade, localTime(2026, 3, 2, 9), 3600);
+    saveSession(*model, kFacade, localTime(2026, 3, 3, 9), 1800);
+    model->store()->addManualProject(kFacade);
     open();
     const QString csv = computer.root.filePath(QStringLiteral("all.csv"));
     const QString carried = computer.root.filePath(QStringLiteral("carried.vok"));

@@ -3,6 +3,7 @@
 #include "app/views/settings/ColophonSection.h"
 #include "app/views/settings/VersionSection.h"
 
+#include "../ScreenHarness.h"
 #include "model/ModelHarness.h"
 #include "update/TestHttpsServer.h"
 
@@ -21,9 +22,10 @@ using vok::test::TestHttpsServer;
 const QString kManifestPath = QStringLiteral("/latest.json");
 const QString kPackagePath = QStringLiteral("/Vok-2.0.tar.xz");
 
-class VersionTest : public ::testing::Test {
+class VersionTest : public ::testing::Test, public ScreenHarness<VersionSection> {
 public:
-    VersionTest() {
+    VersionTest()
+        : ScreenHarness([this]() -> VersionSection& { return *card; }) {
         // An installed 1.0 in a folder this account may write: it can replace itself.
         installed = root.filePath(QStringLiteral("Applications/Vok.app"));
         QDir().mkpath(installed);
@@ -67,14 +69,6 @@ public:
         VirtualTime::drain();
     }
 
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return card->findChild<T*>(QLatin1String(name));
-    }
-    bool shows(const char* name) const {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(card.get());
-    }
     // ICU may put a narrow space before AM: compared as a plain one.
     QString text(const char* name) const {
         return part(name)->property("text").toString().replace(QChar(0x202F), u' ');
