@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     run(model->saveTaskList(true, {QStringLiteral("Design")}));
     const TimeEntry yesterday = saveSession(*model, facade, time->now() - kDay, 2 * 3600);
     saveSession(*model, library, time->now() - 2 * 3600, 3600);
+    // A deleted session, so that Deleted lists a row with its action.
+    run(model->deleteEntries({saveSession(*model, facade, time->now() - 3 * kDay, 1800)}));
     run(model->start(library));
     time->advance(11 * 60 + 15);
     model->tracker()->reload();
