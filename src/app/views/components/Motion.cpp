@@ -428,6 +428,47 @@ QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion, Transition
         });
 }
 
+GroupFold::GroupFold(QObject* owner, const char* key, std::function<void()> moved,
+                     std::function<void(const QVariant& group)> landed)
+    : m_owner(owner)
+    , m_key(key)
+    , m_moved(std::move(moved))
+    , m_landed(std::move(landed)) {}
+
+void GroupFold::begin(const QVariant& group, bool opens) {
+    // Another group's fold lands at once; this group's goes on from where it is.
+    if (isRunning() && m_group != group)
+        land();
+    m_opening = isRunning() ? m_opening : (opens ? 0.0 : 1.0);
+    m_group = group;
+    m_to = opens ? 1.0 : 0.0;
+}
+
+void GroupFold::run(Motion motion) {
+    const double to = m_to;
+    animate(m_owner, m_key, m_opening, to, std::move(motion),
+            [this, to](const QVariant& at) { step(at.toDouble(), at.toDouble() == to); });
+}
+
+void GroupFold::step(double opening, bool done) {
+    if (!isRunning())
+        return;
+    m_opening = opening;
+    if (done)
+        land();
+    else
+        m_moved();
+}
+
+void GroupFold::land() {
+    if (!isRunning())
+        return;
+    const QVariant group = std::exchange(m_group, QVariant());
+    // Stops a run still under way.
+    animate(m_owner, m_key, 0.0, 0.0, Motion::none(), [](const QVariant&) {});
+    m_landed(group);
+}
+
 QVariantAnimation* scrollTo(QScrollBar* bar, int value, Motion motion) {
     if (!movesOnScreen(bar->parentWidget() ? bar->parentWidget() : bar))
         motion = Motion::none();

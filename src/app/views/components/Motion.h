@@ -91,6 +91,39 @@ QVariantAnimation* reveal(QWidget* widget, bool shown, Motion motion,
 // Whether `widget` is shown, or on its way to being shown.
 bool isRevealed(const QWidget* widget);
 
+// One group of a list folding open or shut, for lists whose groups fold their rows away
+// rather than drop them at once: how far the folding group is open, from 0 (shut) to 1. One
+// group folds at a time; a later fold of the same group goes on from where it is. The run is
+// `animate`'s, by the owner and key given.
+class GroupFold {
+public:
+    // `moved` runs at every step of a run; `landed` once the group came to rest.
+    GroupFold(QObject* owner, const char* key, std::function<void()> moved,
+              std::function<void(const QVariant& group)> landed);
+
+    // Sets `group` on its way toward open or shut: from where it is while it folds, else from
+    // the other end. The list then shows where the group goes, and `run` moves it there.
+    void begin(const QVariant& group, bool opens);
+    void run(Motion motion);
+    // Brings a running fold to rest at its end now.
+    void land();
+
+    bool isRunning() const { return m_group.isValid(); }
+    bool isFolding(const QVariant& group) const { return isRunning() && m_group == group; }
+    double opening() const { return m_opening; }
+
+private:
+    void step(double opening, bool done);
+
+    QObject* m_owner;
+    const char* m_key;
+    std::function<void()> m_moved;
+    std::function<void(const QVariant&)> m_landed;
+    QVariant m_group;
+    double m_opening = 1.0;
+    double m_to = 1.0;
+};
+
 // Scrolls `bar` to `value`; lands at once without motion or off screen.
 QVariantAnimation* scrollTo(QScrollBar* bar, int value, Motion motion);
 

@@ -74,8 +74,8 @@ void GlassButton::setCornerRadius(double radius) {
     update();
 }
 
-void GlassButton::setForeground(const QColor& color) {
-    m_foreground = color;
+void GlassButton::setForeground(Tint ink) {
+    m_foreground = std::move(ink);
     update();
 }
 
@@ -120,14 +120,14 @@ void GlassButton::paintEvent(QPaintEvent*) {
         else if (isEnabled() && m_hovering)
             fill = fill.lighter(108);
         painter.fillPath(path, fill);
-        ink = m_foreground.isValid() ? m_foreground : QColor(Qt::white);
+        ink = m_foreground.resolve(QColor(Qt::white));
     } else {
         painter.fillPath(path, Palette::material());
         const double tint = !isEnabled() ? 0 : pressed ? 0.14 : m_hovering ? 0.08 : 0.04;
         painter.fillPath(path, Palette::faded(Palette::primary(), tint));
         painter.setPen(QPen(Palette::separator(), 1));
         painter.drawPath(path);
-        ink = m_foreground.isValid() ? m_foreground : Palette::primary();
+        ink = m_foreground.resolve(Palette::primary());
     }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
         painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));

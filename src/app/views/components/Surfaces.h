@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/views/components/Ink.h"
+
 #include <QFrame>
 #include <QPushButton>
 
@@ -42,8 +44,9 @@ public:
                          QWidget* parent = nullptr);
     bool isProminent() const { return m_prominent; }
     void setCornerRadius(double radius);
-    // Text and symbol colour; an invalid colour means the style's own.
-    void setForeground(const QColor& color);
+    // Text and symbol colour, read at every paint so that a palette's colour follows light
+    // and dark; none means the style's own.
+    void setForeground(Tint ink);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -56,7 +59,7 @@ protected:
 private:
     bool m_prominent;
     double m_cornerRadius = 8;
-    QColor m_foreground;
+    Tint m_foreground;
     bool m_hovering = false;
 };
 

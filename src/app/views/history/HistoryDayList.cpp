@@ -1,10 +1,10 @@
 #include "app/views/history/HistoryDayList.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/BooksFollower.h"
 #include "app/model/LetRunOn.h"
-#include "app/views/components/Motion.h"
-#include "app/views/components/Palette.h"
 #include "app/views/history/DayHeader.h"
+#include "app/views/history/HistoryDayListDelegate.h"
 #include "app/views/history/HistoryTexts.h"
 #include "app/views/history/ProjectGroupRow.h"
 #include "app/views/history/RowMenu.h"
@@ -12,27 +12,17 @@
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
-#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTimeZone>
 #include <QToolTip>
 
 namespace vok {
 
 namespace {
-
-constexpr int sideInset = 16;
-constexpr int topInset = 4;
-constexpr int dayItemSpacing = 10;
-constexpr int headerSpace = 4;
-// Where the session line keeps its hand-in badge.
-constexpr int badgeLeft = 6;
-constexpr int badgeWidth = 16;
 
 QCoro::Task<> showDayOnItsOwn(AppModel& model, Instant day) {
     model.setHistoryDay(day);
@@ -43,29 +33,18 @@ using Kind = HistoryDayListModel::Kind;
 
 } // namespace
 
-// The rows' heights come from the list, which knows what is unfolded; the list paints them.
-class HistoryDayListDelegate : public QStyledItemDelegate {
-public:
-    explicit HistoryDayListDelegate(HistoryDayList* list)
-        : QStyledItemDelegate(list)
-        , m_list(list) {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return {0, m_list->rowHeight(index)};
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        m_list->paintRow(*painter, option.rect, index);
-    }
-
-private:
-    HistoryDayList* m_list;
-};
-
 HistoryDayList::HistoryDayList(AppModel& model, QWidget* parent)
     : QTreeView(parent)
     , m_model(model)
     , m_list(new HistoryDayListModel(this))
-    , m_hover(new RowHover(this)) {
+    , m_rows(new HistoryDayListDelegate(*this))
+    , m_dayFold(
+          this, "dayFold",
+          [this] {
+              scheduleDelayedItemsLayout();
+              viewport()->update();
+          },
+          [this](const QVariant& day) { landDayFold(day.toDouble()); }) {
     makeAccessible();
     setObjectName(QStringLiteral("dayList"));
     setAccessibleName(QStringLiteral("Sessions"));
@@ -83,15 +62,9 @@ HistoryDayList::HistoryDayList(AppModel& model, QWidget* parent)
     setUniformRowHeights(false);
     setAllColumnsShowFocus(true);
     viewport()->setAutoFillBackground(false);
-    setItemDelegate(new HistoryDayListDelegate(this));
+    setItemDelegate(m_rows);
     setModel(m_list);
 
-    // One session line, never on screen, rendered for every session row in view.
-    m_stamp = new SessionLine(viewport());
-    m_stamp->setGeometry(-10000, -10000, 400, SessionLine::rowHeight);
-    m_stamp->show();
-
-    connect(m_hover, &RowHover::changed, viewport(), qOverload<>(&QWidget::update));
     connect(this, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { followExpansion(index, true); });
     connect(this, &QTreeView::collapsed, this,
@@ -106,29 +79,27 @@ HistoryDayList::HistoryDayList(AppModel& model, QWidget* parent)
          {&AppModel::historyEntriesChanged, &AppModel::periodEntriesChanged,
           &AppModel::historyScopeChanged, &AppModel::historyDayChanged, &AppModel::periodChanged})
         connect(&m_model, signal, this, &HistoryDayList::schedule);
-    connect(&m_model, &AppModel::trackerChanged, this, &HistoryDayList::followTracker);
-    followTracker();
+    auto* books = new BooksFollower(m_model, this);
+    // Open sessions count up: their cards, days and totals follow the clock.
+    books->onTracker(&Tracker::nowChanged, [this] {
+        if (m_showsOpenSession)
+            schedule();
+    });
+    books->onTracker(&Tracker::projectsChanged, [this] {
+        m_projectsStale = true;
+        schedule();
+    });
+    books->afterTrackerSwitch([this] {
+        m_projectsStale = true;
+        schedule();
+    });
+    schedule();
 }
 
 HistoryDayList::~HistoryDayList() = default;
 
-void HistoryDayList::followTracker() {
-    for (const QMetaObject::Connection& hook : m_trackerHooks)
-        disconnect(hook);
-    m_trackerHooks.clear();
-    m_projectsStale = true;
-    if (Tracker* tracker = m_model.tracker().get()) {
-        // Open sessions count up: their cards, days and totals follow the clock.
-        m_trackerHooks.append(connect(tracker, &Tracker::nowChanged, this, [this] {
-            if (m_showsOpenSession)
-                schedule();
-        }));
-        m_trackerHooks.append(connect(tracker, &Tracker::projectsChanged, this, [this] {
-            m_projectsStale = true;
-            schedule();
-        }));
-    }
-    schedule();
+RowHover& HistoryDayList::hover() const {
+    return m_rows->hover();
 }
 
 void HistoryDayList::schedule() {
@@ -269,18 +240,16 @@ void HistoryDayList::toggleCard(const QModelIndex& card) {
 void HistoryDayList::toggleDay(const QModelIndex& day) {
     const Instant which = m_list->dayAt(day).day;
     // Another day's fold lands at once; this day's goes on from where it is.
-    if (m_dayFold && m_dayFold->day != which)
-        landDayFold();
+    if (!m_dayFold.isFolding(which))
+        m_dayFold.land();
     const bool opens = m_collapsedDays.contains(which);
     const bool moves = movesOnScreen(viewport());
-    if (!moves && !m_dayFold) {
+    if (!moves && !m_dayFold.isRunning()) {
         setExpanded(day, opens);
         executeDelayedItemsLayout();
         return;
     }
-    const double from = m_dayFold ? m_dayFold->opening : (opens ? 0.0 : 1.0);
-    const double to = opens ? 1.0 : 0.0;
-    m_dayFold = DayFold{which, from};
+    m_dayFold.begin(which, opens);
     // The header turns at once; the rows stay in the tree until they folded away.
     if (opens) {
         m_collapsedDays.remove(which);
@@ -292,35 +261,16 @@ void HistoryDayList::toggleDay(const QModelIndex& day) {
         m_collapsedDays.insert(which);
         rebuild();
     }
-    animate(this, "dayFold", from, to, moves ? Motion::easeOut(0.15) : Motion::none(),
-            [this, to](const QVariant& at) { stepDayFold(at.toDouble(), at.toDouble() == to); });
+    m_dayFold.run(moves ? Motion::easeOut(0.15) : Motion::none());
 }
 
 double HistoryDayList::dayOpening(Instant day) const {
-    if (m_dayFold && m_dayFold->day == day)
-        return m_dayFold->opening;
+    if (m_dayFold.isFolding(day))
+        return m_dayFold.opening();
     return m_collapsedDays.contains(day) ? 0.0 : 1.0;
 }
 
-void HistoryDayList::stepDayFold(double opening, bool done) {
-    if (!m_dayFold)
-        return;
-    m_dayFold->opening = opening;
-    if (done) {
-        landDayFold();
-        return;
-    }
-    scheduleDelayedItemsLayout();
-    viewport()->update();
-}
-
-void HistoryDayList::landDayFold() {
-    if (!m_dayFold)
-        return;
-    const Instant which = m_dayFold->day;
-    m_dayFold.reset();
-    // Stops a run still under way.
-    animate(this, "dayFold", 0.0, 0.0, Motion::none(), [](const QVariant&) {});
+void HistoryDayList::landDayFold(Instant which) {
     const QModelIndex day = dayIndex(which);
     const bool open = !m_collapsedDays.contains(which);
     if (day.isValid() && isExpanded(day) != open)
@@ -435,149 +385,34 @@ void HistoryDayList::popUpMenu(const QModelIndex& index, const QPoint& globalPos
     menu->popup(globalPos);
 }
 
-// Geometry. Every row carries the space above it, so rows tile the list without gaps.
-
-int HistoryDayList::gapAbove(const QModelIndex& index) const {
-    switch (m_list->kindOf(index)) {
-    case Kind::day:
-        return index.row() == 0 ? topInset : dayItemSpacing + headerSpace;
-    case Kind::card:
-        return !index.parent().isValid() && index.row() == 0 ? topInset : dayItemSpacing;
-    case Kind::session:
-        break;
-    }
-    return 0;
-}
-
-int HistoryDayList::rowHeight(const QModelIndex& index) const {
-    // The list's inset under its last row.
-    const int top = m_list->rowCount();
-    const int inset = top > 0 && lastVisibleIn(m_list->index(top - 1, 0)) == index ? sideInset : 0;
-    if (m_dayFold && index.parent().isValid()) {
-        QModelIndex day = index.parent();
-        while (day.parent().isValid())
-            day = day.parent();
-        if (m_list->kindOf(day) == Kind::day && m_list->dayAt(day).day == m_dayFold->day)
-            return foldedHeight(day, index) + inset;
-    }
-    return ownHeight(index) + inset;
-}
-
-int HistoryDayList::foldedHeight(const QModelIndex& day, const QModelIndex& row) const {
-    // The day's rows keep their own heights from the top down, as far as the fold has
-    // opened: what is cut off is cut, not squeezed.
-    int above = 0;
-    int total = 0;
-    const auto count = [&](const QModelIndex& index) {
-        if (index == row)
-            above = total;
-        total += ownHeight(index);
-    };
-    for (int card = 0; card < m_list->rowCount(day); ++card) {
-        const QModelIndex index = m_list->index(card, 0, day);
-        count(index);
-        if (isExpanded(index))
-            for (int session = 0; session < m_list->rowCount(index); ++session)
-                count(m_list->index(session, 0, index));
-    }
-    const int open = qRound(total * m_dayFold->opening);
-    return qBound(0, open - above, ownHeight(row));
-}
-
-int HistoryDayList::ownHeight(const QModelIndex& index) const {
-    switch (m_list->kindOf(index)) {
-    case Kind::day:
-        return gapAbove(index) + DayHeader::headerHeight;
-    case Kind::card:
-        return gapAbove(index) + ProjectGroupRow::summaryPartHeight(isExpanded(index));
-    case Kind::session: {
-        const bool last = index.row() == m_list->rowCount(index.parent()) - 1;
-        return SessionLine::rowHeight +
-               (last ? ProjectGroupRow::padding : ProjectGroupRow::rowSpacing);
-    }
-    }
-    return 0;
-}
-
-QRect HistoryDayList::cardRect(const QModelIndex& card) const {
-    const QRect row = visualRect(card);
-    const int width = qMax(0, viewport()->width() - 2 * sideInset);
-    return {sideInset, row.top() + gapAbove(card), width,
-            ProjectGroupRow::heightFor(m_list->rowCount(card), isExpanded(card))};
-}
+// Geometry, as the delegate lays the rows out.
 
 QRect HistoryDayList::itemRect(const QModelIndex& index) const {
-    if (!index.isValid())
-        return {};
-    const int width = qMax(0, viewport()->width() - 2 * sideInset);
-    switch (m_list->kindOf(index)) {
-    case Kind::day: {
-        if (const std::optional<Pinned> pinned = pinnedHeader(); pinned && pinned->day == index)
-            return pinned->rect;
-        const QRect row = visualRect(index);
-        return {sideInset, row.top() + gapAbove(index), width, DayHeader::headerHeight};
-    }
-    case Kind::card:
-        return cardRect(index);
-    case Kind::session:
-        return ProjectGroupRow::sessionRect(cardRect(index.parent()), index.row(),
-                                            SessionLine::rowHeight);
-    }
-    return {};
+    return m_rows->itemRect(index);
 }
 
 QRect HistoryDayList::expandButtonRect(const QModelIndex& card) const {
-    return ProjectGroupRow::expandButtonRect(cardRect(card), m_list->cardAt(card).group);
+    return m_rows->expandButtonRect(card);
 }
 
 QRect HistoryDayList::foldButtonRect(const QModelIndex& day) const {
-    return DayHeader::foldButtonRect(itemRect(day), m_list->dayAt(day).look);
+    return m_rows->foldButtonRect(day);
 }
 
 QRect HistoryDayList::openDayRect(const QModelIndex& day) const {
-    return DayHeader::openDayRect(itemRect(day), m_list->dayAt(day).look);
+    return m_rows->openDayRect(day);
 }
 
 QRect HistoryDayList::menuRect(const QModelIndex& index) const {
-    if (m_list->kindOf(index) == Kind::card)
-        return ProjectGroupRow::menuRect(cardRect(index));
-    if (m_list->kindOf(index) == Kind::session) {
-        const QRect line = itemRect(index);
-        return SessionLine::menuRect(line.width()).translated(line.topLeft());
-    }
-    return {};
+    return m_rows->menuRect(index);
 }
 
 double HistoryDayList::menuOpacity(const QModelIndex& index) const {
-    return RowMenu::opacityAt(m_hover->level(m_list->keyOf(index)));
-}
-
-QModelIndex HistoryDayList::lastVisibleIn(const QModelIndex& index) const {
-    QModelIndex last = index;
-    while (isExpanded(last) && m_list->rowCount(last) > 0)
-        last = m_list->index(m_list->rowCount(last) - 1, 0, last);
-    return last;
-}
-
-std::optional<HistoryDayList::Pinned> HistoryDayList::pinnedHeader() const {
-    if (m_list->contents().days.isEmpty())
-        return std::nullopt;
-    QModelIndex day = QTreeView::indexAt(QPoint(sideInset, 0));
-    while (day.parent().isValid())
-        day = day.parent();
-    if (!day.isValid() || m_list->kindOf(day) != Kind::day)
-        return std::nullopt;
-    const int top = visualRect(day).top() + gapAbove(day);
-    const int end = visualRect(lastVisibleIn(day)).bottom() + 1;
-    const int y = qBound(top, 0, qMax(top, end - DayHeader::headerHeight));
-    if (y == top)
-        return std::nullopt;
-    return Pinned{day, QRect(sideInset, y, qMax(0, viewport()->width() - 2 * sideInset),
-                             DayHeader::headerHeight)};
+    return m_rows->menuOpacity(index);
 }
 
 QModelIndex HistoryDayList::indexAt(const QPoint& point) const {
-    if (const std::optional<Pinned> pinned = pinnedHeader(); pinned && pinned->rect.contains(point))
+    if (const auto pinned = m_rows->pinnedHeader(); pinned && pinned->rect.contains(point))
         return pinned->day;
     return QTreeView::indexAt(point);
 }
@@ -591,86 +426,21 @@ QModelIndex HistoryDayList::rowAt(const QPoint& point, QString* menuKey) const {
     return index;
 }
 
-// Painting.
+// Painting, by the delegate.
 
 void HistoryDayList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
-    QRect row = option.rect;
-    row.setLeft(0);
-    row.setRight(viewport()->width() - 1);
-    paintRow(*painter, row, index);
-}
-
-void HistoryDayList::paintRow(QPainter& painter, const QRect& row, const QModelIndex& index) const {
-    const qreal dpr = devicePixelRatioF();
-    painter.save();
-    switch (m_list->kindOf(index)) {
-    case Kind::day: {
-        const HistoryDayListModel::Day& day = m_list->dayAt(index);
-        const QRect header(sideInset, row.top() + gapAbove(index),
-                           qMax(0, row.width() - 2 * sideInset), DayHeader::headerHeight);
-        DayHeader::paint(painter, header, day.look, palette(), m_pressedOpenDay == day.day, dpr);
-        break;
-    }
-    case Kind::card: {
-        const HistoryDayListModel::Card& card = m_list->cardAt(index);
-        const QRect rect = cardRect(index);
-        const bool expanded = isExpanded(index);
-        painter.setClipRect(row.adjusted(0, gapAbove(index), 0, 0));
-        ProjectGroupRow::paintSurface(painter, rect, expanded);
-        const QString key = m_list->keyOf(index);
-        const ProjectGroupRow::Look look{
-            .isExpanded = expanded,
-            .menuOpacity = RowMenu::opacityAt(m_hover->level(key)),
-            .menuPointed = m_pointedMenu == key,
-            .menuPressed = m_pressedMenu == key && m_pointedMenu == key,
-        };
-        ProjectGroupRow::paintSummary(painter, rect, card.group, look, dpr);
-        break;
-    }
-    case Kind::session: {
-        const QRect card = cardRect(index.parent());
-        painter.setClipRect(row);
-        ProjectGroupRow::paintSurface(painter, card, true);
-        const QRect line = ProjectGroupRow::sessionRect(card, index.row(), SessionLine::rowHeight);
-        const QString key = m_list->keyOf(index);
-        const double level = m_hover->level(key);
-        m_stamp->setEntry(m_list->sessionAt(index), m_list->contents().now);
-        m_stamp->setHover(level, RowMenu::opacityAt(level), m_pointedMenu == key,
-                          m_pressedMenu == key && m_pointedMenu == key);
-        m_stamp->resize(line.size());
-        m_stamp->layout()->activate();
-        painter.translate(line.topLeft());
-        m_stamp->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        break;
-    }
-    }
-    painter.restore();
-    paintFocus(painter, index);
-}
-
-void HistoryDayList::paintFocus(QPainter& painter, const QModelIndex& index) const {
-    // Only for the keyboard: a click shows where it went without a ring.
-    if (!m_keyboardFocus || !hasFocus() || index != currentIndex())
-        return;
-    const Kind kind = m_list->kindOf(index);
-    const double radius = kind == Kind::card ? 16 : kind == Kind::day ? 10 : 8;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Palette::action(), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(itemRect(index)).adjusted(1, 1, -1, -1), radius, radius);
-    painter.restore();
+    QStyleOptionViewItem row = option;
+    row.rect.setLeft(0);
+    row.rect.setRight(viewport()->width() - 1);
+    m_rows->paint(painter, row, index);
 }
 
 void HistoryDayList::paintEvent(QPaintEvent* event) {
     QTreeView::paintEvent(event);
-    if (const std::optional<Pinned> pinned = pinnedHeader()) {
+    if (const auto pinned = m_rows->pinnedHeader()) {
         QPainter painter(viewport());
-        const HistoryDayListModel::Day& day = m_list->dayAt(pinned->day);
-        DayHeader::paint(painter, pinned->rect, day.look, palette(), m_pressedOpenDay == day.day,
-                         devicePixelRatioF());
-        paintFocus(painter, pinned->day);
+        m_rows->paintPinned(painter, *pinned);
     }
 }
 
@@ -693,27 +463,24 @@ void HistoryDayList::pointAt(const QPoint& position) {
     } else if (index.isValid() && m_list->kindOf(index) == Kind::session) {
         session = m_list->keyOf(index);
         card = m_list->keyOf(index.parent());
-    } else if (!index.isValid() && !pinnedHeader()) {
+    } else if (!index.isValid() && !m_rows->pinnedHeader()) {
         // Between a card's session rows and its edge the pointer is still over the card.
         const QModelIndex row = QTreeView::indexAt(position);
         if (row.isValid() && m_list->kindOf(row) == Kind::session &&
-            cardRect(row.parent()).contains(position))
+            m_rows->cardRect(row.parent()).contains(position))
             card = m_list->keyOf(row.parent());
     }
     if (card != m_hoveredCard) {
-        m_hover->set(m_hoveredCard, false);
-        m_hover->set(card, true);
+        hover().set(m_hoveredCard, false);
+        hover().set(card, true);
         m_hoveredCard = card;
     }
     if (session != m_hoveredSession) {
-        m_hover->set(m_hoveredSession, false);
-        m_hover->set(session, true);
+        hover().set(m_hoveredSession, false);
+        hover().set(session, true);
         m_hoveredSession = session;
     }
-    if (menu != m_pointedMenu) {
-        m_pointedMenu = menu;
-        viewport()->update();
-    }
+    m_rows->setPointedMenu(menu);
 }
 
 bool HistoryDayList::viewportEvent(QEvent* event) {
@@ -738,8 +505,7 @@ bool HistoryDayList::viewportEvent(QEvent* event) {
             else if (openDayRect(index).contains(help->pos()))
                 tip = DayHeader::openDayHelp(), area = openDayRect(index);
         } else if (index.isValid() && m_list->kindOf(index) == Kind::session) {
-            const QRect line = itemRect(index);
-            const QRect badge(line.left() + badgeLeft, line.top(), badgeWidth, line.height());
+            const QRect badge = m_rows->badgeRect(index);
             if (badge.contains(help->pos())) {
                 tip = HistoryTexts::syncLook(m_list->sessionAt(index), QTimeZone::systemTimeZone(),
                                              QLocale())
@@ -766,16 +532,16 @@ void HistoryDayList::mouseMoveEvent(QMouseEvent* event) {
 
 void HistoryDayList::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
-    m_pressedMenu.clear();
-    m_pressedOpenDay.reset();
-    m_keyboardFocus = false;
+    m_rows->setPressedMenu({});
+    m_rows->setPressedOpenDay(std::nullopt);
+    m_rows->setShowsKeyboardFocus(false);
     if (event->button() == Qt::LeftButton) {
         QString menu;
         const QModelIndex index = rowAt(point, &menu);
-        m_pressedMenu = menu;
+        m_rows->setPressedMenu(menu);
         if (index.isValid() && m_list->kindOf(index) == Kind::day &&
             openDayRect(index).contains(point))
-            m_pressedOpenDay = m_list->dayAt(index).day;
+            m_rows->setPressedOpenDay(m_list->dayAt(index).day);
         viewport()->update();
     }
     QTreeView::mousePressEvent(event);
@@ -783,8 +549,10 @@ void HistoryDayList::mousePressEvent(QMouseEvent* event) {
 
 void HistoryDayList::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
-    const QString pressedMenu = std::exchange(m_pressedMenu, QString());
-    const std::optional<Instant> pressedOpenDay = std::exchange(m_pressedOpenDay, std::nullopt);
+    const QString pressedMenu = m_rows->pressedMenu();
+    const std::optional<Instant> pressedOpenDay = m_rows->pressedOpenDay();
+    m_rows->setPressedMenu({});
+    m_rows->setPressedOpenDay(std::nullopt);
     viewport()->update();
     QTreeView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
@@ -817,8 +585,8 @@ void HistoryDayList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void HistoryDayList::keyPressEvent(QKeyEvent* event) {
-    if (!m_keyboardFocus) {
-        m_keyboardFocus = true;
+    if (!m_rows->showsKeyboardFocus()) {
+        m_rows->setShowsKeyboardFocus(true);
         viewport()->update();
     }
     const QModelIndex current = currentIndex();
@@ -847,8 +615,7 @@ void HistoryDayList::contextMenuEvent(QContextMenuEvent* event) {
         index = rowAt(event->pos());
         // The summary line carries the card's menu; the session rows carry their own.
         if (index.isValid() && m_list->kindOf(index) == Kind::card &&
-            event->pos().y() >= cardRect(index).top() + ProjectGroupRow::padding +
-                                    ProjectGroupRow::summaryHeight + ProjectGroupRow::padding / 2)
+            !m_rows->isOnSummary(index, event->pos()))
             index = {};
     }
     if (!index.isValid())

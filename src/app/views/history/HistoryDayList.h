@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/views/components/Motion.h"
 #include "app/views/history/HistoryDayListModel.h"
 
 #include <QHash>
 #include <QList>
-#include <QMetaObject>
 #include <QPointer>
 #include <QSet>
 #include <QTreeView>
@@ -18,14 +18,14 @@ class QMessageBox;
 namespace vok {
 
 class AppModel;
+class HistoryDayListDelegate;
 class RowHover;
-class SessionLine;
 
 // The list layout of the History screen: the shown day's project cards, or a week's or a
 // month's days newest first, each under a header that stays pinned at the top while its day
 // scrolls and that folds the day away. An item view over HistoryDayListModel: only the rows
 // in view are painted, and each day, card and session is a row of its own for the keyboard
-// and the accessibility tree.
+// and the accessibility tree. Its delegate lays the rows out and paints them.
 class HistoryDayList : public QTreeView {
     Q_OBJECT
 public:
@@ -37,7 +37,8 @@ public:
     const QSet<Instant>& collapsedDays() const { return m_collapsedDays; }
     // How far a day's rows are open while its fold runs, 1 or 0 at rest.
     double dayOpening(Instant day) const;
-    RowHover& hover() const { return *m_hover; }
+    const GroupFold& dayFold() const { return m_dayFold; }
+    RowHover& hover() const;
 
     // Builds the list from the model now rather than on the next turn of the event loop.
     void rebuild();
@@ -84,62 +85,33 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    struct Pinned {
-        QModelIndex day;
-        QRect rect;
-    };
-    // A day folding open or shut: its header says where it goes at once, its rows follow.
-    struct DayFold {
-        Instant day = 0;
-        double opening = 1.0;
-    };
-    friend class HistoryDayListDelegate;
-
     // Gives screen readers the rows with their actions; call before the first list is made.
     static void makeAccessible();
 
     void schedule();
-    void followTracker();
     std::optional<Project> listedProject(const QString& serial);
     void restoreExpansion();
     void followExpansion(const QModelIndex& index, bool expanded);
-    void stepDayFold(double opening, bool done);
-    void landDayFold();
+    void landDayFold(Instant which);
     QModelIndex dayIndex(Instant day) const;
     void resume(const ProjectDay& group);
     void popUpMenu(const QModelIndex& index, const QPoint& globalPos, bool withSymbols);
-
-    int gapAbove(const QModelIndex& index) const;
-    int rowHeight(const QModelIndex& index) const;
-    int ownHeight(const QModelIndex& index) const;
-    int foldedHeight(const QModelIndex& day, const QModelIndex& row) const;
-    QRect cardRect(const QModelIndex& card) const;
-    QModelIndex lastVisibleIn(const QModelIndex& index) const;
-    std::optional<Pinned> pinnedHeader() const;
     // The row under a point and its menu's key when the point is on a menu button.
     QModelIndex rowAt(const QPoint& point, QString* menuKey = nullptr) const;
-    void paintRow(QPainter& painter, const QRect& row, const QModelIndex& index) const;
-    void paintFocus(QPainter& painter, const QModelIndex& index) const;
 
     AppModel& m_model;
     HistoryDayListModel* m_list;
-    RowHover* m_hover;
-    SessionLine* m_stamp;
+    HistoryDayListDelegate* m_rows;
     QSet<QString> m_expanded;
     QSet<Instant> m_collapsedDays;
-    std::optional<DayFold> m_dayFold;
+    GroupFold m_dayFold;
     QHash<QString, Project> m_projects;
     bool m_projectsStale = true;
     bool m_pending = false;
     bool m_showsOpenSession = false;
     bool m_restoring = false;
-    bool m_keyboardFocus = false;
-    QList<QMetaObject::Connection> m_trackerHooks;
     QString m_hoveredCard;
     QString m_hoveredSession;
-    QString m_pointedMenu;
-    QString m_pressedMenu;
-    std::optional<Instant> m_pressedOpenDay;
     QPointer<QMessageBox> m_confirmation;
     QString m_confirmationCard;
 };

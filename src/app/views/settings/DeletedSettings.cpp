@@ -10,7 +10,6 @@
 #include "model/DurationText.h"
 #include "support/DateText.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
@@ -144,13 +143,6 @@ QString DeletedSettings::purgeMessage(double total) {
         .arg(coarseString(total));
 }
 
-void DeletedSettings::changeEvent(QEvent* event) {
-    // The summary's labels take their colours when they are made.
-    if (event->type() == QEvent::PaletteChange)
-        rebuild();
-    Screen::changeEvent(event);
-}
-
 double DeletedSettings::totalOfAll(Instant now) const {
     double total = m_bin.unlistedTotal;
     for (const TimeEntry& entry : m_bin.listed)
@@ -200,7 +192,7 @@ void DeletedSettings::rebuild() {
     restoreAll->setObjectName(QStringLiteral("restoreEverythingButton"));
     auto* clear = new GlassButton(QStringLiteral("Clear permanently…"));
     clear->setObjectName(QStringLiteral("clearButton"));
-    clear->setForeground(Palette::wrong());
+    clear->setForeground(&Palette::wrong);
     buttons->addWidget(restoreAll);
     buttons->addStretch(1);
     buttons->addWidget(clear);

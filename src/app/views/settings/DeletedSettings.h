@@ -49,9 +49,6 @@ public:
     void confirmPurge();
     void restore(const TimeEntry& entry);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QCoro::Task<> load();
     QCoro::Task<> loadAfter(QCoro::Task<> change);

@@ -83,6 +83,49 @@ TEST(MotionTest, ALaterChangeDuringARunWins) {
     EXPECT_EQ(third->state(), QAbstractAnimation::Running);
 }
 
+TEST(MotionTest, AGroupFoldGoesOnFromWhereItIsAndAnotherGroupLandsItFirst) {
+    MotionOn on;
+    QObject owner;
+    int moves = 0;
+    QStringList landed;
+    GroupFold fold(
+        &owner, "fold", [&] { ++moves; },
+        [&](const QVariant& group) { landed.append(group.toString()); });
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
+
+    fold.begin(a, false);
+    EXPECT_TRUE(fold.isFolding(a));
+    EXPECT_DOUBLE_EQ(fold.opening(), 1.0) << "a shutting group starts open";
+    fold.run(Motion::linear(0.2));
+    runningAnimation(&owner, "fold")->setCurrentTime(100);
+    EXPECT_DOUBLE_EQ(fold.opening(), 0.5);
+    EXPECT_GT(moves, 0);
+
+    // Opened again midway: from where it is, in the same run's place.
+    fold.begin(a, true);
+    fold.run(Motion::linear(0.2));
+    EXPECT_DOUBLE_EQ(runningAnimation(&owner, "fold")->startValue().toDouble(), 0.5);
+    EXPECT_TRUE(landed.isEmpty());
+
+    // Another group lands the first at once and starts from its own end.
+    fold.begin(b, true);
+    EXPECT_EQ(landed, QStringList{a});
+    EXPECT_FALSE(fold.isFolding(a));
+    EXPECT_DOUBLE_EQ(fold.opening(), 0.0);
+    fold.run(Motion::linear(0.2));
+    runningAnimation(&owner, "fold")->setCurrentTime(200);
+    EXPECT_EQ(landed, (QStringList{a, b}));
+    EXPECT_FALSE(fold.isRunning());
+    EXPECT_EQ(runningAnimation(&owner, "fold"), nullptr);
+
+    // Without motion a fold lands as it starts.
+    fold.begin(a, false);
+    fold.run(Motion::none());
+    EXPECT_EQ(landed, (QStringList{a, b, a}));
+    EXPECT_FALSE(fold.isRunning());
+}
+
 namespace {
 
 // A shown window holding a label that comes and goes, with a neighbour under it.

@@ -339,5 +339,26 @@ TEST_F(HistoryDayListTest, APinnedHeaderStaysWholeWhileItsDayFolds) {
     EXPECT_FALSE(list()->isExpanded(wednesday));
 }
 
+// The cards name projects as the open books list them, also books switched to while shown.
+TEST_F(HistoryDayListTest, CardsFollowTheProjectsOfBooksSwitchedTo) {
+    open(HistoryScope::day);
+    const Administration other{.id = QStringLiteral("other"), .name = QStringLiteral("Other")};
+    model->addAdministration(other);
+    run(model->switchTo(other));
+    addProjects(*model, {kDayFacade});
+    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    run(model->refreshHistory());
+    settleView();
+    ASSERT_EQ(rows()->contents().cards.size(), 1);
+
+    model->store()->updateProject(kDayFacade.serial, QStringLiteral("Facade north"),
+                                  kDayFacade.clientName, kDayFacade.serial);
+    model->tracker()->reload();
+    VirtualTime::drain();
+    list()->rebuild();
+    EXPECT_THAT(spoken(), ElementsAreArray({"Project number P26014, Harbour Lofts, Facade north, "
+                                            "1 session, 1h"}));
+}
+
 } // namespace
 } // namespace vok::testing

@@ -1,12 +1,15 @@
 #include "../panel/PickerHarness.h"
 #include "Settle.h"
 
+#include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/settings/DeletedSettings.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -332,6 +335,28 @@ TEST_F(DeletedSettingsTest, KeysChooseARowAndRestoreIt) {
         EXPECT_EQ(model->store()->deletedEntries(10).size(), 2);
         EXPECT_FALSE(rows(*screen).contains(restored));
     }
+}
+
+// A switch between light and dark while the screen is open re-colours it in place: the
+// keyboard stays on the button it was on, and the button looks as one made in that mode.
+TEST_F(DeletedSettingsTest, ASwitchToDarkKeepsTheScreenAndColoursItAsNew) {
+    deleteSessions(2);
+    auto screen = showScreen();
+    QPointer<QPushButton> clear = childNamed<QPushButton>(*screen, "clearButton");
+    screen->activateWindow();
+    clear->setFocus(Qt::TabFocusReason);
+
+    // Back to light whatever happens below: the other tests paint in it.
+    const std::shared_ptr<void> backToLight(
+        nullptr, [light = QApplication::palette()](void*) { QApplication::setPalette(light); });
+    QApplication::setPalette(Palette::darkPalette());
+    settleScreen();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(clear.isNull()) << "the screen was made anew";
+    EXPECT_TRUE(clear->hasFocus());
+    auto fresh = showScreen();
+    EXPECT_EQ(clear->grab().toImage(),
+              childNamed<QPushButton>(*fresh, "clearButton")->grab().toImage());
 }
 
 } // namespace

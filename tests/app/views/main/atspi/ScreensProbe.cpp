@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     const TimeEntry yesterday =
         saveSession(model, probe.facade, probe.time->now() - kDay, 2 * 3600);
     saveSession(model, probe.library, probe.time->now() - 2 * 3600, 3600);
+    // A deleted session, so that Deleted lists a row with its action.
+    run(model.deleteEntries(
+        {saveSession(model, probe.facade, probe.time->now() - 3 * kDay, 1800)}));
     run(model.start(probe.library));
     probe.time->advance(11 * 60 + 15);
     model.tracker()->reload();

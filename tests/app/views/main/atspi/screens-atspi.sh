@@ -57,6 +57,7 @@ for section in history reports personal projects tasks studio general administra
     history)
         check "history with the editor" "*" <<'LINES'
 tree: Sessions
+table cell: Project number P26021, City Library, Reading room, 2 sessions, 1h 11m
 spin button: From <- From
 spin button: To <- To
 combo box: No task <- Task
@@ -79,6 +80,13 @@ LINES
         check projects "Vok main window" <<'LINES'
 list: Projects
 Project number P26014, Harbour Lofts · Facade
+LINES
+        ;;
+    deleted)
+        check deleted "Vok main window" <<'LINES'
+tree: Deleted sessions
+table cell: Deleted today [expanded]
+table cell: Harbour Lofts, Facade · Mar 1, 2026, 11:00 AM, 30m {Restore}
 LINES
         ;;
     *)
