@@ -345,14 +345,14 @@ TEST_F(HistoryDayListTest, CardsFollowTheProjectsOfBooksSwitchedTo) {
     const Administration other{.id = QStringLiteral("other"), .name = QStringLiteral("Other")};
     model->addAdministration(other);
     run(model->switchTo(other));
-    addProjects(*model, {kDayFacade});
-    saveSession(*model, kDayFacade, inMarch(4, 7), 3600);
+    addProjects(*model, {kFacade});
+    saveSession(*model, kFacade, inMarch(4, 7), 3600);
     run(model->refreshHistory());
     settleView();
     ASSERT_EQ(rows()->contents().cards.size(), 1);
 
-    model->store()->updateProject(kDayFacade.serial, QStringLiteral("Facade north"),
-                                  kDayFacade.clientName, kDayFacade.serial);
+    model->store()->updateProject(kFacade.serial, QStringLiteral("Facade north"),
+                                  kFacade.clientName, kFacade.serial);
     model->tracker()->reload();
     VirtualTime::drain();
     list()->rebuild();
