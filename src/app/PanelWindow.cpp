@@ -1,6 +1,7 @@
 #include "app/PanelWindow.h"
 
-#include <QCoreApplication>
+#include "app/views/components/Motion.h"
+
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -93,26 +94,12 @@ void PanelWindow::hideEvent(QHideEvent* event) {
     Q_EMIT hidden();
 }
 
-void PanelWindow::settleLayouts() {
-    // Each level's pass asks its parent for one, and a round of posted requests leaves out
-    // those asked for during it: one round a level.
-    int depth = 0;
-    for (const QWidget* widget : findChildren<QWidget*>()) {
-        int level = 0;
-        for (const QWidget* up = widget; up && up != this; up = up->parentWidget())
-            ++level;
-        depth = std::max(depth, level);
-    }
-    for (int round = 0; round <= depth; ++round)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 bool PanelWindow::event(QEvent* event) {
     // The layouts inside settle from the innermost out, each within the size its parent had:
     // a frame drawn halfway shows parts squeezed (a fold's first frames cut the clock and
     // lift the title). Every frame waits for all of them, the window's own size last.
     if (event->type() == QEvent::UpdateRequest)
-        settleLayouts();
+        settleLayouts(this);
     const bool handled = QWidget::event(event);
     // Sections come and go: keep the panel where the tray item is.
     if (event->type() == QEvent::Resize && isVisible())

@@ -39,9 +39,6 @@ protected:
 
 private:
     QScreen* screenOfClick() const;
-    // Lets every layout inside catch up, the innermost first, so that a frame never shows
-    // one half done.
-    void settleLayouts();
     void place();
 
     QPointer<QWidget> m_content;

@@ -160,5 +160,64 @@ TEST(PanelWindowTest, NoFrameOfAFoldDrawsTheHeaderElsewhere) {
         ASSERT_EQ(text(frame), text(rest)) << "the clock, then the title";
 }
 
+// On a screen too short for the whole list, the connection explanation's fold takes its room
+// from the list alone, a little more at each frame: the panel keeps its height.
+TEST(PanelWindowTest, AFoldOnAFullHeightPanelTakesItsRoomFromTheList) {
+    using namespace vok::testing;
+    EarlierJobsEnded earlier;
+    auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+    run(model->bootstrap());
+    QList<Project> projects;
+    for (int i = 0; i < 12; ++i)
+        projects.append({.serial = QStringLiteral("2024-%1").arg(100 + i),
+                         .name = QStringLiteral("Project %1").arg(i)});
+    addProjects(*model, projects);
+    model->setProjectFilter(QStringLiteral("Project"));
+    TrackerPopover* panel = assemblePanel(*model);
+    PanelWindow window(panel);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.showAt(QPoint(screen.center().x(), screen.top() + 4));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    VirtualTime::drain();
+    const auto settleAll = [] {
+        for (int pass = 0; pass < 10; ++pass)
+            QCoreApplication::processEvents();
+    };
+    settleAll();
+    // As if the screen ended 40 pixels above the panel's foot: the list has more to give
+    // than the explanation takes.
+    panel->setHeightLimit(panel->height() - 40);
+    settleAll();
+    const int full = panel->height();
+    auto* rows = panel->findChild<QWidget*>(QStringLiteral("projectRows"));
+    auto* fold = panel->findChild<QWidget*>(QStringLiteral("connectionInfoAreaFold"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_NE(fold, nullptr);
+    const int listAndFold = rows->height();
+
+    Motion::setAllowed(true);
+    for (const bool shown : {true, false}) {
+        panel->state().setShowsConnectionInfo(shown);
+        int list = rows->height();
+        for (const int step : {0, 10, 20, 40, 60, 90, 120, 150, 180}) {
+            for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>())
+                if (run->state() == QAbstractAnimation::Running)
+                    run->setCurrentTime(qMin(step, run->duration()));
+            settleAll();
+            EXPECT_EQ(panel->height(), full) << step << " ms";
+            EXPECT_EQ(rows->height() + (fold->isVisible() ? fold->height() : 0), listAndFold)
+                << step << " ms";
+            if (shown)
+                EXPECT_LE(rows->height(), list) << step << " ms";
+            else
+                EXPECT_GE(rows->height(), list) << step << " ms";
+            list = rows->height();
+        }
+    }
+    Motion::setAllowed(false);
+}
+
 } // namespace
 } // namespace vok
