@@ -1,5 +1,7 @@
 #include "app/PanelWindow.h"
 
+#include "app/views/components/Motion.h"
+
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -93,6 +95,11 @@ void PanelWindow::hideEvent(QHideEvent* event) {
 }
 
 bool PanelWindow::event(QEvent* event) {
+    // The layouts inside settle from the innermost out, each within the size its parent had:
+    // a frame drawn halfway shows parts squeezed (a fold's first frames cut the clock and
+    // lift the title). Every frame waits for all of them, the window's own size last.
+    if (event->type() == QEvent::UpdateRequest)
+        settleLayouts(this);
     const bool handled = QWidget::event(event);
     // Sections come and go: keep the panel where the tray item is.
     if (event->type() == QEvent::Resize && isVisible())

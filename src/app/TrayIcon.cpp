@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vok {
 
@@ -91,14 +92,35 @@ void symbol(QPainter& p, const TrayIcon::Look& look, qreal s) {
 
 // The corner mark of a state whose tile would otherwise differ from running by colour alone:
 // cut out of the tile with a gap around it, so the outline tells it even in grey.
-void cornerMark(QPainter& p, const TrayIcon::Look& look, qreal s, const QColor& colour) {
+qreal outlineWidth(qreal s) {
+    return std::max<qreal>(1.5, s * 0.1);
+}
+
+struct Mark {
+    QPointF centre;
+    qreal radius = 0;
+    qreal gap = 0;
+    // The lowest the mark and its gap reach.
+    qreal bottom() const { return centre.y() + radius + gap; }
+};
+
+std::optional<Mark> markOf(const TrayIcon::Look& look, qreal s) {
     const bool tooLong = look.state == TrayIcon::State::running && look.longRunning;
-    const bool away = look.state == TrayIcon::State::away;
-    if (!tooLong && !away)
+    if (!tooLong && look.state != TrayIcon::State::away)
+        return std::nullopt;
+    // Small enough that the digits below it keep most of their height.
+    const qreal radius = s * 0.19;
+    return Mark{QPointF(s - radius - 0.5, radius + 0.5), radius, std::max<qreal>(1, s * 0.06)};
+}
+
+void cornerMark(QPainter& p, const TrayIcon::Look& look, qreal s, const QColor& colour) {
+    const std::optional<Mark> mark = markOf(look, s);
+    if (!mark)
         return;
-    const qreal radius = s * (away ? 0.27 : 0.2);
-    const qreal gap = std::max<qreal>(1, s * 0.07);
-    const QPointF centre(s - radius - 0.5, radius + 0.5);
+    const bool away = look.state == TrayIcon::State::away;
+    const qreal radius = mark->radius;
+    const qreal gap = mark->gap;
+    const QPointF centre = mark->centre;
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.setPen(Qt::NoPen);
@@ -127,11 +149,48 @@ void cornerMark(QPainter& p, const TrayIcon::Look& look, qreal s, const QColor& 
 }
 
 // The time fills the picture: a tile in the state's colour (an outline while paused, the
-// clock standing still) with the digits as large as fit, the same size in every state.
+// clock standing still) with the digits as large as fit, clear of the outline and of the
+// corner mark, which they sit below.
+QRectF digitsArea(const TrayIcon::Look& look, qreal s) {
+    // The same room in every state, so that paused digits are as large as running ones.
+    const qreal inset = outlineWidth(s) + s * 0.04;
+    QRectF area(inset, inset, s - 2 * inset, s - 2 * inset);
+    if (const std::optional<Mark> mark = markOf(look, s))
+        area.setTop(mark->bottom());
+    return area;
+}
+
+QPainterPath digits(const TrayIcon::Look& look, qreal s) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(100);
+    font.setWeight(QFont::Bold);
+    QPainterPath text;
+    text.addText(0, 0, font, look.time);
+    const QRectF bounds = text.boundingRect();
+    if (bounds.isEmpty())
+        return {};
+    const QRectF area = digitsArea(look, s);
+    // Digits about half the picture tall, narrowed down to 62% before they shrink.
+    qreal scale = std::min(s * 0.5, area.height()) / bounds.height();
+    qreal squeeze = std::min<qreal>(1, area.width() / (bounds.width() * scale));
+    if (squeeze < 0.62) {
+        scale *= squeeze / 0.62;
+        squeeze = 0.62;
+    }
+    QTransform place;
+    // In the middle of the picture, or as near it as the area lets them.
+    const qreal height = bounds.height() * scale;
+    const qreal middle = std::clamp(s / 2, area.top() + height / 2, area.bottom() - height / 2);
+    place.translate(area.center().x(), middle);
+    place.scale(scale * squeeze, scale);
+    place.translate(-bounds.center().x(), -bounds.center().y());
+    return place.map(text);
+}
+
 void timeTile(QPainter& p, const TrayIcon::Look& look, qreal s) {
     const QColor colour = TrayIcon::colour(look);
     const bool hollow = look.state == TrayIcon::State::paused;
-    const qreal stroke = std::max<qreal>(1.5, s * 0.1);
+    const qreal stroke = outlineWidth(s);
     const qreal radius = s * 0.22;
     if (hollow) {
         p.setPen(QPen(colour, stroke));
@@ -143,34 +202,9 @@ void timeTile(QPainter& p, const TrayIcon::Look& look, qreal s) {
         p.drawRoundedRect(QRectF(0, 0, s, s), radius, radius);
     }
     cornerMark(p, look, s, colour);
-    const bool marked = look.state == TrayIcon::State::away ||
-                        (look.state == TrayIcon::State::running && look.longRunning);
-
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(100);
-    font.setWeight(QFont::Bold);
-    QPainterPath text;
-    text.addText(0, 0, font, look.time);
-    const QRectF bounds = text.boundingRect();
-    if (bounds.isEmpty())
-        return;
-    const qreal pad = s * 0.09;
-    const qreal width = s - 2 * pad;
-    // Digits about half the picture tall, narrowed down to 70% before they shrink.
-    qreal scale = s * 0.5 / bounds.height();
-    qreal squeeze = std::min<qreal>(1, width / (bounds.width() * scale));
-    if (squeeze < 0.7) {
-        scale *= squeeze / 0.7;
-        squeeze = 0.7;
-    }
-    QTransform place;
-    // Below the corner mark where there is one.
-    place.translate(s / 2, marked ? s * 0.6 : s / 2);
-    place.scale(scale * squeeze, scale);
-    place.translate(-bounds.center().x(), -bounds.center().y());
     p.setPen(Qt::NoPen);
     p.setBrush(hollow ? colour : QColor(Qt::white));
-    p.drawPath(place.map(text));
+    p.drawPath(digits(look, s));
 }
 
 } // namespace
@@ -209,6 +243,14 @@ QImage TrayIcon::image(const Look& look, int side) {
         timeTile(p, look, s);
     }
     return image;
+}
+
+QRectF TrayIcon::digitsBounds(const Look& look, int side) {
+    return digits(look, side).boundingRect();
+}
+
+QRectF TrayIcon::digitsRoom(const Look& look, int side) {
+    return digitsArea(look, side);
 }
 
 QIcon TrayIcon::icon(const Look& look) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 namespace vok {
@@ -32,6 +33,10 @@ public:
 
     static QImage image(const Look& look, int side);
     static QIcon icon(const Look& look);
+    // Where a time tile's digits are drawn, and the room they must keep to: inside the
+    // outline, below the corner mark.
+    static QRectF digitsBounds(const Look& look, int side);
+    static QRectF digitsRoom(const Look& look, int side);
     // The state's colour, readable on white and on near-black bars.
     static QColor colour(const Look& look);
     // "0:07", "12:05": whole minutes, as the picture shows them.

@@ -73,6 +73,11 @@ const Registration mainShared("main-shared", [](Shot& shot) {
     windowMorning(shot);
     MainWindow window(model);
     shot.take(window, {}, QSize(1200, 800));
+    // The longest title a busy studio gives, in the narrowest sidebar.
+    SharedFolderSync::Summary busy;
+    busy.peersSeen = 12;
+    model.setShareSummary(busy);
+    shot.take(window, QStringLiteral("smallest"), QSize(900, 600));
     // The window's reads of the studio folder end before it goes.
     vok::testing::settleWorkers();
     testing::VirtualTime::drain();

@@ -1,6 +1,22 @@
 #include "app/PanelWindow.h"
 
+#include "app/views/components/Motion.h"
+#include "app/views/panel/PanelAssembly.h"
+#include "app/views/panel/PanelState.h"
+#include "app/views/panel/TrackerPopover.h"
+#include "model/ModelHarness.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QVariantAnimation>
+#include <QWindow>
 #include <gmock/gmock.h>
+
+#include <vector>
 
 namespace vok {
 namespace {
@@ -47,6 +63,160 @@ TEST(PanelWindowTest, TheRoomIsTheFreeAreaBetweenTheTrayAndTheFarEdge) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PanelWindow::room(c.click, c.available), c.expected) << c.what;
+}
+
+// Where the watched parts were, in the window, at each paint of the window or a part.
+class PaintedPlaces : public QObject {
+public:
+    PaintedPlaces(QWidget* window, std::vector<QWidget*> parts)
+        : m_window(window)
+        , m_parts(std::move(parts)) {
+        window->installEventFilter(this);
+        for (QWidget* part : m_parts)
+            part->installEventFilter(this);
+    }
+    std::vector<QRect> places() const {
+        std::vector<QRect> all;
+        for (const QWidget* part : m_parts)
+            all.emplace_back(part->mapTo(m_window, QPoint(0, 0)), part->size());
+        return all;
+    }
+    std::vector<std::vector<QRect>> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            seen.push_back(places());
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::vector<QWidget*> m_parts;
+};
+
+// The popup grows while the details card folds open. Its layouts catch up one level at a time,
+// and the desktop may ask for a frame between any two of them: no frame shows the clock cut or
+// the title lifted.
+TEST(PanelWindowTest, NoFrameOfAFoldDrawsTheHeaderElsewhere) {
+    using namespace vok::testing;
+    EarlierJobsEnded earlier;
+    auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+    run(model->bootstrap());
+    const Project harbour{.serial = QStringLiteral("P26014"),
+                          .name = QStringLiteral("Facade"),
+                          .clientName = QStringLiteral("Harbour Lofts")};
+    addProjects(*model, {harbour});
+    model->setPendingNote(QStringLiteral("North side\nwindows and doors"));
+    run(model->start(harbour));
+    TrackerPopover* panel = assemblePanel(*model);
+    PanelWindow window(panel);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.showAt(QPoint(screen.center().x(), screen.top() + 4));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    VirtualTime::drain();
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+    auto* readout = panel->findChild<QWidget*>(QStringLiteral("readout"));
+    ASSERT_NE(readout, nullptr);
+    std::vector<QWidget*> header = {readout->findChild<QWidget*>(QStringLiteral("elapsedTime")),
+                                    readout->findChild<QWidget*>(QStringLiteral("numberAndTitle"))};
+    ASSERT_THAT(header, ::testing::Not(::testing::Contains(nullptr)));
+    PaintedPlaces paints(&window, header);
+    const std::vector<QRect> rest = paints.places();
+    const auto frame = [&window] {
+        QEvent update(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window.windowHandle(), &update);
+    };
+    Motion::setAllowed(true);
+    for (const bool shown : {true, false}) {
+        panel->state().setShowsDetails(shown);
+        for (const int step : {16, 33, 66, 120}) {
+            for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>())
+                if (run->state() == QAbstractAnimation::Running)
+                    run->setCurrentTime(qMin(step, run->duration()));
+            for (int level = 0; level < 12; ++level) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                frame();
+            }
+        }
+    }
+    Motion::setAllowed(false);
+    EXPECT_FALSE(paints.seen.empty());
+    const auto text = [](const std::vector<QRect>& places) {
+        std::string all;
+        for (const QRect& place : places)
+            all += QStringLiteral("(%1,%2 %3x%4) ")
+                       .arg(place.x())
+                       .arg(place.y())
+                       .arg(place.width())
+                       .arg(place.height())
+                       .toStdString();
+        return all;
+    };
+    for (const std::vector<QRect>& frame : paints.seen)
+        ASSERT_EQ(text(frame), text(rest)) << "the clock, then the title";
+}
+
+// On a screen too short for the whole list, the connection explanation's fold takes its room
+// from the list alone, a little more at each frame: the panel keeps its height.
+TEST(PanelWindowTest, AFoldOnAFullHeightPanelTakesItsRoomFromTheList) {
+    using namespace vok::testing;
+    EarlierJobsEnded earlier;
+    auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    Computer computer{time};
+    std::unique_ptr<AppModel> model = computer.makeModel();
+    run(model->bootstrap());
+    QList<Project> projects;
+    for (int i = 0; i < 12; ++i)
+        projects.append({.serial = QStringLiteral("2024-%1").arg(100 + i),
+                         .name = QStringLiteral("Project %1").arg(i)});
+    addProjects(*model, projects);
+    model->setProjectFilter(QStringLiteral("Project"));
+    TrackerPopover* panel = assemblePanel(*model);
+    PanelWindow window(panel);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.showAt(QPoint(screen.center().x(), screen.top() + 4));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    VirtualTime::drain();
+    const auto settleAll = [] {
+        for (int pass = 0; pass < 10; ++pass)
+            QCoreApplication::processEvents();
+    };
+    settleAll();
+    // As if the screen ended 40 pixels above the panel's foot: the list has more to give
+    // than the explanation takes.
+    panel->setHeightLimit(panel->height() - 40);
+    settleAll();
+    const int full = panel->height();
+    auto* rows = panel->findChild<QWidget*>(QStringLiteral("projectRows"));
+    auto* fold = panel->findChild<QWidget*>(QStringLiteral("connectionInfoAreaFold"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_NE(fold, nullptr);
+    const int listAndFold = rows->height();
+
+    Motion::setAllowed(true);
+    for (const bool shown : {true, false}) {
+        panel->state().setShowsConnectionInfo(shown);
+        int list = rows->height();
+        for (const int step : {0, 10, 20, 40, 60, 90, 120, 150, 180}) {
+            for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>())
+                if (run->state() == QAbstractAnimation::Running)
+                    run->setCurrentTime(qMin(step, run->duration()));
+            settleAll();
+            EXPECT_EQ(panel->height(), full) << step << " ms";
+            EXPECT_EQ(rows->height() + (fold->isVisible() ? fold->height() : 0), listAndFold)
+                << step << " ms";
+            if (shown)
+                EXPECT_LE(rows->height(), list) << step << " ms";
+            else
+                EXPECT_GE(rows->height(), list) << step << " ms";
+            list = rows->height();
+        }
+    }
+    Motion::setAllowed(false);
 }
 
 } // namespace

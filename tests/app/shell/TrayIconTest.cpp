@@ -136,6 +136,49 @@ TEST(TrayIconTest, EveryTimeTileHasAShapeOfItsOwn) {
                     << tiles[i].name << " against " << tiles[j].name << " at " << side << " px";
 }
 
+// The digits are whole: they keep inside the paused outline and below the corner mark of away
+// and too long, whatever the time and the size.
+TEST(TrayIconTest, TheDigitsKeepClearOfTheOutlineAndTheCornerMark) {
+    const Named tiles[] = {
+        {"running", {.state = State::running}},
+        {"paused", {.state = State::paused}},
+        {"away", {.state = State::away}},
+        {"running too long", {.state = State::running, .longRunning = true}},
+    };
+    for (const int side : traySizes)
+        for (const Named& tile : tiles)
+            for (const char* time : {"0:42", "2:05", "11:48"}) {
+                TrayIcon::Look look = tile.look;
+                look.time = QLatin1String(time);
+                const QRectF room = TrayIcon::digitsRoom(look, side);
+                const QRectF digits = TrayIcon::digitsBounds(look, side);
+                EXPECT_TRUE(room.adjusted(-0.01, -0.01, 0.01, 0.01).contains(digits))
+                    << tile.name << " " << time << " at " << side << " px";
+                // Where the picture is clear of the tile's own colour, across its middle:
+                // the outline's inner edge, or the tile's edge.
+                const QImage picture = TrayIcon::image({.state = look.state,
+                                                        .longRunning = look.longRunning,
+                                                        .time = QStringLiteral(" ")},
+                                                       side);
+                int inner = 0;
+                const int middle = side / 2;
+                if (look.state == State::paused)
+                    while (inner < side / 2 && qAlpha(picture.pixel(inner, middle)) > 0)
+                        ++inner;
+                EXPECT_GE(room.left(), inner) << tile.name << " at " << side << " px";
+                EXPECT_LE(room.right(), side - inner) << tile.name << " at " << side << " px";
+                // The digits are as tall in every state without a mark.
+                if (look.state == State::paused) {
+                    EXPECT_NEAR(
+                        digits.height(),
+                        TrayIcon::digitsBounds({.state = State::running, .time = look.time}, side)
+                            .height(),
+                        0.01)
+                        << time << " at " << side << " px";
+                }
+            }
+}
+
 TEST(TrayIconTest, TheTimeIsDrawnAndEachMinuteChangesThePicture) {
     for (const int side : traySizes) {
         const TrayIcon::Look plain{.state = State::running};

@@ -118,10 +118,19 @@ bool ConnectionBadge::titleBelow(int width) const {
     return m_showsDetail && width < sizeHint().width();
 }
 
+QRect ConnectionBadge::titleBelowRect(int width) const {
+    // Under the label, from where the label starts, wrapped at spaces rather than cut off.
+    const int textX = inset + int(dotSize) + gap;
+    const int top = QFontMetrics(labelFont()).height() + 3;
+    const QRect room(textX, top, qMax(1, width - textX), QWIDGETSIZE_MAX / 2);
+    return QFontMetrics(detailFont())
+        .boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_connection.title());
+}
+
 int ConnectionBadge::heightForWidth(int width) const {
     if (!titleBelow(width))
         return sizeHint().height();
-    return QFontMetrics(labelFont()).height() + QFontMetrics(detailFont()).height() + 6;
+    return titleBelowRect(width).bottom() + 1 + 3;
 }
 
 QSize ConnectionBadge::sizeHint() const {
@@ -170,14 +179,18 @@ void ConnectionBadge::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(textX, 0, labelWidth(), firstLine), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
     if (m_showsDetail) {
-        const QRect line = below ? QRect(textX, firstLine, width() - textX, height() - firstLine)
-                                 : QRect(textX + labelWidth() + gap - 2, 0,
-                                         width() - (textX + labelWidth() + gap - 2), height());
-        const QFontMetrics detail(detailFont());
         painter.setFont(detailFont());
         painter.setPen(Palette::secondary());
-        painter.drawText(line, Qt::AlignLeft | (below ? Qt::AlignTop : Qt::AlignVCenter),
-                         detail.elidedText(m_connection.title(), Qt::ElideRight, line.width()));
+        if (below) {
+            painter.drawText(QRect(textX, firstLine, width() - textX, height() - firstLine),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_connection.title());
+        } else {
+            const QRect line(textX + labelWidth() + gap - 2, 0,
+                             width() - (textX + labelWidth() + gap - 2), height());
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                             QFontMetrics(detailFont())
+                                 .elidedText(m_connection.title(), Qt::ElideRight, line.width()));
+        }
     }
     if (hasFocus()) {
         painter.setOpacity(1);

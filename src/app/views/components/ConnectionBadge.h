@@ -35,8 +35,8 @@ public:
     explicit ConnectionBadge(AppModel& model, QWidget* parent = nullptr);
 
     const Connection& connection() const { return m_connection; }
-    // Also shows the connection's title after the label, or under it where a line is too
-    // narrow for both.
+    // Also shows the connection's title after the label, or under it, on as many lines as it
+    // takes, where a line is too narrow for both.
     bool showsDetail() const { return m_showsDetail; }
     void setShowsDetail(bool showsDetail);
     // An inert badge is no button: clicks go to what lies under it.
@@ -55,8 +55,9 @@ private:
     QFont labelFont() const;
     QFont detailFont() const;
     int labelWidth() const;
-    // Whether the title goes under the label at this width.
+    // Whether the title goes under the label at this width, and where it then wraps to.
     bool titleBelow(int width) const;
+    QRect titleBelowRect(int width) const;
 
     AppModel& m_model;
     Connection m_connection;

@@ -1,5 +1,6 @@
 #include "app/views/components/Motion.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QLayout>
@@ -9,6 +10,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -258,6 +260,19 @@ bool FoldBox::eventFilter(QObject* watched, QEvent* event) {
     else if (watched == m_content && event->type() == QEvent::HideToParent)
         hide();
     return QWidget::eventFilter(watched, event);
+}
+
+void settleLayouts(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    int depth = 0;
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
+        int level = 0;
+        for (const QWidget* up = child; up && up != window; up = up->parentWidget())
+            ++level;
+        depth = std::max(depth, level);
+    }
+    for (int round = 0; round <= depth; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 Motion Motion::easeOut(double seconds) {

@@ -82,6 +82,12 @@ private:
     QWidget* m_content;
 };
 
+// Runs the layout passes asked for so far and those they lead to, up to `widget`'s window.
+// Each pass asks the parent for the next one, and a round of posted requests leaves out those
+// asked for during it; this takes a round per level, so that what is measured or drawn next
+// is never a layout half caught up (parts squeezed inside a parent of the old size).
+void settleLayouts(const QWidget* widget);
+
 // Shows or hides `widget` with `transition`. Lands at once without motion or while the
 // widget's window is not on screen; a hide takes effect (setVisible(false)) when the run ends.
 // At rest the widget is as setVisible left it: no effect, no size limit of its own. A fold or

@@ -16,6 +16,7 @@ class PanelState : public QObject {
 public:
     // The project list shows up to this many rows; fewer where the screen is short.
     static constexpr int mostListRows = 6;
+    static constexpr int listRowHeight = 48;
 
     explicit PanelState(QObject* parent = nullptr)
         : QObject(parent) {}
@@ -27,7 +28,11 @@ public:
     bool isConfirmingCancel() const { return m_isConfirmingCancel; }
     bool showsDetails() const { return m_showsDetails; }
     const std::optional<Project>& editingProject() const { return m_editingProject; }
-    int listRows() const { return m_listRows; }
+    // The most the project list may take. On a short screen it gives up pixels rather than
+    // whole rows, so that what unfolds elsewhere in the panel takes its room steadily.
+    int listHeight() const { return m_listHeight; }
+    // The rows wholly in view at that height.
+    int listRows() const { return m_listHeight / listRowHeight; }
 
     void setFilterFocused(bool value) { assign(m_filterFocused, value); }
     void setAddingProject(bool value) { assign(m_isAddingProject, value); }
@@ -36,11 +41,19 @@ public:
     void setConfirmingCancel(bool value) { assign(m_isConfirmingCancel, value); }
     void setShowsDetails(bool value) { assign(m_showsDetails, value); }
     void setEditingProject(const std::optional<Project>& value) { assign(m_editingProject, value); }
-    void setListRows(int value) { assign(m_listRows, qBound(1, value, mostListRows)); }
+    void setListHeight(int value) {
+        value = qBound(listRowHeight, value, mostListRows * listRowHeight);
+        if (value == m_listHeight)
+            return;
+        m_listHeight = value;
+        Q_EMIT listHeightChanged();
+    }
 
 Q_SIGNALS:
     // Any field changed; sections re-read what they show.
     void changed();
+    // Apart from changed(): it changes at every frame of a fold on a short screen.
+    void listHeightChanged();
     // The panel set the model's section and closed: the shell opens and fronts "main".
     void mainWindowRequested();
     // Close the panel.
@@ -66,7 +79,7 @@ private:
     bool m_isConfirmingCancel = false;
     bool m_showsDetails = false;
     std::optional<Project> m_editingProject;
-    int m_listRows = mostListRows;
+    int m_listHeight = mostListRows * listRowHeight;
 };
 
 } // namespace vok

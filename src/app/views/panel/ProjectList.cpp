@@ -327,7 +327,7 @@ ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
             m_state.setEditingProject(m_rows->projects()[row]);
     });
     connect(&m_model, &AppModel::projectFilterChanged, this, &ProjectList::refresh);
-    connect(&m_state, &PanelState::changed, this, &ProjectList::fitRows);
+    connect(&m_state, &PanelState::listHeightChanged, this, &ProjectList::fitRows);
     connect(&m_model, &AppModel::armedProjectChanged, this, &ProjectList::followArmed);
     auto* books = new BooksFollower(m_model, this);
     for (auto signal :
@@ -368,12 +368,13 @@ void ProjectList::refresh() {
 }
 
 void ProjectList::fitRows() {
-    // 48 pixels a row for one to six rows (fewer on a short screen); more scroll.
+    // 48 pixels a row for one to six rows (less on a short screen); more scroll.
     const int count = int(m_rows->projects().size());
-    const int rows = m_state.listRows();
-    m_view->setFixedHeight(ProjectRowDelegate::rowHeight * qBound(1, count, rows));
-    m_view->setVerticalScrollBarPolicy(count > rows ? Qt::ScrollBarAsNeeded
-                                                    : Qt::ScrollBarAlwaysOff);
+    const int rows = ProjectRowDelegate::rowHeight * qBound(1, count, PanelState::mostListRows);
+    m_view->setFixedHeight(qMin(rows, m_state.listHeight()));
+    m_view->setVerticalScrollBarPolicy(ProjectRowDelegate::rowHeight * count > m_view->height()
+                                           ? Qt::ScrollBarAsNeeded
+                                           : Qt::ScrollBarAlwaysOff);
 }
 
 void ProjectList::refreshMarks() {

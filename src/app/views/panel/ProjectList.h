@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/panel/PanelState.h"
 #include "model/Project.h"
 
 #include <QAbstractListModel>
@@ -56,7 +57,7 @@ private:
 class ProjectRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int rowHeight = 48;
+    static constexpr int rowHeight = PanelState::listRowHeight;
 
     using QStyledItemDelegate::QStyledItemDelegate;
     void setHoveredRow(int row) { m_hovered = row; }

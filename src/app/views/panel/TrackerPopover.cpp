@@ -403,33 +403,29 @@ void TrackerPopover::setHeightLimit(int height) {
     if (height == m_heightLimit)
         return;
     m_heightLimit = height;
-    m_state->setListRows(PanelState::mostListRows);
+    m_state->setListHeight(PanelState::mostListRows * PanelState::listRowHeight);
     fitHeight();
 }
 
 void TrackerPopover::fitHeight() {
     // As tall as the content at the panel's width; the popup around it follows. Over the
-    // limit, the list gives up the rows that do not fit (a few rounds settle it).
+    // limit, the list gives up the pixels that do not fit (a few rounds settle it).
     if (m_fitting)
         return;
     const QScopedValueRollback fitting(m_fitting, true);
     QLayout* body = layout();
     int height = 0;
-    for (int round = 0; round <= PanelState::mostListRows; ++round) {
-        // A change of rows reaches this layout through the widgets between.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (int round = 0; round < 4; ++round) {
+        // A change of the list's height reaches this layout through the widgets between.
+        settleLayouts(this);
         body->activate();
         height = body->hasHeightForWidth() ? body->totalHeightForWidth(panelWidth)
                                            : body->totalSizeHint().height();
         if (m_heightLimit <= 0)
             break;
-        const int room = m_heightLimit - height;
-        const int rowHeight = ProjectRowDelegate::rowHeight;
-        const int rows = m_state->listRows() +
-                         (room >= 0 ? room / rowHeight : -((-room + rowHeight - 1) / rowHeight));
-        const int before = m_state->listRows();
-        m_state->setListRows(rows);
-        if (m_state->listRows() == before)
+        const int before = m_state->listHeight();
+        m_state->setListHeight(before + m_heightLimit - height);
+        if (m_state->listHeight() == before)
             break;
     }
     if (height != this->height() || minimumHeight() != height)

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -63,7 +64,7 @@ ClearAdministrationSheet::ClearAdministrationSheet(const Administration& adminis
     setWindowTitle(QStringLiteral("Empty %1").arg(name));
     setWindowModality(Qt::WindowModal);
     keepOnScreen(this);
-    setFixedWidth(460);
+    setFixedWidth(sheetWidth);
 
     auto* warning =
         new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 20, &Palette::wrong, 24);
@@ -146,6 +147,12 @@ ClearAdministrationSheet::ClearAdministrationSheet(const Administration& adminis
     });
     applyDestructiveInk();
     refresh();
+}
+
+QSize ClearAdministrationSheet::sizeHint() const {
+    // The wrapped texts' heights at the sheet's own width, not at the narrower one the layout
+    // would pick: otherwise the spare height lands under the prompt and the note.
+    return {sheetWidth, layout()->totalHeightForWidth(sheetWidth)};
 }
 
 void ClearAdministrationSheet::changeEvent(QEvent* event) {

@@ -25,7 +25,10 @@ class ClearAdministrationSheet : public QDialog {
 public:
     ClearAdministrationSheet(const Administration& administration, std::function<void()> confirm,
                              QWidget* parent = nullptr);
+    static constexpr int sheetWidth = 460;
+
     const Administration& administration() const { return m_administration; }
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;

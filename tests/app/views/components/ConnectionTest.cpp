@@ -3,6 +3,7 @@
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/HelpLink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/main/SidebarFooter.h"
 
 #include "AdministrationRegistry.h"
 #include "common/Printers.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gmock/gmock.h>
 
 namespace vok {
@@ -147,6 +149,31 @@ TEST_F(ConnectionTest, TheBadgeFollowsTheBooksOpenedBySwitching) {
     run(books->switchTo(books->administrations().last()));
     books->settings()->setSharedSyncEnabled(false);
     EXPECT_EQ(badge.text(), QStringLiteral("LOCAL"));
+}
+
+// Where the sidebar is too narrow for the label and the title on one line, the title goes
+// under the label and wraps there: the badge is tall enough for every word of it.
+TEST_F(ConnectionTest, TheSidebarShowsTheWholeTitleUnderTheLabelAtAnyWidth) {
+    auto books = model(true);
+    books->setShareSummary(SharedFolderSync::Summary{.peersSeen = 12});
+    SidebarFooter footer(*books);
+    footer.show();
+    auto* badge = footer.findChild<ConnectionBadge*>(QStringLiteral("connectionBadge"));
+    ASSERT_NE(badge, nullptr);
+    const QString title = badge->connection().title();
+    ASSERT_EQ(title, QStringLiteral("Studio folder · 12 other computers"));
+    const QFontMetrics label(uiFont(10, QFont::DemiBold));
+    const QFontMetrics detail(uiFont(11));
+    // The title starts where the label does, after the dot.
+    const int indent = 16;
+    for (const int width : {110, 150, 210}) {
+        footer.resize(width, footer.heightForWidth(width));
+        footer.layout()->activate();
+        const QRect wrapped = detail.boundingRect(QRect(0, 0, badge->width() - indent, 1000),
+                                                  Qt::AlignLeft | Qt::TextWordWrap, title);
+        ASSERT_LT(badge->width(), badge->sizeHint().width()) << width;
+        EXPECT_GE(badge->height(), label.height() + 3 + wrapped.height()) << width;
+    }
 }
 
 TEST_F(ConnectionTest, AClickAnywhereOnAnInteractiveBadgeRunsItsActionAndAnInertOneIsNoButton) {

@@ -9,6 +9,8 @@
 #include "common/Printers.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -367,6 +369,26 @@ TEST_F(AdministrationSettingsTest, TheBuiltInBooksCanBeEmptiedButNotRemoved) {
     EXPECT_EQ(textOf(*sheet, "title"), QStringLiteral("Empty Local on this computer?"));
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(page->clearing().has_value());
+}
+
+// The sheet fits what it shows: no text is given spare height to leave a gap under it, with
+// a short name and with names that wrap the title and the prompt.
+TEST(EmptyingSheetTest, IsAsTallAsItsTextsAtItsWidth) {
+    for (const QString& name :
+         {QStringLiteral("Local"), QStringLiteral("Marrowby Architects"),
+          QStringLiteral("Marrowby & Tamwick Architects and Landscape Designers, Rotterdam")}) {
+        SCOPED_TRACE(name.toStdString());
+        ClearAdministrationSheet sheet(Administration{.id = QStringLiteral("m"), .name = name}, {});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        EXPECT_EQ(sheet.height(), sheet.layout()->totalHeightForWidth(sheet.width()));
+        for (const QLabel* text : sheet.findChildren<QLabel*>()) {
+            if (!text->wordWrap())
+                continue;
+            EXPECT_EQ(text->height(), text->heightForWidth(text->width()))
+                << text->objectName().toStdString();
+        }
+    }
 }
 
 class AdministrationEditorTest : public SetupFixture {};
