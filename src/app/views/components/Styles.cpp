@@ -163,7 +163,7 @@ PillButton::PillButton(const QString& title, bool isDestructive, QWidget* parent
     setFixedHeight(36);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (isDestructive)
-        setForeground(Palette::wrong());
+        setForeground(&Palette::wrong);
 }
 
 GlassGroup::GlassGroup(int spacing, QWidget* parent)

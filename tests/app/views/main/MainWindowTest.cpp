@@ -171,10 +171,6 @@ TEST_F(MainWindowTest, AtTheSmallestSizeNoToolbarControlIsCut) {
         for (const QAbstractButton* button : toolbar->findChildren<QAbstractButton*>()) {
             if (!button->isVisibleTo(toolbar) || button->text().isEmpty())
                 continue;
-            std::cerr << button->text().toStdString() << " w=" << button->width()
-                      << " hint=" << button->sizeHint().width()
-                      << " adv=" << button->fontMetrics().horizontalAdvance(button->text())
-                      << " font=" << button->font().toString().toStdString() << "\n";
             EXPECT_GE(button->width(), button->sizeHint().width())
                 << Sections::id(section).toStdString() << ": " << button->text().toStdString();
         }
