@@ -21,6 +21,17 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
         throw writeFailure(path, file);
 }
 
+void writeFileAtomically(const QString& path, const QList<QByteArray>& pieces) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw writeFailure(path, file);
+    for (const QByteArray& piece : pieces)
+        if (file.write(piece) != piece.size())
+            throw writeFailure(path, file);
+    if (!file.commit())
+        throw writeFailure(path, file);
+}
+
 void writeFileAtomically(const QString& path, const std::function<void(QIODevice&)>& write) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
