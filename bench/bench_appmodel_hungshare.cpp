@@ -95,19 +95,25 @@ public:
         return result;
     }
 
-    // Runs `work` as one slice of its own.
+    // Runs `work` as one slice of its own. The stretch since the last slice is one too: the
+    // loop's own work, or the thread not running at all.
     void timed(const QString& what, const std::function<void()>& work) {
         ++m_depth;
-        QElapsedTimer wall;
-        wall.start();
-        const double cpu = threadCpuMs();
+        const double startWall = wallMs();
+        const double startCpu = threadCpuMs();
+        if (m_lastEndWall > 0)
+            m_slices.append({startWall - m_lastEndWall, startCpu - m_lastEndCpu,
+                             QStringLiteral("between events")});
         work();
         --m_depth;
-        m_slices.append({double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu, what});
+        m_lastEndWall = wallMs();
+        m_lastEndCpu = threadCpuMs();
+        m_slices.append({m_lastEndWall - startWall, m_lastEndCpu - startCpu, what});
     }
 
-    // The slices since the last call, longest first.
+    // The slices since the last call, longest first; the next starts afresh.
     QList<Slice> takeSlices() {
+        m_lastEndWall = 0;
         QList<Slice> slices = std::move(m_slices);
         m_slices.clear();
         std::sort(slices.begin(), slices.end(),
@@ -116,7 +122,16 @@ public:
     }
 
 private:
+    double wallMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
     int m_depth = 0;
+    double m_lastEndWall = 0;
+    double m_lastEndCpu = 0;
     QList<Slice> m_slices;
 };
 
