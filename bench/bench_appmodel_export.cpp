@@ -21,9 +21,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace vok;
 
@@ -99,26 +102,31 @@ double peakMemoryMB() {
     return 0;
 }
 
+// With --benchmark_repetitions: the slowest run beside the median.
+double slowest(const std::vector<double>& runs) {
+    return runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+}
+
 void reportStatus(benchmark::State& state, AppModel& model) {
     state.SetLabel(model.status() ? model.status()->text.toStdString() : std::string());
 }
 
-// SQLite's own read of every live session, newest first, each column of each row taken, on a
-// connection opened for it.
-void BM_SqliteReadFloor(benchmark::State& state) {
-    Books& b = books(int(state.range(0)));
+// SQLite's own read of the live sessions, newest first, each column of each row taken, on a
+// connection opened for it: every one (the archive's rows), or the newest `limit`.
+void readFloor(benchmark::State& state, int sessions, std::optional<int> limit) {
+    Books& b = books(sessions);
     const QByteArray path = b.databaseFile().toUtf8();
+    const QByteArray sql = "SELECT id, machine_name, started_at, ended_at, paused_at, "
+                           "paused_seconds, project_serial, project_name, client_name, note, "
+                           "is_internal, uploaded_at, created_at, updated_at, deleted_at, task "
+                           "FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC" +
+                           (limit ? " LIMIT " + QByteArray::number(*limit) : QByteArray()) + ';';
     std::int64_t rows = 0;
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT id, machine_name, started_at, ended_at, paused_at, "
-                           "paused_seconds, project_serial, project_name, client_name, note, "
-                           "is_internal, uploaded_at, created_at, updated_at, deleted_at, task "
-                           "FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC;",
-                           -1, &statement, nullptr);
+        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
         rows = 0;
         std::size_t bytes = 0;
         while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -136,51 +144,29 @@ void BM_SqliteReadFloor(benchmark::State& state) {
         sqlite3_close(db);
     }
     state.counters["rows"] = double(rows);
+}
+
+void BM_SqliteReadFloor(benchmark::State& state) {
+    readFloor(state, int(state.range(0)), std::nullopt);
 }
 BENCHMARK(BM_SqliteReadFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// The same read of the rows an export and the summary take: the newest 100,000 (all of them
-// in the smaller books).
+// The rows an export and the summary take: the newest 100,000 (all of them in the smaller
+// books).
 void BM_SqliteReadNewestFloor(benchmark::State& state) {
-    Books& b = books(int(state.range(0)));
-    const QByteArray path = b.databaseFile().toUtf8();
-    std::int64_t rows = 0;
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT id, machine_name, started_at, ended_at, paused_at, "
-                           "paused_seconds, project_serial, project_name, client_name, note, "
-                           "is_internal, uploaded_at, created_at, updated_at, deleted_at, task "
-                           "FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC "
-                           "LIMIT 100000;",
-                           -1, &statement, nullptr);
-        rows = 0;
-        std::size_t bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 0; column < 16; ++column) {
-                if (sqlite3_column_type(statement, column) == SQLITE_TEXT)
-                    bytes += std::size_t(sqlite3_column_bytes(statement, column)) +
-                             (sqlite3_column_text(statement, column) ? 1 : 0);
-                else
-                    benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
-            }
-            ++rows;
-        }
-        benchmark::DoNotOptimize(bytes);
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
-    state.counters["rows"] = double(rows);
+    readFloor(state, int(state.range(0)), AppModel::exportLimit);
 }
-BENCHMARK(BM_SqliteReadNewestFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteReadNewestFloor)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->ComputeStatistics("max", slowest)
+    ->Unit(benchmark::kMillisecond);
 
-// Export everything, from the model's call to the written file and its message.
+// Export everything, from the model's call to the written file and its message; the first
+// argument is the format's place in EntryExporter::allFormats() (csv, json).
 void BM_ExportEverything(benchmark::State& state) {
+    const EntryExporter::Format format = EntryExporter::allFormats().at(state.range(0));
     Books& b = books(int(state.range(1)));
-    const auto format =
-        state.range(0) == 0 ? EntryExporter::Format::csv : EntryExporter::Format::json;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = b.openModel();
@@ -194,6 +180,8 @@ void BM_ExportEverything(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportEverything)
     ->ArgsProduct({{0, 1}, {100'000, 1'000'000}})
+    ->ArgNames({"format", "sessions"})
+    ->ComputeStatistics("max", slowest)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PersonalSummary(benchmark::State& state) {

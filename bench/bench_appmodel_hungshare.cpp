@@ -4,7 +4,7 @@
 // with the history refresh after it, and the wait for local work at Quit. Goal: no stall over
 // 50 ms, and Quit done within 3 s. A program rather than a Google Benchmark: each step runs
 // once, on books that take a while to make.
-//   bench_appmodel_hungshare [--sessions N]
+//   bench_appmodel_hungshare [--sessions N] [--slices]
 
 #include "BenchBooks.h"
 #include "app/model/AppModel.h"
@@ -18,9 +18,12 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using namespace vok;
@@ -59,6 +62,79 @@ private:
     qint64 m_longest = 0;
 };
 
+// How long one stretch of the main thread took, on the wall and on the CPU (the rest it
+// waited: for a lock, the disk, or a CPU on a loaded machine), and what it was.
+struct Slice {
+    double wallMs;
+    double cpuMs;
+    QString what;
+};
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times each event the main thread's loop hands out, so that a stall is named by the slice
+// that made it: with --slices the longest of every step are listed.
+class SlicedApplication final : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0)
+            return QCoreApplication::notify(receiver, event);
+        const QString what =
+            QStringLiteral("%1 to %2")
+                .arg(QString::number(int(event->type())),
+                     QString::fromLatin1(receiver ? receiver->metaObject()->className()
+                                                  : "nothing"));
+        bool result = false;
+        timed(what, [&] { result = QCoreApplication::notify(receiver, event); });
+        return result;
+    }
+
+    // Runs `work` as one slice of its own. The stretch since the last slice is one too: the
+    // loop's own work, or the thread not running at all.
+    void timed(const QString& what, const std::function<void()>& work) {
+        ++m_depth;
+        const double startWall = wallMs();
+        const double startCpu = threadCpuMs();
+        if (m_lastEndWall > 0)
+            m_slices.append({startWall - m_lastEndWall, startCpu - m_lastEndCpu,
+                             QStringLiteral("between events")});
+        work();
+        --m_depth;
+        m_lastEndWall = wallMs();
+        m_lastEndCpu = threadCpuMs();
+        m_slices.append({m_lastEndWall - startWall, m_lastEndCpu - startCpu, what});
+    }
+
+    // The slices since the last call, longest first; the next starts afresh.
+    QList<Slice> takeSlices() {
+        m_lastEndWall = 0;
+        QList<Slice> slices = std::move(m_slices);
+        m_slices.clear();
+        std::sort(slices.begin(), slices.end(),
+                  [](const Slice& a, const Slice& b) { return a.wallMs > b.wallMs; });
+        return slices;
+    }
+
+private:
+    double wallMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    int m_depth = 0;
+    double m_lastEndWall = 0;
+    double m_lastEndCpu = 0;
+    QList<Slice> m_slices;
+};
+
 // Runs the event loop until `done` holds or `seconds` have gone.
 void runUntil(const std::function<bool()>& done, double seconds) {
     QElapsedTimer clock;
@@ -95,13 +171,15 @@ struct Step {
     double stallMs;
     double tookMs;
     bool finished;
+    QList<Slice> longest;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    SlicedApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    const bool listSlices = args.contains(QStringLiteral("--slices"));
     const int given = args.indexOf(QStringLiteral("--sessions"));
     const int sessions = given > 0 && given + 1 < args.size() ? args[given + 1].toInt() : 1'000'000;
 
@@ -136,11 +214,13 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         auto done = std::make_shared<bool>(false);
-        QCoro::Task<> running = noteEnd(start(), done);
-        Q_UNUSED(running);
+        app.takeSlices();
+        std::optional<QCoro::Task<>> running;
+        // The step's start runs until its first wait, outside any event.
+        app.timed(QStringLiteral("the call"), [&] { running = noteEnd(start(), done); });
         runUntil([&] { return *done; }, seconds);
-        steps.append(
-            {name, heartbeat.longestMilliseconds(), double(clock.nsecsElapsed()) / 1e6, *done});
+        steps.append({name, heartbeat.longestMilliseconds(), double(clock.nsecsElapsed()) / 1e6,
+                      *done, app.takeSlices().mid(0, 3)});
     };
 
     auto never = std::make_shared<QSemaphore>();
@@ -161,8 +241,11 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         const bool allEnded = SerialQueue::waitForLocalWork(2000);
-        steps.append({"Quit: wait for local work", heartbeat.longestMilliseconds(),
-                      double(clock.nsecsElapsed()) / 1e6, allEnded});
+        steps.append({"Quit: wait for local work",
+                      heartbeat.longestMilliseconds(),
+                      double(clock.nsecsElapsed()) / 1e6,
+                      allEnded,
+                      {}});
     }
 
     out << Qt::left << qSetFieldWidth(40) << "step" << qSetFieldWidth(14) << "longest stall"
@@ -172,6 +255,18 @@ int main(int argc, char** argv) {
             << QStringLiteral("%1 ms").arg(step.stallMs, 0, 'f', 1)
             << QStringLiteral("%1 ms").arg(step.tookMs, 0, 'f', 0) << qSetFieldWidth(0)
             << (step.finished ? "yes" : "no") << Qt::endl;
+    if (listSlices) {
+        out << Qt::endl << "longest slices of the main thread (wall, CPU, what)" << Qt::endl;
+        for (const Step& step : steps) {
+            out << step.name << Qt::endl;
+            for (const Slice& slice : step.longest)
+                out << QStringLiteral("  %1 ms  %2 ms  %3")
+                           .arg(slice.wallMs, 6, 'f', 1)
+                           .arg(slice.cpuMs, 6, 'f', 1)
+                           .arg(slice.what)
+                    << Qt::endl;
+        }
+    }
     out.flush();
     std::fflush(nullptr);
     // The held queue never ends: leave as the program does at Quit.

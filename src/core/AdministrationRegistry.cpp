@@ -69,6 +69,10 @@ void AdministrationRegistry::saveAdministrations(const QList<Administration>& li
     } catch (const std::exception&) {
         return; // a list that cannot be encoded is not saved
     }
+    // Every start-up and switch saves the list: the same list again is not written, since a
+    // write waits for the disk.
+    if (defaults.data(kAdminList) == bytes)
+        return;
     defaults.setData(kAdminList, bytes);
 }
 

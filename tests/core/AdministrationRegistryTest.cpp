@@ -1,6 +1,10 @@
 #include "AdministrationRegistry.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace vok {
 namespace {
@@ -64,6 +68,31 @@ TEST_F(AdministrationRegistryTest, savesCompactJsonInListOrderAndReadsItBack) {
     EXPECT_FALSE(data.contains('\n'));
     EXPECT_TRUE(data.startsWith(R"([{"id":"default","name":"Local",)")) << data.toStdString();
     EXPECT_EQ(list(), saved);
+}
+
+// The settings file's identity: a write replaces the file, so it changes with every write.
+ino_t settingsFileInode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(AdministrationRegistrySaving, TheSameListIsNotWrittenAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    Defaults defaults(path);
+    const Administration local = admin(QStringLiteral("default"), QStringLiteral("Local"), true);
+    const QList<Administration> list{local, admin(QStringLiteral("a"), QStringLiteral("A"))};
+    AdministrationRegistry::saveAdministrations(list, defaults);
+    const ino_t written = settingsFileInode(path);
+    ASSERT_NE(written, ino_t(0));
+
+    AdministrationRegistry::saveAdministrations(list, defaults);
+    EXPECT_EQ(settingsFileInode(path), written);
+
+    const QList<Administration> renamed{local, admin(QStringLiteral("a"), QStringLiteral("B"))};
+    AdministrationRegistry::saveAdministrations(renamed, defaults);
+    EXPECT_NE(settingsFileInode(path), written);
+    EXPECT_EQ(AdministrationRegistry::administrations(Defaults(path)), renamed);
 }
 
 TEST_F(AdministrationRegistryTest, theCurrentAdministrationFallsBackToTheFirst) {

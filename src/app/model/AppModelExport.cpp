@@ -8,19 +8,27 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <thread>
+
 namespace vok {
 
 namespace {
 
 struct EncodedExport {
-    QByteArray data;
+    QList<QByteArray> pieces;
     QString suggestedName;
 };
 
+// A long export is encoded on a few threads; the worker's own is one of them.
 EncodedExport encode(const QList<TimeEntry>& sessions, EntryExporter::Format format,
-                     const QString& who, const Calendar& calendar) {
-    return EncodedExport{EntryExporter::data(sessions, format, who),
+                     const QString& who, const Calendar& calendar, std::size_t threads) {
+    return EncodedExport{EntryExporter::dataInPieces(sessions, format, who, threads),
                          EntryExporter::suggestedFilename(sessions, format, who, calendar)};
+}
+
+std::size_t encodingThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
 QString exportedMessage(qsizetype count, bool cutShort) {
@@ -68,10 +76,10 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
             co_return;
         }
         if (scope == ExportScope::day)
-            encoded = encode(sessions, format, who, calendar);
+            encoded = encode(sessions, format, who, calendar, 1);
         else {
             const auto encodeAll = [sessions, format, who, calendar] {
-                return encode(sessions, format, who, calendar);
+                return encode(sessions, format, who, calendar, encodingThreads());
             };
             encoded = co_await onWorker(encodeAll);
         }
@@ -86,7 +94,9 @@ QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format 
     const std::optional<QString> path = self->saveLocation(encoded.suggestedName, format);
     if (!path)
         co_return;
-    const auto write = [path = *path, data = encoded.data] { writeFileAtomically(path, data); };
+    const auto write = [path = *path, pieces = std::move(encoded.pieces)] {
+        writeFileAtomically(path, pieces);
+    };
     co_await writeAndReveal(self, write, *path, exportedMessage(sessions.size(), cutShort));
 }
 

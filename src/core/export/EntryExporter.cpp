@@ -9,6 +9,7 @@
 #include "support/CsvText.h"
 #include "support/Iso8601.h"
 #include "support/NumberText.h"
+#include "support/Parallel.h"
 #include "support/TextFolding.h"
 #include "sync/Timesheet.h"
 
@@ -180,7 +181,113 @@ void appendListed(JsonText& out, const EntryExporter::ExportedEntry& e, bool fir
     out.put("\n    }");
 }
 
+// The lines of the sessions from `begin` to `end`, after the header when asked.
+QByteArray csvLines(SessionRow& row, const TimeEntry* const* begin, const TimeEntry* const* end,
+                    const QString& who, bool header) {
+    // Fixed fields take under 160 bytes; quoting, guards and long characters may add more.
+    qsizetype size = 256;
+    for (auto at = begin; at != end; ++at) {
+        const TimeEntry* entry = *at;
+        size += 192 + entry->id.size() + entry->clientName.size() + entry->projectName.size() +
+                entry->task.size() + entry->note.size() + who.size() + entry->machineName.size() +
+                entry->projectSerial.size();
+    }
+    Utf8Out out(size);
+    if (header) {
+        out.put(SessionRow::columns().join(u','));
+        out.put(u'\n');
+    }
+    for (auto at = begin; at != end; ++at) {
+        bool first = true;
+        for (const QStringView field : row.fields(**at, who)) {
+            if (!first)
+                out.put(u',');
+            first = false;
+            appendField(out, field, true);
+        }
+        out.put(u'\n');
+    }
+    return out.take();
+}
+
+// The sizes of the sessions' list elements, give or take.
+qsizetype jsonSizeHint(const TimeEntry* const* begin, const TimeEntry* const* end) {
+    qsizetype size = 0;
+    for (auto at = begin; at != end; ++at) {
+        const TimeEntry* entry = *at;
+        size += 480 + entry->clientName.size() + entry->projectName.size() + entry->task.size() +
+                entry->note.size() + entry->machineName.size();
+    }
+    return size;
+}
+
+// Appends the list elements of the sessions from `begin` to `end`; `first` is the list's
+// first. Each is written straight as the shared writer lays out its object in the list,
+// without making the object first.
+void appendElements(ByteSink& out, const TimeEntry* const* begin, const TimeEntry* const* end,
+                    Instant now, bool first) {
+    JsonText element(1024);
+    for (auto at = begin; at != end; ++at) {
+        element.clear();
+        appendListed(element, EntryExporter::ExportedEntry::from(**at, now), first && at == begin);
+        out.append(element.view().data(), element.view().size());
+    }
+}
+
+// Splits [0, count) into up to `pieces` ranges of nearly equal size, none empty.
+std::vector<std::pair<qsizetype, qsizetype>> ranges(qsizetype count, qsizetype pieces) {
+    std::vector<std::pair<qsizetype, qsizetype>> result;
+    pieces = std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(count, 1));
+    for (qsizetype k = 0; k < pieces; ++k)
+        result.emplace_back(count * k / pieces, count * (k + 1) / pieces);
+    return result;
+}
+
 } // namespace
+
+QList<QByteArray> EntryExporter::dataInPieces(const QList<TimeEntry>& entries, Format format,
+                                              const QString& who, std::size_t threads) {
+    // Below this many sessions a piece is not worth a thread.
+    constexpr qsizetype kPerPiece = 4096;
+    const auto order = exportOrder(entries);
+    const qsizetype count = qsizetype(order.size());
+    threads = std::max<std::size_t>(threads, 1);
+    // A few pieces per thread even out threads that run slower than others.
+    const auto parts = ranges(
+        count, std::min<qsizetype>(qsizetype(threads) * 4, (count + kPerPiece - 1) / kPerPiece));
+    const TimeEntry* const* const sessions = order.data();
+    const Instant now = Clock::now();
+
+    if (format == Format::csv) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        QList<QByteArray> pieces(qsizetype(parts.size()));
+        Parallel::forEachPerThread(parts.size(), threads, [&] {
+            return [&, row = std::make_shared<SessionRow>(zone, now)](std::size_t k) {
+                pieces[qsizetype(k)] = csvLines(*row, sessions + parts[k].first,
+                                                sessions + parts[k].second, who, k == 0);
+            };
+        });
+        return pieces;
+    }
+
+    ExportFile file;
+    file.exportedAt = now;
+    file.entryCount = count;
+    const PrettyJsonFrame frame(file.toJson(), "entries");
+    if (count == 0 || !frame.found())
+        return {json(entries)};
+    QList<QByteArray> pieces(qsizetype(parts.size()) + 2);
+    pieces.front() = frame.head().toByteArray();
+    Parallel::forEach(parts.size(), threads, [&](std::size_t k) {
+        const TimeEntry* const* begin = sessions + parts[k].first;
+        const TimeEntry* const* end = sessions + parts[k].second;
+        ByteSink out(jsonSizeHint(begin, end));
+        appendElements(out, begin, end, now, k == 0);
+        pieces[qsizetype(k) + 1] = out.take();
+    });
+    pieces.back() = "\n  ]" + frame.tail().toByteArray();
+    return pieces;
+}
 
 QString EntryExporter::rawValue(Format format) {
     return format == Format::csv ? QStringLiteral("csv") : QStringLiteral("json");
@@ -278,28 +385,7 @@ QByteArray EntryExporter::csvBytes(const QList<TimeEntry>& entries, const QStrin
                                    const QTimeZone& zone) {
     SessionRow row(zone, Clock::now());
     const auto order = exportOrder(entries);
-
-    // Fixed fields take under 160 bytes; quoting, guards and long characters may add more.
-    qsizetype size = 256;
-    for (const TimeEntry* entry : order)
-        size += 192 + entry->id.size() + entry->clientName.size() + entry->projectName.size() +
-                entry->task.size() + entry->note.size() + who.size() + entry->machineName.size() +
-                entry->projectSerial.size();
-    Utf8Out out(size);
-
-    out.put(columns().join(u','));
-    out.put(u'\n');
-    for (const TimeEntry* entry : order) {
-        bool first = true;
-        for (const QStringView field : row.fields(*entry, who)) {
-            if (!first)
-                out.put(u',');
-            first = false;
-            appendField(out, field, true);
-        }
-        out.put(u'\n');
-    }
-    return out.take();
+    return csvLines(row, order.data(), order.data() + order.size(), who, true);
 }
 
 QByteArray EntryExporter::json(const QList<TimeEntry>& entries) {
@@ -308,26 +394,16 @@ QByteArray EntryExporter::json(const QList<TimeEntry>& entries) {
     file.exportedAt = now;
     file.entryCount = entries.size();
     const auto order = exportOrder(entries);
-    qsizetype sizeHint = 0;
-    for (const TimeEntry* entry : order)
-        sizeHint += 480 + entry->clientName.size() + entry->projectName.size() +
-                    entry->task.size() + entry->note.size() + entry->machineName.size();
+    const qsizetype sizeHint = jsonSizeHint(order.data(), order.data() + order.size());
     const PrettyJsonFrame frame(file.toJson(), "entries");
     if (order.empty() || !frame.found())
         return prettyJsonWithList(
             file.toJson(), "entries", qsizetype(order.size()), sizeHint,
             [&](qsizetype i) { return ExportedEntry::from(*order[size_t(i)], now).toJson(); });
 
-    // Each session is written straight as the shared writer lays out its object in the list,
-    // without making the object first.
     ByteSink out(frame.whole.size() + sizeHint);
     out.append(frame.head().data(), frame.head().size());
-    JsonText element(1024);
-    for (size_t i = 0; i < order.size(); ++i) {
-        element.clear();
-        appendListed(element, ExportedEntry::from(*order[i], now), i == 0);
-        out.append(element.view().data(), element.view().size());
-    }
+    appendElements(out, order.data(), order.data() + order.size(), now, true);
     out.append("\n  ]", 4);
     out.append(frame.tail().data(), frame.tail().size());
     return out.take();

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+
+#include <cstddef>
 #include <optional>
 
 namespace vok {
@@ -70,6 +72,12 @@ struct EntryExporter {
     // The file's bytes: UTF-8 CSV without a byte-order mark, or the JSON document. Only the
     // JSON export can fail, with the encoder's error.
     static QByteArray data(const QList<TimeEntry>& entries, Format format, const QString& who);
+
+    // The bytes of data() in pieces that follow one another, the sessions' lines encoded on
+    // up to `threads` threads at once: a long export is encoded in a fraction of the time and
+    // written piece by piece.
+    static QList<QByteArray> dataInPieces(const QList<TimeEntry>& entries, Format format,
+                                          const QString& who, std::size_t threads);
 
     // Header and one guarded, quoted line per session (earliest start first, stable), each line
     // ended by a line feed. Days and times are local to the system's time zone.

@@ -222,34 +222,30 @@ QList<TimeEntry> EntryStore::recentEntries(int limit) {
     // A limit that takes in every live session reads them as a range does, the long read
     // shared between two connections.
     if (limit >= kSplitReadRows && sqlite3_get_autocommit(m_database.handle())) {
-        qsizetype count = 0;
-        Instant first = 0, last = 0;
-        m_database.forEachRow(QStringLiteral("SELECT count(*), min(started_at), max(started_at) "
-                                             "FROM entries WHERE deleted_at IS NULL;"),
-                              {}, [&](const Row& row) {
-                                  count = static_cast<qsizetype>(row.integer(0));
-                                  first = row.real(1);
-                                  last = row.real(2);
-                                  return false;
-                              });
-        const Instant to = std::nextafter(last, std::numeric_limits<double>::infinity());
-        // More than the limit: the newest sessions from the limit's oldest start on are a
-        // range too, cut to the limit after the read (a start shared at the edge reads a few
-        // more).
-        std::optional<Instant> from;
-        if (count <= limit)
-            from = first;
-        else
-            m_database.forEachRow(QStringLiteral("SELECT started_at FROM entries WHERE "
-                                                 "deleted_at IS NULL ORDER BY started_at DESC "
-                                                 "LIMIT 1 OFFSET ?1;"),
-                                  {limit - 1}, [&](const Row& row) {
-                                      from = row.real(0);
-                                      return false;
-                                  });
-        if (from) {
-            QList<TimeEntry> found = readLiveRange(
-                *from, to, count <= limit ? count : liveStartsBetween(m_database, *from, to));
+        // The range is found by short walks down the index of live starts: counting every
+        // live session would walk all of it, a million entries in large books.
+        const auto start = [&](const char* sql, const QList<SQLiteDatabase::Value>& parameters) {
+            std::optional<Instant> found;
+            m_database.forEachRow(QString::fromLatin1(sql), parameters, [&](const Row& row) {
+                found = row.optionalReal(0);
+                return false;
+            });
+            return found;
+        };
+        const std::optional<Instant> last =
+            start("SELECT max(started_at) FROM entries WHERE deleted_at IS NULL;", {});
+        // The newest sessions from the limit's oldest start on are a range, cut to the limit
+        // after the read (a start shared at the edge reads a few more); with no more sessions
+        // than the limit, all of them are.
+        std::optional<Instant> from = start("SELECT started_at FROM entries WHERE deleted_at IS "
+                                            "NULL ORDER BY started_at DESC LIMIT 1 OFFSET ?1;",
+                                            {limit - 1});
+        if (!from)
+            from = start("SELECT min(started_at) FROM entries WHERE deleted_at IS NULL;", {});
+        if (last && from) {
+            const Instant to = std::nextafter(*last, std::numeric_limits<double>::infinity());
+            QList<TimeEntry> found =
+                readLiveRange(*from, to, liveStartsBetween(m_database, *from, to));
             // Sessions another connection added since the count may go past the limit.
             if (found.size() > limit)
                 found.resize(limit);

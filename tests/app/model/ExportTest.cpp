@@ -143,6 +143,145 @@ TEST_F(ExportTest, EverythingStopsAtTheLimitAndSaysWhenItLeftSessionsOut) {
     }
 }
 
+// Sessions that exercise every rule of both files: quotes, commas and line breaks inside
+// fields, text beyond ASCII, empty fields, guarded formula starts, a zero and a negative
+// length, a negative pause, a session still open and paused. Stored out of order.
+QList<TimeEntry> awkwardSessions() {
+    const Instant monday = 1'772'438'400; // 2026-03-02 08:00 UTC
+    TimeEntry quoted = session({.id = uuid(1),
+                                .machineName = QStringLiteral("B\u00FCro \u5C71\u7530 \U0001F600"),
+                                .startedAt = monday,
+                                .endedAt = monday + 5400,
+                                .pausedSeconds = 600,
+                                .projectSerial = QStringLiteral("P-7"),
+                                .projectName = QStringLiteral("Logo, \"new\""),
+                                .clientName = QStringLiteral("Caf\u00E9 M\u00FCller"),
+                                .note = QStringLiteral("line one\nline two"),
+                                .task = QStringLiteral("=1+1")});
+    quoted.uploadedAt = monday + 86400;
+    const TimeEntry empty = session({.id = uuid(2),
+                                     .startedAt = monday + 4 * kHour,
+                                     .endedAt = monday + 4 * kHour,
+                                     .projectSerial = QString(),
+                                     .projectName = QStringLiteral("Admin"),
+                                     .isInternal = true,
+                                     .clientName = QString(),
+                                     .note = QStringLiteral("a\r\nb")});
+    const TimeEntry backwards =
+        session({.id = uuid(3),
+                 .machineName = QStringLiteral("@home"),
+                 .startedAt = monday + kDay + 2 * kHour,
+                 .endedAt = monday + kDay + kHour,
+                 .pausedSeconds = -30.5,
+                 .projectSerial = QStringLiteral("LOCAL:11111111-2222-3333-4444-555555555555"),
+                 .clientName = QStringLiteral("-5 Acme"),
+                 .note = QStringLiteral("say \"hi\"")});
+    const TimeEntry open = session({.id = uuid(4),
+                                    .startedAt = kWednesdayMorning - 2 * kHour,
+                                    .pausedAt = kWednesdayMorning - kHour,
+                                    .pausedSeconds = 120,
+                                    .task = QStringLiteral("Design")});
+    return {backwards, open, quoted, empty};
+}
+
+// The exact bytes of both files, from the store to the disk, so a faster writer is held to
+// them.
+TEST_F(ExportTest, EverythingIsWrittenToTheByte) {
+    model->store()->saveAll(awkwardSessions());
+    const QByteArray csv =
+        "id,date,day,start,end,hours,duration_seconds,paused_seconds,project_number,client,"
+        "project_name,internal,task,note,who,computer,started_at_utc,ended_at_utc,uploaded\n"
+        "00000000-0000-4000-8000-000000000001,2026-03-02,Monday,09:00,10:30,1.33,4800,600,P-7,"
+        "Caf\xC3\xA9 M\xC3\xBCller,\"Logo, \"\"new\"\"\",no,'=1+1,\"line one\nline two\",Sam,"
+        "B\xC3\xBCro \xE5\xB1\xB1\xE7\x94\xB0 \xF0\x9F\x98\x80,2026-03-02T08:00:00Z,"
+        "2026-03-02T09:30:00Z,yes\n"
+        "00000000-0000-4000-8000-000000000002,2026-03-02,Monday,13:00,13:00,0.00,0,0,,,Admin,yes,,"
+        "\"a\r\nb\",Sam,Studio Mac,2026-03-02T12:00:00Z,2026-03-02T12:00:00Z,no\n"
+        "00000000-0000-4000-8000-000000000003,2026-03-03,Tuesday,11:00,10:00,0.00,0,'-31,,"
+        "'-5 Acme,Website,no,,\"say \"\"hi\"\"\",Sam,'@home,2026-03-03T10:00:00Z,"
+        "2026-03-03T09:00:00Z,no\n"
+        "00000000-0000-4000-8000-000000000004,2026-03-04,Wednesday,09:00,,0.97,3480,3720,P-1,Acme,"
+        "Website,no,Design,,Sam,Studio Mac,2026-03-04T08:00:00Z,,no\n";
+    const QByteArray json = "{\n"
+                            "  \"entries\" : [\n"
+                            "    {\n"
+                            "      \"client\" : \"Caf\xC3\xA9 M\xC3\xBCller\",\n"
+                            "      \"computer\" : \"B\xC3\xBCro \xE5\xB1\xB1\xE7\x94\xB0 "
+                            "\xF0\x9F\x98\x80\",\n"
+                            "      \"durationHours\" : 1.33,\n"
+                            "      \"durationSeconds\" : 4800,\n"
+                            "      \"endedAt\" : \"2026-03-02T09:30:00Z\",\n"
+                            "      \"id\" : \"00000000-0000-4000-8000-000000000001\",\n"
+                            "      \"note\" : \"line one\\nline two\",\n"
+                            "      \"pausedSeconds\" : 600,\n"
+                            "      \"projectName\" : \"Logo, \\\"new\\\"\",\n"
+                            "      \"projectNumber\" : \"P-7\",\n"
+                            "      \"startedAt\" : \"2026-03-02T08:00:00Z\",\n"
+                            "      \"task\" : \"=1+1\",\n"
+                            "      \"uploaded\" : true\n"
+                            "    },\n"
+                            "    {\n"
+                            "      \"client\" : \"\",\n"
+                            "      \"computer\" : \"Studio Mac\",\n"
+                            "      \"durationHours\" : 0,\n"
+                            "      \"durationSeconds\" : 0,\n"
+                            "      \"endedAt\" : \"2026-03-02T12:00:00Z\",\n"
+                            "      \"id\" : \"00000000-0000-4000-8000-000000000002\",\n"
+                            "      \"note\" : \"a\\r\\nb\",\n"
+                            "      \"pausedSeconds\" : 0,\n"
+                            "      \"projectName\" : \"Admin\",\n"
+                            "      \"startedAt\" : \"2026-03-02T12:00:00Z\",\n"
+                            "      \"task\" : \"\",\n"
+                            "      \"uploaded\" : false\n"
+                            "    },\n"
+                            "    {\n"
+                            "      \"client\" : \"-5 Acme\",\n"
+                            "      \"computer\" : \"@home\",\n"
+                            "      \"durationHours\" : 0,\n"
+                            "      \"durationSeconds\" : 0,\n"
+                            "      \"endedAt\" : \"2026-03-03T09:00:00Z\",\n"
+                            "      \"id\" : \"00000000-0000-4000-8000-000000000003\",\n"
+                            "      \"note\" : \"say \\\"hi\\\"\",\n"
+                            "      \"pausedSeconds\" : -31,\n"
+                            "      \"projectName\" : \"Website\",\n"
+                            "      \"startedAt\" : \"2026-03-03T10:00:00Z\",\n"
+                            "      \"task\" : \"\",\n"
+                            "      \"uploaded\" : false\n"
+                            "    },\n"
+                            "    {\n"
+                            "      \"client\" : \"Acme\",\n"
+                            "      \"computer\" : \"Studio Mac\",\n"
+                            "      \"durationHours\" : 0.97,\n"
+                            "      \"durationSeconds\" : 3480,\n"
+                            "      \"id\" : \"00000000-0000-4000-8000-000000000004\",\n"
+                            "      \"note\" : \"\",\n"
+                            "      \"pausedSeconds\" : 3720,\n"
+                            "      \"projectName\" : \"Website\",\n"
+                            "      \"projectNumber\" : \"P-1\",\n"
+                            "      \"startedAt\" : \"2026-03-04T08:00:00Z\",\n"
+                            "      \"task\" : \"Design\",\n"
+                            "      \"uploaded\" : false\n"
+                            "    }\n"
+                            "  ],\n"
+                            "  \"entryCount\" : 4,\n"
+                            "  \"exportedAt\" : \"2026-03-04T10:00:00Z\",\n"
+                            "  \"version\" : 1\n"
+                            "}";
+    const struct {
+        Format format;
+        const QByteArray& bytes;
+    } cases[] = {{Format::csv, csv}, {Format::json, json}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EntryExporter::rawValue(c.format).toStdString());
+        const QString file = target + u'.' + EntryExporter::fileExtension(c.format);
+        answer(file);
+        run(model->exportSessions(ExportScope::everything, c.format));
+        EXPECT_EQ(readFile(file), c.bytes);
+        ASSERT_TRUE(model->status());
+        EXPECT_EQ(model->status()->text, QStringLiteral("Exported 4 sessions."));
+    }
+}
+
 TEST_F(ExportTest, AnEmptyDayShowsNoPanel) {
     TimeEntry tomorrow = onShownDay(1, 9);
     tomorrow.startedAt += kDay;

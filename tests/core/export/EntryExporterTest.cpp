@@ -253,6 +253,40 @@ TEST(EntryExporter, LongExportsHaveTheBytesOfEverySessionInTurn) {
     EXPECT_EQ(EntryExporter::json(many), toJson(file.toJson()));
 }
 
+// Pieces encoded on several threads join to the bytes of the whole file, whatever the cut.
+TEST(EntryExporter, PiecesJoinToTheWholeFile) {
+    ScopedClock clock(kNow);
+    const QList<TimeEntry> sample = fixtureSessions();
+    QList<TimeEntry> many;
+    for (int i = 0; i < 9'000; ++i) {
+        TimeEntry e = sample[i % sample.size()];
+        e.id = QStringLiteral("0A1B2C3D-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        // Newest first, as the store lists them, with some starts shared.
+        e.startedAt = kNow - 3600.0 * (i / 3);
+        if (e.endedAt)
+            e.endedAt = e.startedAt + 1800 + i % 97;
+        e.note += QString::number(i) + (i % 2 ? QStringLiteral(" æ😀") : QString());
+        many.append(e);
+    }
+    const QString who = QStringLiteral("Anna");
+    struct Case {
+        qsizetype sessions;
+        std::size_t threads;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 4}, Case{4097, 2}, Case{9'000, 1}, Case{9'000, 3}}) {
+        const QList<TimeEntry> entries = many.first(c.sessions);
+        for (const EntryExporter::Format format : EntryExporter::allFormats()) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.sessions << " sessions, " << c.threads << " threads, "
+                         << EntryExporter::rawValue(format).toStdString());
+            const QList<QByteArray> pieces =
+                EntryExporter::dataInPieces(entries, format, who, c.threads);
+            EXPECT_EQ(pieces.join(), EntryExporter::data(entries, format, who));
+            EXPECT_GE(pieces.size(), c.sessions > 4096 && c.threads > 1 ? 2 : 1);
+        }
+    }
+}
+
 TEST(EntryExporter, ExportedEntryLeavesOutWhatIsAbsent) {
     const auto sessions = fixtureSessions();
     const auto open = EntryExporter::ExportedEntry::from(sessions[0], kNow);

@@ -176,6 +176,7 @@ TEST(EntryStoreLongHistory, TheNewestSessionsListTheSameWhicheverWayTheyAreRead)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore store(path);
+    EXPECT_TRUE(store.recentEntries(100'000).isEmpty());
     addLongHistory(path, 4000);
     for (int n = 1; n <= 5; ++n) // equal starts, saved out of order, and an open session
         store.save(session(n, 3600.0 * 2600,
