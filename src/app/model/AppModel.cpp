@@ -5,10 +5,7 @@
 #include "support/Calendar.h"
 #include "support/Error.h"
 
-#include <QCoro/QCoroTimer>
 #include <QPointer>
-
-#include <chrono>
 
 #include <filesystem>
 
@@ -116,28 +113,15 @@ void AppModel::openBooksOf(const Administration& administration,
     setStoreError(std::nullopt);
 }
 
-namespace {
-
-// Lets the event loop run once before going on.
-QCoro::Task<> nextTurn() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
-} // namespace
-
 QCoro::Task<> AppModel::bootstrap() {
     if (!m_store)
         co_return;
     QPointer<AppModel> self(this);
     AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
     co_await reloadTaskList();
-    // Opening books of a million sessions, reading their history and loading the panel each
-    // take milliseconds: the clock ticks between them rather than after all of them.
-    co_await nextTurn();
     if (!self)
         co_return;
     co_await refreshHistory();
-    co_await nextTurn();
     if (!self)
         co_return;
     m_tracker->reload();
