@@ -99,7 +99,7 @@ void BM_SearchWithTotals(benchmark::State& state) {
     const QString query = everything ? QStringLiteral("facade") : QStringLiteral("client 17");
     auto model = computer().makeModel();
     model->setSearchRange(everything ? SearchRange::all : SearchRange::threeMonths);
-    search(*model, query); // the store's first search reads every session once
+    search(*model, query);
     std::size_t rows = 0;
     for (auto _ : state) {
         search(*model, query);
@@ -295,8 +295,9 @@ LargeBooks& largeBooks(int sessions) {
 
 // The queries: a word in many notes over all time (capped at 5,000), a client over the
 // default three months, one project's number over all time; two letters (which the index
-// cannot answer) over the default three months and over all time; and three letters, the
-// shortest the index answers, over all time.
+// cannot answer) over the default three months and over all time; three letters, the
+// shortest the index answers, over all time; and two letters no session holds, over all time
+// (the longest walk a short needle takes).
 struct Query {
     QString text;
     SearchRange range;
@@ -306,7 +307,8 @@ const Query kQueries[] = {{QStringLiteral("facade"), SearchRange::all},
                           {QStringLiteral("P15017"), SearchRange::all},
                           {QStringLiteral("mo"), SearchRange::threeMonths},
                           {QStringLiteral("mo"), SearchRange::all},
-                          {QStringLiteral("fac"), SearchRange::all}};
+                          {QStringLiteral("fac"), SearchRange::all},
+                          {QStringLiteral("qx"), SearchRange::all}};
 constexpr std::int64_t kQueryCount = std::size(kQueries);
 
 // Heap in use, SQLite's page caches included.
@@ -370,7 +372,8 @@ BENCHMARK(BM_IndexBuildInBackground)
     ->Unit(benchmark::kMillisecond);
 
 // The first search on a store just opened while its index is still being built: it reads
-// every session instead (the build's progress does not change that until it is whole).
+// the sessions newest first instead (the build's progress does not change that until it is
+// whole).
 void BM_FirstStoreSearchDuringIndexBuild(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     const Query& query = kQueries[state.range(1)];

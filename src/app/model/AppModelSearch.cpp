@@ -56,7 +56,7 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     const Instant now = Clock::now();
     QList<TimeEntry> found;
     std::optional<QString> failure;
-    // While the books' search index is being built, searches read every session.
+    // While the books' search index is being built, searches walk the sessions newest first.
     bool preparing = false;
     try {
         // The store folds and trims the query itself.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "store/SQLiteDatabase.h"
-#include "store/SessionTextCache.h"
 #include "support/Error.h"
 #include "support/Instant.h"
 
@@ -54,8 +53,8 @@ public:
     enum class IndexBuild { inBackground, onRequest };
 
     // Opens (or creates) the database at the path, ":memory:" included, and migrates it. A
-    // search index to be built never holds up the opening: meanwhile searches read every
-    // session.
+    // search index to be built never holds up the opening: meanwhile searches walk the
+    // sessions newest first.
     explicit EntryStore(const QString& path, IndexBuild indexBuild = IndexBuild::inBackground);
     static std::unique_ptr<EntryStore> inMemory();
     ~EntryStore();
@@ -217,8 +216,8 @@ private:
     void buildSearchIndexInBackground();
 
     // Taken before m_mutex, by searches and usage counts alone: held through their reads on
-    // the search side's connection and its text cache, while m_mutex is held only for a
-    // moment, so writes never wait for them.
+    // the search side's connection, while m_mutex is held only for a moment, so writes never
+    // wait for them.
     std::mutex m_searchMutex;
     // Recursive: operations run inside transaction() take it again.
     std::recursive_mutex m_mutex;
@@ -228,8 +227,6 @@ private:
     std::unique_ptr<SQLiteDatabase> m_searcher;
     bool m_noSearcher = false;
     SQLiteDatabase::StatementHook m_statementHook;
-    // The searched texts of the live sessions, folded; goes before the connection.
-    SessionTextCache m_searchTexts{m_database};
     std::atomic<bool> m_closing = false;
     std::thread m_indexBuilder;
 };

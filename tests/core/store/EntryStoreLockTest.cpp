@@ -31,7 +31,7 @@ struct HeldRead {
 
 TEST(EntryStoreLocks, ASaveReturnsWhileASearchOrAUsageCountIsHeldInItsRead) {
     const HeldRead reads[] = {
-        {"short search building its cache", QStringLiteral("ORDER BY rowid DESC"),
+        {"short search walking the sessions", QStringLiteral("ORDER BY started_at DESC, rowid"),
          [](EntryStore& s) {
              (void)s.search(QStringLiteral("ha"), SearchRange::all, kLockNow, 5);
          }},
