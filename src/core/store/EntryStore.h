@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,7 +50,7 @@ public:
 
     // Who builds a search index that opening found missing or outdated, when the books hold
     // more than a moment's work: a thread of the store's own, step by step, or the caller
-    // through buildSearchIndexStep().
+    // through buildSearchIndexStep() or startSearchIndexBuild().
     enum class IndexBuild { inBackground, onRequest };
 
     // Opens (or creates) the database at the path, ":memory:" included, and migrates it. A
@@ -84,6 +85,11 @@ public:
     // own that also records how far it got, so a build goes on where it stopped, even after a
     // kill. Returns whether more remain.
     bool buildSearchIndexStep(int rows);
+    // Builds a search index under way on a thread of the store's own, through a connection
+    // of its own and without the store's lock, in steps of about 20 ms each with a pause as
+    // long after it, so that writes go on meanwhile; it stops when the store closes. Does
+    // nothing when no build is under way, one already runs, or the books are in memory.
+    void startSearchIndexBuild();
 
     // Brings the schema of a connection up to date; runs on every open. Each step runs once, in
     // one transaction that sets PRAGMA user_version; up-to-date books are only read.
@@ -213,7 +219,7 @@ private:
     void writeTaskList(const TaskList& list);
 
     // Builds the search index step by step until it is done or the store closes.
-    void buildSearchIndexInBackground();
+    void buildSearchIndexInBackground(const QString& path);
 
     // Taken before m_mutex, by searches and usage counts alone: held through their reads on
     // the search side's connection, while m_mutex is held only for a moment, so writes never
@@ -227,7 +233,10 @@ private:
     std::unique_ptr<SQLiteDatabase> m_searcher;
     bool m_noSearcher = false;
     SQLiteDatabase::StatementHook m_statementHook;
-    std::atomic<bool> m_closing = false;
+    // Wakes the index builder from its pause when the store closes.
+    std::mutex m_closingMutex;
+    std::condition_variable m_closingChanged;
+    bool m_closing = false;
     std::thread m_indexBuilder;
 };
 
