@@ -169,7 +169,12 @@ public:
     // returns the ids it marked.
     QStringList markUploadedIfUnchanged(const QList<TimeEntry>& entries, Instant at);
     // Live sessions since the range's start (current calendar) matching the query, newest first.
-    QList<TimeEntry> search(const QString& query, SearchRange range, Instant now, int limit);
+    // A search that walks the sessions (a needle too short for the index, or any while it is
+    // built) hands `progress` the sessions found so far, on the searching thread, whenever a
+    // block of sessions read added some and more remain to be read.
+    using SearchProgress = std::function<void(const QList<TimeEntry>& foundSoFar)>;
+    QList<TimeEntry> search(const QString& query, SearchRange range, Instant now, int limit,
+                            const SearchProgress& progress = {});
     // Other live, finished sessions whose span strictly overlaps the session's; oldest first.
     QList<TimeEntry> overlaps(const TimeEntry& entry);
     QList<TimeEntry> entriesChanged(Instant since, int limit);

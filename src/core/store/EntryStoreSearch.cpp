@@ -142,9 +142,10 @@ constexpr int kScanBlock = 2048;
 // first, equal starts in rowid order, testing each one's texts as they come and reading only
 // the ones that hold the needle, a block of rows at a time: time and memory go with what is
 // found, not with the size of the books. Matches are handed to `take` as they are found until
-// it returns false.
+// it returns false; `blockRead` hears of each block read that more follow.
 void scanMatching(SQLiteDatabase& db, const Search::Needle& needle, std::optional<Instant> start,
-                  const std::function<bool(TimeEntry&&)>& take) {
+                  const std::function<bool(TimeEntry&&)>& take,
+                  const std::function<void()>& blockRead) {
     // After the first block, the rows past the last one read: an earlier start, or the same
     // start and a later rowid.
     static const QString first =
@@ -190,6 +191,8 @@ void scanMatching(SQLiteDatabase& db, const Search::Needle& needle, std::optiona
         else
             db.forEachRow(first, {from, kScanBlock}, visit);
         more = taking && rows == kScanBlock;
+        if (more)
+            blockRead();
     }
 }
 
@@ -280,8 +283,8 @@ bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::option
 
 // --- Search ---
 
-QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Instant now,
-                                    int limit) {
+QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Instant now, int limit,
+                                    const SearchProgress& progress) {
     QList<TimeEntry> found;
     if (trimmed(query).isEmpty() || limit <= 0)
         return found;
@@ -309,10 +312,19 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
             }
         }
     });
-    scanMatching(db, needle, start, [&](TimeEntry&& entry) {
-        found.append(std::move(entry));
-        return found.size() < limit;
-    });
+    qsizetype reported = 0;
+    scanMatching(
+        db, needle, start,
+        [&](TimeEntry&& entry) {
+            found.append(std::move(entry));
+            return found.size() < limit;
+        },
+        [&] {
+            if (progress && found.size() > reported) {
+                reported = found.size();
+                progress(found);
+            }
+        });
     return found;
 }
 
