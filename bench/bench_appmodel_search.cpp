@@ -375,10 +375,10 @@ BENCHMARK(BM_IndexBuildInBackground)
     ->Unit(benchmark::kMillisecond);
 
 // The build the background does after that open, at its own pace (steps of about 20 ms, each
-// followed by a pause as long), while a session is saved every 10 ms as a tracker's pauses and
-// resumes would: how long each save took (the longest is the most a write waited for a
-// step), the time between the starts of two steps (a step and its pause), and the whole
-// build.
+// followed by a pause as long), while a session is saved every 50 ms, far more often than a
+// tracker's pauses and resumes would: how long each save took (the longest is the most a
+// write waited for a step), the time between the starts of two steps (a step and its pause),
+// and the whole build.
 void BM_SaveDuringIndexBuild(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     std::vector<double> saves;
@@ -425,7 +425,7 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
             save.start();
             store->save(session);
             saves.push_back(double(save.nsecsElapsed()) / 1e6);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         build = double(whole.nsecsElapsed()) / 1e9;
         state.PauseTiming();

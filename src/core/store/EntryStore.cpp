@@ -38,12 +38,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace vok {
 
 using namespace entry_rows;
+
+namespace {
+
+// Tries again every millisecond for as long as SQLite's own wait: a write that finds a step
+// of the index build under way goes as soon as the step ends, not after the longer and longer
+// sleeps of SQLite's own wait, which would overshoot the builder's pause.
+void retryEachMillisecond(SQLiteDatabase& db) {
+    sqlite3_busy_handler(
+        db.handle(),
+        [](void*, int tries) {
+            if (tries >= 3000)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        nullptr);
+}
+
+} // namespace
 
 // --- File, opening and migration ---
 
@@ -75,6 +95,7 @@ QString EntryStore::defaultURL() {
 
 EntryStore::EntryStore(const QString& path, IndexBuild indexBuild)
     : m_database(path) {
+    retryEachMillisecond(m_database);
     migrate(m_database);
     const bool inMemory = filePath().isEmpty();
     if (inMemory) {
@@ -125,7 +146,10 @@ void EntryStore::buildSearchIndexInBackground(const QString& path) {
         // Through a connection of its own, the build never holds the store's lock: SQLite's
         // own lock keeps a step and a write apart, and a write waits for one step at most.
         SQLiteDatabase builder(path);
-        builder.execute(QStringLiteral("PRAGMA cache_size = -2048;"));
+        retryEachMillisecond(builder);
+        // The index is made again from the sessions should a power cut lose its last steps,
+        // and the cursor goes in the same transaction: no step waits for the disk's flush.
+        builder.execute(QStringLiteral("PRAGMA synchronous = NORMAL;\nPRAGMA cache_size = -2048;"));
         int rows = kIndexFirstStepRows;
         int failures = 0;
         for (bool more = true; more;) {
@@ -134,9 +158,13 @@ void EntryStore::buildSearchIndexInBackground(const QString& path) {
                 std::lock_guard lock(m_mutex);
                 builder.setStatementHook(m_statementHook);
             }
-            const auto begun = std::chrono::steady_clock::now();
+            // Timed from when the step holds the books, not while it waits for a write.
+            std::chrono::steady_clock::time_point begun;
             try {
-                builder.transaction([&] { more = SearchIndex::buildStep(builder, rows); });
+                builder.transaction([&] {
+                    begun = std::chrono::steady_clock::now();
+                    more = SearchIndex::buildStep(builder, rows);
+                });
                 failures = 0;
             } catch (const SQLiteDatabase::Error&) {
                 // The books busy for long (a large import, say): tried again a little later,
@@ -149,6 +177,9 @@ void EntryStore::buildSearchIndexInBackground(const QString& path) {
             }
             const std::chrono::duration<double, std::milli> took =
                 std::chrono::steady_clock::now() - begun;
+            // The log the steps wrote goes into the file here, off the store's lock, so that
+            // no save on the main thread finds it grown past SQLite's bound and copies it.
+            builder.execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
             // As many rows next time as fill the step's time, changing by at most half or
             // double at once so that one slow step does not throw it off.
             const double ratio = std::clamp(kIndexStepMs / std::max(took.count(), 0.1), 0.5, 2.0);
