@@ -26,12 +26,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <limits>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace vok;
 
@@ -99,7 +103,7 @@ void BM_SearchWithTotals(benchmark::State& state) {
     const QString query = everything ? QStringLiteral("facade") : QStringLiteral("client 17");
     auto model = computer().makeModel();
     model->setSearchRange(everything ? SearchRange::all : SearchRange::threeMonths);
-    search(*model, query); // the store's first search reads every session once
+    search(*model, query);
     std::size_t rows = 0;
     for (auto _ : state) {
         search(*model, query);
@@ -295,8 +299,9 @@ LargeBooks& largeBooks(int sessions) {
 
 // The queries: a word in many notes over all time (capped at 5,000), a client over the
 // default three months, one project's number over all time; two letters (which the index
-// cannot answer) over the default three months and over all time; and three letters, the
-// shortest the index answers, over all time.
+// cannot answer) over the default three months and over all time; three letters, the
+// shortest the index answers, over all time; and two letters no session holds, over all time
+// (the longest walk a short needle takes).
 struct Query {
     QString text;
     SearchRange range;
@@ -306,7 +311,8 @@ const Query kQueries[] = {{QStringLiteral("facade"), SearchRange::all},
                           {QStringLiteral("P15017"), SearchRange::all},
                           {QStringLiteral("mo"), SearchRange::threeMonths},
                           {QStringLiteral("mo"), SearchRange::all},
-                          {QStringLiteral("fac"), SearchRange::all}};
+                          {QStringLiteral("fac"), SearchRange::all},
+                          {QStringLiteral("qx"), SearchRange::all}};
 constexpr std::int64_t kQueryCount = std::size(kQueries);
 
 // Heap in use, SQLite's page caches included.
@@ -335,9 +341,8 @@ BENCHMARK(BM_OpenMigratingToTheIndex)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The build the background does after that open, step by step as its thread takes them
-// (2,000 sessions each, its own transaction): the whole build, and the longest step, which is
-// the longest a write waits for it.
+// The build after that open in steps of 2,000 sessions, each its own transaction, taken on
+// request: the whole build, and the longest step.
 void BM_IndexBuildInBackground(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     double longest = 0;
@@ -369,8 +374,84 @@ BENCHMARK(BM_IndexBuildInBackground)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The build the background does after that open, at its own pace (steps of about 20 ms, each
+// followed by a pause as long), while a session is saved every 50 ms, far more often than a
+// tracker's pauses and resumes would: how long each save took (the longest is the most a
+// write waited for a step), the time between the starts of two steps (a step and its pause),
+// and the whole build.
+void BM_SaveDuringIndexBuild(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    std::vector<double> saves;
+    double longestGap = 0;
+    double build = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        books.unindex();
+        { EntryStore migrated(books.path, EntryStore::IndexBuild::onRequest); }
+        saves.clear();
+        longestGap = 0;
+        steps = 0;
+        state.ResumeTiming();
+        QElapsedTimer whole;
+        whole.start();
+        auto store = std::make_unique<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
+        const auto mainThread = std::this_thread::get_id();
+        std::optional<std::chrono::steady_clock::time_point> lastStep;
+        store->setStatementHook([&](const QString& sql) {
+            if (std::this_thread::get_id() == mainThread ||
+                !sql.startsWith(QLatin1String("BEGIN IMMEDIATE")))
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            if (lastStep)
+                longestGap = std::max(
+                    longestGap, std::chrono::duration<double, std::milli>(now - *lastStep).count());
+            lastStep = now;
+            ++steps;
+        });
+        store->startSearchIndexBuild();
+        TimeEntry session{.id = QStringLiteral("5E55C0DE-0000-4000-8000-000000000001"),
+                          .machineName = QStringLiteral("Desk"),
+                          .startedAt = kNow - 3600,
+                          .projectSerial = QStringLiteral("P15007"),
+                          .projectName = QStringLiteral("Project 7 permit"),
+                          .clientName = QStringLiteral("Client 7"),
+                          .task = QStringLiteral("Design"),
+                          .createdAt = kNow - 3600,
+                          .updatedAt = kNow - 3600};
+        while (!store->isSearchIndexReady()) {
+            session.note = QString::number(saves.size());
+            QElapsedTimer save;
+            save.start();
+            store->save(session);
+            saves.push_back(double(save.nsecsElapsed()) / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        build = double(whole.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        store->purge(session.id);
+        store.reset();
+        books.indexed = true;
+        state.ResumeTiming();
+    }
+    std::vector<double> sorted = saves;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["saves"] = double(saves.size());
+    state.counters["median_save_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    state.counters["longest_save_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["steps"] = steps;
+    state.counters["longest_step_and_pause_ms"] = longestGap;
+    state.counters["build_s"] = build;
+}
+BENCHMARK(BM_SaveDuringIndexBuild)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The first search on a store just opened while its index is still being built: it reads
-// every session instead (the build's progress does not change that until it is whole).
+// the sessions newest first instead (the build's progress does not change that until it is
+// whole).
 void BM_FirstStoreSearchDuringIndexBuild(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     const Query& query = kQueries[state.range(1)];

@@ -5,6 +5,8 @@
 #include "support/Error.h"
 #include "support/TextFolding.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -56,12 +58,29 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     const Instant now = Clock::now();
     QList<TimeEntry> found;
     std::optional<QString> failure;
-    // While the books' search index is being built, searches read every session.
+    // While the books' search index is being built, searches walk the sessions newest first.
     bool preparing = false;
+    // A search that walks the sessions for long shows what it found so far: the first at once,
+    // then at most every tenth of a second, and the searching mark stays until the end.
+    auto page = [self, asked, books,
+                 shown = std::make_shared<QElapsedTimer>()](const QList<TimeEntry>& foundSoFar) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || (shown->isValid() && shown->elapsed() < 100))
+            return;
+        shown->start();
+        QMetaObject::invokeMethod(
+            app,
+            [self, asked, books, foundSoFar] {
+                if (self && self->m_searchAsked == asked && self->m_openBooks == books &&
+                    self->isSearching())
+                    self->setSearchResults(foundSoFar);
+            },
+            Qt::QueuedConnection);
+    };
     try {
         // The store folds and trims the query itself.
-        const auto search = [store, query, range, now] {
-            QList<TimeEntry> found = store->search(query, range, now, searchLimit);
+        const auto search = [store, query, range, now, page = std::move(page)] {
+            QList<TimeEntry> found = store->search(query, range, now, searchLimit, page);
             return std::pair(std::move(found), !store->isSearchIndexReady());
         };
         std::tie(found, preparing) = co_await queue->run(search);

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -37,12 +38,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace vok {
 
 using namespace entry_rows;
+
+namespace {
+
+// Tries again every millisecond for as long as SQLite's own wait: a write that finds a step
+// of the index build under way goes as soon as the step ends, not after the longer and longer
+// sleeps of SQLite's own wait, which would overshoot the builder's pause.
+void retryEachMillisecond(SQLiteDatabase& db) {
+    sqlite3_busy_handler(
+        db.handle(),
+        [](void*, int tries) {
+            if (tries >= 3000)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        nullptr);
+}
+
+} // namespace
 
 // --- File, opening and migration ---
 
@@ -74,18 +95,23 @@ QString EntryStore::defaultURL() {
 
 EntryStore::EntryStore(const QString& path, IndexBuild indexBuild)
     : m_database(path) {
+    retryEachMillisecond(m_database);
     migrate(m_database);
     const bool inMemory = filePath().isEmpty();
     if (inMemory) {
         while (buildSearchIndexStep(std::numeric_limits<int>::max())) {
         }
-    } else if (indexBuild == IndexBuild::inBackground && SearchIndex::isBuilding(m_database)) {
-        m_indexBuilder = std::thread([this] { buildSearchIndexInBackground(); });
+    } else if (indexBuild == IndexBuild::inBackground) {
+        startSearchIndexBuild();
     }
 }
 
 EntryStore::~EntryStore() {
-    m_closing = true;
+    {
+        std::lock_guard closing(m_closingMutex);
+        m_closing = true;
+    }
+    m_closingChanged.notify_all();
     if (m_indexBuilder.joinable())
         m_indexBuilder.join();
 }
@@ -102,12 +128,69 @@ bool EntryStore::buildSearchIndexStep(int rows) {
     return more;
 }
 
-void EntryStore::buildSearchIndexInBackground() {
+void EntryStore::startSearchIndexBuild() {
+    std::lock_guard lock(m_mutex);
+    const QString path = filePath();
+    if (m_indexBuilder.joinable() || path.isEmpty() || !SearchIndex::isBuilding(m_database))
+        return;
+    m_indexBuilder = std::thread([this, path] { buildSearchIndexInBackground(path); });
+}
+
+void EntryStore::buildSearchIndexInBackground(const QString& path) {
+    // Pauses for `time` unless the store closes meanwhile; returns whether it closes.
+    const auto pauseClosing = [this](std::chrono::duration<double, std::milli> time) {
+        std::unique_lock closing(m_closingMutex);
+        return m_closingChanged.wait_for(closing, time, [this] { return m_closing; });
+    };
     try {
-        while (!m_closing && buildSearchIndexStep(kIndexStepRows))
-            std::this_thread::yield(); // a waiting write goes first
+        // Through a connection of its own, the build never holds the store's lock: SQLite's
+        // own lock keeps a step and a write apart, and a write waits for one step at most.
+        SQLiteDatabase builder(path);
+        retryEachMillisecond(builder);
+        // The index is made again from the sessions should a power cut lose its last steps,
+        // and the cursor goes in the same transaction: no step waits for the disk's flush.
+        builder.execute(QStringLiteral("PRAGMA synchronous = NORMAL;\nPRAGMA cache_size = -2048;"));
+        int rows = kIndexFirstStepRows;
+        int failures = 0;
+        for (bool more = true; more;) {
+            {
+                // Taken at every step, so that a hook set meanwhile hears the next one.
+                std::lock_guard lock(m_mutex);
+                builder.setStatementHook(m_statementHook);
+            }
+            // Timed from when the step holds the books, not while it waits for a write.
+            std::chrono::steady_clock::time_point begun;
+            try {
+                builder.transaction([&] {
+                    begun = std::chrono::steady_clock::now();
+                    more = SearchIndex::buildStep(builder, rows);
+                });
+                failures = 0;
+            } catch (const SQLiteDatabase::Error&) {
+                // The books busy for long (a large import, say): tried again a little later,
+                // but not for ever.
+                if (++failures >= 10)
+                    throw;
+                if (pauseClosing(std::chrono::seconds(1)))
+                    return;
+                continue;
+            }
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - begun;
+            // The log the steps wrote goes into the file here, off the store's lock, so that
+            // no save on the main thread finds it grown past SQLite's bound and copies it.
+            builder.execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
+            // As many rows next time as fill the step's time, changing by at most half or
+            // double at once so that one slow step does not throw it off.
+            const double ratio = std::clamp(kIndexStepMs / std::max(took.count(), 0.1), 0.5, 2.0);
+            rows =
+                std::clamp(static_cast<int>(rows * ratio), kIndexLeastStepRows, kIndexMostStepRows);
+            // A pause as long as the step: a write waiting on SQLite's lock gets in.
+            if (more && pauseClosing(took))
+                return;
+        }
     } catch (const std::exception&) {
-        // Searches go on reading every session; the next opening goes on from here.
+        // Searches go on walking the sessions; the next opening goes on from here.
     }
 }
 

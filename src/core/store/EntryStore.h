@@ -1,7 +1,6 @@
 #pragma once
 
 #include "store/SQLiteDatabase.h"
-#include "store/SessionTextCache.h"
 #include "support/Error.h"
 #include "support/Instant.h"
 
@@ -12,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,12 +50,12 @@ public:
 
     // Who builds a search index that opening found missing or outdated, when the books hold
     // more than a moment's work: a thread of the store's own, step by step, or the caller
-    // through buildSearchIndexStep().
+    // through buildSearchIndexStep() or startSearchIndexBuild().
     enum class IndexBuild { inBackground, onRequest };
 
     // Opens (or creates) the database at the path, ":memory:" included, and migrates it. A
-    // search index to be built never holds up the opening: meanwhile searches read every
-    // session.
+    // search index to be built never holds up the opening: meanwhile searches walk the
+    // sessions newest first.
     explicit EntryStore(const QString& path, IndexBuild indexBuild = IndexBuild::inBackground);
     static std::unique_ptr<EntryStore> inMemory();
     ~EntryStore();
@@ -85,6 +85,11 @@ public:
     // own that also records how far it got, so a build goes on where it stopped, even after a
     // kill. Returns whether more remain.
     bool buildSearchIndexStep(int rows);
+    // Builds a search index under way on a thread of the store's own, through a connection
+    // of its own and without the store's lock, in steps of about 20 ms each with a pause as
+    // long after it, so that writes go on meanwhile; it stops when the store closes. Does
+    // nothing when no build is under way, one already runs, or the books are in memory.
+    void startSearchIndexBuild();
 
     // Brings the schema of a connection up to date; runs on every open. Each step runs once, in
     // one transaction that sets PRAGMA user_version; up-to-date books are only read.
@@ -164,7 +169,12 @@ public:
     // returns the ids it marked.
     QStringList markUploadedIfUnchanged(const QList<TimeEntry>& entries, Instant at);
     // Live sessions since the range's start (current calendar) matching the query, newest first.
-    QList<TimeEntry> search(const QString& query, SearchRange range, Instant now, int limit);
+    // A search that walks the sessions (a needle too short for the index, or any while it is
+    // built) hands `progress` the sessions found so far, on the searching thread, whenever a
+    // block of sessions read added some and more remain to be read.
+    using SearchProgress = std::function<void(const QList<TimeEntry>& foundSoFar)>;
+    QList<TimeEntry> search(const QString& query, SearchRange range, Instant now, int limit,
+                            const SearchProgress& progress = {});
     // Other live, finished sessions whose span strictly overlaps the session's; oldest first.
     QList<TimeEntry> overlaps(const TimeEntry& entry);
     QList<TimeEntry> entriesChanged(Instant since, int limit);
@@ -214,11 +224,11 @@ private:
     void writeTaskList(const TaskList& list);
 
     // Builds the search index step by step until it is done or the store closes.
-    void buildSearchIndexInBackground();
+    void buildSearchIndexInBackground(const QString& path);
 
     // Taken before m_mutex, by searches and usage counts alone: held through their reads on
-    // the search side's connection and its text cache, while m_mutex is held only for a
-    // moment, so writes never wait for them.
+    // the search side's connection, while m_mutex is held only for a moment, so writes never
+    // wait for them.
     std::mutex m_searchMutex;
     // Recursive: operations run inside transaction() take it again.
     std::recursive_mutex m_mutex;
@@ -228,9 +238,10 @@ private:
     std::unique_ptr<SQLiteDatabase> m_searcher;
     bool m_noSearcher = false;
     SQLiteDatabase::StatementHook m_statementHook;
-    // The searched texts of the live sessions, folded; goes before the connection.
-    SessionTextCache m_searchTexts{m_database};
-    std::atomic<bool> m_closing = false;
+    // Wakes the index builder from its pause when the store closes.
+    std::mutex m_closingMutex;
+    std::condition_variable m_closingChanged;
+    bool m_closing = false;
     std::thread m_indexBuilder;
 };
 

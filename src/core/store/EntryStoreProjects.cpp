@@ -248,8 +248,6 @@ void EntryStore::updateProject(const QString& serial, const QString& name,
 
 void EntryStore::eraseEverything() {
     std::lock_guard lock(m_mutex);
-    // Emptying a table whole goes past the change hook.
-    m_searchTexts.invalidate();
     write([&] {
         // Without the search index's triggers SQLite empties the table whole instead of row
         // by row; the index is made again, empty.

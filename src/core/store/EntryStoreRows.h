@@ -149,8 +149,12 @@ inline bool anyRow(SQLiteDatabase& db, const QString& sql) {
     return found;
 }
 
-// Sessions a search index build adds per step: a write waits at most for one step.
-constexpr int kIndexStepRows = 2000;
+// Sessions the first step of a background index build adds; later steps take as many as
+// fill about kIndexStepMs, within the bounds. A write waits at most for one step.
+constexpr int kIndexFirstStepRows = 250;
+constexpr int kIndexLeastStepRows = 25;
+constexpr int kIndexMostStepRows = 20'000;
+constexpr double kIndexStepMs = 20;
 // Books with at most this many sessions to index get it at once, as they open.
 constexpr std::int64_t kIndexBuiltAtOnce = 5000;
 

@@ -1,4 +1,4 @@
-// Search, through the search index or the folded texts held in memory.
+// Search, through the search index or a walk of the sessions newest first.
 #include "store/EntryStore.h"
 
 #include "store/EntryStoreRows.h"
@@ -86,33 +86,114 @@ void readLive(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids, Entry
     });
 }
 
-// Appends the live sessions with the given rowids that match, in the order of the rowids.
-void appendMatching(SQLiteDatabase& db, const std::vector<std::int64_t>& rowids,
-                    const Search::Needle& needle, EntryTexts& texts, QList<TimeEntry>& to) {
-    std::vector<std::optional<TimeEntry>> read(rowids.size());
-    readLive(db, rowids, texts,
-             [&](std::size_t place, TimeEntry&& entry) { read[place] = std::move(entry); });
-    for (std::optional<TimeEntry>& entry : read) {
-        if (entry && entry->matches(needle))
-            to.append(std::move(*entry));
-    }
-}
+// Tells whether a text of a session holds a search's needle, as TimeEntry::matches tests it,
+// straight from the text's UTF-8 bytes. ASCII texts, most of them, are tested in place; the
+// verdict on any other text is kept for the rest of the search, since client, project and
+// computer names repeat from session to session, but only for so many texts, so the memory a
+// search holds does not grow with the books.
+class TextTest {
+public:
+    explicit TextTest(const Search::Needle& needle)
+        : m_needle(needle)
+        , m_utf8(needle.folded.toUtf8())
+        , m_isAscii(std::all_of(needle.folded.begin(), needle.folded.end(),
+                                [](QChar c) { return c.unicode() < 0x80; })) {}
 
-// Appends the live sessions that started at or after `start` and match, newest first (equal
-// starts in rowid order, as the texts in memory hold them), until there are `limit`.
-void appendMatchingSince(SQLiteDatabase& db, const Search::Needle& needle, Instant start, int limit,
-                         QList<TimeEntry>& found) {
-    static const QString sql =
+    bool holds(std::string_view text) {
+        if (text.empty())
+            return false; // an empty text holds no needle: TimeEntry::matches skips it
+        m_lowered.resize(text.size());
+        unsigned char seen = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            seen |= c;
+            m_lowered[i] =
+                static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+        }
+        // Folding leaves ASCII as it is but for letter case.
+        if ((seen & 0x80) == 0)
+            return m_isAscii && std::string_view(m_lowered).find(std::string_view(
+                                    m_utf8.constData(), static_cast<std::size_t>(m_utf8.size()))) !=
+                                    std::string_view::npos;
+        const QByteArray key(text.data(), static_cast<qsizetype>(text.size()));
+        if (const auto known = m_verdicts.constFind(key); known != m_verdicts.constEnd())
+            return *known;
+        if (m_verdicts.size() >= kMostVerdicts)
+            m_verdicts.clear();
+        const bool verdict = foldedContains(QString::fromUtf8(key), m_needle.folded);
+        m_verdicts.insert(key, verdict);
+        return verdict;
+    }
+
+private:
+    static constexpr qsizetype kMostVerdicts = 8192;
+
+    const Search::Needle& m_needle;
+    QByteArray m_utf8;
+    bool m_isAscii;
+    std::string m_lowered;
+    QHash<QByteArray, bool> m_verdicts;
+};
+
+// Sessions are walked in blocks of this many rows, each block its own statement.
+constexpr int kScanBlock = 2048;
+
+// Walks the live sessions that started at or after `start` (any start when absent) newest
+// first, equal starts in rowid order, testing each one's texts as they come and reading only
+// the ones that hold the needle, a block of rows at a time: time and memory go with what is
+// found, not with the size of the books. Matches are handed to `take` as they are found until
+// it returns false; `blockRead` hears of each block read that more follow.
+void scanMatching(SQLiteDatabase& db, const Search::Needle& needle, std::optional<Instant> start,
+                  const std::function<bool(TimeEntry&&)>& take,
+                  const std::function<void()>& blockRead) {
+    // After the first block, the rows past the last one read: an earlier start, or the same
+    // start and a later rowid.
+    static const QString first =
         QStringLiteral("SELECT ") + kEntryColumns +
-        QStringLiteral(" FROM entries WHERE deleted_at IS NULL AND started_at >= ?1 ORDER BY "
-                       "started_at DESC;");
+        QStringLiteral(
+            ", rowid FROM entries WHERE deleted_at IS NULL AND started_at >= ?1 ORDER BY "
+            "started_at DESC, rowid LIMIT ?2;");
+    static const QString next =
+        QStringLiteral("SELECT ") + kEntryColumns +
+        QStringLiteral(", rowid FROM entries WHERE deleted_at IS NULL AND started_at >= ?1 AND "
+                       "started_at <= ?3 AND (started_at < ?3 OR rowid > ?4) ORDER BY "
+                       "started_at DESC, rowid LIMIT ?2;");
+    static const QByteArray local = Project::localPrefix.toLatin1();
+    const std::string_view localPrefix(local.constData(), static_cast<std::size_t>(local.size()));
+    TextTest test(needle);
     EntryTexts texts;
-    db.forEachRow(sql, {start}, [&](const Row& row) {
-        TimeEntry entry = decode(row, &texts);
-        if (entry.matches(needle))
-            found.append(std::move(entry));
-        return found.size() < limit;
-    });
+    const double from = start ? *start : -std::numeric_limits<double>::infinity();
+    std::optional<std::pair<Instant, std::int64_t>> last;
+    bool more = true;
+    while (more) {
+        int rows = 0;
+        bool taking = true;
+        const auto visit = [&](const Row& row) {
+            ++rows;
+            last.emplace(row.real(2), row.integer(16));
+            const std::string_view serial = row.utf8(6);
+            // The number shows only once the project has one.
+            const bool numbered =
+                row.integer(10) == 0 && !serial.empty() && !serial.starts_with(localPrefix);
+            const bool candidate = needle.isEmpty() || (numbered && test.holds(serial)) ||
+                                   test.holds(row.utf8(8)) || test.holds(row.utf8(7)) ||
+                                   test.holds(row.utf8(9)) || test.holds(row.utf8(1));
+            if (!candidate)
+                return true;
+            TimeEntry entry = decode(row, &texts);
+            // The session's own rule decides.
+            if (entry.matches(needle))
+                taking = take(std::move(entry));
+            return taking;
+        };
+        if (last)
+            db.forEachRow(next, {from, kScanBlock, last->first, last->second}, visit);
+        else
+            db.forEachRow(first, {from, kScanBlock}, visit);
+        more = taking && rows == kScanBlock;
+        if (more)
+            blockRead();
+    }
 }
 
 // A search through the search index: false, with nothing found, when the index cannot answer
@@ -202,8 +283,8 @@ bool searchIndexed(SQLiteDatabase& db, const Search::Needle& needle, std::option
 
 // --- Search ---
 
-QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Instant now,
-                                    int limit) {
+QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Instant now, int limit,
+                                    const SearchProgress& progress) {
     QList<TimeEntry> found;
     if (trimmed(query).isEmpty() || limit <= 0)
         return found;
@@ -215,42 +296,35 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
     // With a connection of its own, a search holds no lock a write takes.
     if (reader)
         lock.unlock();
-    // Inside a transaction the texts took in changes that may yet be undone.
-    const auto forgetUncommitted = qScopeGuard([&] {
-        if (!reader)
-            m_searchTexts.invalidate();
-    });
     SQLiteDatabase& db = reader ? *reader : m_database;
     if (searchIndexed(db, needle, start, limit, found))
         return found;
-
-    // Short needles: the folded texts held in memory pick the sessions, which are then read whole
-    // together: one statement for them all costs a fraction of one per session, each its own read
-    // transaction. The session's own rule decides (a number shows only once the project has
-    // one); should it turn one down, more are picked.
+    // Needles too short for the index, and any while it is built. On the search's own
+    // connection the blocks are read from one snapshot of the books.
     if (reader)
-        lock.lock();
-    m_searchTexts.catchUp();
-    if (reader)
-        lock.unlock();
-    // Before the texts are in memory, a range's own sessions are read on their own: the
-    // default three months are a few percent of large books, and folding every session into
-    // memory would cost seconds and keep tens of megabytes.
-    if (start && m_searchTexts.readsEverything()) {
-        appendMatchingSince(db, needle, *start, limit, found);
-        return found;
-    }
-    EntryTexts texts;
-    std::vector<std::int64_t> picked;
-    m_searchTexts.forEachMatch(db, needle, start, [&](std::int64_t rowid) {
-        picked.push_back(rowid);
-        if (found.size() + static_cast<qsizetype>(picked.size()) < limit)
-            return true;
-        appendMatching(db, picked, needle, texts, found);
-        picked.clear();
-        return found.size() < limit;
+        reader->execute(QStringLiteral("BEGIN;"));
+    const auto endRead = qScopeGuard([&] {
+        if (reader) {
+            try {
+                reader->execute(QStringLiteral("COMMIT;"));
+            } catch (const std::exception&) {
+                // Nothing was written: the snapshot ends with the connection at worst.
+            }
+        }
     });
-    appendMatching(db, picked, needle, texts, found);
+    qsizetype reported = 0;
+    scanMatching(
+        db, needle, start,
+        [&](TimeEntry&& entry) {
+            found.append(std::move(entry));
+            return found.size() < limit;
+        },
+        [&] {
+            if (progress && found.size() > reported) {
+                reported = found.size();
+                progress(found);
+            }
+        });
     return found;
 }
 

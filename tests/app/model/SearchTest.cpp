@@ -191,6 +191,55 @@ TEST_F(SearchTest, ASearchGivesAtMostFiveThousandAndOlderMatchesCountsNoFurther)
     EXPECT_FALSE(run(model->hasOlderMatches()));
 }
 
+TEST_F(SearchTest, AShortSearchShowsItsFirstMatchesWhileItWalksOnOrSaysWhyItStopped) {
+    struct Case {
+        const char* name;
+        bool fails;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"walks on", false, {uuid(1), uuid(3000)}},
+        {"a read fails", true, {}},
+    };
+    // The newest session and the oldest of 3,000 hold the needle, more than one block apart.
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 3000; ++n)
+        sessions << work(n, n / 10.0,
+                         n == 1 || n == 3000 ? QStringLiteral("facade") : QStringLiteral("roof"));
+    model->store()->saveAll(sessions);
+    model->setSearchRange(SearchRange::all);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSearchQuery(QString());
+        searchSettles();
+
+        // The walk is held on its worker as it reads its second block, until released.
+        auto gate = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        const bool fails = c.fails;
+        model->store()->setStatementHook([gate, held, fails](const QString& sql) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread() ||
+                !sql.contains(QLatin1String("started_at <= ?3")) || held->exchange(true))
+                return;
+            gate->acquire();
+            if (fails)
+                throw SQLiteDatabase::Error(QStringLiteral("disk I/O error"));
+        });
+        model->setSearchQuery(QStringLiteral("fa"));
+        time->advance(AppModel::searchPauseSeconds);
+        ASSERT_TRUE(settle([&] { return held->load() && !model->searchResults().isEmpty(); }));
+        EXPECT_EQ(ids(model->searchResults()), QStringList{uuid(1)});
+        EXPECT_TRUE(model->isSearching());
+
+        gate->release();
+        ASSERT_TRUE(settle([&] { return !model->isSearching(); }));
+        model->store()->setStatementHook({});
+        EXPECT_EQ(ids(model->searchResults()), c.shown);
+        // A search that could not read the books says so instead of showing what it had.
+        EXPECT_EQ(model->searchError().has_value(), c.fails);
+    }
+}
+
 // --- What the search screen derives from the results ---
 
 class SearchTotalsTest : public SearchTest {

@@ -6,7 +6,6 @@
 #include "model/SearchRange.h"
 #include "store/EntryStore.h"
 #include "store/SearchIndex.h"
-#include "store/SessionTextCache.h"
 #include "support/Calendar.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -26,24 +26,21 @@ namespace {
 
 constexpr Instant kIndexNow = 1'800'000'000;
 
-// Searched the old way: every session's folded texts held in memory and scanned newest
-// first, each hit checked by the session's own rule.
+// Searched without the index: every live session newest first, equal starts in rowid order,
+// each tested by the session's own rule.
 QList<TimeEntry> scanned(SQLiteDatabase& db, EntryStore& store, const QString& query,
                          std::optional<Instant> start, int limit) {
-    SessionTextCache cache(db);
     const Search::Needle needle(query);
     QList<TimeEntry> found;
-    cache.forEachMatch(needle, start, [&](std::int64_t rowid) {
-        const QString id =
-            db.query<QString>(QStringLiteral("SELECT id FROM entries WHERE rowid "
-                                             "= ?1;"),
-                              {rowid}, [](const SQLiteDatabase::Row& r) { return r.text(0); })
-                .value(0);
-        const std::optional<TimeEntry> entry = store.entry(id);
-        if (entry && entry->matches(needle))
-            found.append(*entry);
-        return found.size() < limit;
-    });
+    db.forEachRow(QStringLiteral("SELECT id FROM entries WHERE deleted_at IS NULL AND started_at "
+                                 ">= ?1 ORDER BY started_at DESC, rowid;"),
+                  {start.value_or(-std::numeric_limits<double>::infinity())},
+                  [&](const SQLiteDatabase::Row& row) {
+                      const std::optional<TimeEntry> entry = store.entry(row.text(0));
+                      if (entry && entry->matches(needle))
+                          found.append(*entry);
+                      return found.size() < limit;
+                  });
     return found;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -96,7 +98,58 @@ TEST(EntryStoreSearchRead, AShortNeedleOverARangeReadsOnlyTheRangeUntilTheTextsA
             EXPECT_TRUE(sql.contains(QLatin1String("started_at >="))) << sql.toStdString();
     }
 
-    // Once a search over everything holds the texts, the range finds the same through them.
+    // A search over everything first changes nothing for the range.
     (void)store->search(needle, SearchRange::all, kReadNow, 1);
     EXPECT_EQ(store->search(needle, range, kReadNow, 5000), expected);
+}
+
+TEST(EntryStoreSearchRead, AShortNeedleOverEverythingWalksOnlyTheBlocksItsLimitNeeds) {
+    // Books of a file, searched on a connection of their own: 5,000 sessions whose starts come
+    // seven to a second, written by SQLite out of start order, so runs of equal starts lie
+    // across the blocks the walk reads; every third holds the needle, and the oldest one too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    {
+        SQLiteDatabase db(path);
+        db.run(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+            "INSERT INTO entries (id, machine_name, started_at, ended_at, project_serial, "
+            "project_name, note, created_at, updated_at) SELECT 'id-' || i, 'Studio Mac', "
+            "1000.0 * ((i * 7919 % 5000) / 7), 1000.0 * ((i * 7919 % 5000) / 7) + 600, 'P-1', "
+            "'Dock', CASE WHEN i % 3 = 0 OR i * 7919 % 5000 = 0 THEN 'Harbour' ELSE '' END, i, i "
+            "FROM n;"));
+    }
+    QList<TimeEntry> expected;
+    {
+        SQLiteDatabase db(path);
+        db.forEachRow(QStringLiteral("SELECT id FROM entries WHERE note != '' ORDER BY "
+                                     "started_at DESC, rowid;"),
+                      {}, [&](const SQLiteDatabase::Row& row) {
+                          expected.append(store.entry(row.text(0)).value());
+                          return true;
+                      });
+    }
+    ASSERT_EQ(expected.size(), 1666 + 1);
+
+    QStringList walks;
+    store.setStatementHook([&](const QString& sql) {
+        if (sql.contains(QLatin1String("FROM entries")))
+            walks.append(sql);
+    });
+    // Each block of 2,048 rows holds some 680 matches.
+    const struct {
+        int limit;
+        qsizetype blocks;
+    } walked[] = {{1, 1}, {5, 1}, {700, 2}, {1400, 3}, {1667, 3}, {5000, 3}};
+    for (const auto [limit, blocks] : walked) {
+        SCOPED_TRACE(limit);
+        walks.clear();
+        EXPECT_EQ(store.search(QStringLiteral("ha"), SearchRange::all, kReadNow, limit),
+                  expected.mid(0, limit));
+        // No read takes in every session at once, and a limit filled early stops the walk.
+        for (const QString& sql : walks)
+            EXPECT_TRUE(sql.contains(QLatin1String("LIMIT"))) << sql.toStdString();
+        EXPECT_EQ(walks.size(), blocks);
+    }
 }
