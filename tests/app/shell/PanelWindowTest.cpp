@@ -1,5 +1,6 @@
 #include "app/PanelWindow.h"
 
+#include "Fixtures.h"
 #include "app/views/components/Motion.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
@@ -95,27 +96,28 @@ private:
     std::vector<QWidget*> m_parts;
 };
 
+// The real popup on one computer's model, shown under the screen's top edge.
+class PanelWindowFold : public testing::ModelTest {
+protected:
+    void SetUp() override { run(model->bootstrap()); }
+
+    static bool showUnderTheTopEdge(PanelWindow& window) {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        window.showAt(QPoint(screen.center().x(), screen.top() + 4));
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
 // The popup grows while the details card folds open. Its layouts catch up one level at a time,
 // and the desktop may ask for a frame between any two of them: no frame shows the clock cut or
 // the title lifted.
-TEST(PanelWindowTest, NoFrameOfAFoldDrawsTheHeaderElsewhere) {
-    using namespace vok::testing;
-    EarlierJobsEnded earlier;
-    auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-    run(model->bootstrap());
-    const Project harbour{.serial = QStringLiteral("P26014"),
-                          .name = QStringLiteral("Facade"),
-                          .clientName = QStringLiteral("Harbour Lofts")};
-    addProjects(*model, {harbour});
+TEST_F(PanelWindowFold, NoFrameOfAFoldDrawsTheHeaderElsewhere) {
+    addProjects(*model, {testing::kFacade});
     model->setPendingNote(QStringLiteral("North side\nwindows and doors"));
-    run(model->start(harbour));
+    run(model->start(testing::kFacade));
     TrackerPopover* panel = assemblePanel(*model);
     PanelWindow window(panel);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    window.showAt(QPoint(screen.center().x(), screen.top() + 4));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showUnderTheTopEdge(window));
     VirtualTime::drain();
     for (int pass = 0; pass < 10; ++pass)
         QCoreApplication::processEvents();
@@ -162,13 +164,7 @@ TEST(PanelWindowTest, NoFrameOfAFoldDrawsTheHeaderElsewhere) {
 
 // On a screen too short for the whole list, the connection explanation's fold takes its room
 // from the list alone, a little more at each frame: the panel keeps its height.
-TEST(PanelWindowTest, AFoldOnAFullHeightPanelTakesItsRoomFromTheList) {
-    using namespace vok::testing;
-    EarlierJobsEnded earlier;
-    auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-    run(model->bootstrap());
+TEST_F(PanelWindowFold, AFoldOnAFullHeightPanelTakesItsRoomFromTheList) {
     QList<Project> projects;
     for (int i = 0; i < 12; ++i)
         projects.append({.serial = QStringLiteral("2024-%1").arg(100 + i),
@@ -177,9 +173,7 @@ TEST(PanelWindowTest, AFoldOnAFullHeightPanelTakesItsRoomFromTheList) {
     model->setProjectFilter(QStringLiteral("Project"));
     TrackerPopover* panel = assemblePanel(*model);
     PanelWindow window(panel);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    window.showAt(QPoint(screen.center().x(), screen.top() + 4));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showUnderTheTopEdge(window));
     VirtualTime::drain();
     const auto settleAll = [] {
         for (int pass = 0; pass < 10; ++pass)
