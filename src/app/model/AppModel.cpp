@@ -118,13 +118,15 @@ QCoro::Task<> AppModel::bootstrap() {
         co_return;
     QPointer<AppModel> self(this);
     AdministrationRegistry::saveAdministrations(m_administrations, *m_defaults);
+    // The running session first: the tray item may reach the bar while the task list and the
+    // history are read, and it must show the clock from its first appearance.
+    m_tracker->reload();
     co_await reloadTaskList();
     if (!self)
         co_return;
     co_await refreshHistory();
     if (!self)
         co_return;
-    m_tracker->reload();
     startSharing();
     startAutoUpload();
     watchForShare();
