@@ -60,6 +60,7 @@ public:
     HistoryDayList* list() const { return view->dayList(); }
     HistoryDayListModel* rows() const { return list()->listModel(); }
     QModelIndex card(int i) const { return rows()->indexOfCard(i); }
+    QModelIndex focusMondayOfAWeekWithTwoDays();
 
     // The list's accessible children as a screen reader gets them: "name | description".
     std::vector<std::string> spoken() const {
@@ -130,8 +131,8 @@ TEST_F(HistoryDayListTest, EachDayCardAndSessionIsAnAccessibleChildWithItsName) 
     }
 }
 
-// The day's "open on its own" button has a keyboard road: the Menu key on the day's row.
-TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
+// A week in the list with sessions on Monday and Wednesday, Monday's row current and focused.
+QModelIndex HistoryDayListTest::focusMondayOfAWeekWithTwoDays() {
     saveSession(*model, kFacade, inMarch(4, 7), 3600);
     saveSession(*model, kKiosk, inMarch(2, 9), 1800);
     model->setHistoryLayout(HistoryLayout::list);
@@ -139,6 +140,12 @@ TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
     const QModelIndex monday = rows()->indexOfDay(1);
     list()->setFocus();
     list()->setCurrentIndex(monday);
+    return monday;
+}
+
+// The day's "open on its own" button has a keyboard road: the Menu key on the day's row.
+TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
+    focusMondayOfAWeekWithTwoDays();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), list()->mapToGlobal(QPoint()));
     QApplication::sendEvent(list(), &menuKey);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -155,13 +162,7 @@ TEST_F(HistoryDayListTest, TheMenuKeyOnADayOpensThatDayOnItsOwn) {
 // A screen reader offers each day's "open on its own" as an action of the day's row; cards
 // and sessions have none, and the rows say where they are drawn and which one has the focus.
 TEST_F(HistoryDayListTest, AScreenReaderOpensADayOnItsOwnThroughItsAction) {
-    saveSession(*model, kFacade, inMarch(4, 7), 3600);
-    saveSession(*model, kKiosk, inMarch(2, 9), 1800);
-    model->setHistoryLayout(HistoryLayout::list);
-    open(HistoryScope::week);
-    const QModelIndex monday = rows()->indexOfDay(1);
-    list()->setFocus();
-    list()->setCurrentIndex(monday);
+    const QModelIndex monday = focusMondayOfAWeekWithTwoDays();
     QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(list());
     ASSERT_NE(tree, nullptr);
     QList<QStringList> actions;
