@@ -300,11 +300,13 @@ bool SearchIndex::buildStep(SQLiteDatabase& db, int rows) {
                       end = std::min(row.integer(0), kRowidBound);
                       return false;
                   });
+    // The rowids a key holds are bounded by the parameters alone: a bound written in the SQL
+    // beside them would be the one SQLite seeks by, and each step would walk every row.
     db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
                kIndexed.arg(QStringLiteral("entries")) +
-               QStringLiteral(" FROM entries WHERE rowid >= ?1 AND rowid < ?2 AND ") +
-               kWhenIndexed.arg(QStringLiteral("entries")) + QStringLiteral(";"),
-           {*next, end});
+               QStringLiteral(" FROM entries WHERE rowid >= ?1 AND rowid < ?2 AND deleted_at IS "
+                              "NULL;"),
+           {std::max<std::int64_t>(*next, 0), end});
     // What changed in these rows before is read as it is now.
     db.run(QStringLiteral("DELETE FROM entry_search_changes WHERE row >= ?1 AND row < ?2;"),
            {*next, end});
