@@ -377,55 +377,37 @@ BENCHMARK(BM_IndexBuildInBackground)
 // The build the background does after that open, at its own pace (steps of about 20 ms, each
 // followed by a pause as long), while a session is saved every 50 ms, far more often than a
 // tracker's pauses and resumes would: how long each save took (the longest is the most a
-// write waited for a step), the longest step that adds sessions and the longest that merges
-// the index's runs (from its BEGIN to its commit's end, a wait for a save included), the time
-// between the starts of two steps (a step and its pause), the build till every session is in
-// and till the index is merged whole.
+// write waited for a step), the time between the starts of two steps (a step and its pause),
+// and the whole build.
 void BM_SaveDuringIndexBuild(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     std::vector<double> saves;
     double longestGap = 0;
-    double longestAdd = 0;
-    double longestMerge = 0;
     double build = 0;
-    double merged = 0;
     int steps = 0;
-    int merges = 0;
     for (auto _ : state) {
         state.PauseTiming();
         books.unindex();
         { EntryStore migrated(books.path, EntryStore::IndexBuild::onRequest); }
         saves.clear();
-        longestGap = longestAdd = longestMerge = 0;
-        steps = merges = 0;
+        longestGap = 0;
+        steps = 0;
         state.ResumeTiming();
         QElapsedTimer whole;
         whole.start();
         auto store = std::make_unique<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
         const auto mainThread = std::this_thread::get_id();
         std::optional<std::chrono::steady_clock::time_point> lastStep;
-        bool merge = false;
         store->setStatementHook([&](const QString& sql) {
-            if (std::this_thread::get_id() == mainThread)
+            if (std::this_thread::get_id() == mainThread ||
+                !sql.startsWith(QLatin1String("BEGIN IMMEDIATE")))
                 return;
             const auto now = std::chrono::steady_clock::now();
-            const auto since = [&] {
-                return std::chrono::duration<double, std::milli>(now - *lastStep).count();
-            };
-            if (sql.contains(QLatin1String("'merge'"))) {
-                merge = true;
-            } else if (sql.startsWith(QLatin1String("PRAGMA wal_checkpoint")) && lastStep) {
-                // The step's transaction has been committed: the most a write waited.
-                double& longest = merge ? longestMerge : longestAdd;
-                longest = std::max(longest, since());
-                merges += merge;
-            } else if (sql.startsWith(QLatin1String("BEGIN IMMEDIATE"))) {
-                if (lastStep)
-                    longestGap = std::max(longestGap, since());
-                lastStep = now;
-                merge = false;
-                ++steps;
-            }
+            if (lastStep)
+                longestGap = std::max(
+                    longestGap, std::chrono::duration<double, std::milli>(now - *lastStep).count());
+            lastStep = now;
+            ++steps;
         });
         store->startSearchIndexBuild();
         TimeEntry session{.id = QStringLiteral("5E55C0DE-0000-4000-8000-000000000001"),
@@ -437,7 +419,6 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
                           .task = QStringLiteral("Design"),
                           .createdAt = kNow - 3600,
                           .updatedAt = kNow - 3600};
-        // Till every session is in; the merges that follow run on after the figure.
         while (!store->isSearchIndexReady()) {
             session.note = QString::number(saves.size());
             QElapsedTimer save;
@@ -447,14 +428,6 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         build = double(whole.nsecsElapsed()) / 1e9;
-        while (store->isBuildingSearchIndex()) {
-            QElapsedTimer save;
-            save.start();
-            store->save(session);
-            saves.push_back(double(save.nsecsElapsed()) / 1e6);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        merged = double(whole.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         store->purge(session.id);
         store.reset();
@@ -467,12 +440,8 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
     state.counters["median_save_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     state.counters["longest_save_ms"] = sorted.empty() ? 0 : sorted.back();
     state.counters["steps"] = steps;
-    state.counters["merge_steps"] = merges;
-    state.counters["longest_add_step_ms"] = longestAdd;
-    state.counters["longest_merge_step_ms"] = longestMerge;
     state.counters["longest_step_and_pause_ms"] = longestGap;
     state.counters["build_s"] = build;
-    state.counters["merged_s"] = merged;
 }
 BENCHMARK(BM_SaveDuringIndexBuild)
     ->Arg(100'000)

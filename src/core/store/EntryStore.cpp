@@ -121,16 +121,10 @@ bool EntryStore::isSearchIndexReady() {
     return SearchIndex::isReady(m_database);
 }
 
-bool EntryStore::buildSearchIndexStep(int rows, int pages) {
+bool EntryStore::buildSearchIndexStep(int rows) {
     std::lock_guard lock(m_mutex);
-    const SearchIndex::Steps before = m_requestedSteps;
     bool more = false;
-    try {
-        write([&] { more = SearchIndex::step(m_database, m_requestedSteps, rows, pages); });
-    } catch (...) {
-        m_requestedSteps = before;
-        throw;
-    }
+    write([&] { more = SearchIndex::buildStep(m_database, rows); });
     return more;
 }
 
@@ -139,11 +133,7 @@ void EntryStore::startSearchIndexBuild() {
     const QString path = filePath();
     if (m_indexBuilder.joinable() || path.isEmpty() || !SearchIndex::isBuilding(m_database))
         return;
-    m_indexBuilding = true;
-    m_indexBuilder = std::thread([this, path] {
-        buildSearchIndexInBackground(path);
-        m_indexBuilding = false;
-    });
+    m_indexBuilder = std::thread([this, path] { buildSearchIndexInBackground(path); });
 }
 
 void EntryStore::buildSearchIndexInBackground(const QString& path) {
@@ -161,8 +151,6 @@ void EntryStore::buildSearchIndexInBackground(const QString& path) {
         // and the cursor goes in the same transaction: no step waits for the disk's flush.
         builder.execute(QStringLiteral("PRAGMA synchronous = NORMAL;\nPRAGMA cache_size = -2048;"));
         int rows = kIndexFirstStepRows;
-        int pages = kIndexFirstMergePages;
-        SearchIndex::Steps steps;
         int failures = 0;
         for (bool more = true; more;) {
             {
@@ -170,17 +158,15 @@ void EntryStore::buildSearchIndexInBackground(const QString& path) {
                 std::lock_guard lock(m_mutex);
                 builder.setStatementHook(m_statementHook);
             }
-            const SearchIndex::Steps before = steps;
             // Timed from when the step holds the books, not while it waits for a write.
             std::chrono::steady_clock::time_point begun;
             try {
                 builder.transaction([&] {
                     begun = std::chrono::steady_clock::now();
-                    more = SearchIndex::step(builder, steps, rows, pages);
+                    more = SearchIndex::buildStep(builder, rows);
                 });
                 failures = 0;
             } catch (const SQLiteDatabase::Error&) {
-                steps = before;
                 // The books busy for long (a large import, say): tried again a little later,
                 // but not for ever.
                 if (++failures >= 10)
@@ -194,17 +180,11 @@ void EntryStore::buildSearchIndexInBackground(const QString& path) {
             // The log the steps wrote goes into the file here, off the store's lock, so that
             // no save on the main thread finds it grown past SQLite's bound and copies it.
             builder.execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
-            // As many rows or pages next time as fill the step's time, changing by at most
-            // half or double at once so that one slow step does not throw it off. A merge
-            // that found nothing due says nothing of its pace, and one that ran out of work
-            // early looks faster than it is, so merges grow more slowly.
-            const double ratio = kIndexStepMs / std::max(took.count(), 0.1);
-            if (!before.merging)
-                rows = std::clamp(static_cast<int>(rows * std::clamp(ratio, 0.5, 2.0)),
-                                  kIndexLeastStepRows, kIndexMostStepRows);
-            else if (steps.merging)
-                pages = std::clamp(static_cast<int>(pages * std::clamp(ratio, 0.5, 1.25)),
-                                   kIndexLeastMergePages, kIndexMostMergePages);
+            // As many rows next time as fill the step's time, changing by at most half or
+            // double at once so that one slow step does not throw it off.
+            const double ratio = std::clamp(kIndexStepMs / std::max(took.count(), 0.1), 0.5, 2.0);
+            rows =
+                std::clamp(static_cast<int>(rows * ratio), kIndexLeastStepRows, kIndexMostStepRows);
             // A pause as long as the step: a write waiting on SQLite's lock gets in.
             if (more && pauseClosing(took))
                 return;

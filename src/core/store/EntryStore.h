@@ -1,7 +1,6 @@
 #pragma once
 
 #include "store/SQLiteDatabase.h"
-#include "store/SearchIndex.h"
 #include "support/Error.h"
 #include "support/Instant.h"
 
@@ -82,19 +81,15 @@ public:
 
     // Whether searches go through a complete search index; false while one is built.
     bool isSearchIndexReady();
-    // One step of a search index being built, in a transaction of its own that also records
-    // how far it got, so a build goes on where it stopped, even after a kill: up to `rows`
-    // sessions added, or about `pages` pages of the index merged. Returns whether more steps
-    // remain.
-    bool buildSearchIndexStep(int rows, int pages = 64);
+    // Adds up to `rows` sessions to a search index being built, in one transaction of their
+    // own that also records how far it got, so a build goes on where it stopped, even after a
+    // kill. Returns whether more remain.
+    bool buildSearchIndexStep(int rows);
     // Builds a search index under way on a thread of the store's own, through a connection
     // of its own and without the store's lock, in steps of about 20 ms each with a pause as
     // long after it, so that writes go on meanwhile; it stops when the store closes. Does
     // nothing when no build is under way, one already runs, or the books are in memory.
     void startSearchIndexBuild();
-    // Whether that thread still works: adding sessions, or merging the index once they are
-    // all in (when the index is ready already, only slower to search).
-    bool isBuildingSearchIndex() const { return m_indexBuilding; }
 
     // Brings the schema of a connection up to date; runs on every open. Each step runs once, in
     // one transaction that sets PRAGMA user_version; up-to-date books are only read.
@@ -248,9 +243,6 @@ private:
     std::condition_variable m_closingChanged;
     bool m_closing = false;
     std::thread m_indexBuilder;
-    std::atomic<bool> m_indexBuilding = false;
-    // Where buildSearchIndexStep() stands.
-    SearchIndex::Steps m_requestedSteps;
 };
 
 } // namespace vok

@@ -155,10 +155,6 @@ constexpr int kIndexFirstStepRows = 250;
 constexpr int kIndexLeastStepRows = 25;
 constexpr int kIndexMostStepRows = 20'000;
 constexpr double kIndexStepMs = 20;
-// The same for the pages a merge of the index's runs writes in one step.
-constexpr int kIndexFirstMergePages = 64;
-constexpr int kIndexLeastMergePages = 8;
-constexpr int kIndexMostMergePages = 16'000;
 // Books with at most this many sessions to index get it at once, as they open.
 constexpr std::int64_t kIndexBuiltAtOnce = 5000;
 

@@ -179,13 +179,6 @@ bool hasOwnSchema(SQLiteDatabase& db) {
     return tables == 2 && triggers == 3 && foreign == 0;
 }
 
-// How much merging FTS5 does at each commit; 4 is its own default.
-void setAutomerge(SQLiteDatabase& db, int segments) {
-    db.run(
-        QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES ('automerge', ?1);"),
-        {segments});
-}
-
 // Empties the index and starts a build.
 void reset(SQLiteDatabase& db) {
     SearchIndex::drop(db);
@@ -199,9 +192,6 @@ void reset(SQLiteDatabase& db) {
                               "indexed INTEGER NOT NULL, started_at REAL, project_serial TEXT, "
                               "client_name TEXT, project_name TEXT, note TEXT, "
                               "machine_name TEXT);"));
-    // No merging at each commit while the index is built: one merge of large runs would hold
-    // the books for long. The builder merges in steps of its own instead.
-    setAutomerge(db, 0);
     // A save writes every column: only a change to what is indexed is noted, so a pause or a
     // stop costs the index nothing.
     const QString changed = QStringLiteral(
@@ -316,26 +306,7 @@ bool SearchIndex::buildStep(SQLiteDatabase& db, int rows) {
     }
     db.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2);"), {kBuildingKey, kNextKey});
     setMetaValue(db, kMetaKey, foldVersion());
-    // Later folds are small: merging a little at each of them keeps the runs few.
-    setAutomerge(db, 4);
     return false;
-}
-
-bool SearchIndex::step(SQLiteDatabase& db, Steps& steps, int rows, int pages) {
-    if (steps.merging) {
-        const std::int64_t before = db.totalChanges();
-        // Positive: only a level holding several runs is merged; negative: down to one run.
-        const int bound = std::max(pages, 1);
-        db.run(
-            QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES ('merge', ?1);"),
-            {steps.adding ? bound : -bound});
-        // The command itself counts one change; FTS5 counts more only when it merged.
-        steps.merging = db.totalChanges() - before >= 2;
-    } else {
-        steps.adding = buildStep(db, rows);
-        steps.merging = true;
-    }
-    return steps.adding || steps.merging;
 }
 
 void SearchIndex::build(SQLiteDatabase& db) {

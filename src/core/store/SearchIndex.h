@@ -50,17 +50,6 @@ public:
     // Adds the next `rows` sessions to an index being built, in the caller's transaction;
     // returns whether more remain.
     static bool buildStep(SQLiteDatabase& db, int rows);
-    // Where a build in steps stands between two of them.
-    struct Steps {
-        bool adding = true;
-        bool merging = false;
-    };
-    // One step of a build, in the caller's transaction: the next `rows` sessions, or merging
-    // the index's runs by about `pages` pages written. Merges follow every added step until
-    // none is due, and the last until one run is left, so that no commit merges much at
-    // once. Returns whether more steps remain; on a failed transaction the caller puts
-    // `steps` back as it was.
-    static bool step(SQLiteDatabase& db, Steps& steps, int rows, int pages);
     // Makes the index anew and builds it whole, in the caller's transaction.
     static void build(SQLiteDatabase& db);
     // Whether a search may go through the index: it is complete and every rowid fits in a key.

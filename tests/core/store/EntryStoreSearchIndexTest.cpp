@@ -354,24 +354,17 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
               expected);
     EXPECT_EQ(indexed, 0); // read every session meanwhile
 
-    const auto killedAt = [&](const QString& statement) {
-        store->setStatementHook([statement](const QString& sql) {
-            if (sql.startsWith(statement))
-                throw SQLiteDatabase::Error(QStringLiteral("killed"));
-        });
-    };
     EXPECT_TRUE(store->buildSearchIndexStep(500));
     const QString reached = nextRow();
     EXPECT_GT(reached.toLongLong(), 0);
-    // A step cut short keeps nothing, and a new opening goes on from the last whole step,
-    // be it one that adds sessions or one that merges what they made.
-    for (const QString& statement : {QStringLiteral("INSERT INTO entry_search (entry_search"),
-                                     QStringLiteral("INSERT INTO entry_search (rowid")}) {
-        killedAt(statement);
-        EXPECT_THROW(store->buildSearchIndexStep(500), SQLiteDatabase::Error);
-        reopen();
-        EXPECT_EQ(nextRow(), reached);
-    }
+    // A step cut short keeps nothing, and a new opening goes on from the last whole step.
+    store->setStatementHook([](const QString& sql) {
+        if (sql.startsWith(QStringLiteral("INSERT INTO entry_search (rowid")))
+            throw SQLiteDatabase::Error(QStringLiteral("killed"));
+    });
+    EXPECT_THROW(store->buildSearchIndexStep(500), SQLiteDatabase::Error);
+    reopen();
+    EXPECT_EQ(nextRow(), reached);
 
     // Sessions changed on both sides of the step reached so far are found as they are.
     TimeEntry early = sessions[0];   // low rowid: already indexed
@@ -380,26 +373,9 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
     late.note = QStringLiteral("Lighthouse");
     store->save(early);
     store->save(late);
-    // Once every session is in, the runs the steps made are merged into one, a few pages at
-    // a time; one of those cut short too.
-    bool cut = false;
-    while (store->buildSearchIndexStep(2000, 8)) {
-        if (store->isSearchIndexReady() && !cut) {
-            killedAt(QStringLiteral("INSERT INTO entry_search (entry_search"));
-            EXPECT_THROW(store->buildSearchIndexStep(2000, 8), SQLiteDatabase::Error);
-            cut = true;
-            reopen();
-        }
+    while (store->buildSearchIndexStep(2000)) {
     }
-    EXPECT_TRUE(cut);
     EXPECT_TRUE(store->isSearchIndexReady());
-    // Nothing is left to merge, and the index holds together.
-    const std::int64_t changes = db.totalChanges();
-    db.execute(QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES "
-                              "('merge', -100000);"));
-    EXPECT_LT(db.totalChanges() - changes, 2);
-    db.execute(QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES "
-                              "('integrity-check', 0);"));
     expected = scanned(db, *store, QStringLiteral("lighthouse"), {}, 5000);
     ASSERT_EQ(expected.size(), 859);
     indexed = 0;
