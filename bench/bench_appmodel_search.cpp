@@ -374,15 +374,14 @@ BENCHMARK(BM_IndexBuildInBackground)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The build the background does after that open, at its own pace (steps of about 20 ms, each
+// The build the background does after that open, at its own pace (steps of about 10 ms, each
 // followed by a pause as long), while a session is saved every 50 ms, far more often than a
 // tracker's pauses and resumes would: how long each save took (the longest is the most a
-// write waited for a step), the time between the starts of two steps (a step and its pause),
-// and the whole build.
+// write waited for a step), how long the longest step held the books, and the whole build.
 void BM_SaveDuringIndexBuild(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
     std::vector<double> saves;
-    double longestGap = 0;
+    double longestStep = 0;
     double build = 0;
     int steps = 0;
     for (auto _ : state) {
@@ -390,24 +389,29 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
         books.unindex();
         { EntryStore migrated(books.path, EntryStore::IndexBuild::onRequest); }
         saves.clear();
-        longestGap = 0;
+        longestStep = 0;
         steps = 0;
         state.ResumeTiming();
         QElapsedTimer whole;
         whole.start();
         auto store = std::make_unique<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
         const auto mainThread = std::this_thread::get_id();
-        std::optional<std::chrono::steady_clock::time_point> lastStep;
+        // How long each step holds the books: from its BEGIN to the checkpoint after its
+        // COMMIT.
+        std::optional<std::chrono::steady_clock::time_point> stepBegun;
         store->setStatementHook([&](const QString& sql) {
-            if (std::this_thread::get_id() == mainThread ||
-                !sql.startsWith(QLatin1String("BEGIN IMMEDIATE")))
+            if (std::this_thread::get_id() == mainThread)
                 return;
             const auto now = std::chrono::steady_clock::now();
-            if (lastStep)
-                longestGap = std::max(
-                    longestGap, std::chrono::duration<double, std::milli>(now - *lastStep).count());
-            lastStep = now;
-            ++steps;
+            if (sql.startsWith(QLatin1String("BEGIN IMMEDIATE"))) {
+                stepBegun = now;
+                ++steps;
+            } else if (stepBegun && sql.startsWith(QLatin1String("PRAGMA wal_checkpoint"))) {
+                longestStep =
+                    std::max(longestStep,
+                             std::chrono::duration<double, std::milli>(now - *stepBegun).count());
+                stepBegun.reset();
+            }
         });
         store->startSearchIndexBuild();
         TimeEntry session{.id = QStringLiteral("5E55C0DE-0000-4000-8000-000000000001"),
@@ -440,7 +444,7 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
     state.counters["median_save_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     state.counters["longest_save_ms"] = sorted.empty() ? 0 : sorted.back();
     state.counters["steps"] = steps;
-    state.counters["longest_step_and_pause_ms"] = longestGap;
+    state.counters["longest_step_ms"] = longestStep;
     state.counters["build_s"] = build;
 }
 BENCHMARK(BM_SaveDuringIndexBuild)

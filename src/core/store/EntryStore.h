@@ -86,7 +86,7 @@ public:
     // kill. Returns whether more remain.
     bool buildSearchIndexStep(int rows);
     // Builds a search index under way on a thread of the store's own, through a connection
-    // of its own and without the store's lock, in steps of about 20 ms each with a pause as
+    // of its own and without the store's lock, in steps of about 10 ms each with a pause as
     // long after it, so that writes go on meanwhile; it stops when the store closes. Does
     // nothing when no build is under way, one already runs, or the books are in memory.
     void startSearchIndexBuild();

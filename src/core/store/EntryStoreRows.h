@@ -150,11 +150,13 @@ inline bool anyRow(SQLiteDatabase& db, const QString& sql) {
 }
 
 // Sessions the first step of a background index build adds; later steps take as many as
-// fill about kIndexStepMs, within the bounds. A write waits at most for one step.
+// fill about kIndexStepMs, within the bounds. A write waits at most for one step, and now and
+// then a step also takes on FTS5's merging of earlier runs, which runs to a few times its
+// length: short steps keep that short too.
 constexpr int kIndexFirstStepRows = 250;
 constexpr int kIndexLeastStepRows = 25;
 constexpr int kIndexMostStepRows = 20'000;
-constexpr double kIndexStepMs = 20;
+constexpr double kIndexStepMs = 10;
 // Books with at most this many sessions to index get it at once, as they open.
 constexpr std::int64_t kIndexBuiltAtOnce = 5000;
 

@@ -384,6 +384,59 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
     EXPECT_EQ(indexed, 1);
 }
 
+// Many small steps, each followed by saves that change what the index holds, make many runs
+// for FTS5 to merge while its entries are taken out and put back: the index stays whole and
+// answers as the scan does.
+TEST_F(SearchIndexFixture, AnIndexBuiltInSmallStepsAmongSavesStaysWhole) {
+    const QString words[] = {QStringLiteral("facade"), QStringLiteral("meeting"),
+                             QStringLiteral("review"), QStringLiteral("drawing"),
+                             QStringLiteral("permit"), QStringLiteral("kitchen"),
+                             QStringLiteral("garden"), QStringLiteral("office")};
+    std::mt19937 random(11);
+    const auto note = [&] {
+        QStringList picked;
+        for (int n = 1 + int(random() % 5); n > 0; --n)
+            picked.append(words[random() % std::size(words)]);
+        return picked.join(u' ');
+    };
+    // More sessions than an opening indexes at once.
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 5200; ++n) {
+        // Starts out of rowid order, as sessions entered later for earlier days are.
+        const Instant start = kIndexNow - 3600.0 * double(random() % 20000);
+        TimeEntry e = session(n, start, start + 600);
+        e.note = note();
+        sessions.append(e);
+    }
+    store->saveAll(sessions);
+    store.reset();
+    db.execute(QStringLiteral("UPDATE meta SET value = 'older' WHERE key = 'search_index';"));
+    store = std::make_unique<EntryStore>(path, EntryStore::IndexBuild::onRequest);
+    ASSERT_FALSE(store->isSearchIndexReady());
+
+    const auto changeSome = [&] {
+        for (int i = 0; i < 2; ++i) {
+            TimeEntry& e = sessions[qsizetype(random() % sessions.size())];
+            e.note = note();
+            store->save(e);
+        }
+    };
+    while (store->buildSearchIndexStep(20))
+        changeSome();
+    for (int i = 0; i < 100; ++i)
+        changeSome();
+
+    EXPECT_NO_THROW(db.execute(QStringLiteral(
+        "INSERT INTO entry_search (entry_search, rank) VALUES ('integrity-check', 0);")));
+    for (const QString& needle :
+         {QStringLiteral("facade"), QStringLiteral("review permit"), QStringLiteral("kit")}) {
+        const QList<TimeEntry> expected = scanned(db, *store, needle, {}, 5000);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(store->search(needle, SearchRange::all, kIndexNow, 5000), expected)
+            << needle.toStdString();
+    }
+}
+
 TEST_F(SearchIndexFixture, TextsHoldingANulAreFoundWholeThroughTheIndex) {
     const QChar nul(u'\0');
     struct Case {
