@@ -22,6 +22,8 @@
 namespace vok {
 namespace {
 
+using namespace vok::testing;
+
 TEST(PanelWindowTest, PlacementStaysOnTheFreeAreaNearTheTray) {
     const QRect screen(0, 32, 1280, 768); // a top bar of 32 pixels
     const QRect bottomBar(0, 0, 1280, 760);
