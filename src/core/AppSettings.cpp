@@ -211,10 +211,14 @@ IdleRule AppSettings::idleRule() const {
 }
 
 std::optional<QString> AppSettings::sharedFolder() const {
-    const QString path = trimmedBlanks(m_sharedFolderPath);
-    if (path.isEmpty())
+    return sharedFolder(m_sharedFolderPath);
+}
+
+std::optional<QString> AppSettings::sharedFolder(const QString& path) {
+    const QString trimmed = trimmedBlanks(path);
+    if (trimmed.isEmpty())
         return std::nullopt;
-    return path;
+    return trimmed;
 }
 
 QStringList AppSettings::suggestedMachineNames() {

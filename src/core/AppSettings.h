@@ -72,6 +72,8 @@ public:
     // The studio folder: the path trimmed of blanks (line breaks stay); absent when nothing is
     // left.
     std::optional<QString> sharedFolder() const;
+    // The same rule over a path not stored yet.
+    static std::optional<QString> sharedFolder(const QString& path);
 
     // The computer's name, the user's full name and login name: trimmed of blanks, no empties,
     // no repeats.

@@ -158,12 +158,14 @@ void AppModel::rememberFolderIdentity(const std::optional<StudioFolderIdentity>&
 }
 
 void AppModel::chooseStudioFolder(const QString& path) {
+    // Chosen here and now, so an empty folder is meant to become the studio. Confirmed before
+    // the path is stored: whatever a change of the path starts (the loop, a hand-in) checks
+    // the folder with the choice already counted.
+    m_confirmedStudioFolder = AppSettings::sharedFolder(path);
     m_settings->setSharedFolderIdentity(QString());
     m_settings->setSharedVolumeAddress(QString());
     m_settings->setSharedFolderPath(path);
     m_settings->setSharedSyncEnabled(true);
-    // Chosen here and now, so an empty folder is meant to become the studio.
-    m_confirmedStudioFolder = m_settings->sharedFolder();
     // What was found in the old folder says nothing of the new one.
     setShareSummary(std::nullopt);
     setShareError(std::nullopt);

@@ -267,6 +267,40 @@ TEST_F(StudioSettingsTest, AnEmptyLocalFolderIsOfferedForConfirmationAndTakenOnl
     EXPECT_EQ(model->connection().kind, Connection::Kind::shareReachable);
 }
 
+TEST_F(StudioSettingsTest, AnEmptyLocalFolderChosenOnThePageIsTakenByEveryPass) {
+    // The choice is the confirmation: the loop the change of folder restarts, the page's own
+    // pass, a hand-in and a wake's catch-up all write there, and nothing says it is not there.
+    openStudio(std::nullopt, false);
+    model->setSystemDriveTest([](const QString&) { return true; });
+    auto page = showPage();
+    QWidget* confirmRow = child(*page, "confirmFolder");
+    computer.dialogs->answers.push_back(studioFolder.path());
+    child<QPushButton>(*page, "chooseButton")->click();
+    ASSERT_TRUE(settle([&] { return !model->isSharing() && model->shareSummary(); }));
+    const auto taken = [&](const char* pass) {
+        SCOPED_TRACE(pass);
+        VirtualTime::drain();
+        EXPECT_EQ(model->shareError(), std::nullopt);
+        EXPECT_FALSE(model->studioFolderAwaitsConfirmation());
+        EXPECT_EQ(model->connection().kind, Connection::Kind::shareReachable);
+        EXPECT_FALSE(confirmRow->isVisible());
+        EXPECT_EQ(networkStatusText(*page),
+                  QStringLiteral("Reachable \u00B7 no other computers yet"));
+        EXPECT_TRUE(QDir(SharedFolderSync::container(studioFolder.path())).exists());
+    };
+    taken("the passes the choice started");
+    run(model->shareNow(true, false));
+    taken("a later pass");
+    run(model->autoUploadNow());
+    EXPECT_EQ(model->autoUploadError(), std::nullopt);
+    taken("a hand-in");
+    time->advance(3600);
+    model->watchForShare();
+    Q_EMIT computer.workspace->didWake();
+    ASSERT_TRUE(settle([&] { return !model->isSharing(); }));
+    taken("a wake's catch-up");
+}
+
 TEST_F(StudioSettingsTest, AFolderAnotherAdministrationUsesIsRefused) {
     const QString theirs = studioFolder.filePath(QStringLiteral("Tamwick"));
     setFolder(QStringLiteral("tamwick"), theirs, true);
