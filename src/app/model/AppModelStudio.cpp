@@ -83,6 +83,13 @@ QCoro::Task<> AppModel::shareNow(bool quiet, bool force) {
         setIsSharing(false);
         co_return;
     }
+    if (m_settings->sharedFolder() != folder) {
+        // Another folder was chosen while this pass looked at the old one: what it found
+        // says nothing of the new one, which gets a pass of its own.
+        setIsSharing(false);
+        co_await shareNow(quiet, force);
+        co_return;
+    }
     if (failure) {
         m_shareUnconfirmed = unconfirmed;
         setShareError(*failure);

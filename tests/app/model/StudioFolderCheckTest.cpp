@@ -322,6 +322,27 @@ TEST_F(StudioFolderCheckTest, NoConnectionIsClaimedUntilTheOpenBooksFirstPassAns
     EXPECT_EQ(model->connection(), Connection::reachable(0));
 }
 
+// A pass still looking at the old folder when another is chosen tells nothing of the new
+// one: its failure is not shown, and the new folder gets its own pass.
+TEST_F(StudioFolderCheckTest, APassOverTheOldFolderSaysNothingOfTheNewOne) {
+    makeMember(root.filePath(QStringLiteral("gone")));
+    std::optional<HeldQueue> slow;
+    slow.emplace(*model, root.filePath(QStringLiteral("gone")));
+    auto passing = model->shareNow(true, false);
+    ASSERT_TRUE(model->isSharing());
+
+    const QString chosen = root.filePath(QStringLiteral("chosen"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    model->setSystemDriveTest([](const QString&) { return true; });
+    model->chooseStudioFolder(chosen);
+    slow->release();
+    run(std::move(passing));
+    ASSERT_TRUE(settle([&] { return !model->isSharing(); }));
+    EXPECT_EQ(model->shareError(), std::nullopt);
+    EXPECT_EQ(model->connection().kind, Connection::Kind::shareReachable);
+    EXPECT_TRUE(QDir(chosen + QStringLiteral("/.vok")).exists());
+}
+
 TEST_F(StudioFolderCheckTest, ChoosingAFolderForgetsWhatWasKnownOfTheOldOne) {
     makeMember(mountPoint);
     run(model->shareNow(true, false));
