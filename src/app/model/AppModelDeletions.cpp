@@ -27,11 +27,9 @@ QString countedDeletions(qsizetype n, const QString& verb) {
 // unless `mayRun`: a restore days later must not count the days in between, nor leave two
 // sessions open.
 void bringBack(EntryStore& store, const QString& id, bool mayRun) {
-    std::optional<TimeEntry> stored = store.storedEntry(id);
+    const std::optional<TimeEntry> stored = store.storedEntry(id);
     if (stored && stored->isOpen() && stored->deletedAt && !mayRun) {
-        stored->stop(*stored->deletedAt);
-        stored->deletedAt.reset();
-        store.save(*stored);
+        store.save(stored->restored());
         return;
     }
     store.restore(id);
@@ -167,7 +165,7 @@ QCoro::Task<DeletedBin> AppModel::deletedBin(int limit) {
         DeletedBin bin;
         try {
             bin.listed = store->deletedEntries(limit);
-            const EntryStore::DeletedTally rest = store->deletedTally(limit, Clock::now());
+            const EntryStore::DeletedTally rest = store->deletedTally(limit);
             bin.count = bin.listed.size() + rest.count;
             bin.unlistedTotal = rest.duration;
         } catch (const std::exception&) {

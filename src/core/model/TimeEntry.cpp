@@ -57,6 +57,14 @@ void TimeEntry::stop(Instant at) {
     }
 }
 
+TimeEntry TimeEntry::restored() const {
+    TimeEntry copy = *this;
+    if (copy.isOpen() && copy.deletedAt)
+        copy.stop(*copy.deletedAt);
+    copy.deletedAt.reset();
+    return copy;
+}
+
 TimeEntry TimeEntry::moved(const Project& target) const {
     TimeEntry copy = *this;
     copy.projectSerial = target.serial;

@@ -58,6 +58,11 @@ struct TimeEntry {
     void resume(Instant at);
     void stop(Instant at);
 
+    // The session as a restore from the deleted ones brings it back: one deleted while open
+    // ends where it was deleted, so its length no longer grows. Its length is the deleted
+    // session's length wherever that is shown.
+    TimeEntry restored() const;
+
     // A copy on the given project (no longer internal), updatedAt the current time.
     TimeEntry moved(const Project& project) const;
 

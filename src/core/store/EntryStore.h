@@ -116,14 +116,15 @@ public:
     // order they were stored.
     QList<TimeEntry> deletedEntries(int limit);
     // The deleted sessions that follow the first `skipped` of that list: how many there are
-    // and how long they ran up to `now`, pauses excluded, without reading the sessions.
+    // and how long they are as a restore brings them back (TimeEntry::restored: one deleted
+    // while open ends where it was deleted), pauses excluded, without reading the sessions.
     struct DeletedTally {
         std::int64_t count = 0;
         double duration = 0;
 
         bool operator==(const DeletedTally&) const = default;
     };
-    DeletedTally deletedTally(int skipped, Instant now);
+    DeletedTally deletedTally(int skipped);
     void purgeDeleted(Instant olderThan);
 
     std::optional<TimeEntry> entry(const QString& id);

@@ -170,19 +170,23 @@ QList<TimeEntry> EntryStore::deletedEntries(int limit) {
                         {limit});
 }
 
-EntryStore::DeletedTally EntryStore::deletedTally(int skipped, Instant now) {
+EntryStore::DeletedTally EntryStore::deletedTally(int skipped) {
     std::lock_guard lock(m_mutex);
-    // TimeEntry::duration, term for term and in the list's order, so the sum comes out as
-    // adding up the read sessions would.
+    // TimeEntry::restored() and then TimeEntry::duration, term for term and in the list's
+    // order, so the sum comes out as adding up the read sessions would: an open session ends
+    // where its pause began, else where it was deleted, and keeps no open pause.
     DeletedTally tally;
     m_database.forEachRow(
-        QStringLiteral("SELECT count(*), total(max(0.0, coalesce(ended_at, ?2) - started_at - "
-                       "(paused_seconds + CASE WHEN paused_at IS NULL THEN 0.0 "
-                       "ELSE max(0.0, coalesce(ended_at, ?2) - paused_at) END))) "
-                       "FROM (SELECT started_at, ended_at, paused_at, paused_seconds FROM entries "
-                       "WHERE deleted_at IS NOT NULL ORDER BY deleted_at DESC, rowid ASC "
-                       "LIMIT -1 OFFSET ?1);"),
-        {std::max(skipped, 0), now}, [&](const Row& row) {
+        QStringLiteral("SELECT count(*), total(max(0.0, e - started_at - (paused_seconds + "
+                       "CASE WHEN p IS NULL THEN 0.0 ELSE max(0.0, e - p) END))) "
+                       "FROM (SELECT started_at, paused_seconds, "
+                       "CASE WHEN ended_at IS NOT NULL THEN ended_at "
+                       "WHEN paused_at IS NOT NULL THEN max(paused_at, started_at) "
+                       "ELSE max(deleted_at, started_at) END AS e, "
+                       "CASE WHEN ended_at IS NOT NULL THEN paused_at END AS p "
+                       "FROM entries WHERE deleted_at IS NOT NULL "
+                       "ORDER BY deleted_at DESC, rowid ASC LIMIT -1 OFFSET ?1);"),
+        {std::max(skipped, 0)}, [&](const Row& row) {
             tally.count = row.integer(0);
             tally.duration = row.real(1);
             return false;

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <random>
+
 using namespace vok;
 using namespace vok::testing;
 using ::testing::ElementsAre;
@@ -275,6 +277,66 @@ TEST_F(DeletionsTest, TheBinListsTheLatestDeletionsAndCountsAndTimesTheRest) {
         EXPECT_EQ(listed, newestFirst.first(std::min<qsizetype>(c.limit, 4)));
         EXPECT_EQ(bin.count, 4);
         EXPECT_EQ(bin.unlistedTotal, c.unlistedTotal);
+    }
+}
+
+// Whatever a session was doing when it was deleted, the bin counts it as long as a restore
+// brings it back, now and any time later: a recording discarded while it ran stops there.
+TEST_F(DeletionsTest, EveryDeletedSessionCountsAsLongAsRestoreBringsItBack) {
+    std::mt19937 random(20260304);
+    const auto seconds = [&](int most) {
+        return double(std::uniform_int_distribution<int>(1, most)(random));
+    };
+    for (int step = 0; step < 60; ++step) {
+        Tracker& tracker = *model->tracker();
+        switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+        case 0:
+            if (!tracker.isTracking())
+                tracker.start(harbour(), {}, {});
+            break;
+        case 1:
+            if (tracker.isRunning())
+                tracker.pause(time->now());
+            else if (tracker.isPaused())
+                tracker.resume();
+            break;
+        case 2:
+            tracker.discardRunning();
+            break;
+        case 3:
+            if (tracker.isTracking()) {
+                const TimeEntry current = *tracker.current();
+                tracker.stop();
+                run(model->deleteEntries({current}));
+            }
+            break;
+        default:
+            break;
+        }
+        time->advance(seconds(5000));
+    }
+    const QList<TimeEntry> all = model->store()->deletedEntries(1000);
+    ASSERT_GE(all.size(), 5);
+
+    // What the bin counts past each page, now and a day later.
+    const std::vector<int> pages{0, 1, 3, int(all.size()) - 1};
+    const auto unlisted = [&] {
+        std::vector<double> totals;
+        for (const int page : pages)
+            totals.push_back(run(model->deletedBin(page)).unlistedTotal);
+        return totals;
+    };
+    const std::vector<double> counted = unlisted();
+    time->advance(86400);
+    EXPECT_EQ(unlisted(), counted);
+
+    // What Restore brings back of each, in the bin's order.
+    run(model->restore(all));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        double restored = 0;
+        for (qsizetype at = pages[i]; at < all.size(); ++at)
+            restored += model->store()->entry(all[at].id)->duration(time->now());
+        EXPECT_DOUBLE_EQ(counted[i], restored) << "past " << pages[i];
     }
 }
 

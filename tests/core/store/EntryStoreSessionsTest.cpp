@@ -177,6 +177,7 @@ TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemA
         {std::nullopt, kSessionsNow - 1200.75, 100},      // still open, paused
         {kSessionsNow - 6000, std::nullopt, 99999},       // paused longer than it ran
         {kSessionsNow - 6000, kSessionsNow - 5000, 0},    // a pause stamped after the end
+        {std::nullopt, kSessionsNow + 50, 10},            // a pause stamped after the deletion
     };
     int n = 0;
     for (int round = 0; round < 3; ++round) {
@@ -198,10 +199,11 @@ TEST_F(EntryStoreSessions, TheTallyPastAPageOfDeletedSessionsMatchesReadingThemA
         SCOPED_TRACE(skipped);
         const qsizetype listed = std::min(skipped, n);
         EXPECT_EQ(store->deletedEntries(skipped), all.first(listed));
+        // As long as a restore brings each back: an open one no longer runs on.
         double rest = 0;
         for (qsizetype i = listed; i < all.size(); ++i)
-            rest += all[i].duration(now);
-        const EntryStore::DeletedTally tally = store->deletedTally(skipped, now);
+            rest += all[i].restored().duration(now);
+        const EntryStore::DeletedTally tally = store->deletedTally(skipped);
         EXPECT_EQ(tally.count, n - listed);
         EXPECT_DOUBLE_EQ(tally.duration, rest);
     }

@@ -58,6 +58,10 @@ QString fitted(const QFont& font, const QString& text, int advance, int width) {
 
 } // namespace
 
+double DeletedSessions::lengthOf(const TimeEntry& entry, Instant now) {
+    return entry.restored().duration(now);
+}
+
 void DeletedSessions::setDays(const QList<Day>& days, Instant now) {
     beginResetModel();
     m_days.clear();
@@ -77,7 +81,7 @@ void DeletedSessions::setDays(const QList<Day>& days, Instant now) {
                                        .createdAt = now},
                     .title = entry.clientName.isEmpty() ? entry.projectName : entry.clientName,
                     .subtitle = DeletedSettings::subtitle(entry, calendar),
-                    .duration = coarseString(entry.duration(now))};
+                    .duration = coarseString(lengthOf(entry, now))};
             // Many rows share a number: each is measured once.
             const QString number = ProjectBadge::textOf(row.project, entry.isInternal);
             auto badge = badges.constFind(number);

@@ -46,6 +46,10 @@ public:
 
     using QAbstractItemModel::QAbstractItemModel;
 
+    // How long a deleted session is wherever the bin shows it: as long as a restore brings
+    // it back, so one deleted while it ran no longer grows.
+    static double lengthOf(const TimeEntry& entry, Instant now);
+
     void setDays(const QList<Day>& days, Instant now);
 
     bool isSession(const QModelIndex& index) const;

@@ -146,7 +146,7 @@ QString DeletedSettings::purgeMessage(double total) {
 double DeletedSettings::totalOfAll(Instant now) const {
     double total = m_bin.unlistedTotal;
     for (const TimeEntry& entry : m_bin.listed)
-        total += entry.duration(now);
+        total += DeletedSessions::lengthOf(entry, now);
     return total;
 }
 
@@ -179,7 +179,7 @@ void DeletedSettings::rebuild() {
 
     double listedTotal = 0;
     for (const TimeEntry& entry : std::as_const(m_bin.listed))
-        listedTotal += entry.duration(now);
+        listedTotal += DeletedSessions::lengthOf(entry, now);
     GlassCard* summary = deletedCard(QStringLiteral("In the bin"));
     summary->setObjectName(QStringLiteral("summaryCard"));
     auto* fact = new SettingsFact(countPhrase(m_bin.listed.size()), coarseString(listedTotal),

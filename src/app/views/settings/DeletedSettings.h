@@ -42,7 +42,7 @@ public:
     static QString purgeMessage(double total);
 
     const DeletedBin& bin() const { return m_bin; }
-    // Seconds tracked by every deleted session, up to now.
+    // Seconds tracked by every deleted session, as restoring them would bring them back.
     double totalOfAll(Instant now) const;
 
     void restoreEverything();

@@ -231,6 +231,52 @@ TEST_F(DeletedSettingsTest, RowsShowTheirSessionsUnderTheirDay) {
     EXPECT_GT(restoreRect(*screen, 1).top(), restoreRect(*screen, 0).bottom());
 }
 
+// A session deleted while it ran stops where it was deleted: every place the bin shows its
+// length shows what Restore brings back, however long ago that was.
+TEST_F(DeletedSettingsTest, ADeletedSessionIsAsLongAsRestoreBringsItBack) {
+    const Instant now = time->now();
+    // Discarded after 30 minutes of running; discarded 20 minutes into a pause after 20
+    // minutes of work; deleted once finished after 10 minutes.
+    TimeEntry running = sessionAt(now - 1800, std::nullopt, QStringLiteral("Running"));
+    TimeEntry paused = sessionAt(now - 2400, std::nullopt, QStringLiteral("Paused"));
+    paused.pausedAt = now - 1200;
+    TimeEntry finished = sessionAt(now - 4000, now - 3400, QStringLiteral("Finished"));
+    for (const TimeEntry& entry : {finished, paused, running}) {
+        model->store()->save(entry);
+        model->store()->deleteEntry(entry.id);
+    }
+    time->advance(40 * 60);
+    auto screen = showScreen();
+
+    const DeletedSessions& sessions = list(*screen)->sessions();
+    ASSERT_EQ(sessions.sessionCount(), 3);
+    QStringList shown;
+    for (int row = 0; row < sessions.sessionCount(); ++row) {
+        const QModelIndex index = sessions.session(row);
+        shown.append(index.data().toString() + u' ' +
+                     index.data(DeletedSessions::DurationRole).toString());
+        EXPECT_TRUE(index.data(Qt::AccessibleTextRole)
+                        .toString()
+                        .endsWith(index.data(DeletedSessions::DurationRole).toString()));
+    }
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"Finished 10m", "Paused 20m", "Running 30m"}));
+    EXPECT_EQ(childNamed<SettingsFact>(*screen, "binFact")->value(), QStringLiteral("1h"));
+    childNamed<QAbstractButton>(*screen, "clearButton")->click();
+    auto* box = screen->findChild<QMessageBox*>(QStringLiteral("purgeConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("1h of tracked time")));
+    box->reject();
+
+    // Restored, each is as long as its row said, and stays so.
+    childNamed<QAbstractButton>(*screen, "restoreEverythingButton")->click();
+    settleScreen();
+    time->advance(3600);
+    EXPECT_EQ(model->store()->entry(running.id)->duration(time->now()), 1800);
+    EXPECT_EQ(model->store()->entry(paused.id)->duration(time->now()), 1200);
+    EXPECT_EQ(model->store()->entry(finished.id)->duration(time->now()), 600);
+}
+
 // A screen reader lists each day and each session by what the row shows.
 TEST_F(DeletedSettingsTest, ScreenReadersListTheDaysAndTheirSessions) {
     const QList<TimeEntry> entries = deleteSessions(2);
