@@ -4,16 +4,15 @@
 #include "model/TimeEntry.h"
 
 #include <QAbstractItemModel>
-#include <QFont>
 #include <QList>
-#include <QPersistentModelIndex>
-#include <QPixmap>
+#include <QSize>
 #include <QTreeView>
 
-#include <array>
 #include <vector>
 
 namespace vok {
+
+class DeletedListDelegate;
 
 // The deleted sessions by the day they were deleted: the days at the top, their sessions as
 // children.
@@ -87,6 +86,7 @@ private:
 // of labels and buttons took longer to lay out than the store took to read them. The arrow keys
 // choose a session and Return or Space restores it; screen readers find "Restore" as an
 // action of each session's row. The view is as tall as its rows; the page around it scrolls.
+// Its delegate lays the rows out and paints them.
 class DeletedList : public QTreeView {
     Q_OBJECT
 public:
@@ -123,44 +123,18 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    friend class DeletedRowDelegate;
-    // Fonts and sizes, measured once for all rows.
-    struct Style {
-        QFont cardTitle;
-        QFont title;
-        QFont subtitle;
-        QFont duration;
-        QFont button;
-        int cardTitleHeight = 0;
-        int titleHeight = 0;
-        int subtitleHeight = 0;
-        int namesHeight = 0;
-        int restoreWidth = 0;
-        QSize buttonSize;
-        int rowHeight = 0;
-        static Style measure();
-    };
-
     // Gives screen readers the rows with their actions; call before the first list is made.
     static void makeAccessible();
 
-    enum class ButtonLook { resting, hovered, pressed };
-    const QPixmap& buttonFace(ButtonLook look, qreal ratio) const;
-    int itemHeight(const QModelIndex& index) const;
-    void paintDay(QPainter& painter, const QRect& rect, const QModelIndex& day) const;
-    void paintSession(QPainter& painter, const QRect& rect, const QModelIndex& session) const;
     QModelIndex restoreAt(const QPoint& position) const;
     void setHovered(const QModelIndex& session);
     void updateRestore(const QModelIndex& session);
     // Scrolls the page to the chosen row.
     void showCurrent();
 
-    Style m_style = Style::measure();
-    mutable std::array<QPixmap, 3> m_buttonFaces;
     DeletedSessions m_sessions;
+    DeletedListDelegate* m_rows = nullptr;
     int m_height = 0;
-    QPersistentModelIndex m_hovered;
-    QPersistentModelIndex m_pressed;
 };
 
 } // namespace vok
