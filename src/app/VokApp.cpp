@@ -58,8 +58,8 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
                                          std::move(dataFolder))) {
     // Every window, the panel and the dialogues included, carries it.
     QApplication::setWindowIcon(Appearance::applicationIcon());
-    // Names and notes reach tooltips as typed.
-    showWidgetToolTipsAsPlainText();
+    // Names and notes reach labels and tooltips as typed.
+    showTypedTextAsPlainText();
     m_panel = assemblePanel(*m_model);
     PanelState& state = m_panel->state();
     m_panelWindow = new PanelWindow(m_panel);

@@ -6,6 +6,7 @@
 
 #include "app/model/SerialQueue.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/PlainText.h"
 
 #include <QAnimationDriver>
 #include <QApplication>
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Labels and tooltips as the program shows them.
+    vok::showTypedTextAsPlainText();
     StillAnimationDriver still;
     still.install();
     QTextStream out(stdout);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTextDocument>
 #include <QToolTip>
@@ -14,12 +15,21 @@ namespace vok {
 
 namespace {
 
-class PlainToolTips final : public QObject {
+class PlainTexts final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            // Qt's labels read any text that looks like markup as markup. A tooltip's own
+            // label is left alone: plainToolTip() gives it markup on purpose.
+            auto* label = qobject_cast<QLabel*>(watched);
+            if (label && label->textFormat() == Qt::AutoText &&
+                label->window()->windowType() != Qt::ToolTip)
+                label->setTextFormat(Qt::PlainText);
+            return false;
+        }
         if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
@@ -51,11 +61,11 @@ QString plainToolTip(const QString& text) {
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
-void showWidgetToolTipsAsPlainText() {
-    static QPointer<PlainToolTips> installed;
+void showTypedTextAsPlainText() {
+    static QPointer<PlainTexts> installed;
     if (installed || !qApp)
         return;
-    installed = new PlainToolTips(qApp);
+    installed = new PlainTexts(qApp);
     qApp->installEventFilter(installed);
 }
 

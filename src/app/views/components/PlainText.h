@@ -20,8 +20,11 @@ void setPaintedText(QAbstractButton* button, const QString& text);
 // Tooltip text that is never read as rich text ("<i>" stays two brackets and a letter).
 QString plainToolTip(const QString& text);
 
-// From now on every widget's own tooltip is shown through plainToolTip(). Tooltips that a view
-// shows itself with QToolTip::showText go through plainToolTip() where they are made.
-void showWidgetToolTipsAsPlainText();
+// From now on every widget's own tooltip is shown through plainToolTip(), and every label
+// that was not given a text format shows its text as plain text: a name "Q&A <i>Partners</i>"
+// is shown as typed wherever a label shows it. A label that means markup says so with
+// setTextFormat(Qt::RichText). Tooltips that a view shows itself with QToolTip::showText go
+// through plainToolTip() where they are made.
+void showTypedTextAsPlainText();
 
 } // namespace vok

@@ -172,7 +172,7 @@ TEST(SymbolsTest, EveryBundledFileIsReachableFromTheTable) {
 // A tooltip carries names and notes: markup in them is text, whether the widget holds the
 // tooltip or a view shows it itself.
 TEST(PlainTextTest, TooltipsShowNamesAndNotesAsTyped) {
-    showWidgetToolTipsAsPlainText();
+    showTypedTextAsPlainText();
     QWidget widget;
     widget.resize(120, 40);
     widget.show();
