@@ -52,12 +52,8 @@ QString UploadState::buttonTitle(const TimesheetPeriod& period, bool automatic) 
 
 QString UploadState::stamp(Instant at, const QLocale& locale, const QTimeZone& zone) {
     const Calendar calendar = Calendar::gregorian(zone);
-    if (calendar.isSameDay(at, Clock::now())) {
-        QString time = dateFromSkeleton(at, u"jmm", locale, zone);
-        if (time.isEmpty())
-            time = locale.toString(calendar.time(at), QLocale::ShortFormat);
-        return QStringLiteral("today ") + time;
-    }
+    if (calendar.isSameDay(at, Clock::now()))
+        return QStringLiteral("today ") + timeOfDay(at, locale, zone);
     return mediumDateShortTime(at, locale, zone);
 }
 

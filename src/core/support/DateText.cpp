@@ -98,6 +98,39 @@ QString dateFromSkeleton(Instant t, const char16_t* skeleton, const QLocale& loc
     return format(formatter, t);
 }
 
+namespace {
+
+// How the locale joins a date and a time ("{1}, {0}" in English), with its quoting undone;
+// a comma and a blank where ICU gives none.
+QString dateTimeGlue(const QByteArray& localeId) {
+    thread_local QHash<QByteArray, QString> cache;
+    auto found = cache.constFind(localeId);
+    if (found != cache.constEnd())
+        return *found;
+    QString glue = QStringLiteral("{1}, {0}");
+    UErrorCode status = U_ZERO_ERROR;
+    UDateTimePatternGenerator* generator = udatpg_open(localeId.constData(), &status);
+    if (U_SUCCESS(status)) {
+        int32_t length = 0;
+        const UChar* pattern = udatpg_getDateTimeFormat(generator, &length);
+        const QString given =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(pattern), length);
+        if (given.contains(QStringLiteral("{0}")) && given.contains(QStringLiteral("{1}"))) {
+            glue.clear();
+            for (qsizetype i = 0; i < given.size(); ++i) {
+                if (given[i] != u'\'')
+                    glue += given[i];
+                else if (i + 1 < given.size() && given[i + 1] == u'\'')
+                    glue += given[++i];
+            }
+        }
+        udatpg_close(generator);
+    }
+    return *cache.insert(localeId, glue);
+}
+
+} // namespace
+
 QString mediumDateShortTime(Instant t, const QLocale& locale, const QTimeZone& zone) {
     // Opening a formatter costs far more than formatting with it, and lists format one
     // date per row.
@@ -107,14 +140,17 @@ QString mediumDateShortTime(Instant t, const QLocale& locale, const QTimeZone& z
     const QString key = QString::fromLatin1(localeId) + u'|' + zoneId;
     DateFormat formatter = cache.value(key);
     if (!formatter) {
-        formatter = open(UDAT_SHORT, UDAT_MEDIUM, localeId, zoneId, nullptr, 0);
+        formatter = open(UDAT_NONE, UDAT_MEDIUM, localeId, zoneId, nullptr, 0);
         if (formatter)
             cache.insert(key, formatter);
     }
-    const QString text = formatter ? format(formatter, t) : QString();
-    if (!text.isEmpty())
-        return text;
-    return locale.toString(utcDateTime(t).toTimeZone(zone), QLocale::ShortFormat);
+    QString date = formatter ? format(formatter, t) : QString();
+    if (date.isEmpty())
+        date = locale.toString(utcDateTime(t).toTimeZone(zone).date(), QLocale::ShortFormat);
+    // The time as every other text and field writes it.
+    QString text = dateTimeGlue(localeId);
+    return text.replace(QStringLiteral("{1}"), date)
+        .replace(QStringLiteral("{0}"), timeOfDay(t, locale, zone));
 }
 
 QString withoutSeconds(QString format) {
@@ -196,6 +232,10 @@ QString hoursAndMinutesFormat(const QLocale& locale) {
 
 QString hoursAndMinutes(QTime time, const QLocale& locale) {
     return locale.toString(time, hoursAndMinutesFormat(locale));
+}
+
+QString timeOfDay(Instant t, const QLocale& locale, const QTimeZone& zone) {
+    return hoursAndMinutes(utcDateTime(t).toTimeZone(zone).time(), locale);
 }
 
 } // namespace vok

@@ -16,7 +16,8 @@ namespace vok {
 QString dateFromSkeleton(Instant t, const char16_t* skeleton, const QLocale& locale,
                          const QTimeZone& zone);
 
-// A medium date and a short time ("Mar 5, 2025, 10:00 AM" in American English).
+// A medium date and the time of day as timeOfDay() writes it ("Mar 5, 2025, 10:00 AM" in
+// American English), joined as the locale joins a date and a time.
 QString mediumDateShortTime(Instant t, const QLocale& locale, const QTimeZone& zone);
 
 // A time-of-day format with its seconds left out ("HH:mm:ss" becomes "HH:mm"). Some locales'
@@ -27,5 +28,9 @@ QString withoutSeconds(QString format);
 // the minute.
 QString hoursAndMinutesFormat(const QLocale& locale);
 QString hoursAndMinutes(QTime time, const QLocale& locale);
+
+// The one way a time of day is written, in the time zone: hours and minutes in the layout of
+// hoursAndMinutesFormat(), so a text says the same as the time fields beside it.
+QString timeOfDay(Instant t, const QLocale& locale, const QTimeZone& zone);
 
 } // namespace vok

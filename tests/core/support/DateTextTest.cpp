@@ -1,5 +1,7 @@
 #include "support/DateText.h"
 
+#include "support/Calendar.h"
+
 #include <gtest/gtest.h>
 
 namespace vok {
@@ -57,6 +59,36 @@ TEST(DateText, hoursAndMinutesMatchTheLocalesOtherTimes) {
         const QString icu = dateFromSkeleton(quarterToNine, u"jmm", locale, utc);
         EXPECT_EQ(hoursAndMinutes(QTime(8, 45), locale), icu) << locale.name().toStdString();
     }
+}
+
+// A date with its time writes the time as every other text does: the C locale's 24-hour clock
+// too, which ICU would otherwise give as American English's.
+TEST(DateText, aDateWithItsTimeWritesTheTimeOfDayOfEveryOtherText) {
+    const QTimeZone amsterdam("Europe/Amsterdam");
+    const Instant instants[] = {1'772'613'937, 1'772'656'337, 1'761'440'400}; // with seconds
+    const QLocale locales[] = {
+        QLocale::c(),
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::Dutch, QLocale::Netherlands),
+        QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::Korean, QLocale::SouthKorea),
+    };
+    for (const QLocale& locale : locales) {
+        for (const Instant t : instants) {
+            const QString time = timeOfDay(t, locale, amsterdam);
+            const QString both = mediumDateShortTime(t, locale, amsterdam);
+            SCOPED_TRACE(both.toStdString());
+            EXPECT_TRUE(both.contains(time)) << time.toStdString();
+            EXPECT_FALSE(both.contains(u'{'));
+            EXPECT_FALSE(both.contains(u'\''));
+            EXPECT_EQ(time, hoursAndMinutes(utcDateTime(t).toTimeZone(amsterdam).time(), locale));
+        }
+    }
+    EXPECT_EQ(timeOfDay(1'772'613'937, QLocale::c(), amsterdam), QStringLiteral("09:45"));
+    EXPECT_EQ(mediumDateShortTime(1'772'613'937, QLocale::c(), amsterdam),
+              QStringLiteral("Mar 4, 2026, 09:45"));
 }
 
 } // namespace vok

@@ -3,6 +3,7 @@
 #include "app/views/components/Palette.h"
 #include "model/DurationText.h"
 #include "model/ProjectColour.h"
+#include "support/DateText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,10 +167,9 @@ QString blockDetail(const TimeEntry& entry, Instant now) {
 
 QString blockTooltip(const TimeEntry& entry, Instant now, const QLocale& locale,
                      const Calendar& calendar) {
-    const QString start = locale.toString(calendar.time(entry.startedAt), QLocale::ShortFormat);
-    const QString end = entry.endedAt
-                            ? locale.toString(calendar.time(*entry.endedAt), QLocale::ShortFormat)
-                            : QStringLiteral("running");
+    const QString start = timeOfDay(entry.startedAt, locale, calendar.timeZone);
+    const QString end = entry.endedAt ? timeOfDay(*entry.endedAt, locale, calendar.timeZone)
+                                      : QStringLiteral("running");
     return entry.projectName + u" · " + start + u'–' + end + u" · " +
            coarseString(entry.duration(now));
 }

@@ -85,16 +85,9 @@ bool showsTask(const TaskList& list, const QString& task) {
     return list.isEnabled() || !task.isEmpty();
 }
 
-QString shortTime(Instant t, const QLocale& locale, const QTimeZone& zone) {
-    QString text = dateFromSkeleton(t, u"jmm", locale, zone);
-    if (text.isEmpty())
-        text = locale.toString(Calendar::gregorian(zone).time(t), QLocale::ShortFormat);
-    return text;
-}
-
 QString rangeText(const TimeEntry& entry, const QLocale& locale, const QTimeZone& zone) {
-    return shortTime(entry.startedAt, locale, zone) + QStringLiteral("\u2013") +
-           (entry.endedAt ? shortTime(*entry.endedAt, locale, zone) : QStringLiteral("\u2026"));
+    return timeOfDay(entry.startedAt, locale, zone) + QStringLiteral("\u2013") +
+           (entry.endedAt ? timeOfDay(*entry.endedAt, locale, zone) : QStringLiteral("\u2026"));
 }
 
 QString describe(const TimeEntry& entry) {

@@ -59,9 +59,6 @@ QString uploadNotice(const Administration& current, const std::optional<Administ
 // The copy Save hands on: the note trimmed of blanks and line breaks at both ends.
 TimeEntry forSaving(const TimeEntry& draft);
 
-// A time of day in the locale's short style, no date.
-QString shortTime(Instant t, const QLocale& locale, const QTimeZone& zone);
-
 } // namespace EditorDraft
 
 } // namespace vok

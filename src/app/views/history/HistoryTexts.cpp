@@ -132,17 +132,10 @@ QString dayHeaderDate(Instant day, const QTimeZone& zone, const QLocale& locale)
     return fromSkeleton(day, u"EEEEdMMMM", zone, locale, QStringLiteral("dddd d MMMM"));
 }
 
-QString shortTime(Instant t, const QTimeZone& zone, const QLocale& locale) {
-    QString text = dateFromSkeleton(t, u"jmm", locale, zone);
-    if (text.isEmpty())
-        text = locale.toString(utcDateTime(t).toTimeZone(zone).time(), QLocale::ShortFormat);
-    return text;
-}
-
 QString timeRange(const TimeEntry& entry, const QTimeZone& zone, const QLocale& locale) {
-    const QString start = shortTime(entry.startedAt, zone, locale);
+    const QString start = timeOfDay(entry.startedAt, locale, zone);
     if (entry.endedAt)
-        return start + QStringLiteral(" – ") + shortTime(*entry.endedAt, zone, locale);
+        return start + QStringLiteral(" – ") + timeOfDay(*entry.endedAt, locale, zone);
     return start + (entry.isPaused() ? QStringLiteral(" – paused") : QStringLiteral(" – running"));
 }
 

@@ -60,8 +60,6 @@ QString projectCount(const QList<TimeEntry>& entries);
 // A day header's date: full weekday, day and month, no year.
 QString dayHeaderDate(Instant day, const QTimeZone& zone, const QLocale& locale);
 
-// A moment's time of day in the locale's short style.
-QString shortTime(Instant t, const QTimeZone& zone, const QLocale& locale);
 // "9:00 – 10:30", or the start and " – running" / " – paused" while open.
 QString timeRange(const TimeEntry& entry, const QTimeZone& zone, const QLocale& locale);
 // "· 5m paused" when the pauses add up to more than a minute, else empty.

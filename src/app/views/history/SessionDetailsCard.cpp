@@ -6,8 +6,8 @@
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
-#include "app/views/history/EditorDraft.h"
 #include "model/DurationText.h"
+#include "support/Calendar.h"
 #include "support/DateText.h"
 #include "support/Instant.h"
 
@@ -22,10 +22,9 @@ namespace vok {
 
 QString SessionDetailsCard::timeRange(const TimeEntry& entry, const QLocale& locale,
                                       const QTimeZone& zone) {
-    const QString start = EditorDraft::shortTime(entry.startedAt, locale, zone);
+    const QString start = timeOfDay(entry.startedAt, locale, zone);
     if (entry.endedAt)
-        return start + QStringLiteral(" \u2013 ") +
-               EditorDraft::shortTime(*entry.endedAt, locale, zone);
+        return start + QStringLiteral(" \u2013 ") + timeOfDay(*entry.endedAt, locale, zone);
     return start + (entry.isPaused() ? QStringLiteral(", paused") : QStringLiteral(", running"));
 }
 

@@ -6,12 +6,13 @@
 #include "app/views/components/Styles.h"
 #include "app/views/panel/PanelParts.h"
 #include "model/DurationText.h"
+#include "support/DateText.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace vok {
@@ -60,9 +61,8 @@ void IdlePrompt::refresh() {
     if (!report)
         return;
     m_title->setText(QStringLiteral("Away for %1").arg(coarseString(report->seconds)));
-    const QTime began = QDateTime::fromMSecsSinceEpoch(qint64(report->began * 1000)).time();
     m_detail->setText(QStringLiteral("The timer kept running since %1.")
-                          .arg(QLocale().toString(began, QLocale::ShortFormat)));
+                          .arg(timeOfDay(report->began, QLocale(), QTimeZone::systemTimeZone())));
 }
 
 void IdlePrompt::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "app/views/reports/ReportsTexts.h"
 
 #include "model/DurationText.h"
+#include "support/DateText.h"
 
 #include <QRegularExpression>
 
@@ -58,7 +59,7 @@ QString readAgo(Instant date, Instant now, const QLocale& locale, const Calendar
     if (minutes <= 59)
         return minutes == 1 ? QStringLiteral("1 minute ago")
                             : QStringLiteral("%1 minutes ago").arg(qint64(minutes));
-    return QStringLiteral("at ") + locale.toString(calendar.time(date), QLocale::ShortFormat);
+    return QStringLiteral("at ") + timeOfDay(date, locale, calendar.timeZone);
 }
 
 ReadingState readingState(bool holdsSnapshot, bool hasError, bool isReading) {

@@ -3,7 +3,6 @@
 #include "app/model/AppModel.h"
 #include "support/DateText.h"
 
-#include <QDateTime>
 #include <QTimeZone>
 
 namespace vok {
@@ -80,11 +79,8 @@ bool canSyncNow(const StudioFacts& facts) {
 QString autoUploadStatus(const StudioFacts& facts, const QLocale& locale) {
     if (facts.autoUploadError)
         return *facts.autoUploadError;
-    if (facts.lastAutoUploadAt) {
-        const QDateTime at = QDateTime::fromMSecsSinceEpoch(
-            qRound64(*facts.lastAutoUploadAt * 1000), QTimeZone::systemTimeZone());
-        return hoursAndMinutes(at.time(), locale);
-    }
+    if (facts.lastAutoUploadAt)
+        return timeOfDay(*facts.lastAutoUploadAt, locale, QTimeZone::systemTimeZone());
     return QStringLiteral("Not yet");
 }
 

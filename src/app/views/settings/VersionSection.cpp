@@ -42,7 +42,7 @@ QString VersionSection::headline(const std::optional<QString>& updateError,
 
 QString VersionSection::checkedLine(Instant checkedAt, const QLocale& locale,
                                     const QTimeZone& zone) {
-    return QStringLiteral("Checked ") + dateFromSkeleton(checkedAt, u"jmm", locale, zone);
+    return QStringLiteral("Checked ") + timeOfDay(checkedAt, locale, zone);
 }
 
 QString VersionSection::installNote(bool hasSession, const QString& version) {

@@ -6,6 +6,7 @@
 #include "app/views/history/CalendarLayout.h"
 #include "app/views/history/CalendarLegend.h"
 #include "model/ProjectColour.h"
+#include "support/DateText.h"
 
 #include <QFontMetricsF>
 #include <gmock/gmock.h>
@@ -224,8 +225,9 @@ TEST(CalendarWeek, HeaderTotalsCountOpenSessionsUpToNow) {
 
 TEST(CalendarWeek, BlockTextsNameTheProjectAndItsTime) {
     const QLocale locale;
+    // The one layout of a time of day.
     const auto at = [&](int hour, int minute) {
-        return locale.toString(QTime(hour, minute), QLocale::ShortFormat);
+        return hoursAndMinutes(QTime(hour, minute), locale);
     };
     const TimeEntry numbered = session(march(3, 9), march(3, 10, 30), QStringLiteral("Harbour"),
                                        QStringLiteral("P26014"), QStringLiteral("Facade"));

@@ -1,5 +1,5 @@
 // What every screen shows of a person's sessions, read back from the widgets and the lists'
-// rows.
+// rows: names as typed, and one layout for every time of day.
 #include "app/views/components/PlainText.h"
 #include "app/views/history/CalendarLayout.h"
 #include "app/views/history/EditorDraft.h"
@@ -190,6 +190,91 @@ TEST_F(OnShowTest, EveryTypedTextIsShownAsTyped) {
             EXPECT_EQ(header->text(), project.clientName);
             EXPECT_FALSE(showsMarkup(*header));
         }
+    }
+}
+
+// The times of day a screen shows for one session, wherever it shows them.
+struct TimesOfDay {
+    QList<QTime> times;
+
+    // Every spelling of one of the times in `text`: with or without a leading zero, seconds,
+    // a 12-hour clock's hour and its AM or PM.
+    QStringList foundIn(const QString& text) const {
+        QStringList found;
+        for (const QTime& time : times) {
+            const int twelve = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+            const QRegularExpression spelled(
+                QStringLiteral("(?<![\\d:.])0?(?:%1|%2)[:.]%3(?:[:.]\\d\\d)?"
+                               "(?:[\\s\\x{a0}\\x{202f}]?[AaPp]\\.?[Mm])?")
+                    .arg(time.hour())
+                    .arg(twelve)
+                    .arg(time.minute(), 2, 10, QLatin1Char('0')));
+            for (auto match = spelled.globalMatch(text); match.hasNext();)
+                found.append(match.next().captured());
+        }
+        return found;
+    }
+};
+
+// A time of day reads the same in every list, field, card and prompt: "7:47 AM" in the list
+// never stands beside "07:47" in the editor, nor "10:21:09" in the idle prompt.
+TEST_F(OnShowTest, EveryTimeOfDayHasTheOneLayout) {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const Calendar calendar = Calendar::current();
+    const Instant start = localTime(2026, 3, 4, 7, 47) + 37;
+    const Instant end = localTime(2026, 3, 4, 13, 26) + 21;
+    const Instant away = localTime(2026, 3, 4, 10, 21) + 9;
+    const TimesOfDay ours{{QTime(7, 47), QTime(13, 26), QTime(10, 21)}};
+    addProjects(*model, {kFacade, kLibrary});
+    TimeEntry session = saveSession(*model, kFacade, start, end - start);
+    session.uploadedAt = end + 60;
+    model->store()->save(session);
+    // Overlapping it, so the editor lists it by its times.
+    saveSession(*model, kLibrary, localTime(2026, 3, 4, 10, 21) + 9, 600);
+    const TimeEntry gone = saveSession(*model, kLibrary, start, end - start);
+    model->store()->deleteEntry(gone.id);
+    run(model->start(kFacade));
+    model->setIdleReport(IdleReport{.began = away, .seconds = 1200});
+    time->advance(7200);
+
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const auto one = [&](const QString& text) {
+            for (const QString& found : ours.foundIn(text)) {
+                bool known = false;
+                for (const Instant t : {start, end, away})
+                    known = known || found == timeOfDay(t, locale, zone);
+                EXPECT_TRUE(known)
+                    << "\"" << found.toStdString() << "\" in \"" << text.toStdString() << "\"";
+            }
+        };
+        int seen = 0;
+        everyScreen(session, [&](const QWidget& screen) {
+            for (const Shown& shown : textsOn(screen)) {
+                seen += int(ours.foundIn(shown.text).size());
+                SCOPED_TRACE(shown.where.toStdString());
+                one(shown.text);
+            }
+        });
+        EXPECT_GT(seen, 6);
+        // And the texts that show on hover, in reports and after a hand-in.
+        const Instant now = time->now();
+        for (const QString& text :
+             {CalendarLayout::blockTooltip(session, now, locale, calendar),
+              SessionDetailsCard::timeRange(session, locale, zone),
+              EditorDraft::rangeText(session, locale, zone),
+              HistoryTexts::timeRange(session, zone, locale),
+              mediumDateShortTime(start, locale, zone), UploadState::stamp(end, locale, zone),
+              VersionSection::checkedLine(away, locale, zone),
+              reports::readAgo(away, away + 7200, locale, calendar)}) {
+            EXPECT_FALSE(ours.foundIn(text).isEmpty()) << text.toStdString();
+            one(text);
+        }
+        for (QPointer<QWidget>& window : windows)
+            delete window.data();
+        windows.clear();
     }
 }
 

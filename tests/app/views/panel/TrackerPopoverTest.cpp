@@ -133,7 +133,7 @@ TEST_F(PanelTest, EachModelStateShowsItsFace) {
          },
          {"idlePrompt", "runningFace", "pauseButton", "stopButton", "cancelRecordingButton"},
          {{"awayTitle", QStringLiteral("Away for 1h 5m")},
-          {"awayDetail", QStringLiteral("The timer kept running since 9:55 AM.")}}},
+          {"awayDetail", QStringLiteral("The timer kept running since 9:55\u202FAM.")}}},
         {"an update available",
          [](PanelTest& t) {
              t.model->setAvailableUpdate(

@@ -1,6 +1,7 @@
 #include "app/views/reports/ReportsTexts.h"
 
 #include "common/Printers.h"
+#include "support/DateText.h"
 
 #include <gmock/gmock.h>
 
@@ -66,9 +67,9 @@ TEST(ReportsTextsTest, ReadAgoCountsWholeMinutesForAnHourThenNamesTheTime) {
         {119, "1 minute ago"},
         {120, "2 minutes ago"},
         {3599, "59 minutes ago"},
-        {3600, "at " + kEnglish.toString(QTime(14, 5), QLocale::ShortFormat)},
+        {3600, "at " + hoursAndMinutes(QTime(14, 5), kEnglish)},
         // A read of an earlier day also gives only its time.
-        {86400 * 3, "at " + kEnglish.toString(QTime(14, 5), QLocale::ShortFormat)},
+        {86400 * 3, "at " + hoursAndMinutes(QTime(14, 5), kEnglish)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readAgo(read, read + c.elapsed, kEnglish, kAmsterdam), c.text) << c.elapsed;
