@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace vok {
@@ -208,6 +209,19 @@ void NoteList::setItems(const QStringList& items) {
 
 QString noteText(const QString& note) {
     return note.isEmpty() ? QString() : QStringLiteral("“%1”").arg(note);
+}
+
+QString oneLine(const QString& text) {
+    // Every way a line can end: CR LF as one, then CR, LF, NEL, the line and paragraph
+    // separators, and the vertical tab and form feed a paste may bring.
+    static const QRegularExpression breaks(
+        QStringLiteral("\\r\\n|[\\r\\n\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
+    QString line = text;
+    return line.replace(breaks, QStringLiteral(" "));
+}
+
+QString noteLine(const QString& note) {
+    return noteText(oneLine(note));
 }
 
 NoteText::NoteText(const QString& note, double size, QWidget* parent)

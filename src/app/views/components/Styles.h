@@ -109,6 +109,10 @@ private:
 
 // A session's note as a quotation: “note”, or nothing for an empty note.
 QString noteText(const QString& note);
+// A text a person typed, on one line: each line break a blank, for rows with one line's room.
+QString oneLine(const QString& text);
+// The note as noteText() quotes it, on one line.
+QString noteLine(const QString& note);
 
 // The quoted note in italics and the secondary colour.
 class NoteText : public QLabel {

@@ -22,7 +22,7 @@ QString sessionName(const TimeEntry& entry, Instant now) {
     if (!entry.task.isEmpty())
         parts.append(TaskLabel::spokenLabelOf(entry.task));
     if (!entry.note.isEmpty())
-        parts.append(QString(entry.note).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        parts.append(oneLine(entry.note));
     parts.append(coarseString(entry.duration(now)));
     parts.append(HistoryTexts::syncLook(entry, QTimeZone::systemTimeZone(), QLocale()).tooltip);
     return parts.join(QStringLiteral(", "));

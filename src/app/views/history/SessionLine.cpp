@@ -91,9 +91,7 @@ void SessionLine::setEntry(const TimeEntry& entry, Instant now) {
     m_task->setTask(entry.task);
     m_task->setVisible(!entry.task.isEmpty());
     // One line, however many the note holds.
-    QString note = entry.note;
-    note.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_note->setText(noteText(note));
+    m_note->setText(noteLine(entry.note));
     m_note->setVisible(!entry.note.isEmpty());
     m_duration->setText(coarseString(entry.duration(now)));
 }

@@ -171,13 +171,14 @@ QVariant SearchResultsModel::entryData(int card, int row, int role) const {
     case Qt::AccessibleTextRole:
         return spoken({SearchTexts::day(entry.startedAt),
                        entry.task.isEmpty() ? QString() : TaskLabel::spokenLabelOf(entry.task),
-                       noteText(entry.note), coarseString(entry.duration(m_now))});
+                       noteLine(entry.note), coarseString(entry.duration(m_now))});
     case EntryRole:
         return QVariant::fromValue(entry);
     case TaskRole:
         return entry.task;
     case NoteRole:
-        return noteText(entry.note);
+        // The card's row has one line's room.
+        return noteLine(entry.note);
     case DurationRole:
         return coarseString(entry.duration(m_now));
     default:

@@ -127,7 +127,7 @@ QString DeletedSettings::subtitle(const TimeEntry& entry, const Calendar& calend
         parts.append(entry.projectName);
     parts.append(mediumDateShortTime(entry.startedAt, QLocale(), calendar.timeZone));
     if (!entry.note.isEmpty())
-        parts.append(QStringLiteral("“%1”").arg(entry.note));
+        parts.append(noteLine(entry.note));
     return parts.join(QStringLiteral(" · "));
 }
 

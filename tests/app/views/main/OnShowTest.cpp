@@ -1,5 +1,5 @@
 // What every screen shows of a person's sessions, read back from the widgets and the lists'
-// rows: names as typed, and one layout for every time of day.
+// rows: names and notes as typed, and one layout for every time of day.
 #include "app/views/components/PlainText.h"
 #include "app/views/history/CalendarLayout.h"
 #include "app/views/history/EditorDraft.h"
@@ -191,6 +191,33 @@ TEST_F(OnShowTest, EveryTypedTextIsShownAsTyped) {
             EXPECT_FALSE(showsMarkup(*header));
         }
     }
+}
+
+// A list's row has one line's room: wherever a row shows a note of several lines, it shows
+// it on one line.
+TEST_F(OnShowTest, EveryListRowShowsANoteOnOneLine) {
+    addProjects(*model, {kFacade});
+    TimeEntry session = saveSession(*model, kFacade, kWednesdayMorning - 7200, 3600);
+    session.note = QStringLiteral("Sketches\nfor the roof\r\nand the door");
+    model->store()->save(session);
+    TimeEntry gone = saveSession(*model, kFacade, kWednesdayMorning - 86400, 1800);
+    gone.note = session.note;
+    model->store()->save(gone);
+    model->store()->deleteEntry(gone.id);
+
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
+    int seen = 0;
+    everyScreen(session, [&](const QWidget& screen) {
+        for (const Shown& shown : textsOn(screen)) {
+            if (!shown.where.endsWith(QStringLiteral(" row")) ||
+                !shown.text.contains(QStringLiteral("Sketches")))
+                continue;
+            ++seen;
+            EXPECT_FALSE(shown.text.contains(lineBreak))
+                << shown.where.toStdString() << ": " << shown.text.toStdString();
+        }
+    });
+    EXPECT_GT(seen, 2);
 }
 
 // The times of day a screen shows for one session, wherever it shows them.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -395,6 +396,23 @@ TEST_F(SearchScreenTest, CardsOpenToTheirSessionsNewestFirstAndStayOpenWhileTheS
 
     clickHeader(1);
     EXPECT_FALSE(isOpen(1));
+}
+
+// An open card's row has one line's room: a note of several lines shows there on one line,
+// its first line whole, and reads so too.
+TEST_F(SearchScreenTest, ANoteOfSeveralLinesShowsOnItsRowsOneLine) {
+    TimeEntry entry = work(kFacade, 1, 1);
+    entry.note = QStringLiteral("Sketches\nfor the roof\r\nand the door\u2028and more");
+    model->store()->save(entry);
+    type(QStringLiteral("facade"));
+    ASSERT_EQ(results().rowCount(), 1);
+    clickHeader(0);
+    ASSERT_TRUE(isOpen(0));
+    EXPECT_EQ(session(0, 0).data(SearchResultsModel::NoteRole).toString(),
+              QStringLiteral("“Sketches for the roof and the door and more”"));
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
+    for (int role = 0; role <= Qt::UserRole + 20; ++role)
+        EXPECT_FALSE(session(0, 0).data(role).toString().contains(lineBreak)) << role;
 }
 
 TEST_F(SearchScreenTest, TwoInternalCardsOpenAndCloseOnTheirOwn) {
