@@ -38,6 +38,12 @@ QString periodSubtitle(double total, bool canUpload, const QString& uploadCaptio
     return coarseString(total) + QStringLiteral(" · ") + uploadCaption;
 }
 
+QString handInCaption(const UploadState& state, bool automatic, bool listsSessions) {
+    if (state.kind == UploadState::Kind::nothingTracked && listsSessions)
+        return QStringLiteral("Nothing finished yet");
+    return state.caption(automatic);
+}
+
 QString presentTitle(HistoryScope scope) {
     switch (scope) {
     case HistoryScope::day:

@@ -25,6 +25,9 @@ QString dayTitle(Instant day, Instant now, const Calendar& calendar, const QLoca
 QString daySubtitle(Instant day, double total, const Calendar& calendar, const QLocale& locale);
 // The period's total, and the hand-in caption after it while hand-in is possible.
 QString periodSubtitle(double total, bool canUpload, const QString& uploadCaption);
+// The hand-in caption under the period's title. A period whose only sessions are still open
+// has nothing to hand in, yet it lists them: it never reads "Nothing tracked" above them.
+QString handInCaption(const UploadState& state, bool automatic, bool listsSessions);
 
 // The present button: "Today", "This week" or "This month".
 QString presentTitle(HistoryScope scope);

@@ -463,7 +463,9 @@ void HistoryView::refresh() {
         setTitle(m_model.period().title());
         setSubtitle(HistoryTexts::periodSubtitle(
             total, canUpload,
-            canUpload ? m_model.uploadState().caption(m_model.periodIsUploadedAutomatically())
+            canUpload ? HistoryTexts::handInCaption(m_model.uploadState(),
+                                                    m_model.periodIsUploadedAutomatically(),
+                                                    !shown.isEmpty())
                       : QString()));
     }
 

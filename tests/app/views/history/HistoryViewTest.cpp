@@ -17,10 +17,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
+
+#include <functional>
 
 namespace vok::testing {
 namespace {
@@ -359,6 +362,47 @@ TEST_F(HistoryViewTest, HandInButtonShowsOnlyForAPeriodThatCanBeHandedIn) {
         EXPECT_TRUE(inToolbar("layoutPicker"));
         EXPECT_TRUE(view->subtitle().contains(QStringLiteral(" · ")))
             << view->subtitle().toStdString();
+    }
+}
+
+// The hand-in caption never says nothing was tracked above a listed session: a week or month
+// whose only sessions are still open lists them, with nothing finished to hand in yet.
+TEST_F(HistoryViewTest, TheHandInCaptionNeverDeniesAListedSession) {
+    const struct {
+        const char* what;
+        bool finished;
+        int open; // 0 none, 1 running, 2 paused
+    } cases[] = {
+        {"nothing", false, 0},      {"running only", false, 1},        {"paused only", false, 2},
+        {"finished only", true, 0}, {"finished and running", true, 1},
+    };
+    for (const auto& c : cases) {
+        for (const HistoryScope scope : {HistoryScope::week, HistoryScope::month}) {
+            SCOPED_TRACE(c.what);
+            restart();
+            joinStudio(false);
+            if (c.finished)
+                saveSession(*model, kFacade, atTime(3, 4, 7), 3600);
+            if (c.open > 0) {
+                run(model->start(kLibrary));
+                time->advance(600);
+                if (c.open == 2)
+                    model->tracker()->pause(time->now());
+                model->tracker()->reload();
+            }
+            open();
+            showScope(scope);
+            ASSERT_TRUE(settle([&] { return !model->isUploading(); }));
+            settleView();
+            const bool listed = view->content()->objectName() != QStringLiteral("emptyPage");
+            EXPECT_EQ(listed, c.finished || c.open > 0);
+            EXPECT_EQ(view->subtitle().contains(QStringLiteral("Nothing tracked")), !listed)
+                << view->subtitle().toStdString();
+            if (listed && !c.finished) {
+                EXPECT_THAT(view->subtitle().toStdString(),
+                            ::testing::EndsWith(" · Nothing finished yet"));
+            }
+        }
     }
 }
 
