@@ -550,6 +550,8 @@ private:
     // Reloads the tracker and the history after the books were changed. False when the model
     // went or other books were opened meanwhile: the caller then leaves everything alone.
     QCoro::Task<bool> reloadAfterChange();
+    // Whether History's list (the day's, or the period's) holds the session.
+    bool isListedInHistory(const QString& id) const;
     void openBooksOf(const Administration& administration, std::shared_ptr<EntryStore> store);
     QCoro::Task<> expireStatus(StatusMessage message, Job job);
     // A write the store refused: "Could not <what>: <reason>." in the status and in

@@ -8,11 +8,15 @@
 #include "model/DurationText.h"
 #include "store/HoursMove.h"
 #include "support/Calendar.h"
+#include "support/DateText.h"
 #include "support/Error.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <map>
 
 namespace vok {
@@ -362,9 +366,24 @@ AppModel::saveEditedSession(TimeEntry opened, TimeEntry edited,
             co_return self->m_status->text;
         co_return std::nullopt;
     }
-    if (co_await reloadAfterChange())
+    const bool wasListed = isListedInHistory(opened.id);
+    if (co_await reloadAfterChange()) {
         storeTookWrite();
+        // A session whose new day History does not show leaves the list: say where it went.
+        if (wasListed && !isListedInHistory(session.id))
+            setStatus(StatusMessage::info(
+                QStringLiteral("Moved to %1.")
+                    .arg(dateFromSkeleton(session.startedAt, u"EEEEdMMMM", QLocale(),
+                                          QTimeZone::systemTimeZone()))));
+    }
     co_return std::nullopt;
+}
+
+bool AppModel::isListedInHistory(const QString& id) const {
+    const QList<TimeEntry>& listed =
+        historyScope() == HistoryScope::day ? historyEntries() : periodEntries();
+    return std::any_of(listed.begin(), listed.end(),
+                       [&](const TimeEntry& entry) { return entry.id == id; });
 }
 
 } // namespace vok

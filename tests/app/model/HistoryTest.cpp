@@ -258,6 +258,48 @@ TEST_F(HistoryTest, AMovedSessionLeavesTheHistoryForTheOtherBooks) {
     EXPECT_TRUE(target.project(session.projectSerial));
 }
 
+// A correction that takes a session off the day or period History shows says where it went;
+// one that keeps it there says nothing.
+TEST_F(HistoryTest, ASessionEditedOntoADayTheListDoesNotShowSaysWhereItWent) {
+    struct Case {
+        const char* what;
+        HistoryScope scope;
+        Instant newStart;
+        const char* status; // none when empty
+    };
+    const Case cases[] = {
+        {"later the same day", HistoryScope::day, localTime(2026, 3, 4, 14), ""},
+        {"the next day", HistoryScope::day, localTime(2026, 3, 5, 9),
+         "Moved to Thursday, March 5."},
+        {"another day of the week", HistoryScope::week, localTime(2026, 3, 6, 9), ""},
+        {"the week before", HistoryScope::week, localTime(2026, 2, 27, 9),
+         "Moved to Friday, February 27."},
+        {"another day of the month", HistoryScope::month, localTime(2026, 3, 20, 9), ""},
+        {"the month after", HistoryScope::month, localTime(2026, 4, 1, 9),
+         "Moved to Wednesday, April 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TimeEntry opened =
+            saved(sessionAt(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 9, 45)));
+        model->setHistoryDay(localTime(2026, 3, 4));
+        run(model->showScope(c.scope));
+        model->setStatus(std::nullopt);
+        TimeEntry edited = opened;
+        edited.startedAt = c.newStart;
+        edited.endedAt = c.newStart + 2700;
+        EXPECT_EQ(run(model->saveEditedSession(opened, edited)), std::nullopt);
+        if (*c.status) {
+            ASSERT_TRUE(model->status());
+            EXPECT_EQ(model->status()->kind, StatusMessage::Kind::info);
+            EXPECT_EQ(model->status()->text, QString::fromUtf8(c.status));
+        } else {
+            EXPECT_EQ(model->status(), std::nullopt);
+        }
+        model->store()->purge(opened.id);
+    }
+}
+
 TEST_F(HistoryTest, ASessionThatCannotMoveStaysAndTheFailureIsSaid) {
     struct Case {
         const char* what;
