@@ -288,6 +288,10 @@ void HistoryDayListDelegate::paintFocus(QPainter& painter, const QModelIndex& in
 }
 
 void HistoryDayListDelegate::paintPinned(QPainter& painter, const Pinned& pinned) const {
+    // The rows scrolled up under the header stay hidden above it and beside its rounded
+    // corners: the band it holds is the list's ground.
+    painter.fillRect(QRect(0, 0, m_list.viewport()->width(), pinned.rect.bottom() + 1),
+                     m_list.palette().color(QPalette::Window));
     const HistoryDayListModel::Day& day = rows().dayAt(pinned.day);
     DayHeader::paint(painter, pinned.rect, day.look, m_list.palette(), m_pressedOpenDay == day.day,
                      m_list.devicePixelRatioF());

@@ -656,6 +656,58 @@ TEST_F(HistoryViewTest, ADayHeaderStaysPinnedWhileItsDayScrolls) {
     EXPECT_EQ(cards().size(), 12);
 }
 
+// Wherever the list stands, a pinned header is all there is at its height: no row that
+// scrolled up under it shows above it or beside its rounded corners.
+TEST_F(HistoryViewTest, NothingOfTheRowsShowsAroundAPinnedDayHeader) {
+    QList<Project> projects;
+    for (int i = 0; i < 8; ++i)
+        projects.append({.serial = QStringLiteral("P%1").arg(200 + i),
+                         .name = QStringLiteral("Project %1").arg(i)});
+    addProjects(*model, projects);
+    for (int i = 0; i < 8; ++i) {
+        saveSession(*model, projects[i], atTime(3, 4, 8) + i * 300, 240);
+        saveSession(*model, projects[i], atTime(3, 2, 8) + i * 300, 240);
+    }
+    open();
+    showScope(HistoryScope::week);
+    // Every card open, so sessions scroll under the header too.
+    for (const QModelIndex& index : cards())
+        if (!list()->isExpanded(index))
+            list()->toggleCard(index);
+    settleView();
+    QScrollBar* bar = list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget* viewport = list()->viewport();
+    const QColor ground = list()->palette().color(QPalette::Window);
+    const auto picture = [&](const std::function<void(QPainter&)>& paint) {
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(ground);
+        QPainter painter(&image);
+        paint(painter);
+        return image;
+    };
+    int pinned = 0;
+    for (int value = 0; value <= bar->maximum(); value += 3) {
+        bar->setValue(value);
+        for (const QModelIndex& day : days()) {
+            const QRect header = list()->itemRect(day);
+            if (header.top() > 0 || header.bottom() < 0 || list()->visualRect(day).top() + 4 >= 0)
+                continue; // not pinned: the day's own row
+            ++pinned;
+            const QImage shown = picture([&](QPainter& painter) {
+                viewport->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            });
+            const QImage alone = picture([&](QPainter& painter) {
+                DayHeader::paint(painter, header, rows()->dayAt(day).look, list()->palette(), false,
+                                 1.0);
+            });
+            const QRect band(0, 0, viewport->width(), header.bottom() + 1);
+            ASSERT_EQ(shown.copy(band), alone.copy(band)) << "scrolled to " << value;
+        }
+    }
+    EXPECT_GT(pinned, 10);
+}
+
 TEST_F(HistoryViewTest, EditProjectSavesNameClientAndNumberInThatOrder) {
     saveSession(*model, kLibrary, atTime(3, 4, 8), 3600);
     open();
