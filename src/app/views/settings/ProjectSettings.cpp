@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedLayout>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include <QVBoxLayout>
@@ -40,6 +42,60 @@ namespace {
 QCoro::Task<> quickAdd(AppModel* model, QString number, QString name, QString client) {
     co_await model->quickAddProject(number, name, client);
 }
+
+// The sort picker: its symbol and words, then a chevron that says a menu opens, centred
+// together on its face. The style's arrow for a tool button's menu is a mark cut into the
+// button's corner.
+class SortButton final : public QToolButton {
+public:
+    static constexpr int chevron = 9;
+    static constexpr int chevronGap = 6;
+
+    static constexpr int padding = 8;
+
+    // As wide as the symbol, the words and the chevron with the padding at both ends.
+    QSize sizeHint() const override {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        return {group(option) + 2 * padding, QToolButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    // The symbol and the words as the style lays them out, from the left of their rectangle.
+    static int words(const QStyleOptionToolButton& option) {
+        int width = option.iconSize.width();
+        if (option.toolButtonStyle == Qt::ToolButtonTextBesideIcon)
+            width += 4 + option.fontMetrics.horizontalAdvance(option.text);
+        return width;
+    }
+    static int group(const QStyleOptionToolButton& option) {
+        return words(option) + chevronGap + chevron;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        if (option.state & (QStyle::State_Sunken | QStyle::State_On | QStyle::State_Raised))
+            painter.drawPrimitive(QStyle::PE_PanelButtonTool, option);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = rect().adjusted(3, 3, -3, -3);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+        const int left = std::max(0, (width() - group(option)) / 2);
+        QStyleOptionToolButton label = option;
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        label.rect = QRect(left, frame, words(option), height() - 2 * frame);
+        painter.drawControl(QStyle::CE_ToolButtonLabel, label);
+        painter.drawPixmap(QPoint(left + words(option) + chevronGap, (height() - chevron) / 2),
+                           Symbols::pixmap(QStringLiteral("chevron.down"), chevron,
+                                           Palette::secondary(), devicePixelRatioF()));
+    }
+};
 
 // The toolbar gives up words before anything is cut: first the sort button's, then the add
 // button's, each keeping its symbol, tooltip and spoken name.
@@ -106,7 +162,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     : Screen(parent)
     , m_model(model)
     , m_filters(new QButtonGroup(this))
-    , m_sortButton(new QToolButton)
+    , m_sortButton(new SortButton)
     , m_list(new QListView)
     , m_rows(new ProjectRowModel(
           [this](const Project& project) { return m_listing.usageOf(project); }, this))

@@ -404,6 +404,32 @@ TEST_F(ProjectSettingsTest, ListsTheModelsProjectsWithTheirFiguresAndTitles) {
 
 // The keyboard's current row is ringed as History's and Search's are, and Return opens its
 // editor as a double click does (which still opens one, not two).
+// The sort picker says it opens a menu with a whole chevron beside its words, never with a
+// mark cut into its corner: the corner is a bare button's, whether its words show or only its
+// symbol.
+TEST_F(ProjectSettingsTest, TheSortPickersChevronStandsWholeBesideItsWords) {
+    auto screen = showScreen();
+    auto* sort = childNamed<QToolButton>(*screen, "sortMenu");
+    ASSERT_NE(sort->menu(), nullptr);
+    for (const Qt::ToolButtonStyle look : {Qt::ToolButtonTextBesideIcon, Qt::ToolButtonIconOnly}) {
+        SCOPED_TRACE(int(look));
+        sort->setToolButtonStyle(look);
+        sort->resize(sort->sizeHint());
+        QToolButton bare(sort->parentWidget());
+        bare.resize(sort->size());
+        const QImage shown = sort->grab().toImage();
+        const QImage face = bare.grab().toImage();
+        const int w = shown.width();
+        const int h = shown.height();
+        // Where the style would cut its arrow into the corner.
+        const QRect corner(w - 7, h - 8, 4, 5);
+        EXPECT_EQ(shown.copy(corner), face.copy(corner));
+        // The chevron: between the words and the padding, at mid-height.
+        const QRect chevron(w - 18, h / 2 - 3, 11, 7);
+        EXPECT_NE(shown.copy(chevron), face.copy(chevron));
+    }
+}
+
 TEST_F(ProjectSettingsTest, ReturnOpensTheCurrentRowsEditorAndTheRowIsRinged) {
     addProjects(*model, {project("P1", "Roof", "Acme"), project("P2", "Door")});
     auto screen = showScreen();
