@@ -10,7 +10,6 @@
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/components/TextLines.h"
-#include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/HotKey.h"
 #include "support/TextFolding.h"
@@ -44,7 +43,8 @@ protected:
     }
 };
 
-// The column with the step's picture: white in light and dark alike, a hairline at its edge.
+// The column with the step's picture on the ground of a field, white in the light appearance
+// and dark in the dark one, a hairline at its edge.
 class ArtColumn : public QWidget {
 public:
     using QWidget::QWidget;
@@ -52,9 +52,25 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(rect(), palette().color(QPalette::Base));
         painter.setPen(Palette::separator());
         painter.drawLine(rect().topRight(), rect().bottomRight());
+    }
+};
+
+// The name field's frame: the ground of a field, edged by a line of the text colour at 22 %,
+// in either appearance.
+class NameFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Palette::faded(palette().color(QPalette::Text), 0.22), 1));
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
 };
 
@@ -276,13 +292,10 @@ QWidget* Welcome::makeStep(int step) {
 }
 
 QWidget* Welcome::nameStep() {
-    // White ground and black text in light and dark alike.
-    auto* fieldFrame = new TintedCard(Tint(Qt::white), 1.0);
+    auto* fieldFrame = new NameFrame;
     fieldFrame->setObjectName(QStringLiteral("nameFrame"));
     fieldFrame->setFixedHeight(48);
     fieldFrame->setMaximumWidth(360);
-    fieldFrame->setStyleSheet(
-        QStringLiteral("#nameFrame { border: 1px solid rgba(0,0,0,56); border-radius: 10px; }"));
     auto* fieldLayout = new QHBoxLayout(fieldFrame);
     fieldLayout->setContentsMargins(14, 0, 14, 0);
     m_nameField = new QLineEdit;
@@ -291,8 +304,11 @@ QWidget* Welcome::nameStep() {
     m_nameField->setAccessibleName(m_nameField->placeholderText());
     m_nameField->setFrame(false);
     m_nameField->setFont(uiFont(19));
-    m_nameField->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; color: black; }"));
+    // The frame is the field's ground; the text takes the palette's text colour.
+    m_nameField->setAutoFillBackground(false);
+    QPalette clear = m_nameField->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_nameField->setPalette(clear);
     connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_model.settings()->setMachineName(text);
         refreshName();

@@ -1,5 +1,6 @@
 #include "Settle.h"
 #include "app/views/components/Motion.h"
+#include "app/views/components/Palette.h"
 #include "app/views/components/PlainText.h"
 #include "app/views/components/WindowFront.h"
 #include "app/views/files/FileTexts.h"
@@ -22,9 +23,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QVariantAnimation>
 #include <gmock/gmock.h>
+
+#include <cmath>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -489,6 +493,37 @@ TEST_F(WelcomeTest, StepsButtonsAndTheNameNote) {
     EXPECT_EQ(next->text(), QStringLiteral("Start tracking"));
     back->click();
     EXPECT_EQ(welcome.step(), 2);
+}
+
+// The welcome follows the appearance: in the dark its picture pane and its name field are dark
+// too, and the name is written in the light text colour on them. Nothing stays white.
+TEST_F(WelcomeTest, InTheDarkItsPaneAndNameFieldAreDark) {
+    const std::shared_ptr<void> backToLight(
+        nullptr, [light = QApplication::palette()](void*) { QApplication::setPalette(light); });
+    const auto lightness = [](QRgb pixel) { return QColor(pixel).lightnessF(); };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Palette::darkPalette()
+                                      : QApplication::style()->standardPalette());
+        Welcome welcome(*model);
+        welcome.show();
+        welcome.setStep(1);
+        auto* name = child<QLineEdit>(welcome, "nameField");
+        name->setText(QStringLiteral("Bram"));
+        VirtualTime::drain();
+        const QImage shot = welcome.grab().toImage();
+        QWidget* frame = child<QWidget>(welcome, "nameFrame");
+        const QPoint inFrame = frame->mapTo(&welcome, QPoint(6, frame->height() / 2));
+        const QRgb pane = shot.pixel(shot.width() / 200, shot.height() / 2);
+        const QRgb field = shot.pixel(inFrame * shot.devicePixelRatio());
+        // The window's own colour tells the appearance apart.
+        const double window = QApplication::palette().color(QPalette::Window).lightnessF();
+        for (const QRgb ground : {pane, field}) {
+            EXPECT_EQ(lightness(ground) > 0.5, window > 0.5) << QColor(ground).name().toStdString();
+        }
+        const double text = name->palette().color(QPalette::Text).lightnessF();
+        EXPECT_GT(std::abs(text - lightness(field)), 0.5);
+    }
 }
 
 // A step change shows the old step whole over the new one at its start and the new one whole
