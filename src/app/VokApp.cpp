@@ -149,10 +149,16 @@ void VokApp::refreshTray() {
         m_tray->setIcon(TrayIcon::icon(look));
     }
     m_tray->setLabel(label.caption.value_or(QString()));
-    if (m_panelOpen)
+    // While the panel is open the item offers no text a host could draw over it: a host
+    // that falls back to the title (Xfce's panel) leaves that drawn over the bar for
+    // minutes, the pointer's leaving being the panel's and not its own.
+    if (m_panelOpen) {
         m_tray->setToolTip({}, {});
-    else
+        m_tray->setTitle({});
+    } else {
+        m_tray->setTitle(QStringLiteral("Vok"));
         m_tray->setToolTip(label.caption.value_or(QStringLiteral("Vok")), label.accessibilityLabel);
+    }
 }
 
 QCoro::Task<> VokApp::startUp() {

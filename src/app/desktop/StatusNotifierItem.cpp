@@ -76,7 +76,7 @@ public:
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return QStringLiteral("vok"); }
-    QString title() const { return QStringLiteral("Vok"); }
+    QString title() const { return m_item->title(); }
     QString status() const { return QStringLiteral("Active"); }
     QString empty() const { return {}; }
     DBusImageList iconPixmap() const { return m_item->m_images; }
@@ -240,6 +240,10 @@ void StatusNotifierItem::labelChanged() {
 
 void StatusNotifierItem::toolTipChanged() {
     Q_EMIT m_adaptor->NewToolTip();
+}
+
+void StatusNotifierItem::titleChanged() {
+    Q_EMIT m_adaptor->NewTitle();
 }
 
 void StatusNotifierItem::activate(int x, int y) {

@@ -73,6 +73,7 @@ protected:
     void iconChanged() override;
     void labelChanged() override;
     void toolTipChanged() override;
+    void titleChanged() override;
 
 private:
     friend class StatusNotifierItemAdaptor;

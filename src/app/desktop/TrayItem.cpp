@@ -56,6 +56,13 @@ void TrayItem::setToolTip(const QString& title, const QString& text) {
     toolTipChanged();
 }
 
+void TrayItem::setTitle(const QString& title) {
+    if (title == m_title)
+        return;
+    m_title = title;
+    titleChanged();
+}
+
 void TrayItem::setDrawsLabel(bool draws) {
     if (draws == m_drawsLabel)
         return;

@@ -28,11 +28,15 @@ public:
     void setIcon(const QIcon& icon);
     void setLabel(const QString& label);
     void setToolTip(const QString& title, const QString& text);
+    // The name hosts may show for the item ("Vok"). Some draw it as the tooltip when the
+    // tooltip is empty, so it goes empty too while the item should offer no text at all.
+    void setTitle(const QString& title);
 
     const QIcon& icon() const { return m_icon; }
     const QString& label() const { return m_label; }
     const QString& toolTipTitle() const { return m_toolTipTitle; }
     const QString& toolTipText() const { return m_toolTipText; }
+    const QString& title() const { return m_title; }
 
     // Whether the host draws the label beside the icon. Unless the host is known to, no: the
     // icon then carries the time itself.
@@ -55,6 +59,7 @@ protected:
     virtual void iconChanged() = 0;
     virtual void labelChanged() = 0;
     virtual void toolTipChanged() = 0;
+    virtual void titleChanged() {}
 
     void setDrawsLabel(bool draws);
     // Emits the entry's signal.
@@ -67,6 +72,7 @@ private:
     QString m_label;
     QString m_toolTipTitle;
     QString m_toolTipText;
+    QString m_title = QStringLiteral("Vok");
     bool m_drawsLabel = false;
     std::unique_ptr<QMenu> m_menu;
 };

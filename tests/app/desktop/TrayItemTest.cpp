@@ -56,12 +56,14 @@ class Signals : public QObject {
 public:
     int icons = 0;
     int toolTips = 0;
+    int titles = 0;
     QStringList labels;
     QStringList guides;
 
 public Q_SLOTS:
     void newIcon() { ++icons; }
     void newToolTip() { ++toolTips; }
+    void newTitle() { ++titles; }
     void newLabel(const QString& label, const QString& guide) {
         labels.append(label);
         guides.append(guide);
@@ -79,6 +81,7 @@ protected:
         const QString iface = QStringLiteral("org.kde.StatusNotifierItem");
         ASSERT_TRUE(host.connect(service, path, iface, "NewIcon", &heard, SLOT(newIcon())));
         ASSERT_TRUE(host.connect(service, path, iface, "NewToolTip", &heard, SLOT(newToolTip())));
+        ASSERT_TRUE(host.connect(service, path, iface, "NewTitle", &heard, SLOT(newTitle())));
         ASSERT_TRUE(host.connect(service, path, iface, "XAyatanaNewLabel", &heard,
                                  SLOT(newLabel(QString, QString))));
     }
@@ -168,6 +171,30 @@ TEST_F(TrayItemTest, LabelToolTipAndIconSignalOncePerRealChange) {
     EXPECT_EQ(tip.title, QStringLiteral("Vok"));
     EXPECT_EQ(tip.text, QStringLiteral("12:06"));
     EXPECT_EQ(property("IconAccessibleDesc").toString(), QStringLiteral("12:06"));
+}
+
+// What a host may draw as the item's tooltip: its tooltip, else its title or spoken text. An
+// item that says nothing leaves a host nothing to draw, and tells it so.
+TEST_F(TrayItemTest, AnItemThatSaysNothingLeavesTheHostNothingToDraw) {
+    item->setToolTip(QStringLiteral("1:05"), QStringLiteral("Facade, running"));
+    roundTrip();
+    EXPECT_EQ(heard.titles, 0);
+    item->setToolTip({}, {});
+    item->setTitle({});
+    item->setTitle({});
+    roundTrip();
+    EXPECT_EQ(heard.titles, 1);
+    EXPECT_EQ(heard.toolTips, 2);
+    const auto tip = structProperty<DBusToolTip>(QStringLiteral("ToolTip"));
+    EXPECT_EQ(tip.title, QString());
+    EXPECT_EQ(tip.text, QString());
+    EXPECT_EQ(property("Title").toString(), QString());
+    EXPECT_EQ(property("IconAccessibleDesc").toString(), QString());
+
+    item->setTitle(QStringLiteral("Vok"));
+    roundTrip();
+    EXPECT_EQ(heard.titles, 2);
+    EXPECT_EQ(property("Title").toString(), QStringLiteral("Vok"));
 }
 
 TEST_F(TrayItemTest, AClickOpensThePanelAtItsPointOrAtTheCursor) {

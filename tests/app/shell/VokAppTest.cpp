@@ -203,7 +203,8 @@ TEST_F(VokAppTest, TheTimeIsDrawnInTheTrayIconOnlyWhereTheHostDrawsNoLabel) {
     app->model().tracker()->stop();
 }
 
-// A tooltip over the open panel would hide it and go stale: the item offers none meanwhile.
+// A tooltip over the open panel would hide it and go stale: the item offers none meanwhile,
+// nor a title that a host would draw in its place.
 TEST_F(VokAppTest, TheTrayOffersNoTooltipWhileThePanelIsOpen) {
     AdministrationRegistry::completeSetup(*computer.defaults);
     auto app = makeApp();
@@ -216,17 +217,21 @@ TEST_F(VokAppTest, TheTrayOffersNoTooltipWhileThePanelIsOpen) {
     time->advance(3 * 60 + 30);
     app->model().tracker()->reload();
     EXPECT_EQ(tray->toolTipTitle(), QStringLiteral("3:30"));
+    EXPECT_EQ(tray->title(), QStringLiteral("Vok"));
 
     app->showPanel(QPoint(400, 10));
     EXPECT_EQ(tray->toolTipTitle(), QString());
     EXPECT_EQ(tray->toolTipText(), QString());
+    EXPECT_EQ(tray->title(), QString());
     app->model().pauseSession();
     time->advance(60);
     app->model().tracker()->reload();
     EXPECT_EQ(tray->toolTipTitle(), QString());
     EXPECT_EQ(tray->toolTipText(), QString());
+    EXPECT_EQ(tray->title(), QString());
 
     app->panelWindow().hide();
+    EXPECT_EQ(tray->title(), QStringLiteral("Vok"));
     EXPECT_EQ(tray->toolTipTitle(), tray->label());
     EXPECT_TRUE(tray->toolTipText().contains(QStringLiteral("aused")))
         << tray->toolTipText().toStdString();

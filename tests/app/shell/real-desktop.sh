@@ -7,7 +7,7 @@
 set -euo pipefail
 vok=$1
 books=$2
-for tool in xvfb-run xfce4-panel xdotool gdbus dbus-run-session; do
+for tool in xvfb-run xfce4-panel xdotool xprop gdbus dbus-run-session; do
     command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
 
@@ -20,6 +20,13 @@ source "$(dirname "$0")/../desktop/host/tray-host.sh"
 start_tray_host || exit $?
 export ASAN_OPTIONS=detect_leaks=0
 fail() { echo "FAILED: $*"; exit 1; }
+
+# The top bar before the item is in it, to find the item by what it adds.
+bar() { xwd -root -silent | convert xwd:- -crop 1280x40+0+0 +repage "$1"; }
+can_picture=
+command -v xwd >/dev/null && command -v convert >/dev/null && can_picture=1
+sleep 2
+[ -z "$can_picture" ] || bar "$home/bar-before.png"
 
 # Books with a session still running, so the label shows a clock.
 "$books" "$XDG_DATA_HOME/Vok" "$XDG_CONFIG_HOME/Vok/settings.json" --running --sessions 20
@@ -39,6 +46,19 @@ label=$(gdbus call --session --dest "$service" --object-path "$path" \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem XAyatanaLabel)
 echo "label: $label"
 [[ $label =~ [0-9]+:[0-9][0-9] ]] || fail "the label shows no running clock: $label"
+
+# The host's tooltip window, when one is on screen: the panel's, or its tray plug-in's, which
+# runs in a process of its own.
+tooltip_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^(xfce4-panel|wrapper.*)$' 2>/dev/null ||
+        true); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && return 0
+    done
+    return 1
+}
+no_tooltip() { ! tooltip_shown; }
+panel_gone() { [ -z "$(panel_window)" ]; }
 
 # The visible window named "Vok" (or untitled) 380 pixels wide: the panel.
 panel_window() {
@@ -72,6 +92,45 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 [ -z "$(panel_window)" ] || fail "Escape left the panel open"
+
+# The host draws a tooltip over the bar when the pointer rests on the item. Opening the panel
+# from there must take it away, and nothing of it may stay once the panel is closed: the
+# pointer's leaving the item went to the panel, never to the host.
+if [ -n "$can_picture" ]; then
+    sleep 2
+    bar "$home/bar-after.png"
+    # Everything left of the tray moved left by the item: the item ends where the change does.
+    change=$(convert "$home/bar-before.png" "$home/bar-after.png" -compose difference \
+        -composite -colorspace gray -threshold 8% -format '%@' info:)
+    width=${change%%x*}
+    rest=${change#*+}
+    left=${rest%%+*}
+    if [ -n "$width" ] && [ "$width" -gt 0 ]; then
+        x=$((left + width - 10))
+        xdotool mousemove "$x" 12
+        if wait_for 5 tooltip_shown; then
+            echo "the host shows a tooltip over the item"
+            xdotool click 1
+            window=
+            for _ in $(seq 100); do
+                window=$(panel_window)
+                [ -n "$window" ] && break
+                sleep 0.1
+            done
+            [ -n "$window" ] || fail "a click on the item opened no panel"
+            wait_for 3 no_tooltip || fail "the host's tooltip stays over the open panel"
+            eval "$(xdotool getwindowgeometry --shell "$window")"
+            xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))"
+            xdotool key Escape
+            wait_for 5 panel_gone || fail "Escape left the panel open"
+            sleep 2
+            no_tooltip || fail "the host's tooltip stays on the bar once the panel closed"
+            echo "no tooltip over the open panel nor after it"
+        else
+            echo "the host showed no tooltip over the item here: not checked"
+        fi
+    fi
+fi
 
 echo "not a vok file" >"$home/opened.vok"
 timeout 60 "$vok" "$home/opened.vok" || fail "the second launch did not hand over and exit"
