@@ -57,12 +57,14 @@ std::optional<AppModel::Written> AppModel::endSession() {
         return std::nullopt;
     }
     storeTookWrite();
-    // The days the stop closed at midnight were written down with it.
+    // The sentence speaks of the session as a whole, every day of it, as the rule that keeps
+    // or drops it does: "Logged" always names a minute or more.
     Written written;
-    for (const TimeEntry& part : result.splitOff())
-        written.add(part);
-    if (const std::optional<TimeEntry> logged = result.logged())
+    if (const std::optional<TimeEntry> logged = result.logged()) {
+        for (const TimeEntry& day : result.splitOff())
+            written.add(day);
         written.add(*logged);
+    }
     if (written.kept)
         setStatus(StatusMessage::success(
             QStringLiteral("Logged %1 to %2.")
