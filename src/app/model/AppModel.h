@@ -100,7 +100,8 @@
     X(bool, isSearching, IsSearching, plain) \
     X(std::optional<QString>, searchError, SearchError, plain) \
     X(bool, isSearchIndexPreparing, IsSearchIndexPreparing, plain) \
-    X(QList<Project>, allProjects, AllProjects, plain)
+    X(QList<Project>, allProjects, AllProjects, plain) \
+    X(std::optional<QString>, allProjectsError, AllProjectsError, plain)
 
 #define VOK_MODEL_PROPERTY(Type, name, Name, setter) \
     Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
@@ -209,6 +210,7 @@ public:
 
     // --- Projects and tasks ---
     // Every project of the open administration, archived ones included, into allProjects().
+    // A failed read keeps the list shown and says why, in the status and allProjectsError().
     QCoro::Task<> reloadAllProjects();
     // Loads the task list in force and moves pendingTask() back among its choices.
     QCoro::Task<> reloadTaskList();
@@ -220,8 +222,9 @@ public:
     // the projects cannot be read (the status says why).
     QCoro::Task<std::optional<QString>> suggestedProjectNumber();
     // The active, numbered projects of any administration, for picking one in the session
-    // editor; empty when its books cannot be read. Opens and reads them on a worker.
-    QCoro::Task<QList<Project>> projects(Administration administration);
+    // editor, or why its books could not be read (also said in the status). Opens and reads
+    // them on a worker.
+    QCoro::Task<ProjectsRead> projects(Administration administration);
     // The other finished sessions a finished draft overlaps in the open books, or in
     // `movingTo`'s when it moves there. Opens and reads them on a worker.
     QCoro::Task<OverlapAnswer> overlaps(TimeEntry draft, std::optional<Administration> movingTo);
@@ -454,7 +457,8 @@ public:
     // Removes every deleted session for good.
     QCoro::Task<> purgeDeleted();
     // The `limit` most recently deleted sessions, with the count of all of them and the time
-    // tracked by the rest; an empty bin when there is no store or it cannot be read.
+    // tracked by the rest; an empty bin when there is no store, and one that says why (also
+    // in the status) when it cannot be read.
     QCoro::Task<DeletedBin> deletedBin(int limit);
 
     // The live sessions of the open books (the newest 100,000 at most).

@@ -189,6 +189,7 @@ void AppModel::resetBooksState() {
     setShareSummary(std::nullopt);
     setShareError(std::nullopt);
     setAllProjects({});
+    setAllProjectsError(std::nullopt);
     setHistoryDays({});
     setHistoryEntries({});
     setPeriodEntries({});

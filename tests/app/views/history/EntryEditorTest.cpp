@@ -356,6 +356,22 @@ TEST_F(EntryEditorTest, ASaveThatWritesNothingKeepsTheSheetOpenWithTheReason) {
     }
 }
 
+TEST_F(EntryEditorTest, ProjectsOfBooksThatCannotBeReadSayWhyRatherThanNone) {
+    const Administration broken{.id = QStringLiteral("a/b"), .name = QStringLiteral("Broken")};
+    model->addAdministration(broken);
+    Sheet sheet(*model, saved(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 10)));
+    sheet.editor.header()->setChoosingProject(true);
+    sheet.editor.header()->setSearchInId(broken.id);
+    ASSERT_TRUE(settle([] { return SerialQueue::isIdle(); }));
+    VirtualTime::drain();
+
+    EXPECT_TRUE(sheet.shows("projectsEmpty"));
+    EXPECT_THAT(sheet.text("projectsEmpty").toStdString(),
+                ::testing::StartsWith("Could not read the projects: "));
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->text, sheet.text("projectsEmpty"));
+}
+
 TEST_F(EntryEditorTest, AMoveTheOtherBooksRefuseSaysWhyOnTheSheetAndInThePanel) {
     model->addAdministration(kEditorStudio);
     refuseWrites(*model->entryStore(kEditorStudio));
