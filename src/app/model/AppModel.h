@@ -736,7 +736,14 @@ private:
 
     // Search, session export and the studio report
     QCoro::Task<> searchAfterPause(QString query, SearchRange range, qint64 asked, Job job);
-    QCoro::Task<> runSearch(QString query, SearchRange range, qint64 asked);
+    // A quiet search keeps the results shown, without the searching mark, until it lands.
+    QCoro::Task<> runSearch(QString query, SearchRange range, qint64 asked, bool quiet = false);
+    // Search shows the books as they are: after any change since its last read, it reads
+    // them again. History's refreshes and the open session's changes call it.
+    void followBooksInSearch();
+    // The books and their version the last search read.
+    std::weak_ptr<EntryStore> m_searchedStore;
+    EntryStore::Version m_searchedVersion;
     // Raised by every change of the query or range; a search shows its results only while
     // it is the last one asked for.
     qint64 m_searchAsked = 0;

@@ -119,6 +119,8 @@ void AppModel::followOpenSession() {
     };
     setHistoryEntries(follow(m_historyEntries));
     setPeriodEntries(follow(m_periodEntries));
+    // Search follows the books as History does.
+    followBooksInSearch();
 }
 
 void AppModel::refreshUploadedAt() {
