@@ -101,7 +101,8 @@
     X(std::optional<QString>, searchError, SearchError, plain) \
     X(bool, isSearchIndexPreparing, IsSearchIndexPreparing, plain) \
     X(QList<Project>, allProjects, AllProjects, plain) \
-    X(std::optional<QString>, allProjectsError, AllProjectsError, plain)
+    X(std::optional<QString>, allProjectsError, AllProjectsError, plain) \
+    X(std::optional<StartingSession>, startingSession, StartingSession, plain)
 
 #define VOK_MODEL_PROPERTY(Type, name, Name, setter) \
     Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
@@ -165,7 +166,8 @@ public:
     void perform(HelpAction action);
 
     // --- Stopping and the midnight split ---
-    // Ends the current session and says what was written down.
+    // Ends the current session and says what was written down; a start still waiting for
+    // other books to open is called off instead, as too short to keep.
     QCoro::Task<> stop();
     // Cuts the current session at the first midnight it crossed, once per call.
     QCoro::Task<> splitAtMidnightIfNeeded();
@@ -487,10 +489,12 @@ public:
     // The hot key: stops a ticking session, else starts the last project (ending a paused
     // session), else asks for a project.
     QCoro::Task<> toggle();
-    // Soft-deletes the current session and names it in the status.
+    // Soft-deletes the current session and names it in the status. Pressed while a start
+    // waits for other books to open, it cancels that start instead.
     QCoro::Task<> cancelRecording();
     // The panel's and the reminders' pause and resume of the current session; they say so
-    // only when the store refuses.
+    // only when the store refuses. While a start waits for other books, they say whether it
+    // starts paused.
     void pauseSession();
     void resumeSession();
     // Starts again from a history row, while the history shows today, a week or a month.
@@ -773,6 +777,13 @@ private:
     QList<Project> recentlyUsedProjects(qsizetype limit = -1) const;
     // Empties what was chosen for the next session, then refreshes the history.
     QCoro::Task<> afterStart();
+    // Shows the start asked for under a switch until the books it starts in are open; false
+    // when it was called off or replaced meanwhile, or those books did not open.
+    QCoro::Task<bool> waitToStart(TimeEntry session);
+    // Ends the session open in these books, without the panel's meaning of Stop under a
+    // switch: the switch's own stop.
+    QCoro::Task<> stopOpenSession();
+    qint64 m_startAsks = 0;
     // Keeps the armed project in step with a project list read again: it takes its project's
     // new name, follows a renumbering made here, and is disarmed once its project is archived
     // or gone. One armed from a recent session while already unlisted stays as it is.

@@ -39,6 +39,19 @@ QCoro::Task<> midnightLoop(QPointer<AppModel> model, std::shared_ptr<Sleeper> sl
 } // namespace
 
 QCoro::Task<> AppModel::stop() {
+    // A start still waiting for its books is what the panel shows: stopped before it began,
+    // it is too short to keep.
+    if (m_startingSession) {
+        if (m_settings->soundsEnabled())
+            m_desktop.sounds->play(Sound::bottle);
+        setStartingSession(std::nullopt);
+        setStatus(StatusMessage::info(QStringLiteral("Under a minute, so nothing was recorded.")));
+        co_return;
+    }
+    co_await stopOpenSession();
+}
+
+QCoro::Task<> AppModel::stopOpenSession() {
     if (endSession())
         co_await refreshHistory();
 }

@@ -58,6 +58,19 @@ struct PersonalSummary {
     bool operator==(const PersonalSummary&) const = default;
 };
 
+// A start asked for while other books are being opened: what the panel shows at once, and
+// what a Pause or a Cancel recording pressed meanwhile acts on, until it runs.
+struct StartingSession {
+    // The session to start, for showing: its project or internal description, note and task.
+    TimeEntry session;
+    QString administrationName; // the books it starts in
+    bool paused = false;        // Pause was pressed meanwhile: it starts paused
+    qint64 ask = 0;             // which press it is; a later one replaces it
+    // "Starting Facade in Studio…"
+    QString text() const;
+    bool operator==(const StartingSession&) const = default;
+};
+
 // A project list read from some books: the projects, or why they could not be read.
 struct ProjectsRead {
     QList<Project> projects;
