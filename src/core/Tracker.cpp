@@ -158,98 +158,154 @@ std::optional<TimeEntry> Tracker::startSession(TimeEntry entry,
 Tracker::StopResult Tracker::stop() {
     if (!m_current)
         return StopResult::nothing();
-    // Ended before the midnight pass came round, it is split like any other.
-    QList<TimeEntry> splitOff;
-    while (m_current && DaySplit::split(*m_current, Clock::now(), calendar())) {
-        std::optional<TimeEntry> closed = splitAtMidnight(Clock::now());
-        if (!closed)
-            return StopResult::nothing();
-        splitOff.append(std::move(*closed));
-    }
-    TimeEntry ended = *m_current;
-    ended.stop(Clock::now());
-
-    const bool tooShort = ended.isTooShortToKeep();
+    const Instant now = Clock::now();
+    QList<TimeEntry> days;
     try {
-        if (tooShort)
-            m_store->purge(ended.id);
-        else
-            m_store->save(ended);
+        days = readSplitParts();
+    } catch (const std::exception& error) {
+        fail(error);
+        return StopResult::nothing();
+    }
+    // Ended before the midnight pass came round, it is cut at each midnight like any other.
+    qsizetype stored = days.size(); // the days before these are in the store as they are
+    TimeEntry ended = *m_current;
+    while (std::optional<DaySplit::Parts> parts = DaySplit::split(ended, now, calendar())) {
+        days.append(std::move(parts->closed));
+        ended = std::move(parts->next);
+    }
+    ended.stop(now);
+    const bool cut = days.size() > stored;
+    // Paused before a midnight and stopped after it, the session ended the day before: the
+    // day it was carried into holds no time at all and goes.
+    const bool carriedEmpty = !days.isEmpty() && ended.endedAt && *ended.endedAt <= ended.startedAt;
+    if (carriedEmpty)
+        ended = days.takeLast();
+    const bool endedIsStored = carriedEmpty && !cut;
+    stored = std::min(stored, days.size());
+
+    // Under a minute counts the session as a whole: a day cut off at midnight is never thrown
+    // away for its own length, and a short session leaves none of its days behind.
+    double whole = ended.duration(now);
+    for (const TimeEntry& day : std::as_const(days))
+        whole += day.duration(now);
+    const bool tooShort = whole < TimeEntry::minimumRecorded;
+    const QString currentId = m_current->id;
+    try {
+        m_store->transaction([&] {
+            const auto remove = [this](const TimeEntry& day) {
+                // One handed in is deleted, so that its timesheet drops it.
+                if (day.uploadedAt)
+                    m_store->deleteEntry(day.id);
+                else
+                    m_store->purge(day.id);
+            };
+            if (tooShort) {
+                for (qsizetype i = 0; i < stored; ++i)
+                    remove(days[i]);
+                if (endedIsStored)
+                    remove(ended);
+                m_store->purge(currentId);
+                return;
+            }
+            for (qsizetype i = stored; i < days.size(); ++i)
+                m_store->save(days[i]);
+            if (endedIsStored)
+                m_store->purge(currentId); // the empty day it was carried into
+            else
+                m_store->save(ended);
+        });
     } catch (const std::exception& error) {
         fail(error);
         return StopResult::nothing();
     }
     setCurrent(std::nullopt);
     reload();
-    return tooShort ? StopResult::makeTooShort(std::move(ended), std::move(splitOff))
-                    : StopResult::makeLogged(std::move(ended), std::move(splitOff));
+    return tooShort ? StopResult::makeTooShort(std::move(ended), std::move(days))
+                    : StopResult::makeLogged(std::move(ended), std::move(days));
+}
+
+bool Tracker::cutAtMidnights() {
+    while (m_current && DaySplit::split(*m_current, Clock::now(), calendar())) {
+        if (!splitAtMidnight(Clock::now()))
+            return false;
+    }
+    return true;
 }
 
 bool Tracker::pause(Instant at) {
     if (!m_current || !m_current->isTicking())
         return true;
+    if (!cutAtMidnights())
+        return false;
     TimeEntry entry = *m_current;
     entry.pause(std::max(at, entry.startedAt));
     if (at >= entry.startedAt)
         return persistCurrent(entry);
     // Away since before midnight: the split wrote that time down as work on the closed days.
-    const SplitDaysShortened days = shortenSplitDays(at, std::numeric_limits<Instant>::infinity());
-    return saveShortened(entry, days);
+    QList<TimeEntry> days;
+    try {
+        days = readSplitParts();
+    } catch (const std::exception& error) {
+        fail(error);
+        return false;
+    }
+    return saveShortened(entry,
+                         shortenSplitDays(days, at, std::numeric_limits<Instant>::infinity()));
 }
 
 bool Tracker::takeOff(Instant from, double seconds) {
     if (!m_current)
         return true;
-    const SplitDaysShortened days = shortenSplitDays(from, from + seconds);
+    if (!cutAtMidnights())
+        return false;
+    QList<TimeEntry> days;
+    try {
+        days = readSplitParts();
+    } catch (const std::exception& error) {
+        fail(error);
+        return false;
+    }
+    const SplitDaysShortened shortened = shortenSplitDays(days, from, from + seconds);
     TimeEntry entry = *m_current;
-    entry.pausedSeconds += std::max(0.0, seconds - days.seconds);
-    return saveShortened(entry, days);
+    entry.pausedSeconds += std::max(0.0, seconds - shortened.seconds);
+    return saveShortened(entry, shortened);
 }
 
-Tracker::SplitDaysShortened Tracker::shortenSplitDays(Instant from, Instant to) const {
+Tracker::SplitDaysShortened Tracker::shortenSplitDays(const QList<TimeEntry>& days, Instant from,
+                                                      Instant to) const {
     const Instant now = Clock::now();
-    SplitDaysShortened days;
-    for (const TimeEntry& part : splitParts()) {
-        if (!part.endedAt)
+    SplitDaysShortened result;
+    for (const TimeEntry& day : days) {
+        if (!day.endedAt)
             continue;
-        const double away = std::min(*part.endedAt, to) - std::max(from, part.startedAt);
+        const double away = std::min(*day.endedAt, to) - std::max(from, day.startedAt);
         if (away <= 0)
             continue;
-        days.seconds += away;
-        TimeEntry less = part;
+        result.seconds += away;
+        // Kept however little is left: whether the session is long enough to keep is
+        // settled for all its days together when it stops.
+        TimeEntry less = day;
         less.pausedSeconds += away;
         less.updatedAt = now;
         less.uploadedAt.reset(); // its timesheet is handed in again
-        if (less.isTooShortToKeep())
-            days.gone.append(part);
-        else
-            days.shortened.append(less);
+        result.shortened.append(less);
     }
-    return days;
+    return result;
 }
 
 bool Tracker::saveShortened(const TimeEntry& entry, const SplitDaysShortened& days) {
-    if (days.gone.isEmpty() && days.shortened.isEmpty())
+    if (days.shortened.isEmpty())
         return persistCurrent(entry);
     try {
         m_store->transaction([&] {
-            for (const TimeEntry& part : days.gone) {
-                // One handed in is deleted, so that its timesheet drops it.
-                if (part.uploadedAt)
-                    m_store->deleteEntry(part.id);
-                else
-                    m_store->purge(part.id);
-            }
-            for (const TimeEntry& part : days.shortened)
-                m_store->save(part);
+            for (const TimeEntry& day : days.shortened)
+                m_store->save(day);
             m_store->save(entry);
         });
     } catch (const std::exception& error) {
         fail(error);
         return false;
     }
-    for (const TimeEntry& part : days.gone)
-        m_splitParts.removeAll(part.id);
     setCurrent(entry);
     reload();
     return true;
@@ -258,6 +314,8 @@ bool Tracker::saveShortened(const TimeEntry& entry, const SplitDaysShortened& da
 bool Tracker::resume() {
     if (!m_current || !m_current->isPaused())
         return true;
+    if (!cutAtMidnights())
+        return false;
     TimeEntry entry = *m_current;
     entry.resume(Clock::now());
     return persistCurrent(entry);
@@ -282,28 +340,57 @@ std::optional<TimeEntry> Tracker::splitAtMidnight(Instant now) {
         fail(error);
         return std::nullopt;
     }
-    if (m_splitPartsOf != m_current->id)
-        m_splitParts.clear();
-    m_splitParts.append(parts->closed.id);
-    m_splitPartsOf = parts->next.id;
     setCurrent(parts->next);
     reload();
     return parts->closed;
 }
 
 QList<TimeEntry> Tracker::splitParts() const {
-    QList<TimeEntry> parts;
-    if (!m_current || m_current->id != m_splitPartsOf)
-        return parts;
     try {
-        for (const QString& id : m_splitParts) {
-            if (std::optional<TimeEntry> part = m_store->entry(id))
-                parts.append(std::move(*part));
-        }
+        return readSplitParts();
     } catch (const std::exception&) {
         return {};
     }
+}
+
+QList<TimeEntry> Tracker::readSplitParts() const {
+    QList<TimeEntry> parts;
+    if (!m_current)
+        return parts;
+    const Calendar calendar = this->calendar();
+    // The day before of a part is the row that ends where it starts, at the first midnight
+    // after its own start: what a split leaves and nothing else does.
+    const auto dayBefore = [&](const TimeEntry& row, const TimeEntry& later) {
+        return row.endedAt && *row.endedAt == later.startedAt && row.id != later.id &&
+               row.machineName == later.machineName && row.isInternal == later.isInternal &&
+               row.projectSerial == later.projectSerial &&
+               (!row.isInternal || row.projectName == later.projectName) &&
+               calendar.nextMidnight(row.startedAt) == later.startedAt;
+    };
+    // A day, even one of 25 hours, begins less than two days before its midnight.
+    constexpr double twoDays = 2 * 86400;
+    TimeEntry later = *m_current;
+    for (;;) {
+        const QList<TimeEntry> before =
+            m_store->entries(later.startedAt - twoDays, later.startedAt);
+        const auto found = std::find_if(before.cbegin(), before.cend(), [&](const TimeEntry& row) {
+            return dayBefore(row, later);
+        });
+        if (found == before.cend())
+            break;
+        later = *found;
+        parts.prepend(later);
+    }
     return parts;
+}
+
+double Tracker::wholeDuration(Instant now) const {
+    if (!m_current)
+        return 0;
+    double seconds = m_current->duration(now);
+    for (const TimeEntry& part : splitParts())
+        seconds += part.duration(now);
+    return seconds;
 }
 
 bool Tracker::replaceCurrent(const TimeEntry& entry) {

@@ -49,7 +49,9 @@ public:
         std::optional<TimeEntry> logged() const {
             return m_kind == Kind::logged ? m_entry : std::nullopt;
         }
-        // The days the stop closed at midnight before it ended the session, oldest first.
+        // The session's days before its last, cut off at midnight, oldest first: those cut
+        // before the stop and those the stop cut. Gone from the store with the rest when the
+        // session as a whole was too short.
         const QList<TimeEntry>& splitOff() const { return m_splitOff; }
 
         bool operator==(const StopResult&) const = default;
@@ -105,23 +107,31 @@ public:
     // The same for internal time, which belongs to no project.
     std::optional<TimeEntry> startInternal(const QString& description, const QString& note,
                                            const QString& task);
-    // Ends the current session, first cutting it at each midnight it crossed.
+    // Ends the current session, first cutting it at each midnight it crossed. A session under
+    // a minute as a whole, every day of it counted, leaves nothing; a day the split made is
+    // never dropped for its own length.
     StopResult stop();
+    // Pause, resume and take off first cut the session at each midnight it crossed, as stop()
+    // does, so that what they change lands on the day it belongs to.
     // Pauses the ticking session at that moment, never before its start. A moment before its
     // start, when the midnight split cut it off earlier days, takes the time from then off
-    // those days too; a day left with under a minute goes.
+    // those days too.
     bool pause(Instant at);
     // Takes an away period that the session ran through off it as a pause; the part before
-    // its start comes off the days the midnight split cut off it, a day left with under a
-    // minute going.
+    // its start comes off the days the midnight split cut off it.
     bool takeOff(Instant from, double seconds);
     bool resume();
     bool togglePause();
     // Cuts the current session at the first midnight it crossed; returns the closed part.
     std::optional<TimeEntry> splitAtMidnight(Instant now);
     // The days the midnight split cut off the current session, oldest first, as stored now;
-    // empty when it was not split or they cannot be read.
+    // empty when it was not split or they cannot be read. Found from the rows, so the link
+    // survives a restart: each day ends at the first midnight after its own start, where the
+    // next one starts, on the same computer and project.
     QList<TimeEntry> splitParts() const;
+    // The current session's tracked seconds at `now` with those of the days split off it; 0
+    // without one.
+    double wholeDuration(Instant now) const;
     // Saves an edited version of the current session (same id only).
     bool replaceCurrent(const TimeEntry& entry);
     // Soft-deletes the current session.
@@ -145,13 +155,18 @@ private:
     Calendar calendar() const;
     std::optional<TimeEntry> startSession(TimeEntry entry, const std::optional<Project>& project);
     bool persistCurrent(const TimeEntry& entry);
+    // Cuts the current session at every midnight it crossed up to now; false when the store
+    // refused a cut.
+    bool cutAtMidnights();
+    // splitParts(), throwing what the store throws.
+    QList<TimeEntry> readSplitParts() const;
     // The split-off days with [from, to) taken off them as a pause.
     struct SplitDaysShortened {
         QList<TimeEntry> shortened;
-        QList<TimeEntry> gone;
         double seconds = 0; // taken off them all
     };
-    SplitDaysShortened shortenSplitDays(Instant from, Instant to) const;
+    SplitDaysShortened shortenSplitDays(const QList<TimeEntry>& days, Instant from,
+                                        Instant to) const;
     // Saves the current session with the shortened days in one transaction.
     bool saveShortened(const TimeEntry& entry, const SplitDaysShortened& days);
     void updateTicker();
@@ -177,9 +192,6 @@ private:
     std::shared_ptr<Ticker> m_ticker;
     QString m_machineName;
     std::optional<Calendar> m_calendar;
-    // The ids of the days the midnight split cut off m_splitPartsOf, oldest first.
-    QStringList m_splitParts;
-    QString m_splitPartsOf;
 };
 
 } // namespace vok

@@ -106,6 +106,11 @@ TEST(TrackerKill, childProcessTracksUntilKilled) {
             journal.state(tracker);
             continue;
         }
+        // A session too short as a whole takes the days split off it along when it ends.
+        const auto gone = [&journal](const QList<TimeEntry>& days) {
+            for (const TimeEntry& day : days)
+                journal.line(u"G " + day.id);
+        };
         switch (random() % 9) {
         case 0:
         case 1:
@@ -118,15 +123,25 @@ TEST(TrackerKill, childProcessTracksUntilKilled) {
             tracker.resume();
             break;
         case 4:
-        case 5:
+        case 5: {
             journal.line(QStringLiteral("B stop"));
-            journal.finished(tracker.stop().logged());
+            const Tracker::StopResult result = tracker.stop();
+            journal.finished(result.logged());
+            if (result.kind() == Tracker::StopResult::Kind::tooShort)
+                gone(result.splitOff());
             break;
+        }
         case 6:
-        case 7:
+        case 7: {
             journal.line(QStringLiteral("B start"));
-            journal.finished(tracker.start(project, {}, {}));
+            const QList<TimeEntry> days = tracker.splitParts();
+            const QString before = tracker.current()->id;
+            const std::optional<TimeEntry> logged = tracker.start(project, {}, {});
+            journal.finished(logged);
+            if (!logged && tracker.current() && tracker.current()->id != before)
+                gone(days);
             break;
+        }
         default:
             journal.line(QStringLiteral("B discard"));
             tracker.discardRunning();
@@ -174,6 +189,9 @@ void checkAgainstJournal(const QString& database, const QString& journalPath) {
     std::optional<Row> open;
     bool inFlight = false;
     QString flightOperation;
+    // The days split off the open session: a stop or a start under way when the child was
+    // killed takes them along when the session as a whole was under a minute.
+    QList<Row> splitOff;
     for (const QString& line : lines) {
         const QStringList fields = line.split(u' ');
         if (fields[0] == u"B") {
@@ -182,13 +200,28 @@ void checkAgainstJournal(const QString& database, const QString& journalPath) {
         } else if (fields[0] == u"F") {
             const Row row = parse(fields);
             finished.insert(row.id, row);
+            if (inFlight && flightOperation == u"split")
+                splitOff.append(row);
+        } else if (fields[0] == u"G") {
+            finished.remove(fields.value(1));
         } else if (fields[0] == u"O") {
             open = parse(fields);
+            if (inFlight && (flightOperation == u"start" || flightOperation == u"stop"))
+                splitOff.clear();
             inFlight = false;
         } else if (fields[0] == u"N") {
             open.reset();
+            splitOff.clear();
             inFlight = false;
         }
+    }
+    if (inFlight && (flightOperation == u"start" || flightOperation == u"stop")) {
+        double worked = 0;
+        for (const Row& day : std::as_const(splitOff))
+            worked += *day.end - day.start - day.paused;
+        if (worked < TimeEntry::minimumRecorded)
+            for (const Row& day : std::as_const(splitOff))
+                finished.remove(day.id);
     }
 
     RawConnection raw(database);

@@ -342,6 +342,40 @@ TEST_F(TrackerTest, midnightSplitCutsTheSessionAndCountsTheNewDay) {
     EXPECT_FALSE(tracker.splitAtMidnight(clock.t).has_value()); // nothing more to cut
 }
 
+TEST_F(TrackerTest, theDaysSplitOffASessionAreFoundFromTheRowsAfterARestart) {
+    // Two midnights crossed, and sessions of another project and another computer that end
+    // at the first one.
+    clock.t = at(2026, 3, 9, 22, 0);
+    tracker.start(project(QStringLiteral("P-1")), {}, {});
+    const QString first = tracker.current()->id;
+    store.store->save(test::session({.id = QStringLiteral("00000000-0000-4000-8000-00000000000D"),
+                                     .startedAt = at(2026, 3, 9, 23, 0),
+                                     .endedAt = at(2026, 3, 10, 0, 0),
+                                     .projectSerial = QStringLiteral("P-2")}));
+    store.store->save(test::session({.id = QStringLiteral("00000000-0000-4000-8000-00000000000E"),
+                                     .machineName = QStringLiteral("Laptop"),
+                                     .startedAt = at(2026, 3, 9, 23, 30),
+                                     .endedAt = at(2026, 3, 10, 0, 0)}));
+    clock.t = at(2026, 3, 11, 0, 5);
+    ASSERT_TRUE(tracker.splitAtMidnight(clock.t));
+    ASSERT_TRUE(tracker.splitAtMidnight(clock.t));
+    const QString second = tracker.splitParts().last().id;
+
+    Tracker restarted(store.store, QStringLiteral("Studio Mac"), amsterdam());
+    restarted.reload();
+    const QList<TimeEntry> days = restarted.splitParts();
+    ASSERT_EQ(days.size(), 2);
+    EXPECT_EQ(days[0].id, first);
+    EXPECT_EQ(days[1].id, second);
+    EXPECT_EQ(restarted.wholeDuration(clock.t), 2 * 3600 + 86400 + 300);
+
+    // Stopped, the whole session is logged with its days, whatever their own length.
+    const Tracker::StopResult stopped = restarted.stop();
+    EXPECT_EQ(stopped.kind(), Tracker::StopResult::Kind::logged);
+    EXPECT_EQ(stopped.splitOff(), days);
+    EXPECT_TRUE(store.store->entry(first) && store.store->entry(second));
+}
+
 TEST_F(TrackerTest, reloadsWithoutChangesNotifyOnlyTheClockAndTheIndex) {
     tracker.start(project(QStringLiteral("P-1")), {}, {});
     tracker.reload();

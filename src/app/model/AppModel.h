@@ -100,7 +100,9 @@
     X(bool, isSearching, IsSearching, plain) \
     X(std::optional<QString>, searchError, SearchError, plain) \
     X(bool, isSearchIndexPreparing, IsSearchIndexPreparing, plain) \
-    X(QList<Project>, allProjects, AllProjects, plain)
+    X(QList<Project>, allProjects, AllProjects, plain) \
+    X(std::optional<QString>, allProjectsError, AllProjectsError, plain) \
+    X(std::optional<StartingSession>, startingSession, StartingSession, plain)
 
 #define VOK_MODEL_PROPERTY(Type, name, Name, setter) \
     Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
@@ -164,7 +166,8 @@ public:
     void perform(HelpAction action);
 
     // --- Stopping and the midnight split ---
-    // Ends the current session and says what was written down.
+    // Ends the current session and says what was written down; a start still waiting for
+    // other books to open is called off instead, as too short to keep.
     QCoro::Task<> stop();
     // Cuts the current session at the first midnight it crossed, once per call.
     QCoro::Task<> splitAtMidnightIfNeeded();
@@ -209,6 +212,7 @@ public:
 
     // --- Projects and tasks ---
     // Every project of the open administration, archived ones included, into allProjects().
+    // A failed read keeps the list shown and says why, in the status and allProjectsError().
     QCoro::Task<> reloadAllProjects();
     // Loads the task list in force and moves pendingTask() back among its choices.
     QCoro::Task<> reloadTaskList();
@@ -220,8 +224,9 @@ public:
     // the projects cannot be read (the status says why).
     QCoro::Task<std::optional<QString>> suggestedProjectNumber();
     // The active, numbered projects of any administration, for picking one in the session
-    // editor; empty when its books cannot be read. Opens and reads them on a worker.
-    QCoro::Task<QList<Project>> projects(Administration administration);
+    // editor, or why its books could not be read (also said in the status). Opens and reads
+    // them on a worker.
+    QCoro::Task<ProjectsRead> projects(Administration administration);
     // The other finished sessions a finished draft overlaps in the open books, or in
     // `movingTo`'s when it moves there. Opens and reads them on a worker.
     QCoro::Task<OverlapAnswer> overlaps(TimeEntry draft, std::optional<Administration> movingTo);
@@ -454,7 +459,8 @@ public:
     // Removes every deleted session for good.
     QCoro::Task<> purgeDeleted();
     // The `limit` most recently deleted sessions, with the count of all of them and the time
-    // tracked by the rest; an empty bin when there is no store or it cannot be read.
+    // tracked by the rest; an empty bin when there is no store, and one that says why (also
+    // in the status) when it cannot be read.
     QCoro::Task<DeletedBin> deletedBin(int limit);
 
     // The live sessions of the open books (the newest 100,000 at most).
@@ -483,10 +489,12 @@ public:
     // The hot key: stops a ticking session, else starts the last project (ending a paused
     // session), else asks for a project.
     QCoro::Task<> toggle();
-    // Soft-deletes the current session and names it in the status.
+    // Soft-deletes the current session and names it in the status. Pressed while a start
+    // waits for other books to open, it cancels that start instead.
     QCoro::Task<> cancelRecording();
     // The panel's and the reminders' pause and resume of the current session; they say so
-    // only when the store refuses.
+    // only when the store refuses. While a start waits for other books, they say whether it
+    // starts paused.
     void pauseSession();
     void resumeSession();
     // Starts again from a history row, while the history shows today, a week or a month.
@@ -734,7 +742,14 @@ private:
 
     // Search, session export and the studio report
     QCoro::Task<> searchAfterPause(QString query, SearchRange range, qint64 asked, Job job);
-    QCoro::Task<> runSearch(QString query, SearchRange range, qint64 asked);
+    // A quiet search keeps the results shown, without the searching mark, until it lands.
+    QCoro::Task<> runSearch(QString query, SearchRange range, qint64 asked, bool quiet = false);
+    // Search shows the books as they are: after any change since its last read, it reads
+    // them again. History's refreshes and the open session's changes call it.
+    void followBooksInSearch();
+    // The books and their version the last search read.
+    std::weak_ptr<EntryStore> m_searchedStore;
+    EntryStore::Version m_searchedVersion;
     // Raised by every change of the query or range; a search shows its results only while
     // it is the last one asked for.
     qint64 m_searchAsked = 0;
@@ -764,6 +779,13 @@ private:
     QList<Project> recentlyUsedProjects(qsizetype limit = -1) const;
     // Empties what was chosen for the next session, then refreshes the history.
     QCoro::Task<> afterStart();
+    // Shows the start asked for under a switch until the books it starts in are open; false
+    // when it was called off or replaced meanwhile, or those books did not open.
+    QCoro::Task<bool> waitToStart(TimeEntry session);
+    // Ends the session open in these books, without the panel's meaning of Stop under a
+    // switch: the switch's own stop.
+    QCoro::Task<> stopOpenSession();
+    qint64 m_startAsks = 0;
     // Keeps the armed project in step with a project list read again: it takes its project's
     // new name, follows a renumbering made here, and is disarmed once its project is archived
     // or gone. One armed from a recent session while already unlisted stays as it is.

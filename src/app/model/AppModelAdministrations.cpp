@@ -86,6 +86,12 @@ QCoro::Task<AppModel::SwitchOutcome> AppModel::switchBooks(Administration target
         if (m_wantedSwitch)
             m_replacedSwitches.append(m_wantedSwitch);
         m_wantedSwitch = ask;
+        // A start waiting meanwhile starts in these books now.
+        if (m_startingSession) {
+            StartingSession starting = *m_startingSession;
+            starting.administrationName = ask->target.name;
+            setStartingSession(starting);
+        }
         co_await ask->done.finished();
         co_return self ? ask->outcome : SwitchOutcome::overtaken;
     }
@@ -125,7 +131,7 @@ QCoro::Task<AppModel::SwitchOutcome> AppModel::switchBooks(Administration target
 QCoro::Task<AppModel::SwitchOutcome> AppModel::openBooksFor(Administration target) {
     QPointer<AppModel> self(this);
     if (const std::shared_ptr<Tracker> leaving = m_tracker; leaving->current()) {
-        co_await stop();
+        co_await stopOpenSession();
         if (!self)
             co_return SwitchOutcome::overtaken;
         // Books that refuse to stop their session stay open, with the refusal shown: opening
@@ -189,6 +195,7 @@ void AppModel::resetBooksState() {
     setShareSummary(std::nullopt);
     setShareError(std::nullopt);
     setAllProjects({});
+    setAllProjectsError(std::nullopt);
     setHistoryDays({});
     setHistoryEntries({});
     setPeriodEntries({});
@@ -294,7 +301,7 @@ QCoro::Task<> AppModel::clearAdministration(Administration emptied) {
 
     const std::shared_ptr<EntryStore> store = m_store;
     if (m_tracker->current()) {
-        co_await stop();
+        co_await stopOpenSession();
         if (!self)
             co_return;
     }

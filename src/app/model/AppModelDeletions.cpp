@@ -168,12 +168,17 @@ QCoro::Task<DeletedBin> AppModel::deletedBin(int limit) {
             const EntryStore::DeletedTally rest = store->deletedTally(limit);
             bin.count = bin.listed.size() + rest.count;
             bin.unlistedTotal = rest.duration;
-        } catch (const std::exception&) {
-            return DeletedBin{};
+        } catch (const std::exception& error) {
+            return DeletedBin{.failure = StatusMessage::couldNot(
+                                  QStringLiteral("read the deleted sessions"), describe(error))};
         }
         return bin;
     };
-    co_return co_await onWorker(work);
+    QPointer<AppModel> self(this);
+    DeletedBin bin = co_await onWorker(work);
+    if (self && bin.failure)
+        self->setStatus(StatusMessage::failure(*bin.failure));
+    co_return bin;
 }
 
 } // namespace vok

@@ -123,6 +123,8 @@ void AppModel::followOpenSession() {
     };
     setHistoryEntries(follow(m_historyEntries));
     setPeriodEntries(follow(m_periodEntries));
+    // Search follows the books as History does.
+    followBooksInSearch();
 }
 
 void AppModel::refreshUploadedAt() {
@@ -362,8 +364,11 @@ AppModel::saveEditedSession(TimeEntry opened, TimeEntry edited,
         const QUuid before = m_status ? m_status->id : QUuid();
         co_await moveSession(session, *movingTo);
         if (self && self->m_status && self->m_status->id != before &&
-            self->m_status->kind == StatusMessage::Kind::failure)
-            co_return self->m_status->text;
+            self->m_status->kind == StatusMessage::Kind::failure) {
+            // A copy: QCoro moves what co_return is given, and the status keeps its words.
+            QString reason = self->m_status->text;
+            co_return reason;
+        }
         co_return std::nullopt;
     }
     const bool wasListed = isListedInHistory(opened.id);

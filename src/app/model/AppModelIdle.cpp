@@ -21,7 +21,8 @@ QCoro::Task<> AppModel::discardIdleTime(IdleReport report) {
         setIdleReport(std::nullopt);
         co_return;
     }
-    const bool beforeTheSplit = report.began < current->startedAt;
+    // Said as what came off: never more than the session had tracked in that time.
+    const double before = tracker->wholeDuration(Clock::now());
     const bool saved = tracker->takeOff(report.began, report.seconds);
     setIdleReport(std::nullopt);
     if (!saved) {
@@ -29,10 +30,11 @@ QCoro::Task<> AppModel::discardIdleTime(IdleReport report) {
         co_return;
     }
     storeTookWrite();
+    const double taken = std::max(0.0, before - tracker->wholeDuration(Clock::now()));
     setStatus(StatusMessage::success(
-        QStringLiteral("Took %1 of idle time off the timer.").arg(coarseString(report.seconds))));
+        QStringLiteral("Took %1 of idle time off the timer.").arg(coarseString(taken))));
     // The days before midnight it took time off are shown anew.
-    if (beforeTheSplit)
+    if (tracker->current() && report.began < tracker->current()->startedAt)
         co_await refreshHistory();
 }
 
@@ -75,27 +77,20 @@ QCoro::Task<> AppModel::stopForIdle(Instant since) {
         reportTrackerFailure(*tracker, QStringLiteral("stop the session"));
         co_return;
     }
-    // The days cut off at midnight that the away time reached were written down anew.
-    Written written;
-    for (const TimeEntry& part : tracker->splitParts()) {
-        if (part.endedAt && *part.endedAt > since)
-            written.add(part);
-    }
-    const std::optional<Written> ended = endSession();
-    if (!ended)
+    // What it says was written down is the whole session, every day of it, as stop() says.
+    const std::optional<Written> written = endSession();
+    if (!written)
         co_return; // the store refused the stop, and endSession() has said why
-    written.seconds += ended->seconds;
-    written.kept = written.kept || ended->kept;
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     co_await refreshHistory();
     if (!self || books != self->m_openBooks)
         co_return;
     // Nothing written down at all: endSession() has said so already.
-    if (!written.kept)
+    if (!written->kept)
         co_return;
     setStatus(StatusMessage::info(QStringLiteral("Stopped: away too long. %1 was written down.")
-                                      .arg(coarseString(written.seconds))));
+                                      .arg(coarseString(written->seconds))));
 }
 
 } // namespace vok

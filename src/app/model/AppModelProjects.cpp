@@ -18,13 +18,20 @@ QCoro::Task<> AppModel::reloadAllProjects() {
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     QList<Project> projects;
+    std::optional<QString> failure;
     try {
         projects = co_await onWorker(work);
-    } catch (const std::exception&) {
-        // The project list screen shows an empty list rather than an error.
+    } catch (const std::exception& error) {
+        failure = StatusMessage::couldNot(QStringLiteral("read the projects"), describe(error));
     }
     if (!self || books != m_openBooks)
         co_return;
+    setAllProjectsError(failure);
+    if (failure) {
+        // The list shown stays as it was: an unread list is not an empty one.
+        setStatus(StatusMessage::failure(*failure));
+        co_return;
+    }
     setAllProjects(projects);
 }
 
@@ -96,21 +103,26 @@ QCoro::Task<std::optional<QString>> AppModel::suggestedProjectNumber() {
     co_return ProjectNumbering::next(scheme->pattern(), numbers, Clock::now(), Calendar::current());
 }
 
-QCoro::Task<QList<Project>> AppModel::projects(Administration administration) {
+QCoro::Task<ProjectsRead> AppModel::projects(Administration administration) {
     const auto open = booksOpener(administration);
     const auto read = [open] {
-        QList<Project> numbered;
+        ProjectsRead read;
         try {
             for (Project& project : open()->projects(false))
                 if (!project.serial.isEmpty())
-                    numbered.append(std::move(project));
-        } catch (const std::exception&) {
-            // The session editor then offers no projects of that administration.
-            numbered.clear();
+                    read.projects.append(std::move(project));
+        } catch (const std::exception& error) {
+            read.projects.clear();
+            read.failure =
+                StatusMessage::couldNot(QStringLiteral("read the projects"), describe(error));
         }
-        return numbered;
+        return read;
     };
-    co_return co_await onWorker(read);
+    QPointer<AppModel> self(this);
+    ProjectsRead found = co_await onWorker(read);
+    if (self && found.failure)
+        self->setStatus(StatusMessage::failure(*found.failure));
+    co_return found;
 }
 
 } // namespace vok

@@ -41,7 +41,19 @@ QCoro::Task<> AppModel::searchAfterPause(QString query, SearchRange range, qint6
     co_await self->runSearch(std::move(query), range, asked);
 }
 
-QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked) {
+void AppModel::followBooksInSearch() {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store || isBlank(m_searchQuery))
+        return;
+    if (m_searchedStore.lock() == store && m_searchedVersion == store->version())
+        return;
+    m_searchTask.cancel();
+    m_searchTask = Job::make();
+    ++m_searchAsked;
+    letRunOn(runSearch(m_searchQuery, m_searchRange, m_searchAsked, true));
+}
+
+QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked, bool quiet) {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return;
@@ -54,7 +66,11 @@ QCoro::Task<> AppModel::runSearch(QString query, SearchRange range, qint64 asked
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     const std::shared_ptr<SerialQueue> queue = m_searchQueue;
-    setIsSearching(true);
+    // Noted before the read: a change made while it runs is read again after it.
+    m_searchedStore = store;
+    m_searchedVersion = store->version();
+    if (!quiet)
+        setIsSearching(true);
     const Instant now = Clock::now();
     QList<TimeEntry> found;
     std::optional<QString> failure;

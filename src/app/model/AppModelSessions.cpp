@@ -21,13 +21,48 @@ bool startedNew(const Tracker& tracker, const std::optional<QString>& before) {
 
 } // namespace
 
+QCoro::Task<bool> AppModel::waitToStart(TimeEntry session) {
+    QPointer<AppModel> self(this);
+    const qint64 ask = ++m_startAsks;
+    setStartingSession(StartingSession{.session = std::move(session),
+                                       .administrationName = booksOpenOnceSwitched().name,
+                                       .ask = ask});
+    const bool opened = co_await switchesEnded();
+    if (!self)
+        co_return false;
+    // Called off meanwhile, or replaced by a later press that is shown now.
+    if (!self->m_startingSession || self->m_startingSession->ask != ask)
+        co_return false;
+    if (!opened)
+        self->setStartingSession(std::nullopt);
+    co_return opened;
+}
+
+namespace {
+
+// What the panel shows of a start that waits for other books.
+TimeEntry startShown(const Project* project, const QString& description, const QString& note) {
+    TimeEntry shown;
+    shown.isInternal = project == nullptr;
+    shown.projectSerial = project ? project->serial : QString();
+    shown.projectName = project ? project->name : description;
+    shown.clientName = project ? project->clientName : QString();
+    shown.note = trimmed(note);
+    return shown;
+}
+
+} // namespace
+
 QCoro::Task<> AppModel::start(Project project) {
     // Asked for under a switch: started in the books being opened, once they are, never in
-    // the books being left, where it would run on unseen.
+    // the books being left, where it would run on unseen. Shown at once meanwhile.
+    bool startPaused = false;
     if (m_switching) {
         const QString note = m_pendingNote;
-        if (!co_await switchesEnded())
+        if (!co_await waitToStart(startShown(&project, QString(), note)))
             co_return;
+        startPaused = m_startingSession->paused;
+        setStartingSession(std::nullopt);
         // Picked from the list of the books left: only a project these books know starts.
         const std::optional<Project> here = this->project(project.serial);
         if (!here) {
@@ -48,6 +83,8 @@ QCoro::Task<> AppModel::start(Project project) {
         storeTookWrite();
         if (m_settings->soundsEnabled())
             m_desktop.sounds->play(Sound::tink);
+        if (startPaused)
+            pauseSession();
     } else if (!project.serial.isEmpty()) {
         reportTrackerFailure(*tracker, QStringLiteral("start the session"));
     }
@@ -58,19 +95,25 @@ QCoro::Task<> AppModel::startInternal(QString description) {
     const QString text = trimmed(description);
     if (text.isEmpty())
         co_return;
+    bool startPaused = false;
     if (m_switching) {
         const QString note = m_pendingNote;
-        if (!co_await switchesEnded())
+        if (!co_await waitToStart(startShown(nullptr, text, note)))
             co_return;
+        startPaused = m_startingSession->paused;
+        setStartingSession(std::nullopt);
         setPendingNote(note);
     }
     const std::shared_ptr<Tracker> tracker = m_tracker;
     const std::optional<QString> before = currentId(*tracker);
     tracker->startInternal(text, m_pendingNote, taskForNextSession());
-    if (startedNew(*tracker, before))
+    if (startedNew(*tracker, before)) {
         storeTookWrite();
-    else
+        if (startPaused)
+            pauseSession();
+    } else {
         reportTrackerFailure(*tracker, QStringLiteral("start the session"));
+    }
     co_await afterStart();
 }
 
@@ -107,6 +150,13 @@ QCoro::Task<> AppModel::toggle() {
 }
 
 QCoro::Task<> AppModel::cancelRecording() {
+    // A start still waiting for its books is what the panel shows: that is called off.
+    if (m_startingSession) {
+        const QString label = m_startingSession->session.projectSerialForDisplay();
+        setStartingSession(std::nullopt);
+        setStatus(StatusMessage::info(QStringLiteral("Discarded the recording on %1.").arg(label)));
+        co_return;
+    }
     const std::shared_ptr<Tracker> tracker = m_tracker;
     if (!tracker->current())
         co_return;
@@ -126,6 +176,12 @@ QCoro::Task<> AppModel::cancelRecording() {
 }
 
 void AppModel::pauseSession() {
+    if (m_startingSession) {
+        StartingSession starting = *m_startingSession;
+        starting.paused = true;
+        setStartingSession(starting);
+        return;
+    }
     const std::shared_ptr<Tracker> tracker = m_tracker;
     if (!tracker->isRunning())
         return;
@@ -136,6 +192,12 @@ void AppModel::pauseSession() {
 }
 
 void AppModel::resumeSession() {
+    if (m_startingSession) {
+        StartingSession starting = *m_startingSession;
+        starting.paused = false;
+        setStartingSession(starting);
+        return;
+    }
     const std::shared_ptr<Tracker> tracker = m_tracker;
     if (!tracker->isPaused())
         return;

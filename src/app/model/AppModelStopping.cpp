@@ -39,6 +39,19 @@ QCoro::Task<> midnightLoop(QPointer<AppModel> model, std::shared_ptr<Sleeper> sl
 } // namespace
 
 QCoro::Task<> AppModel::stop() {
+    // A start still waiting for its books is what the panel shows: stopped before it began,
+    // it is too short to keep.
+    if (m_startingSession) {
+        if (m_settings->soundsEnabled())
+            m_desktop.sounds->play(Sound::bottle);
+        setStartingSession(std::nullopt);
+        setStatus(StatusMessage::info(QStringLiteral("Under a minute, so nothing was recorded.")));
+        co_return;
+    }
+    co_await stopOpenSession();
+}
+
+QCoro::Task<> AppModel::stopOpenSession() {
     if (endSession())
         co_await refreshHistory();
 }
@@ -57,12 +70,14 @@ std::optional<AppModel::Written> AppModel::endSession() {
         return std::nullopt;
     }
     storeTookWrite();
-    // The days the stop closed at midnight were written down with it.
+    // The sentence speaks of the session as a whole, every day of it, as the rule that keeps
+    // or drops it does: "Logged" always names a minute or more.
     Written written;
-    for (const TimeEntry& part : result.splitOff())
-        written.add(part);
-    if (const std::optional<TimeEntry> logged = result.logged())
+    if (const std::optional<TimeEntry> logged = result.logged()) {
+        for (const TimeEntry& day : result.splitOff())
+            written.add(day);
         written.add(*logged);
+    }
     if (written.kept)
         setStatus(StatusMessage::success(
             QStringLiteral("Logged %1 to %2.")

@@ -14,6 +14,10 @@ QString rawValue(HistoryScope scope) {
     return {};
 }
 
+QString StartingSession::text() const {
+    return QStringLiteral("Starting %1 in %2…").arg(session.projectName, administrationName);
+}
+
 QString ProjectTotal::id() const {
     if (!entries.isEmpty() && entries.first().isInternal)
         return entries.first().id;

@@ -58,6 +58,26 @@ struct PersonalSummary {
     bool operator==(const PersonalSummary&) const = default;
 };
 
+// A start asked for while other books are being opened: what the panel shows at once, and
+// what a Pause or a Cancel recording pressed meanwhile acts on, until it runs.
+struct StartingSession {
+    // The session to start, for showing: its project or internal description, note and task.
+    TimeEntry session;
+    QString administrationName; // the books it starts in
+    bool paused = false;        // Pause was pressed meanwhile: it starts paused
+    qint64 ask = 0;             // which press it is; a later one replaces it
+    // "Starting Facade in Studio…"
+    QString text() const;
+    bool operator==(const StartingSession&) const = default;
+};
+
+// A project list read from some books: the projects, or why they could not be read.
+struct ProjectsRead {
+    QList<Project> projects;
+    // "Could not read the projects: <reason>.": nothing is known, not "no projects".
+    std::optional<QString> failure;
+};
+
 // What one overlap check found.
 struct OverlapAnswer {
     // The other finished sessions the draft runs into, oldest first.
@@ -72,6 +92,8 @@ struct DeletedBin {
     QList<TimeEntry> listed;  // most recently deleted first
     qint64 count = 0;         // every deleted session, listed or not
     double unlistedTotal = 0; // seconds tracked by the ones not listed
+    // "Could not read the deleted sessions: <reason>.": nothing is known of the bin.
+    std::optional<QString> failure;
     bool operator==(const DeletedBin&) const = default;
 };
 

@@ -148,4 +148,137 @@ TEST_F(BooksSwitchTest, WhatMeetsASwitchEndsInOneSetOfBooksAndSaysWhatHappened) 
     }
 }
 
+// A Start pressed while other books open shows at once what is about to start, and Pause,
+// Resume, Stop and Cancel recording pressed meanwhile act on that start, never on the books
+// being left.
+TEST_F(BooksSwitchTest, AStartWaitingForOtherBooksShowsAtOnceAndThePanelActsOnIt) {
+    using Press = std::function<QCoro::Task<>(AppModel&)>;
+    const auto done = []() -> QCoro::Task<> { co_return; };
+    const auto pause = [done](AppModel& m) {
+        m.pauseSession();
+        return done();
+    };
+    const QString inStudio = QStringLiteral("Starting Drawing in Studio…");
+    // What the switch said of the session it stopped in the books being left.
+    const QString stopped = QStringLiteral("Logged 30m to Drawing.");
+    const struct {
+        const char* what;
+        std::vector<Press> meanwhile;
+        std::optional<QString> shown; // what the panel shows after the presses
+        bool shownPaused;
+        QString said;    // the status after the presses
+        QString running; // the books with a running session at the end; none when empty
+        bool paused;
+        QString status; // at the end
+    } rows[] = {
+        {"nothing",
+         {},
+         inStudio,
+         false,
+         stopped,
+         "Studio",
+         false,
+         QStringLiteral("Switched to Studio.")},
+        {"Pause",
+         {pause},
+         inStudio,
+         true,
+         stopped,
+         "Studio",
+         true,
+         QStringLiteral("Switched to Studio.")},
+        {"Pause, then Resume",
+         {pause,
+          [done](AppModel& m) {
+              m.resumeSession();
+              return done();
+          }},
+         inStudio,
+         false,
+         stopped,
+         "Studio",
+         false,
+         QStringLiteral("Switched to Studio.")},
+        {"Cancel recording",
+         {[](AppModel& m) { return m.cancelRecording(); }},
+         std::nullopt,
+         false,
+         QStringLiteral("Discarded the recording on 2024-001."),
+         "",
+         false,
+         QStringLiteral("Switched to Studio.")},
+        {"Stop",
+         {[](AppModel& m) { return m.stop(); }},
+         std::nullopt,
+         false,
+         QStringLiteral("Under a minute, so nothing was recorded."),
+         "",
+         false,
+         QStringLiteral("Switched to Studio.")},
+        {"Start again",
+         {[](AppModel& m) { return m.start(kSwitchDrawing); }},
+         inStudio,
+         false,
+         stopped,
+         "Studio",
+         false,
+         QStringLiteral("Switched to Studio.")},
+        {"a switch to other books",
+         {[](AppModel& m) { return m.switchTo(kSwitchClient); }},
+         QStringLiteral("Starting Drawing in Client…"),
+         false,
+         stopped,
+         "Client",
+         false,
+         QStringLiteral("Switched to Client.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SwitchDesk desk(std::make_shared<VirtualTime>(kWednesdayMorning));
+        AppModel& model = *desk.model;
+        std::optional<QCoro::Task<>> switching;
+        std::optional<QCoro::Task<>> starting;
+        std::vector<QCoro::Task<>> pressed;
+        {
+            // The books being opened wait on a history read meanwhile.
+            HeldQueue reading(HistoryTestHooks::queue(model));
+            switching = model.switchTo(kSwitchStudio);
+            starting = model.start(kSwitchDrawing);
+            ASSERT_TRUE(model.startingSession());
+            EXPECT_EQ(model.startingSession()->text(), inStudio);
+            for (const Press& press : row.meanwhile)
+                pressed.push_back(press(model));
+            const std::optional<StartingSession>& shown = model.startingSession();
+            EXPECT_EQ(shown ? std::optional<QString>(shown->text()) : std::nullopt, row.shown);
+            EXPECT_EQ(shown && shown->paused, row.shownPaused);
+            ASSERT_TRUE(model.status());
+            EXPECT_EQ(model.status()->text, row.said);
+            desk.computer.time->advance(5);
+        }
+        run(std::move(*switching));
+        run(std::move(*starting));
+        for (QCoro::Task<>& press : pressed)
+            run(std::move(press));
+
+        EXPECT_EQ(model.startingSession(), std::nullopt);
+        QStringList running;
+        for (const Administration& books : model.administrations()) {
+            for (const TimeEntry& entry :
+                 EntryStore(model.databasePath(books.id)).recentEntries(10))
+                if (entry.isOpen())
+                    running.append(books.name);
+        }
+        EXPECT_EQ(running, row.running.isEmpty() ? QStringList() : QStringList{row.running});
+        EXPECT_EQ(model.tracker()->current(), model.store()->openEntry());
+        EXPECT_EQ(model.tracker()->isPaused(), row.paused);
+        // The session of the books left was ended by the switch, whole, and nothing else.
+        const std::optional<TimeEntry> first =
+            EntryStore(model.databasePath(kSwitchLocal.id)).entry(desk.first);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->duration(desk.computer.time->now()), 30 * 60);
+        ASSERT_TRUE(model.status());
+        EXPECT_EQ(model.status()->text, row.status);
+    }
+}
+
 } // namespace

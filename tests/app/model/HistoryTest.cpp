@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "ModelHarness.h"
+#include "common/Printers.h"
 
 #include "sync/TimesheetPeriod.h"
 
@@ -320,6 +321,55 @@ TEST_F(HistoryTest, ASessionThatCannotMoveStaysAndTheFailureIsSaid) {
         EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
         EXPECT_THAT(model->status()->text.toStdString(), ::testing::HasSubstr(c.text));
         EXPECT_TRUE(model->store()->entry(session.id));
+    }
+}
+
+// Whatever stops an edited session from being saved, the editor and the status say the same
+// reason, never an empty one.
+TEST_F(HistoryTest, AnEditThatSavesNothingSaysWhyInTheStatusAndToTheEditorAlike) {
+    const Administration studio{.id = QStringLiteral("studio-1"), .name = QStringLiteral("Studio")};
+    const Administration broken{.id = QStringLiteral("a/b"), .name = QStringLiteral("Broken")};
+    const auto refuseStudio = [&] { refuseWrites(*model->entryStore(studio)); };
+    const struct {
+        const char* what;
+        std::function<void(const TimeEntry&)> meanwhile;
+        bool later; // the edit moves the start after the end
+        std::optional<Administration> movingTo;
+        std::string reason;
+    } cases[] = {
+        {"deleted meanwhile", [&](const TimeEntry& s) { run(model->deleteEntries({s})); }, false,
+         std::nullopt, "This session was deleted in the meantime, so nothing was saved."},
+        {"a start after the end", {}, true, std::nullopt, "The end time is before the start."},
+        {"its own books refuse", [&](const TimeEntry&) { refuseWrites(*model->store()); }, false,
+         std::nullopt, "Could not save the session: database or disk is full."},
+        {"moved to books that refuse it", [&](const TimeEntry&) { refuseStudio(); }, false, studio,
+         "Could not move the session: database or disk is full."},
+        {"moved to books that do not open", {}, false, broken, "Could not open Broken. ("},
+    };
+    int hour = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->setStatus(std::nullopt);
+        const TimeEntry stored =
+            saved(sessionAt(localTime(2026, 3, 3, hour), localTime(2026, 3, 3, hour + 1)));
+        hour += 2;
+        if (c.meanwhile)
+            c.meanwhile(stored);
+        TimeEntry edited = stored;
+        edited.note = QStringLiteral("Sections");
+        if (c.later)
+            edited.startedAt = *stored.endedAt + 600;
+
+        const std::optional<QString> reason =
+            run(model->saveEditedSession(stored, edited, c.movingTo));
+
+        ASSERT_TRUE(reason);
+        EXPECT_THAT(reason->toStdString(), ::testing::StartsWith(c.reason));
+        ASSERT_TRUE(model->status());
+        EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+        EXPECT_EQ(model->status()->text, *reason);
+        allowWrites(*model->store());
+        allowWrites(*model->entryStore(studio));
     }
 }
 

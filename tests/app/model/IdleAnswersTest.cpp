@@ -142,11 +142,11 @@ TEST_F(IdleAnswersTest, TakingIdleTimeOffCountsItAsAPause) {
     EXPECT_EQ(status()->kind, StatusMessage::Kind::success);
     EXPECT_EQ(status()->text, QStringLiteral("Took 10m of idle time off the timer."));
 
-    // More than was tracked leaves nothing, never less.
+    // More than was tracked leaves nothing, never less, and says what came off.
     const IdleReport tooMuch{.seconds = 5 * kAnHour, .entryId = current()->id};
     run(model->discardIdleTime(tooMuch));
     EXPECT_EQ(current()->duration(time->now()), 0);
-    EXPECT_EQ(status()->text, QStringLiteral("Took 5h of idle time off the timer."));
+    EXPECT_EQ(status()->text, QStringLiteral("Took 50m of idle time off the timer."));
 }
 
 TEST_F(IdleAnswersTest, AReportOnASessionNoLongerCurrentIsDroppedSilently) {
@@ -247,14 +247,16 @@ TEST_F(IdleAcrossMidnightTest, AwayTimeBeforeTheSplitComesOffTheClosedDayAndIsSa
              run(m.discardIdleTime(before));
          },
          105 * minute, 15 * minute, true, QStringLiteral("Took 15m of idle time off the timer.")},
+        // Said of the session as a whole, every day of it.
         {"stop at 00:30, away since 00:05", then(then(split, to(at(0, 30))), stopSince(at(0, 5))),
          120 * minute, 5 * minute, false,
-         QStringLiteral("Stopped: away too long. 5m was written down.")},
+         QStringLiteral("Stopped: away too long. 2h 5m was written down.")},
         {"stop at 00:00:30, away since 23:30, before the midnight pass",
          then(to(at(0, 0, 30)), stopSince(at(23, 30))), 90 * minute, 0, false,
          QStringLiteral("Stopped: away too long. 1h 30m was written down.")},
+        // The half minute after midnight is a day of the session, kept whatever its length.
         {"a plain stop at 00:00:30, before the midnight pass",
-         then(to(at(0, 0, 30)), [](AppModel& m, VirtualTime&) { run(m.stop()); }), 120 * minute, 0,
+         then(to(at(0, 0, 30)), [](AppModel& m, VirtualTime&) { run(m.stop()); }), 120 * minute, 30,
          false, QStringLiteral("Logged 2h to Design.")},
     };
     for (const auto& row : rows) {

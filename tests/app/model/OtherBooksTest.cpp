@@ -69,9 +69,9 @@ TEST_F(OtherBooksTest, OtherBooksHeldByAnotherProgramNeverStopTheMainThread) {
         SCOPED_TRACE("projects");
         HeldDatabaseFile held(model->databasePath(kOtherStudio.id));
         TicksThenRelease ticker(held);
-        QCoro::Task<QList<Project>> asked = model->projects(kOtherStudio);
+        QCoro::Task<ProjectsRead> asked = model->projects(kOtherStudio);
         ASSERT_FALSE(asked.isReady()) << "answered on the main thread";
-        const QList<Project> offered = run(std::move(asked));
+        const QList<Project> offered = run(std::move(asked)).projects;
         ASSERT_EQ(offered.size(), 1);
         EXPECT_EQ(offered.first().serial, kStudioProject.serial);
         EXPECT_GE(ticker.ticks, 3);

@@ -305,6 +305,10 @@ TEST_F(PickerTest, RunningTooLongIsStrictlyPastTheWarningHours) {
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 h, %2 s").arg(c.hours).arg(c.tracked).toStdString());
         model->settings()->setLongRunningWarningHours(c.hours);
+        // From the next morning: a pause past midnight would first cut the day off.
+        const Calendar calendar = Calendar::current();
+        time->advance(calendar.addingDays(calendar.startOfDay(time->now()), 1) + 6 * 3600 -
+                      time->now());
         model->tracker()->start(numbered(QStringLiteral("P01")), QString(), QString());
         time->advance(c.tracked);
         if (c.paused) {

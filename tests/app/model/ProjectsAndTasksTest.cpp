@@ -157,17 +157,24 @@ TEST_F(ProjectsAndTasksTest, TheSuggestedNumberFollowsTheSchemeOverEveryProject)
                 ::testing::StartsWith("Could not suggest a project number: "));
 }
 
-TEST_F(ProjectsAndTasksTest, AllProjectsIncludeArchivedOnesAndAFailureEmptiesThem) {
+TEST_F(ProjectsAndTasksTest, AllProjectsIncludeArchivedOnesAndAFailureKeepsThemAndSaysWhy) {
     add(project(QStringLiteral("P1")));
     add(project(QStringLiteral("P2"), false));
     run(model->reloadAllProjects());
     EXPECT_EQ(serialsOf(model->allProjects()),
               (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    EXPECT_EQ(model->allProjectsError(), std::nullopt);
 
     breakTable(*model->store(), QStringLiteral("projects"));
     run(model->reloadAllProjects());
-    EXPECT_TRUE(model->allProjects().isEmpty());
-    EXPECT_EQ(model->status(), std::nullopt);
+    EXPECT_EQ(serialsOf(model->allProjects()),
+              (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    ASSERT_TRUE(model->allProjectsError());
+    EXPECT_THAT(model->allProjectsError()->toStdString(),
+                ::testing::StartsWith("Could not read the projects: "));
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+    EXPECT_EQ(model->status()->text, *model->allProjectsError());
 }
 
 TEST_F(ProjectsAndTasksTest, AnotherAdministrationOffersItsActiveNumberedProjects) {
@@ -183,13 +190,21 @@ TEST_F(ProjectsAndTasksTest, AnotherAdministrationOffersItsActiveNumberedProject
     }
     add(project(QStringLiteral("P9")));
 
-    EXPECT_EQ(serialsOf(run(model->projects(studio))),
+    EXPECT_EQ(serialsOf(run(model->projects(studio)).projects),
               (QStringList{QStringLiteral("LOCAL:5F0E"), QStringLiteral("P1")}));
-    EXPECT_EQ(serialsOf(run(model->projects(model->administration()))),
+    EXPECT_EQ(serialsOf(run(model->projects(model->administration())).projects),
               QStringList{QStringLiteral("P9")});
-    EXPECT_TRUE(run(model->projects({.id = QStringLiteral("a/b"), .name = QStringLiteral("Gone")}))
-                    .isEmpty());
     EXPECT_EQ(model->status(), std::nullopt);
+
+    // Books that cannot be read offer nothing, and say why rather than "no projects".
+    const ProjectsRead gone =
+        run(model->projects({.id = QStringLiteral("a/b"), .name = QStringLiteral("Gone")}));
+    EXPECT_TRUE(gone.projects.isEmpty());
+    ASSERT_TRUE(gone.failure);
+    EXPECT_THAT(gone.failure->toStdString(),
+                ::testing::StartsWith("Could not read the projects: "));
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->text, *gone.failure);
 }
 
 } // namespace

@@ -120,6 +120,21 @@ const Registration move("editor-move", [](Shot& shot) {
     shot.take(editor);
 });
 
+// The projects of books that cannot be read: the reason, never "no projects".
+const Registration moveUnread("editor-move-unread", [](Shot& shot) {
+    AppModel& model = shot.model();
+    addEditorProjects(model);
+    const Administration broken{.id = QStringLiteral("a/b"), .name = QStringLiteral("Archive")};
+    model.addAdministration(broken);
+    EntryEditor editor(model, tuesday(model), {});
+    showAndCheck(editor);
+    editor.header()->setChoosingProject(true);
+    editor.header()->setSearchInId(broken.id);
+    testing::settle([] { return SerialQueue::isIdle(); });
+    testing::VirtualTime::drain();
+    shot.take(editor);
+});
+
 const Registration editorDetails("details", [](Shot& shot) {
     AppModel& model = shot.model();
     TimeEntry entry = tuesday(model);

@@ -75,6 +75,31 @@ void projects(Shot& shot, bool withProjects) {
 }
 
 const Registration projectsShot("projects", [](Shot& shot) { projects(shot, true); });
+
+// The projects cannot be read again: the list shown stays, under the reason; with none read
+// before, the reason stands alone.
+void projectsUnread(Shot& shot, bool readBefore) {
+    AppModel& model = shot.model();
+    studioProjects(model);
+    if (!readBefore)
+        testing::breakTable(*model.store(), QStringLiteral("projects"));
+    ProjectSettings screen(model);
+    screen.toolbar()->setParent(nullptr);
+    screen.resize(pane);
+    screen.show();
+    settle();
+    if (readBefore) {
+        testing::breakTable(*model.store(), QStringLiteral("projects"));
+        testing::run(model.reloadAllProjects());
+    }
+    settle();
+    shot.take(screen, {}, pane);
+}
+
+const Registration projectsUnreadShot("projects-unread",
+                                      [](Shot& shot) { projectsUnread(shot, true); });
+const Registration projectsNeverReadShot("projects-unread-empty",
+                                         [](Shot& shot) { projectsUnread(shot, false); });
 const Registration projectsEmpty("projects-empty", [](Shot& shot) { projects(shot, false); });
 
 const Registration projectsNew("projects-new", [](Shot& shot) {
@@ -122,6 +147,24 @@ void deleted(Shot& shot, bool withSessions) {
 }
 
 const Registration deletedShot("deleted", [](Shot& shot) { deleted(shot, true); });
+
+// The bin cannot be read again: what was shown stays, under the reason.
+const Registration deletedUnread("deleted-unread", [](Shot& shot) {
+    AppModel& model = shot.model();
+    const QList<Project> all = studioProjects(model);
+    const TimeEntry gone =
+        testing::saveSession(model, all[0], testing::kWednesdayMorning - 2 * 86400, 4500);
+    model.store()->deleteEntry(gone.id);
+    DeletedSettings screen(model);
+    screen.resize(pane);
+    screen.show();
+    settle();
+    testing::breakTable(*model.store(), QStringLiteral("entries"));
+    // Restore reads the bin again after it.
+    screen.restoreEverything();
+    settle();
+    shot.take(screen, {}, pane);
+});
 const Registration deletedEmpty("deleted-empty", [](Shot& shot) { deleted(shot, false); });
 
 const Registration tasksShot("tasks", [](Shot& shot) {

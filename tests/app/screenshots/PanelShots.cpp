@@ -111,6 +111,21 @@ const Registration runningScene("panel-running", [](Shot& shot) {
         QStringLiteral("details-midway"));
 });
 
+// A start pressed while the Studio's books open: shown at once, and paused meanwhile.
+const Registration starting("panel-starting", [](Shot& shot) {
+    panelMorning(shot);
+    AppModel& model = shot.model();
+    model.setStartingSession(StartingSession{.session = {.projectSerial = panelFacade.serial,
+                                                         .projectName = panelFacade.name,
+                                                         .clientName = panelFacade.clientName,
+                                                         .note = QStringLiteral("North side")},
+                                             .administrationName = QStringLiteral("Studio"),
+                                             .ask = 1});
+    takePanel(shot);
+    model.pauseSession();
+    takePanel(shot, {}, QStringLiteral("paused"));
+});
+
 // The explanation under the footer's badge, and half way to it.
 const Registration connection("panel-connection", [](Shot& shot) {
     panelMorning(shot);

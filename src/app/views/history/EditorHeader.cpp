@@ -303,15 +303,21 @@ QCoro::Task<> EditorHeader::loadOtherProjects() {
     const std::optional<Administration> other = searchIn();
     if (!EditorProjectChoice::searchesOther(other, m_model.administration())) {
         m_otherProjects.clear();
+        m_otherProjectsOf.clear();
+        m_otherFailure.reset();
         refreshResults();
         co_return;
     }
     QPointer<EditorHeader> self(this);
-    QList<Project> projects = co_await m_model.projects(*other);
+    ProjectsRead read = co_await m_model.projects(*other);
     // A later choice of administration wins over a load still under way.
     if (!self || load != m_loads)
         co_return;
-    m_otherProjects = std::move(projects);
+    // A failed read keeps what was shown of those books and says why.
+    m_otherFailure = read.failure;
+    if (!read.failure || m_otherProjectsOf != other->id)
+        m_otherProjects = std::move(read.projects);
+    m_otherProjectsOf = other->id;
     refreshResults();
 }
 
@@ -369,12 +375,16 @@ void EditorHeader::refreshResults() {
                               ProjectChoiceDelegate::listRowHeight);
     m_results->setVerticalScrollBarPolicy(
         n > ProjectChoiceDelegate::visibleRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    m_empty->setVisible(n == 0);
-    if (n == 0) {
-        const std::optional<Administration> in = searchIn();
+    const std::optional<Administration> in = searchIn();
+    const bool failed =
+        m_otherFailure && EditorProjectChoice::searchesOther(in, m_model.administration());
+    m_empty->setVisible(n == 0 || failed);
+    setInk(m_empty, failed ? Tint(&Palette::wrong) : Tint(&Palette::secondary));
+    if (failed)
+        m_empty->setText(*m_otherFailure);
+    else if (n == 0)
         m_empty->setText(
             EditorProjectChoice::emptyText(m_query, (in ? *in : m_model.administration()).name));
-    }
     remeasure();
 }
 

@@ -100,6 +100,9 @@ private:
     QString m_query;
     std::optional<QString> m_searchInId;
     QList<Project> m_otherProjects;
+    // The administration m_otherProjects were read from, and why the last read of them failed.
+    QString m_otherProjectsOf;
+    std::optional<QString> m_otherFailure;
     quint64 m_loads = 0;
 
     ProjectBadge* m_badge;

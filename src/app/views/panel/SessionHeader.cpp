@@ -170,7 +170,7 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     layout->addWidget(m_runningFace);
 
     for (auto signal : {&AppModel::armedProjectChanged, &AppModel::armedInternalChanged,
-                        &AppModel::taskListChanged})
+                        &AppModel::taskListChanged, &AppModel::startingSessionChanged})
         connect(&m_model, signal, this, &SessionHeader::refresh);
     connect(&m_state, &PanelState::changed, this, &SessionHeader::refresh);
     auto* books = new BooksFollower(m_model, this);
@@ -195,9 +195,13 @@ QString SessionHeader::discardQuestion(double elapsed) {
 
 void SessionHeader::refresh() {
     const Tracker& tracker = *m_model.tracker();
-    const auto& current = tracker.current();
+    // A start waiting for other books to open shows at once, as the session it becomes.
+    const std::optional<StartingSession>& starting = m_model.startingSession();
+    const std::optional<TimeEntry> current = starting ? starting->session : tracker.current();
+    const bool paused = starting ? starting->paused : tracker.isPaused();
     m_idleFace->setVisible(!current);
     m_runningFace->setVisible(current.has_value());
+    m_readout->setStarting(starting ? starting->text() : QString());
 
     if (!current) {
         const auto& internal = m_model.armedInternal();
@@ -221,11 +225,11 @@ void SessionHeader::refresh() {
                                                       .clientName = entry.clientName,
                                                       .updatedAt = tracker.now(),
                                                       .createdAt = tracker.now()});
-        m_readout->setSession(entry, project, tracker.isPaused());
-        m_resume->setVisible(tracker.isPaused());
-        m_pause->setVisible(!tracker.isPaused());
+        m_readout->setSession(entry, project, paused);
+        m_resume->setVisible(paused);
+        m_pause->setVisible(!paused);
         const auto& armed = m_model.armedProject();
-        const bool offersSwitch = armed && armed->serial != entry.projectSerial;
+        const bool offersSwitch = !starting && armed && armed->serial != entry.projectSerial;
         m_switch->setVisible(offersSwitch);
         if (offersSwitch)
             m_switch->setText(QStringLiteral("Switch to ") +
@@ -239,7 +243,11 @@ void SessionHeader::refresh() {
 
 void SessionHeader::tick() {
     const Tracker& tracker = *m_model.tracker();
-    if (tracker.current()) {
+    if (const std::optional<StartingSession>& starting = m_model.startingSession()) {
+        // Nothing is counted until it starts.
+        m_readout->setElapsed(0, starting->paused, false);
+        m_question->setText(discardQuestion(0));
+    } else if (tracker.current()) {
         m_readout->setElapsed(tracker.elapsed(), tracker.isPaused(), m_model.runningTooLong());
         m_question->setText(discardQuestion(tracker.elapsed()));
     } else {

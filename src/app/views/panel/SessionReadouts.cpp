@@ -136,6 +136,7 @@ RunningReadout::RunningReadout(PanelState& state, QWidget* parent)
     , m_clock(new PanelText(digitsFont(60, QFont::Light), &Palette::primary))
     , m_badge(new ProjectBadge({}, ProjectBadge::Size::prominent))
     , m_numberAndTitle(new NumberAndTitle)
+    , m_starting(new PanelText(uiFont(12), &Palette::secondary))
     , m_details(new SessionDetails(state)) {
     setObjectName(QStringLiteral("readout"));
     setAttribute(Qt::WA_Hover);
@@ -151,10 +152,21 @@ RunningReadout::RunningReadout(PanelState& state, QWidget* parent)
     auto* detailsSpace = new QWidget;
     readoutColumn(detailsSpace, 0, {0, 6, 0, 0})->addWidget(m_details);
 
+    m_starting->setObjectName(QStringLiteral("startingLine"));
+    m_starting->setAlignment(Qt::AlignHCenter);
+    m_starting->setWordWrap(true);
+    m_starting->hide();
+
     auto* layout = readoutColumn(this, 6);
     layout->addWidget(clockSpace);
     layout->addWidget(m_numberAndTitle);
+    layout->addWidget(m_starting);
     layout->addWidget(detailsSpace);
+}
+
+void RunningReadout::setStarting(const QString& text) {
+    m_starting->setText(text);
+    m_starting->setVisible(!text.isEmpty());
 }
 
 void RunningReadout::setSession(const TimeEntry& entry, const Project& project, bool isPaused) {

@@ -51,6 +51,9 @@ public:
 
     void setSession(const TimeEntry& entry, const Project& project, bool isPaused);
     void setElapsed(double seconds, bool isPaused, bool isTooLong);
+    // The line under the title while a start waits for its books ("Starting Facade in
+    // Studio…"); none without one.
+    void setStarting(const QString& text);
 
     // How long the pointer rests on the readout before its details unfold.
     static constexpr double dwellSeconds = 0.5;
@@ -64,6 +67,7 @@ private:
     PanelText* m_clock;
     ProjectBadge* m_badge;
     NumberAndTitle* m_numberAndTitle;
+    PanelText* m_starting;
     SessionDetails* m_details;
     QString m_entryId;
     ClockAnnouncement m_announcement;

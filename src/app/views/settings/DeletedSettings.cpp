@@ -6,6 +6,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
+#include "app/views/components/TextLines.h"
 #include "app/views/settings/GeneralCards.h"
 #include "model/DurationText.h"
 #include "support/DateText.h"
@@ -163,6 +164,25 @@ void DeletedSettings::rebuild() {
     const Instant now = Clock::now();
     m_list->setDays(groups(m_bin.listed, now, Calendar::current()), now);
     m_list->setVisible(!m_bin.listed.isEmpty());
+    if (m_failure) {
+        GlassCard* failed = deletedCard({});
+        failed->setObjectName(QStringLiteral("readErrorCard"));
+        QWidget* note = nullptr;
+        if (m_bin.listed.isEmpty()) {
+            note = new EmptyNote(QStringLiteral("exclamationmark.triangle"),
+                                 QStringLiteral("Could not read the deleted sessions"), *m_failure);
+        } else {
+            auto* line = new NoteLine(QStringLiteral("exclamationmark.triangle"), *m_failure,
+                                      &Palette::wrong);
+            line->label()->setWordWrap(true);
+            note = line;
+        }
+        note->setObjectName(QStringLiteral("readError"));
+        failed->layout()->addWidget(note);
+        m_cards->addWidget(failed);
+        if (m_bin.listed.isEmpty())
+            return;
+    }
     if (m_bin.listed.isEmpty()) {
         GlassCard* empty = deletedCard({});
         empty->setObjectName(QStringLiteral("emptyCard"));
@@ -214,7 +234,10 @@ QCoro::Task<> DeletedSettings::load() {
     // A later load (another administration, another button) owns the page.
     if (!self || m_loads != take)
         co_return;
-    m_bin = std::move(bin);
+    // A bin that could not be read is not an empty one: what was shown stays, with the reason.
+    m_failure = bin.failure;
+    if (!bin.failure)
+        m_bin = std::move(bin);
     rebuild();
 }
 

@@ -56,6 +56,8 @@ private:
 
     AppModel& m_model;
     DeletedBin m_bin;
+    // Why the last read of the bin failed; m_bin is then the one read before.
+    std::optional<QString> m_failure;
     QWidget* m_content;
     // The summary or the empty note, made anew on every load.
     QVBoxLayout* m_cards;

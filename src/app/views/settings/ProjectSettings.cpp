@@ -10,6 +10,7 @@
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/TextLines.h"
 #include "app/views/settings/NewProjectSheet.h"
 #include "app/views/settings/ProjectRow.h"
 
@@ -167,6 +168,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     , m_rows(new ProjectRowModel(
           [this](const Project& project) { return m_listing.usageOf(project); }, this))
     , m_delegate(new ProjectRow(this))
+    , m_readError(new NoteLine(QStringLiteral("exclamationmark.triangle"), {}, &Palette::wrong))
     , m_stack(new QStackedLayout)
     , m_emptyPage(new QWidget)
     , m_emptyColumn(new QVBoxLayout(m_emptyPage)) {
@@ -272,9 +274,15 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     m_emptyColumn->setContentsMargins(24, 24, 24, 24);
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_emptyPage);
+    m_readError->setObjectName(QStringLiteral("readError"));
+    m_readError->setContentsMargins(24, 10, 24, 4);
+    m_readError->label()->setWordWrap(true);
+    m_readError->hide();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_stack);
+    column->setSpacing(0);
+    column->addWidget(m_readError);
+    column->addLayout(m_stack, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, &ProjectSettings::refresh);
     connect(m_filters, &QButtonGroup::idClicked, this, [this](int id) { setFilter(Filter(id)); });
@@ -299,6 +307,7 @@ ProjectSettings::ProjectSettings(AppModel& model, QWidget* parent)
     // The list follows the model; the figures are loaded again when the books or the tracker's
     // projects change.
     connect(&m_model, &AppModel::allProjectsChanged, this, &ProjectSettings::projectsChanged);
+    connect(&m_model, &AppModel::allProjectsErrorChanged, this, &ProjectSettings::refresh);
     connect(&m_model, &AppModel::administrationChanged, this, [this] {
         if (m_model.administration().id == m_administrationId)
             return;
@@ -368,16 +377,27 @@ void ProjectSettings::refresh() {
         m_filters->button(int(filter))->setText(m_listing.segmentTitle(filter));
     m_sortButton->setText(ProjectListing::label(m_sort));
     setSubtitle(m_listing.summary());
+    // A list that could not be read is never shown as an empty one: the rows read before
+    // stay, under the reason, and with none there is only the reason.
+    const std::optional<QString>& failure = m_model.allProjectsError();
+    const bool nothingRead = failure && m_listing.projects().isEmpty();
+    m_readError->setText(failure.value_or(QString()));
+    m_readError->setVisible(failure && !nothingRead);
     if (shown.empty()) {
-        showEmptyNote();
+        showEmptyNote(nothingRead ? failure : std::nullopt);
         m_stack->setCurrentWidget(m_emptyPage);
     } else {
         m_stack->setCurrentWidget(m_list);
     }
 }
 
-void ProjectSettings::showEmptyNote() {
-    const ProjectListing::Empty empty = ProjectListing::emptyState(m_filter, m_search->text());
+void ProjectSettings::showEmptyNote(const std::optional<QString>& failure) {
+    const ProjectListing::Empty empty =
+        failure ? ProjectListing::Empty{QStringLiteral("exclamationmark.triangle"),
+                                        QStringLiteral("Could not read the projects"),
+                                        *failure,
+                                        {}}
+                : ProjectListing::emptyState(m_filter, m_search->text());
     if (m_shownEmpty == empty)
         return;
     m_shownEmpty = empty;

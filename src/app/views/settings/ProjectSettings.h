@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace vok {
 
 class AppModel;
+class NoteLine;
 class ProjectRow;
 class ProjectRowModel;
 
@@ -62,7 +63,8 @@ private:
     void setProjects();
     void projectsChanged();
     void refresh();
-    void showEmptyNote();
+    // The empty list's note, or why the projects could not be read.
+    void showEmptyNote(const std::optional<QString>& failure);
 
     AppModel& m_model;
     ProjectListing m_listing;
@@ -74,6 +76,8 @@ private:
     QListView* m_list;
     ProjectRowModel* m_rows;
     ProjectRow* m_delegate;
+    // Why the projects could not be read, over the list that stays shown.
+    NoteLine* m_readError;
     QStackedLayout* m_stack;
     QWidget* m_emptyPage;
     QVBoxLayout* m_emptyColumn;

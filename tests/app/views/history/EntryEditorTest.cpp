@@ -356,6 +356,44 @@ TEST_F(EntryEditorTest, ASaveThatWritesNothingKeepsTheSheetOpenWithTheReason) {
     }
 }
 
+TEST_F(EntryEditorTest, ProjectsOfBooksThatCannotBeReadSayWhyRatherThanNone) {
+    const Administration broken{.id = QStringLiteral("a/b"), .name = QStringLiteral("Broken")};
+    model->addAdministration(broken);
+    Sheet sheet(*model, saved(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 10)));
+    sheet.editor.header()->setChoosingProject(true);
+    sheet.editor.header()->setSearchInId(broken.id);
+    ASSERT_TRUE(settle([] { return SerialQueue::isIdle(); }));
+    VirtualTime::drain();
+
+    EXPECT_TRUE(sheet.shows("projectsEmpty"));
+    EXPECT_THAT(sheet.text("projectsEmpty").toStdString(),
+                ::testing::StartsWith("Could not read the projects: "));
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->text, sheet.text("projectsEmpty"));
+}
+
+TEST_F(EntryEditorTest, AMoveTheOtherBooksRefuseSaysWhyOnTheSheetAndInThePanel) {
+    model->addAdministration(kEditorStudio);
+    refuseWrites(*model->entryStore(kEditorStudio));
+    const TimeEntry stored = saved(localTime(2026, 3, 4, 9), localTime(2026, 3, 4, 10));
+    Sheet sheet(*model, stored);
+    sheet.editor.header()->setSearchInId(kEditorStudio.id);
+    sheet.editor.choose(kFacade);
+    sheet.settled();
+    ASSERT_EQ(sheet.editor.movingTo(), kEditorStudio);
+
+    sheet.part<QPushButton>("saveButton")->click();
+    ASSERT_TRUE(settle([&] { return !sheet.editor.isSaving(); }));
+
+    const QString reason = QStringLiteral("Could not move the session: database or disk is full.");
+    EXPECT_TRUE(sheet.editor.isVisible());
+    EXPECT_EQ(sheet.problem(), reason);
+    ASSERT_TRUE(model->status());
+    EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+    EXPECT_EQ(model->status()->text, reason);
+    EXPECT_TRUE(model->store()->entry(stored.id));
+}
+
 TEST_F(EntryEditorTest, ASessionStoppedWhileTheSheetIsOpenStaysStopped) {
     model->store()->addManualProject(kFacade);
     model->tracker()->reload();

@@ -37,9 +37,19 @@ const char* const kParts[] = {
     "switchButton",
     "cancelRecordingButton",
     "cancelConfirmation",
+    "startingLine",
     "statusLine",
     "undoButton",
 };
+
+// A start on Facade that waits for the Studio's books to open.
+StartingSession startingFacade() {
+    return {.session = {.projectSerial = kFacade.serial,
+                        .projectName = kFacade.name,
+                        .clientName = kFacade.clientName},
+            .administrationName = QStringLiteral("Studio"),
+            .ask = 1};
+}
 
 TEST_F(PanelTest, EachModelStateShowsItsFace) {
     addProjects(*model, {kFacade, kLibrary, kKiosk});
@@ -124,6 +134,18 @@ TEST_F(PanelTest, EachModelStateShowsItsFace) {
          },
          {"runningFace", "pauseButton", "stopButton", "cancelConfirmation"},
          {{"discardQuestion", QStringLiteral("Discard 1:05? It will not be recorded.")}}},
+        {"a start waiting for other books to open",
+         [](PanelTest& t) { t.model->setStartingSession(startingFacade()); },
+         {"runningFace", "startingLine", "pauseButton", "stopButton", "cancelRecordingButton"},
+         {{"startingLine", QStringLiteral("Starting Facade in Studio…")},
+          {"elapsedTime", QStringLiteral("0:00")}}},
+        {"Pause pressed on a start waiting for other books",
+         [](PanelTest& t) {
+             t.model->setStartingSession(startingFacade());
+             t.click("pauseButton");
+         },
+         {"runningFace", "startingLine", "resumeButton", "stopButton", "cancelRecordingButton"},
+         {{"startingLine", QStringLiteral("Starting Facade in Studio…")}}},
         {"an away period over a running session",
          [](PanelTest& t) {
              run(t.model->start(kFacade));

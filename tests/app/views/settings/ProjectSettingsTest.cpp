@@ -5,6 +5,7 @@
 #include "app/views/components/ClientSuggestions.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/SettingsBlocks.h"
+#include "app/views/components/TextLines.h"
 #include "app/views/settings/NewProjectSheet.h"
 #include "app/views/settings/ProjectRow.h"
 #include "app/views/settings/ProjectSettings.h"
@@ -526,6 +527,40 @@ TEST_F(ProjectSettingsTest, TheTrackersProjectsChangingReloadsTheList) {
     addProjects(*model, {project("P9", "Arrived from the studio")});
     settleScreen();
     EXPECT_EQ(serials(screen->shown()), QStringList({"P9"}));
+}
+
+// Projects that cannot be read are never shown as none: the rows read before stay, under the
+// reason, and with none read there is the reason alone.
+TEST_F(ProjectSettingsTest, ARereadThatFailsKeepsTheRowsUnderTheReason) {
+    addProjects(*model, {project("P1", "Roof", "Acme"), project("P2", "Door")});
+    auto screen = showScreen();
+    const QStringList shown = serials(screen->shown());
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_FALSE(childNamed<QWidget>(*screen, "readError")->isVisible());
+
+    breakTable(*model->store(), QStringLiteral("projects"));
+    run(model->reloadAllProjects());
+    settleScreen();
+    EXPECT_EQ(serials(screen->shown()), shown);
+    auto* reason = childNamed<NoteLine>(*screen, "readError");
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_THAT(reason->text().toStdString(),
+                ::testing::StartsWith("Could not read the projects: "));
+}
+
+TEST_F(ProjectSettingsTest, ProjectsNeverReadShowTheReasonAndNotAnEmptyList) {
+    addProjects(*model, {project("P1", "Roof", "Acme")});
+    breakTable(*model->store(), QStringLiteral("projects"));
+    auto screen = showScreen();
+    auto* note = childNamed<EmptyNote>(*screen, "emptyNote");
+    EXPECT_TRUE(note->isVisible());
+    QStringList texts;
+    for (QLabel* label : note->findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Could not read the projects")))
+        << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("No projects yet")));
+    EXPECT_FALSE(childNamed<QWidget>(*screen, "readError")->isVisible());
 }
 
 // --- The new project sheet ---
