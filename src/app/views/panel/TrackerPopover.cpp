@@ -335,17 +335,6 @@ void TrackerPopover::keyPressEvent(QKeyEvent* event) {
         m_model.moveArm(-1);
         event->accept();
         return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // A focused button takes Return as a click, as Space does.
-        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            button && isAncestorOf(button)) {
-            button->click();
-            event->accept();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-        return;
     case Qt::Key_Escape:
         if (escape()) {
             event->accept();
@@ -369,14 +358,6 @@ bool TrackerPopover::event(QEvent* event) {
                                  !(key->modifiers() & ~Qt::KeypadModifier);
         QWidget* focus = QApplication::focusWidget();
         if (plainReturn && qobject_cast<QLineEdit*>(focus) && m_pickerArea->isAncestorOf(focus)) {
-            event->accept();
-            return true;
-        }
-        // Space and Return on a focused button are that button's, not Pause's or Start's.
-        const bool plainSpace =
-            key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier);
-        if ((plainReturn || plainSpace) && qobject_cast<QAbstractButton*>(focus) &&
-            isAncestorOf(focus)) {
             event->accept();
             return true;
         }

@@ -221,6 +221,8 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No stop of its own for Tab: the fields inside take the focus and scroll it along.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll = scroll;
     scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
