@@ -116,6 +116,38 @@ TEST_F(MainWindowKeys, ReturnOnNewProjectAndOnTheBadgeDoesWhatAClickDoes) {
     EXPECT_EQ(model->windowSection(), MainWindowSection::studio);
 }
 
+// However Search opens, what is typed next goes into its query.
+TEST_F(MainWindowKeys, OpeningSearchPutsTheCursorInItsField) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"a click on its row",
+         [this] {
+             openWindow(MainWindowSection::history);
+             QListWidget* sidebar = window->sidebar();
+             for (int row = 0; row < sidebar->count(); ++row)
+                 if (sidebar->item(row)->text() == Sections::title(MainWindowSection::search))
+                     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                                       sidebar->visualItemRect(sidebar->item(row)).center());
+         }},
+        {"asked for from elsewhere (the panel, a help answer)",
+         [this] {
+             openWindow(MainWindowSection::general);
+             model->setWindowSection(MainWindowSection::search);
+         }},
+        {"the window opening on it", [this] { openWindow(MainWindowSection::search, false); }},
+    };
+    for (const auto& [way, open] : ways) {
+        SCOPED_TRACE(way);
+        model->setSearchQuery(QString());
+        open();
+        VirtualTime::drain();
+        ASSERT_EQ(model->windowSection(), MainWindowSection::search);
+        ASSERT_NE(focus(), nullptr);
+        QTest::keyClicks(focus(), QStringLiteral("harb"));
+        VirtualTime::drain();
+        EXPECT_EQ(model->searchQuery(), QStringLiteral("harb")) << describe(focus()).toStdString();
+    }
+}
+
 // Every button Tab reaches in every section presses once on Return, and nothing else does.
 TEST_F(MainWindowKeys, ReturnPressesEveryFocusedButtonInEverySectionOnce) {
     int pressedButtons = 0;
