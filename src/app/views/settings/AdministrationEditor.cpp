@@ -49,7 +49,10 @@ QWidget* field(const QString& title, const QString& hint, QWidget* control) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(editorLabel(title, uiFont(14.5, QFont::Medium), "fieldTitle"));
+    QLabel* label = editorLabel(title, uiFont(14.5, QFont::Medium), "fieldTitle");
+    // The title names the field for a screen reader.
+    label->setBuddy(control);
+    column->addWidget(label);
     column->addWidget(control);
     auto* note = editorLabel(hint, uiFont(12.5), "fieldHint");
     note->setWordWrap(true);

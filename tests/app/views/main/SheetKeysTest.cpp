@@ -11,6 +11,7 @@
 #include "app/views/settings/ProjectSettings.h"
 #include "app/views/settings/StudioSettings.h"
 
+#include "../components/AccessibleTree.h"
 #include "AdministrationRegistry.h"
 #include "AppSettings.h"
 #include "Fixtures.h"
@@ -411,10 +412,13 @@ TEST(SheetKeys, ReturnSpaceAndEscapeDoWhatTheRuleSaysAtEveryPlaceInEverySheet) {
         for (const FocusStop& stop : focusStops(*s->sheet)) {
             stops << describe(stop.widget);
             tabs << stop.tabs;
+            // Wherever the focus stops, a reader can say what it is on.
+            EXPECT_FALSE(spoken(stop.widget).isEmpty()) << describe(stop.widget).toStdString();
         }
         ASSERT_FALSE(stops.isEmpty());
         s->sheet->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
         for (int stop = 0; stop < stops.size(); ++stop) {
             for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
                 SCOPED_TRACE(
