@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/panel/PanelParts.h"
@@ -208,8 +209,12 @@ void TrackerPopover::open(MainWindowSection section) {
 
 void TrackerPopover::shown() {
     // What is typed right after opening is a search.
+    QWidget* before = QApplication::focusWidget();
     if (!m_state->editingProject())
         Q_EMIT m_state->filterFocusRequested();
+    // Opened again, the panel has the focus it had: Qt tells readers nothing of it.
+    if (QWidget* focus = QApplication::focusWidget(); focus == before && isAncestorOf(focus))
+        announceFocus(focus);
     m_showJob.cancel();
     m_showJob = Job::make();
     letRunOn(splitWhileShown(&m_model, m_showJob));

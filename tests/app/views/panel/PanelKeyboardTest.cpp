@@ -5,6 +5,7 @@
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/FocusEvents.h"
 
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
@@ -16,7 +17,9 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gmock/gmock.h>
 
 namespace vok::testing {
@@ -253,6 +256,42 @@ TEST_F(PanelKeys, TheAddFormArmsWhatReturnAddsAndReturnStartsIt) {
         EXPECT_EQ(model->tracker()->current()->projectName, name);
         time->advance(600);
         run(model->stop());
+        VirtualTime::drain();
+    }
+}
+
+// Opened from the tray again and again, the panel tells the reader each time where the
+// focus is; typing a filter keeps it in the field, and the reader is told of no other place.
+TEST_F(PanelKeys, EveryOpeningTellsTheReaderWhereTheFocusIsAndTypingKeepsItThere) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    // As the shell shows it: a popup around the panel.
+    QWidget popup(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    auto* column = new QVBoxLayout(&popup);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(panel.get());
+    const auto unparent = qScopeGuard([this] { panel->setParent(nullptr); });
+    FocusEvents heard;
+    for (int opening = 1; opening <= 5; ++opening) {
+        SCOPED_TRACE(opening);
+        heard.clear();
+        popup.show();
+        panel->shown();
+        VirtualTime::drain();
+        ASSERT_EQ(QApplication::focusWidget(), field());
+        ASSERT_FALSE(heard.heard().isEmpty());
+        EXPECT_EQ(heard.said().last(),
+                  QStringLiteral("searchField: Search number, client or name"));
+        EXPECT_EQ(heard.heard().size(), 1) << heard.said().join(u'\n').toStdString();
+
+        heard.clear();
+        QTest::keyClicks(field(), opening % 2 ? QStringLiteral("Harb") : QStringLiteral("e"));
+        QTest::keyClick(field(), Qt::Key_Down);
+        VirtualTime::drain();
+        EXPECT_TRUE(model->armedProject());
+        EXPECT_EQ(heard.said(), QStringList()) << "the focus is in the field";
+        model->setProjectFilter(QString());
+        popup.hide();
         VirtualTime::drain();
     }
 }
