@@ -5,6 +5,7 @@
 #include "Shots.h"
 
 #include "app/model/SerialQueue.h"
+#include "app/views/components/KeyboardRules.h"
 #include "app/views/components/Palette.h"
 
 #include <QAnimationDriver>
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // The focus rings and keys of the program's windows.
+    vok::useKeyboardRules();
     StillAnimationDriver still;
     still.install();
     QTextStream out(stdout);

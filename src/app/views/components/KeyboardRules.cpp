@@ -1,11 +1,17 @@
 #include "app/views/components/KeyboardRules.h"
 
+#include "app/views/components/Surfaces.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace vok {
 
@@ -47,6 +53,37 @@ protected:
     }
 };
 
+// Qt's own buttons draw the ring the program's buttons draw: the style's is a faint line, and
+// on a default button none at all, which the style edges in the accent already.
+class FocusRingStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect && qobject_cast<const QAbstractButton*>(widget)) {
+            ring(*painter, *widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_PushButton && (option->state & State_HasFocus) &&
+            qobject_cast<const QAbstractButton*>(widget))
+            ring(*painter, *widget);
+    }
+
+private:
+    // Inside a push button's edge; along the edge of anything else.
+    static void ring(QPainter& painter, const QWidget& widget) {
+        const auto* push = qobject_cast<const QPushButton*>(&widget);
+        const double inset = push && !push->isFlat() ? 2 : 0;
+        paintFocusMark(painter, QRectF(widget.rect()).adjusted(inset, inset, -inset, -inset), 4);
+    }
+};
+
 } // namespace
 
 void useKeyboardRules() {
@@ -55,6 +92,8 @@ void useKeyboardRules() {
         return;
     installed = new KeyboardRules(qApp);
     qApp->installEventFilter(installed);
+    if (QStyle* style = QApplication::style(); style && !dynamic_cast<FocusRingStyle*>(style))
+        QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(style->name())));
 }
 
 bool pressesOnReturn(const QWidget* widget) {

@@ -180,11 +180,8 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         painter.setPen(selected ? Palette::primary() : Palette::secondary());
         painter.drawText(segment, Qt::AlignCenter, m_titles[i]);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 6, 6);
-    }
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()), 7);
 }
 
 // --- ReportsToolbar ---

@@ -12,10 +12,12 @@
 #include "app/views/settings/StudioSettings.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/FocusRing.h"
 #include "AdministrationRegistry.h"
 #include "AppSettings.h"
 #include "Fixtures.h"
 #include "Settle.h"
+#include "app/views/components/Palette.h"
 #include "common/Printers.h"
 #include "model/ModelHarness.h"
 
@@ -416,6 +418,23 @@ TEST(SheetKeys, ReturnSpaceAndEscapeDoWhatTheRuleSaysAtEveryPlaceInEverySheet) {
             EXPECT_FALSE(spoken(stop.widget).isEmpty()) << describe(stop.widget).toStdString();
         }
         ASSERT_FALSE(stops.isEmpty());
+        // And every button among them shows its ring, in light and dark.
+        const QList<FocusStop> walked = focusStops(*s->sheet);
+        const QPalette light = QApplication::palette();
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? Palette::darkPalette() : light);
+            for (const FocusStop& stop : walked) {
+                if (!qobject_cast<QAbstractButton*>(stop.widget))
+                    continue;
+                QWidget* other = walked.first().widget == stop.widget ? walked.last().widget
+                                                                      : walked.first().widget;
+                const QString problem = FocusRing::problem(stop.widget, other);
+                EXPECT_TRUE(problem.isEmpty())
+                    << describe(stop.widget).toStdString() << (dark ? " in dark: " : " in light: ")
+                    << problem.toStdString();
+            }
+        }
+        QApplication::setPalette(light);
         s->sheet->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
