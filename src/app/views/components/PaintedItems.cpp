@@ -167,9 +167,15 @@ QAccessibleInterface* paintedFactory(const QString&, QObject* object) {
 } // namespace
 
 void PaintedItems::announceFocusedItem(QWidget* widget) {
+    // Once for all the moves of one turn: a choice passed through on its way is not news.
+    static const char* const pending = "vokFocusNewsPending";
+    if (widget->property(pending).toBool())
+        return;
+    widget->setProperty(pending, true);
     QMetaObject::invokeMethod(
         widget,
         [widget] {
+            widget->setProperty(pending, false);
             if (!widget->hasFocus() || !QAccessible::isActive())
                 return;
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);

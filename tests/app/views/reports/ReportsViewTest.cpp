@@ -438,14 +438,20 @@ TEST_F(ReportsViewTest, ThePickersSayTheirChoiceOnFocusAndAsTheArrowsMoveIt) {
         VirtualTime::drain();
         saysChoice();
         for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}) {
+            // With a reading's error on show, which a new period clears: the toolbar follows
+            // that change too, before the new period is in place.
+            model->setStudioError(QStringLiteral("The studio folder could not be read."));
+            VirtualTime::drain();
             heard.clear();
             const int before = picker->currentIndex();
             QTest::keyClick(picker, key);
             VirtualTime::drain();
-            if (picker->currentIndex() != before)
+            if (picker->currentIndex() != before) {
                 saysChoice();
-            else
+                EXPECT_EQ(heard.said().size(), 1) << heard.said().join(u',').toStdString();
+            } else {
                 EXPECT_TRUE(heard.heard().isEmpty()) << "at the end, nothing moved";
+            }
         }
     }
 }
