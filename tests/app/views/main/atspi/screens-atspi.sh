@@ -10,6 +10,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../atspi/atspi-session.sh
 . "$here/../../atspi/atspi-session.sh"
 atspi_session 150 "$0" "$@"
+# Under a window manager where there is one, as on a desktop: it activates the windows and
+# places the dialogues.
+if command -v xfwm4 >/dev/null; then
+    xfwm4 --compositor=off >"$atspi_home/xfwm4.log" 2>&1 &
+    sleep 1
+fi
 atspi_start_probe "$1"
 
 failed=0
