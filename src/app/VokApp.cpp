@@ -10,6 +10,7 @@
 #include "app/desktop/TrayItem.h"
 #include "app/model/LetRunOn.h"
 #include "app/services/SystemServices.h"
+#include "app/views/components/KeyboardRules.h"
 #include "app/views/components/PlainText.h"
 #include "app/views/components/WindowFront.h"
 #include "app/views/files/VokFile.h"
@@ -60,6 +61,8 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
     QApplication::setWindowIcon(Appearance::applicationIcon());
     // Names and notes reach labels and tooltips as typed.
     showTypedTextAsPlainText();
+    // Return presses the focused button in every window.
+    useKeyboardRules();
     m_panel = assemblePanel(*m_model);
     PanelState& state = m_panel->state();
     m_panelWindow = new PanelWindow(m_panel);

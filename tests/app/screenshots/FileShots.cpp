@@ -138,7 +138,10 @@ const Registration welcome("welcome", [](Shot& shot) {
     for (int step = 0; step < 4; ++step) {
         Welcome window(shot.model());
         window.setStep(step);
-        shot.take(window, QString::number(step + 1), QSize(660, 436));
+        // With the focus where the step puts it: Continue, or the name on the name step.
+        shot.take(window, QString::number(step + 1), QSize(660, 436),
+                  window.findChild<QWidget*>(step == 1 ? QStringLiteral("nameField")
+                                                       : QStringLiteral("continueButton")));
     }
 });
 

@@ -59,6 +59,10 @@ const Registration administrationEditor("administration-editor", [](Shot& shot) 
     sheet.show();
     scrollToEnd(sheet);
     shot.take(sheet, QStringLiteral("end"));
+    // The keyboard's focus on Qt's own button, on a switch and on a choice of digits.
+    for (const char* part : {"cancelButton", "yearToggle", "digits3"})
+        shot.take(sheet, QStringLiteral("focus-") + QLatin1String(part), {},
+                  sheet.findChild<QWidget*>(QLatin1String(part)));
 });
 
 const Registration added("administration-new", [](Shot& shot) {

@@ -5,6 +5,7 @@
 #include "Shots.h"
 
 #include "app/model/SerialQueue.h"
+#include "app/views/components/KeyboardRules.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/PlainText.h"
 
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     // Labels and tooltips as the program shows them.
     vok::showTypedTextAsPlainText();
+    // The focus rings and keys of the program's windows.
+    vok::useKeyboardRules();
     StillAnimationDriver still;
     still.install();
     QTextStream out(stdout);

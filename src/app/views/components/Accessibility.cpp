@@ -164,6 +164,14 @@ void announceNameChange(QWidget* widget) {
     QAccessible::updateAccessibility(&event);
 }
 
+void announceFocus(QWidget* widget, int child) {
+    if (!widget || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(widget, QAccessible::Focus);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
 void setAnnouncementListener(std::function<void(const QWidget*)> listener) {
     announcementListener() = std::move(listener);
 }

@@ -29,6 +29,9 @@ void setSpokenName(QWidget* widget, const QString& name);
 
 // Tells screen readers that what `widget` reads out changed.
 void announceNameChange(QWidget* widget);
+// Tells screen readers that the keyboard's focus is on `widget` (its child `child` when
+// given): for a focus Qt does not report, such as one kept while a window was away.
+void announceFocus(QWidget* widget, int child = -1);
 // Hears every announcement and every name `setSpokenName` sends. Qt hands them to its update
 // handler only while a screen reader listens, which no test has; tests listen here instead.
 // None: nobody else listens.

@@ -4,6 +4,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -192,12 +193,8 @@ void ConnectionBadge::paintEvent(QPaintEvent*) {
                                  .elidedText(m_connection.title(), Qt::ElideRight, line.width()));
         }
     }
-    if (hasFocus()) {
-        painter.setOpacity(1);
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.6), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    }
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()), 4);
 }
 
 } // namespace vok

@@ -4,6 +4,7 @@
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/Surfaces.h"
 #include "model/HelpBook.h"
 
 #include <QEnterEvent>
@@ -42,11 +43,8 @@ void LinkButton::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(ink);
     painter.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.6), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
-    }
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()), 3);
 }
 
 void LinkButton::enterEvent(QEnterEvent* event) {

@@ -1,5 +1,7 @@
 #include "app/views/components/PaintedItems.h"
 
+#include "app/views/components/Accessibility.h"
+
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
@@ -72,6 +74,8 @@ public:
         state.offscreen = m_widget->visibleRegion().intersected(item->rect).isEmpty();
         state.checkable = item->checked.has_value();
         state.checked = item->checked.value_or(false);
+        state.focusable = item->focused.has_value();
+        state.focused = item->focused.value_or(false);
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -161,6 +165,29 @@ QAccessibleInterface* paintedFactory(const QString&, QObject* object) {
 }
 
 } // namespace
+
+void PaintedItems::announceFocusedItem(QWidget* widget) {
+    // Once for all the moves of one turn: a choice passed through on its way is not news.
+    static const char* const pending = "vokFocusNewsPending";
+    if (widget->property(pending).toBool())
+        return;
+    widget->setProperty(pending, true);
+    QMetaObject::invokeMethod(
+        widget,
+        [widget] {
+            widget->setProperty(pending, false);
+            if (!widget->hasFocus() || !QAccessible::isActive())
+                return;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            const QList<PaintedItem> items = itemsOf(widget)->paintedItems();
+            // The items come after the widget's own children.
+            const int first = accessible ? accessible->childCount() - int(items.size()) : 0;
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i].focused.value_or(false))
+                    announceFocus(widget, first + i);
+        },
+        Qt::QueuedConnection);
+}
 
 void PaintedItems::install() {
     static const bool installed = [] {

@@ -21,6 +21,8 @@ struct PaintedItem {
     QRect rect;
     // For one choice among several: whether it is the chosen one.
     std::optional<bool> checked;
+    // For an item the keyboard moves to: whether it holds the widget's focus now.
+    std::optional<bool> focused;
     // What pressing it does; none when it cannot be pressed.
     std::function<void()> press;
 };
@@ -35,6 +37,10 @@ public:
     // Makes widgets that derive from this one accessible by their items; call before the
     // first is shown. Installs once, however often it is called.
     static void install();
+    // Tells screen readers which item holds the focus of `widget`, which derives from this
+    // one: call as it takes the focus and when the focus moves to another item. Said after
+    // Qt's own news of the widget's focus, so that the item is what the reader ends on.
+    static void announceFocusedItem(QWidget* widget);
 };
 
 } // namespace vok

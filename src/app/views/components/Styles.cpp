@@ -4,6 +4,7 @@
 #include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 
 #include <QEnterEvent>
@@ -90,10 +91,8 @@ void FieldButton::paintEvent(QPaintEvent*) {
     const double tinted =
         isDown() ? tint(isEnabled(), true, m_hovering) : tint(isEnabled(), false, true) * m_hover;
     paintField(painter, rect(), tinted);
-    if (hasFocus()) {
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
-        painter.drawPath(fieldPath(QRectF(rect()).adjusted(1, 1, -1, -1)));
-    }
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()), fieldRadius);
 }
 
 void FieldButton::ease(bool hovering) {

@@ -39,7 +39,11 @@ void paintFocusMark(QPainter& painter, const QRectF& rect, double cornerRadius, 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(1);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(onAccent ? QColor(Qt::white) : Palette::faded(Palette::action(), 0.8), 2));
+    // The accent a shade darker on light surfaces and lighter on dark ones: as it is, it
+    // stands out less than 3:1 from a light grey fill.
+    const QColor ring =
+        Palette::isDark() ? Palette::action().lighter(115) : Palette::action().darker(135);
+    painter.setPen(QPen(onAccent ? QColor(Qt::white) : ring, 2));
     painter.drawPath(roundedPath(rect.adjusted(1, 1, -1, -1), cornerRadius));
     painter.restore();
 }
@@ -130,8 +134,10 @@ void GlassButton::paintEvent(QPaintEvent*) {
         ink = m_foreground.resolve(Palette::primary());
     }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
-        painter.drawPath(roundedPath(inside.adjusted(1, 1, -1, -1), m_cornerRadius));
+        // On the accent fill the ring is white, inset so that the button keeps its edge.
+        const double inset = m_prominent ? 2 : 0;
+        paintFocusMark(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                       m_cornerRadius < 0 ? -1 : qMax(0.0, m_cornerRadius - inset), m_prominent);
     }
 
     const QFontMetrics metrics(font());

@@ -14,8 +14,9 @@ namespace vok {
 void paintGlassSurface(QPainter& painter, const QRectF& rect, double cornerRadius,
                        bool interactive = false);
 
-// The keyboard focus drawn around a control: a ring in the accent colour along the inside
-// of `rect`. On a fill of the accent colour the ring is white, so it still shows.
+// The keyboard focus drawn around a control: a 2-pixel ring in the accent colour along the
+// inside of `rect`, which stands out 3:1 from light and dark surfaces. On a fill of the accent
+// colour the ring is white, so it still shows: inset it into the fill.
 void paintFocusMark(QPainter& painter, const QRectF& rect, double cornerRadius,
                     bool onAccent = false);
 

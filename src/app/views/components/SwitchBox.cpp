@@ -1,6 +1,7 @@
 #include "app/views/components/SwitchBox.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +23,7 @@ void SwitchBox::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.45);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF track = QRectF(rect()).adjusted(3, 3, -3, -3);
     const double radius = track.height() / 2;
     QPainterPath shape;
     shape.addRoundedRect(track, radius, radius);
@@ -39,10 +40,9 @@ void SwitchBox::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor(Qt::white));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (hasFocus()) {
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1,
-                                radius + 1);
+        // Around the track, a pixel apart from it, so that it shows on and off alike.
+        painter.setOpacity(1);
+        paintFocusMark(painter, QRectF(rect()), -1);
     }
 }
 

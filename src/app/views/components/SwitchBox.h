@@ -10,7 +10,8 @@ class SwitchBox : public QCheckBox {
     Q_OBJECT
 public:
     explicit SwitchBox(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {38, 22}; }
+    // The 36 by 20 track with room around it for the focus ring.
+    QSize sizeHint() const override { return {42, 26}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:

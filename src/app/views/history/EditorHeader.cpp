@@ -418,8 +418,9 @@ void EditorHeader::changeEvent(QEvent* event) {
 void EditorHeader::applyColours() {
     const qreal ratio = devicePixelRatioF();
     // A style sheet's colour wins over the palette for a flat button: set it anew each time.
-    m_edit->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 0; color: %1; }")
-                              .arg(Palette::action().name()));
+    m_edit->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 3px 6px; color: %1; }")
+            .arg(Palette::action().name()));
     m_movesSymbol->setPixmap(
         Symbols::pixmap(QStringLiteral("arrow.right.circle"), 13, Palette::action(), ratio));
 }

@@ -582,7 +582,7 @@ void EntryEditor::applyColours() {
     const qreal ratio = devicePixelRatioF();
     // A style sheet's colour wins over the palette for a flat button: set it anew each time.
     m_removePause->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+        QStringLiteral("QPushButton { border: none; padding: 2px 6px; color: %1; }")
             .arg(Palette::action().name()));
     m_noticeSymbol->setPixmap(
         Symbols::pixmap(QStringLiteral("arrow.up.circle"), 13, Palette::waiting(), ratio));

@@ -3,6 +3,7 @@
 #include "app/views/components/PlainText.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 
 #include <QHelpEvent>
@@ -129,10 +130,8 @@ void Segments::paintEvent(QPaintEvent*) {
             painter.drawText(box, Qt::AlignCenter, segment.title);
         }
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    }
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()), 8);
 }
 
 void Segments::mousePressEvent(QMouseEvent* event) {

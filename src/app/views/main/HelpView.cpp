@@ -6,6 +6,7 @@
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
 #include "model/HelpBook.h"
 #include "support/TextFolding.h"
@@ -46,13 +47,7 @@ protected:
         if (!hasFocus())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Palette::action(), 1.5));
-        painter.drawRoundedRect(QRectF(rect())
-                                    .adjusted(-4, -4, 4, 4)
-                                    .intersected(QRectF(rect()))
-                                    .adjusted(0.75, 0.75, -0.75, -0.75),
-                                6, 6);
+        paintFocusMark(painter, QRectF(rect()), 6);
     }
 };
 

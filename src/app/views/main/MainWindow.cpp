@@ -261,9 +261,8 @@ void MainWindow::swapScreen() {
     m_screen = makeScreen(section, m_model, m_services);
     m_screen->setObjectName(Sections::id(section) + QStringLiteral("Screen"));
     m_pane->addWidget(m_screen, 1);
-    // Shown now rather than on the next turn, so that where it puts the focus as it opens
-    // is settled before the sidebar's key press ends.
-    m_screen->show();
+    // The toolbar moves to the strip before the screen shows: a move hides it, which would
+    // take away a focus the screen puts in it as it opens (Search's field).
     auto* strip = static_cast<QHBoxLayout*>(m_toolbarStrip->layout());
     if (QWidget* toolbar = m_screen->toolbar()) {
         strip->addWidget(toolbar);
@@ -272,6 +271,9 @@ void MainWindow::swapScreen() {
     } else {
         m_toolbarStrip->hide();
     }
+    // Shown now rather than on the next turn, so that where it puts the focus as it opens
+    // is settled before the sidebar's key press ends.
+    m_screen->show();
     // A settings page opens with its own title and lede; a second title above it would repeat.
     m_heading->setVisible(!m_screen->findChild<SettingsHeader*>());
     connect(m_screen, &Screen::headingChanged, this, &MainWindow::refreshHeading);

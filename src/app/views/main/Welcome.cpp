@@ -228,14 +228,10 @@ Welcome::Welcome(AppModel& model, QWidget* parent)
     main->addWidget(footer);
     columns->addLayout(main, 1);
 
-    // Return goes on, as Continue does; on a focused button it presses that button, which is
-    // what a person who tabbed to Back or Skip means.
+    // Return goes on, as Continue does; a focused button takes it itself (the keyboard's rules).
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
-            (focused && focused->isVisible() ? focused : m_continue)->click();
-        });
+        connect(shortcut, &QShortcut::activated, m_continue, &QAbstractButton::click);
     }
     (new BooksFollower(model, this))->afterSettingsSwitch([this] { refreshName(); });
     setStep(0);

@@ -9,6 +9,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectEditor.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/panel/NumberTakenNotice.h"
 #include "app/views/panel/PanelState.h"
 #include "model/SearchGuess.h"
@@ -35,7 +36,8 @@ public:
         setObjectName(QStringLiteral("internalSwitch"));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Tab reaches it: internal time is chosen from the keyboard too.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setText(QStringLiteral("Internal"));
         setAccessibleDescription(QStringLiteral("time that belongs to no project"));
@@ -81,6 +83,8 @@ protected:
         painter.setPen(QPen(Palette::faded(QColor(Qt::black), 0.12), 0.5));
         painter.setBrush(QColor(Qt::white));
         painter.drawEllipse(QRectF(knobLeft, track.top() + 2, knob, knob));
+        if (hasFocus())
+            paintFocusMark(painter, QRectF(rect()), 12);
     }
 };
 

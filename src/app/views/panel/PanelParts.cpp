@@ -232,7 +232,7 @@ void PlainButton::paintEvent(QPaintEvent*) {
                          metrics.elidedText(text(), Qt::ElideRight, width() - x));
     }
     if (hasFocus())
-        paintFocusMark(painter, QRectF(rect()).adjusted(-1, -1, 1, 1), 5);
+        paintFocusMark(painter, QRectF(rect()), 5);
 }
 
 void PlainButton::enterEvent(QEnterEvent* event) {

@@ -278,6 +278,16 @@ void ProjectListView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
+void ProjectListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // Typing in the search arms its first match, which becomes the current row: the reader
+    // hears the selection, and the focus stays in the field. Qt's list would say the row has it.
+    if (!hasFocus()) {
+        QAbstractItemView::currentChanged(current, previous);
+        return;
+    }
+    QListView::currentChanged(current, previous);
+}
+
 void ProjectListView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
     // Focused with no armed row to ring, the list rings itself.

@@ -11,6 +11,8 @@
 #include "app/views/panel/ProjectList.h"
 #include "app/views/panel/ProjectSearchRow.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -61,10 +63,15 @@ void ProjectPicker::showAdding() {
         m_form = new AddProjectForm(m_model, m_state, searched);
         m_column->insertWidget(1, m_form);
     } else if (!adding && m_form) {
-        // Its pending work checks that the form still exists.
-        m_form->hide();
-        m_form->deleteLater();
+        // Taken first: moving the focus below changes the state, which asks here again.
+        AddProjectForm* form = m_form;
         m_form = nullptr;
+        // The focus goes back to the search, where Return starts what the form armed.
+        if (form->isAncestorOf(QApplication::focusWidget()))
+            m_searchRow->field()->setFocus(Qt::OtherFocusReason);
+        // Its pending work checks that the form still exists.
+        form->hide();
+        form->deleteLater();
     }
 }
 

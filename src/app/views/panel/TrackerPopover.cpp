@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/panel/PanelParts.h"
@@ -208,8 +209,12 @@ void TrackerPopover::open(MainWindowSection section) {
 
 void TrackerPopover::shown() {
     // What is typed right after opening is a search.
+    QWidget* before = QApplication::focusWidget();
     if (!m_state->editingProject())
         Q_EMIT m_state->filterFocusRequested();
+    // Opened again, the panel has the focus it had: Qt tells readers nothing of it.
+    if (QWidget* focus = QApplication::focusWidget(); focus == before && isAncestorOf(focus))
+        announceFocus(focus);
     m_showJob.cancel();
     m_showJob = Job::make();
     letRunOn(splitWhileShown(&m_model, m_showJob));
@@ -335,17 +340,6 @@ void TrackerPopover::keyPressEvent(QKeyEvent* event) {
         m_model.moveArm(-1);
         event->accept();
         return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // A focused button takes Return as a click, as Space does.
-        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            button && isAncestorOf(button)) {
-            button->click();
-            event->accept();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-        return;
     case Qt::Key_Escape:
         if (escape()) {
             event->accept();
@@ -369,14 +363,6 @@ bool TrackerPopover::event(QEvent* event) {
                                  !(key->modifiers() & ~Qt::KeypadModifier);
         QWidget* focus = QApplication::focusWidget();
         if (plainReturn && qobject_cast<QLineEdit*>(focus) && m_pickerArea->isAncestorOf(focus)) {
-            event->accept();
-            return true;
-        }
-        // Space and Return on a focused button are that button's, not Pause's or Start's.
-        const bool plainSpace =
-            key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier);
-        if ((plainReturn || plainSpace) && qobject_cast<QAbstractButton*>(focus) &&
-            isAncestorOf(focus)) {
             event->accept();
             return true;
         }

@@ -57,6 +57,9 @@ void SegmentedPicker::setCurrentIndex(int index) {
         return;
     m_current = index;
     update();
+    // The arrows moved the choice: the reader follows it.
+    if (hasFocus())
+        PaintedItems::announceFocusedItem(this);
 }
 
 QList<int> SegmentedPicker::titleWidths() const {
@@ -111,6 +114,7 @@ QList<PaintedItem> SegmentedPicker::paintedItems() const {
                       .name = m_titles[i],
                       .rect = segmentRect(i),
                       .checked = i == m_current,
+                      .focused = hasFocus() && i == m_current,
                       .press = [self, i] {
                           if (i != self->m_current)
                               self->choose(i);
@@ -139,6 +143,12 @@ void SegmentedPicker::keyPressEvent(QKeyEvent* event) {
         choose(m_current + 1);
     else
         QWidget::keyPressEvent(event);
+}
+
+void SegmentedPicker::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The reader hears the choice, not only the picker's name.
+    PaintedItems::announceFocusedItem(this);
 }
 
 void SegmentedPicker::paintEvent(QPaintEvent*) {
@@ -170,11 +180,8 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         painter.setPen(selected ? Palette::primary() : Palette::secondary());
         painter.drawText(segment, Qt::AlignCenter, m_titles[i]);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(Palette::faded(Palette::action(), 0.7), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 6, 6);
-    }
+    if (hasFocus())
+        paintFocusMark(painter, QRectF(rect()), 7);
 }
 
 // --- ReportsToolbar ---

@@ -1,6 +1,7 @@
 #include "app/views/search/SearchRangeControl.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -53,11 +54,8 @@ protected:
         painter.setFont(uiFont(12.5, isChecked() ? QFont::DemiBold : QFont::Medium));
         painter.setPen(isChecked() ? Palette::primary() : Palette::secondary());
         painter.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(Palette::action(), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 5, 5);
-        }
+        if (hasFocus())
+            paintFocusMark(painter, QRectF(rect()), 6);
     }
     void enterEvent(QEnterEvent* event) override {
         m_hovering = true;

@@ -49,7 +49,10 @@ QWidget* field(const QString& title, const QString& hint, QWidget* control) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(editorLabel(title, uiFont(14.5, QFont::Medium), "fieldTitle"));
+    QLabel* label = editorLabel(title, uiFont(14.5, QFont::Medium), "fieldTitle");
+    // The title names the field for a screen reader.
+    label->setBuddy(control);
+    column->addWidget(label);
     column->addWidget(control);
     auto* note = editorLabel(hint, uiFont(12.5), "fieldHint");
     note->setWordWrap(true);
@@ -221,6 +224,8 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No stop of its own for Tab: the fields inside take the focus and scroll it along.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll = scroll;
     scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);

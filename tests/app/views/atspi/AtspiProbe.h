@@ -3,6 +3,7 @@
 // The part every probe of the accessibility-bus checks shares: a fixed zone, locale and style,
 // virtual time, books with two projects, and a command loop on standard input. A probe makes
 // its windows between making this and calling exec(); atspi-session.sh drives it.
+#include "app/views/components/KeyboardRules.h"
 #include "model/ModelHarness.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ public:
         : m_app(argc, argv) {
         QApplication::setApplicationName(QLatin1String(name));
         QApplication::setStyle(QStringLiteral("Fusion"));
+        useKeyboardRules();
         run(model->bootstrap());
         addProjects(*model, {facade, library});
     }

@@ -1,20 +1,25 @@
 // The whole panel driven from the keyboard alone: the search field that has the focus when
 // the panel opens, the Tab chain through every control, and arming heard by a screen reader.
 #include "Fixtures.h"
+#include "Settle.h"
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/FocusEvents.h"
 
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/ProjectList.h"
 #include "app/views/panel/TrackerPopover.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gmock/gmock.h>
 
 namespace vok::testing {
@@ -182,6 +187,113 @@ TEST_F(PanelKeys, AFocusedButtonTakesSpaceAndReturnAsAClick) {
     VirtualTime::drain();
     EXPECT_EQ(mainWindow, 2);
     EXPECT_FALSE(model->tracker()->isPaused()) << "Space went to Pause";
+}
+
+// The add form from the keyboard alone, for a project and for internal time: Tab reaches the
+// kind switch, Return in any of the form's fields adds and arms what it describes, the focus
+// comes back to the search, and Return there starts it.
+TEST_F(PanelKeys, TheAddFormArmsWhatReturnAddsAndReturnStartsIt) {
+    struct Case {
+        const char* what;
+        bool internal;
+        const char* returnIn;
+    };
+    const Case cases[] = {
+        {"internal time, Return in its description", true, "nameField"},
+        {"a project, Return in its number", false, "numberField"},
+        {"a project, Return in its client", false, "clientField"},
+        {"a project, Return in its name", false, "nameField"},
+    };
+    open();
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++made;
+        const auto press = [](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            VirtualTime::drain();
+        };
+        const auto focused = [] { return QApplication::focusWidget()->objectName(); };
+        while (focused() != QStringLiteral("addProjectButton"))
+            press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(panel->state().isAddingProject());
+        // Back from the first field the form focused to its kind switch.
+        for (int i = 0; i < 8 && focused() != QStringLiteral("internalSwitch"); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(focused(), QStringLiteral("internalSwitch"));
+        auto* kind = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (kind->isChecked() != c.internal)
+            press(Qt::Key_Space);
+        ASSERT_EQ(kind->isChecked(), c.internal);
+        const QString name = QStringLiteral("Work %1").arg(made);
+        const auto type = [&](const char* field, const QString& text) {
+            auto* edit = panel->findChild<QLineEdit*>(QLatin1String(field));
+            edit->setFocus(Qt::TabFocusReason);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        if (!c.internal) {
+            type("numberField", QStringLiteral("P9%1").arg(made));
+            type("clientField", QStringLiteral("Dock"));
+        }
+        type("nameField", name);
+        panel->findChild<QLineEdit*>(QLatin1String(c.returnIn))->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(settle([&] { return !panel->state().isAddingProject(); }));
+        VirtualTime::drain();
+        if (c.internal) {
+            EXPECT_EQ(model->armedInternal(), name);
+        } else {
+            ASSERT_TRUE(model->armedProject());
+            EXPECT_EQ(model->armedProject()->name, name);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), field());
+
+        press(Qt::Key_Return);
+        ASSERT_TRUE(model->tracker()->current());
+        EXPECT_EQ(model->tracker()->current()->isInternal, c.internal);
+        EXPECT_EQ(model->tracker()->current()->projectName, name);
+        time->advance(600);
+        run(model->stop());
+        VirtualTime::drain();
+    }
+}
+
+// Opened from the tray again and again, the panel tells the reader each time where the
+// focus is; typing a filter keeps it in the field, and the reader is told of no other place.
+TEST_F(PanelKeys, EveryOpeningTellsTheReaderWhereTheFocusIsAndTypingKeepsItThere) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    // As the shell shows it: a popup around the panel.
+    QWidget popup(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    auto* column = new QVBoxLayout(&popup);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(panel.get());
+    const auto unparent = qScopeGuard([this] { panel->setParent(nullptr); });
+    FocusEvents heard;
+    for (int opening = 1; opening <= 5; ++opening) {
+        SCOPED_TRACE(opening);
+        heard.clear();
+        popup.show();
+        panel->shown();
+        VirtualTime::drain();
+        ASSERT_EQ(QApplication::focusWidget(), field());
+        ASSERT_FALSE(heard.heard().isEmpty());
+        EXPECT_EQ(heard.said().last(),
+                  QStringLiteral("searchField: Search number, client or name"));
+        EXPECT_EQ(heard.heard().size(), 1) << heard.said().join(u'\n').toStdString();
+
+        heard.clear();
+        QTest::keyClicks(field(), opening % 2 ? QStringLiteral("Harb") : QStringLiteral("e"));
+        QTest::keyClick(field(), Qt::Key_Down);
+        VirtualTime::drain();
+        EXPECT_TRUE(model->armedProject());
+        EXPECT_EQ(heard.said(), QStringList()) << "the focus is in the field";
+        model->setProjectFilter(QString());
+        popup.hide();
+        VirtualTime::drain();
+    }
 }
 
 // The arrows arm from the search field; the list's current and selected row follow, so the

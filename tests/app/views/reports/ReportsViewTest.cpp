@@ -5,6 +5,7 @@
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/FocusEvents.h"
 
 #include "AdministrationRegistry.h"
 #include "app/views/components/Ink.h"
@@ -410,6 +411,49 @@ TEST_F(ReportsViewTest, ScreenReadersHearTheToolbarByItsLabels) {
     };
     for (const auto& [name, label] : labels)
         EXPECT_EQ(spoken(part(name)), label) << name;
+}
+
+// Tabbed to, a picker tells the reader its choice, checked; the arrows move the choice and the
+// reader's focus with it.
+TEST_F(ReportsViewTest, ThePickersSayTheirChoiceOnFocusAndAsTheArrowsMoveIt) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    model = member(hereComputer, "Cem");
+    open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    FocusEvents heard;
+    for (const char* name : {"periodPicker", "groupingPicker"}) {
+        SCOPED_TRACE(name);
+        auto* picker = part<SegmentedPicker>(name);
+        const auto saysChoice = [&] {
+            ASSERT_FALSE(heard.heard().isEmpty());
+            const FocusEvents::Heard& last = heard.heard().last();
+            EXPECT_EQ(last.role, QAccessible::RadioButton);
+            EXPECT_EQ(last.name, picker->titles()[picker->currentIndex()]);
+            EXPECT_TRUE(last.checked);
+            EXPECT_TRUE(last.focused);
+        };
+        picker->setFocus(Qt::TabFocusReason);
+        VirtualTime::drain();
+        saysChoice();
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}) {
+            // With a reading's error on show, which a new period clears: the toolbar follows
+            // that change too, before the new period is in place.
+            model->setStudioError(QStringLiteral("The studio folder could not be read."));
+            VirtualTime::drain();
+            heard.clear();
+            const int before = picker->currentIndex();
+            QTest::keyClick(picker, key);
+            VirtualTime::drain();
+            if (picker->currentIndex() != before) {
+                saysChoice();
+                EXPECT_EQ(heard.said().size(), 1) << heard.said().join(u',').toStdString();
+            } else {
+                EXPECT_TRUE(heard.heard().isEmpty()) << "at the end, nothing moved";
+            }
+        }
+    }
 }
 
 TEST_F(ReportsViewTest, StepsAndKindsMoveThePeriodAndReadIt) {

@@ -1,13 +1,22 @@
 // Shows the panel (a paused session), the welcome and the main window to whatever listens on
 // the accessibility bus. Each line on standard input names a main window section to show
-// ("history" opens the editor on yesterday's session as well); it answers "ready <line>".
+// ("history" opens the editor on yesterday's session as well) or does what a person does:
+//   reopen        the panel leaves its window for the tray's popup, hides and opens again
+//   type <text>   types into the focused part, a key at a time
+//   key <name>    presses Right, Left, Tab or Return on the focused part
+//   focus <name>  activates the main window and puts the focus on its part so named
+//   edit-books    opens the editor of the last books in the list (in administrations)
+// It answers "ready <line>".
+#include "app/PanelWindow.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/main/MainWindow.h"
 #include "app/views/main/Welcome.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/TrackerPopover.h"
+#include "app/views/settings/AdministrationSettings.h"
 #include "views/atspi/AtspiProbe.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <map>
@@ -43,6 +52,8 @@ int main(int argc, char** argv) {
     window.resize(1200, 800);
     window.show();
     QPointer<EntryEditor> editor;
+    // The panel as the tray opens it, once `reopen` moves it there.
+    std::unique_ptr<PanelWindow> popup;
 
     const std::map<QString, MainWindowSection> sections{
         {"history", MainWindowSection::history},
@@ -56,8 +67,66 @@ int main(int argc, char** argv) {
         {"administrations", MainWindowSection::administrations},
         {"deleted", MainWindowSection::deleted},
     };
+    // Keys as the keyboard sends them, to whatever has the focus.
+    const auto press = [](int key, const QString& text = {}) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus)
+                return;
+            QKeyEvent event(type, key, Qt::NoModifier, text);
+            QApplication::sendEvent(focus, &event);
+        }
+        VirtualTime::drain();
+    };
+    const std::map<QString, int> keys{{"Right", Qt::Key_Right},
+                                      {"Left", Qt::Key_Left},
+                                      {"Tab", Qt::Key_Tab},
+                                      {"Return", Qt::Key_Return}};
     return probe.exec(
         [&](const QString& line) {
+            const QString verb = line.section(u' ', 0, 0);
+            const QString rest = line.section(u' ', 1);
+            if (verb == QLatin1String("reopen")) {
+                if (!popup) {
+                    panel->hide();
+                    TrackerPopover* content = panel.release();
+                    popup = std::make_unique<PanelWindow>(content);
+                    content->show(); // inside the popup now
+                    QObject::connect(popup.get(), &PanelWindow::shown, content,
+                                     &TrackerPopover::shown);
+                }
+                popup->hide();
+                VirtualTime::drain();
+                popup->showAt(QPoint(640, 24));
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("type")) {
+                for (const QChar c : rest)
+                    press(c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - u'a') : c.unicode(),
+                          c);
+                return;
+            }
+            if (verb == QLatin1String("key")) {
+                if (const auto key = keys.find(rest); key != keys.end())
+                    press(key->second);
+                return;
+            }
+            if (verb == QLatin1String("focus")) {
+                if (popup)
+                    popup->hide();
+                window.activateWindow();
+                if (QWidget* part = window.findChild<QWidget*>(rest))
+                    part->setFocus(Qt::TabFocusReason);
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("edit-books")) {
+                if (auto* settings = window.findChild<AdministrationSettings*>())
+                    settings->edit(model.administrations().last());
+                VirtualTime::drain();
+                return;
+            }
             const auto found = sections.find(line);
             if (found == sections.end())
                 return;

@@ -10,6 +10,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../atspi/atspi-session.sh
 . "$here/../../atspi/atspi-session.sh"
 atspi_session 150 "$0" "$@"
+# Under a window manager where there is one, as on a desktop: it activates the windows and
+# places the dialogues.
+if command -v xfwm4 >/dev/null; then
+    xfwm4 --compositor=off >"$atspi_home/xfwm4.log" 2>&1 &
+    sleep 1
+fi
 atspi_start_probe "$1"
 
 failed=0
@@ -19,6 +25,7 @@ check() {
     tree=$("$atspi_python" "$here/read-tree.py" vok-screens-probe "$window") || status=$?
     echo "== $screen"
     printf '%s\n' "$tree"
+    last_tree=$tree
     if [ "$status" -ne 0 ]; then
         failed=1
         atspi_probe_alive || true
@@ -94,4 +101,91 @@ LINES
         ;;
     esac
 done
+
+# From here on, what a reader is told as the focus moves: each part that takes it, one line.
+heard=$atspi_home/heard
+"$atspi_python" "$here/hear-focus.py" vok-screens-probe >"$heard" 2>"$heard.err" &
+hearing=$!
+trap 'kill "$hearing" 2>/dev/null || true; atspi_cleanup' EXIT
+for _ in $(seq 100); do
+    grep -q '^listening' "$heard" 2>/dev/null && break
+    sleep 0.1
+done
+# Sends a command and waits for its answer, and until the reader's news has stopped coming
+# for half a second; `news` holds what was heard meanwhile.
+act() {
+    local before count last=-1 still=0 _
+    before=$(wc -l <"$heard")
+    atspi_send "$1"
+    shown=$((shown + 1))
+    atspi_await "$shown"
+    for _ in $(seq 50); do
+        count=$(wc -l <"$heard")
+        if [ "$count" -eq "$last" ]; then
+            still=$((still + 1))
+            [ "$still" -ge 5 ] && break
+        else
+            still=0
+            last=$count
+        fi
+        sleep 0.1
+    done
+    news=$(tail -n +"$((before + 1))" "$heard")
+    echo "== heard after $1:"
+    printf '%s\n' "$news"
+}
+# Fails unless the last part the reader was told of is `wanted`.
+last_heard() {
+    local said
+    said=$(tail -n 1 <<<"$news")
+    if [ "$said" != "$1" ]; then
+        echo "FAIL after $2: the reader was told of '$said', not of '$1'"
+        failed=1
+    fi
+}
+
+# The panel, as the tray opens it, again and again: each opening tells where the focus is.
+for opening in 1 2 3 4; do
+    act reopen
+    last_heard "text: Search number, client or name" "opening the panel ($opening)"
+done
+# A filter typed there keeps the focus in the field: the reader is told nothing new.
+act "type read"
+if [ -n "$news" ]; then
+    echo "FAIL: typing a filter told the reader of a focus move $(wc -l <<<"$news") times"
+    failed=1
+fi
+check "the panel, filtered" Vok <<'LINES'
+text: Search number, client or name [focused, editable]
+list item: Project number P26021, City Library · Reading room [focused, selected] {Toggle}
+LINES
+if grep -q "Harbour Lofts" <<<"$last_tree"; then
+    echo "FAIL: the filter typed did not reach the panel's list"
+    failed=1
+fi
+
+# Analytics' pickers say their choice when they take the focus and as it moves.
+act reports
+act "focus periodPicker"
+last_heard "radio button: Month" "the focus on Period"
+act "key Left"
+last_heard "radio button: Week" "Left on Period"
+act "focus groupingPicker"
+last_heard "radio button: People" "the focus on Group by"
+act "key Right"
+if ! grep -q '^radio button: ' <<<"$(tail -n 1 <<<"$news")" ||
+    [ "$(tail -n 1 <<<"$news")" = "radio button: People" ]; then
+    echo "FAIL: Right on Group by told the reader of no other choice"
+    failed=1
+fi
+
+# The books editor's Name field is named by its title, for the tree and as the focus lands.
+act administrations
+act edit-books
+check "the books editor" "*" <<'LINES'
+text: Name <- Name
+LINES
+# Tab from the title, where the focus is as it opens, lands on the field, heard by its name.
+act "key Tab"
+last_heard "text: Name" "Tab in the books editor"
 exit "$failed"

@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+# Hears, from outside the program named by the first argument, each part that takes the
+# keyboard's focus, as a screen reader is told of it: one line "role: name" per event. Says
+# "listening" once it hears, and runs until it is stopped.
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../atspi"))
+from atspi_bus import Atspi, GLib  # noqa: E402
+
+
+def main():
+    program = sys.argv[1]
+
+    def heard(event):
+        if event.detail1 != 1:
+            return
+        try:
+            source = event.source
+            if source.get_application().get_name() != program:
+                return
+            print(f"{source.get_role_name()}: {source.get_name() or ''}", flush=True)
+        except GLib.Error as error:
+            print(f"unreadable: {error.message}", flush=True)
+
+    listener = Atspi.EventListener.new(heard)
+    listener.register("object:state-changed:focused")
+    print("listening", flush=True)
+    Atspi.event_main()
+
+
+sys.exit(main())
