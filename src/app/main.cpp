@@ -120,5 +120,5 @@ int main(int argc, char** argv) {
     if (!paths.isEmpty())
         vok.openFiles(paths);
     drop.watch();
-    vok::endProgram(vok, instance, QApplication::exec());
+    vok::endProgram(vok, instance, lock, QApplication::exec());
 }
