@@ -60,18 +60,13 @@ int main(int argc, char** argv) {
     QLockFile lock(dataFolder + QStringLiteral("/vok.lock"));
     const QString dropFolder = dataFolder + QStringLiteral("/opening");
     QString said;
-    switch (vok::startLaunch(instance, lock, dropFolder, paths, &said)) {
-    case vok::Launch::run:
-        break;
-    case vok::Launch::handedOver:
-        return 0;
-    case vok::Launch::notAnswered:
+    const vok::Launch launch = vok::startLaunch(instance, lock, dropFolder, paths, &said);
+    if (launch == vok::Launch::notAnswered)
         vok::HandOverFailure::say();
-        return 1;
-    case vok::Launch::alreadyRunning:
+    else if (!said.isEmpty())
         std::fprintf(stderr, "vok: %s\n", said.toLocal8Bit().constData());
-        return 1;
-    }
+    if (launch != vok::Launch::run)
+        return vok::exitStatus(launch);
 
     // Light or dark as the desktop prefers, GNOME's and Xfce's preference included.
     vok::Appearance appearance(new vok::PortalColourScheme(QDBusConnection::sessionBus(), &app));

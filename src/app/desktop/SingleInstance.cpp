@@ -87,6 +87,10 @@ bool takeInstanceLock(QLockFile& lock, int waitMs) {
     return lock.tryLock(waitMs) || lock.error() != QLockFile::LockFailedError;
 }
 
+int exitStatus(Launch launch) {
+    return launch == Launch::run || launch == Launch::handedOver ? 0 : 1;
+}
+
 namespace {
 
 const QString kDropSuffix = QStringLiteral(".open");
@@ -159,7 +163,8 @@ Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dro
     // Another Vok runs on these books, started without a bus: this one never runs beside it.
     instance.release();
     QString said = QStringLiteral("Vok is already running on these books, so this launch ends.");
-    if (const auto failure = FileDrop::leave(dropFolder, paths))
+    const std::optional<QString> failure = FileDrop::leave(dropFolder, paths);
+    if (failure)
         said += QStringLiteral(" The files could not be passed to it (%1): open them from the "
                                "running Vok.")
                     .arg(*failure);
@@ -167,7 +172,7 @@ Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dro
         said += QStringLiteral(" The running Vok opens the files.");
     if (message)
         *message = said;
-    return Launch::alreadyRunning;
+    return failure ? Launch::alreadyRunning : Launch::handedOver;
 }
 
 } // namespace vok

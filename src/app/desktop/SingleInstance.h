@@ -77,15 +77,21 @@ private:
     QFileSystemWatcher m_watcher;
 };
 
-// What a launch does: run, or leave its files to the Vok already running and end.
+// What a launch does: run, hand its files (or a "come forward") to the Vok already running
+// and end, or end because that Vok could not be reached or the files could not be left.
 enum class Launch { run, handedOver, notAnswered, alreadyRunning };
+
+// The process's exit status for a launch that ends: 0 once the running Vok has what it was
+// handed, 1 when it has not.
+int exitStatus(Launch launch);
 
 // With a bus, a running Vok that holds the name takes the files over the bus as before. Then
 // every launch takes the lock; when another Vok holds it (one started without a bus, or one
 // that let go of the name as it ends and did not end within a few seconds), this one lets go
-// of the name and leaves its files in `dropFolder`. `message` gets what to say on
-// standard error when the launch ends without running. With a bus it waits up to
-// `endingWaitMs` for a holder that let go of the name to end.
+// of the name and leaves its files in `dropFolder`: handedOver once they are left,
+// alreadyRunning when they could not be. `message` gets what to say on standard error when
+// the launch ends without running. With a bus it waits up to `endingWaitMs` for a holder that
+// let go of the name to end.
 Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,
                    const QStringList& paths, QString* message = nullptr,
                    int endingWaitMs = localWorkWaitMilliseconds + 1000);

@@ -165,23 +165,33 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
     const QString alreadyRunning = QStringLiteral(
         "Vok is already running on these books, so this launch ends. The running Vok opens the "
         "files.");
+    const QString notLeft = QStringLiteral(
+        "Vok is already running on these books, so this launch ends. The files could not be "
+        "passed to it (The folder /proc/vok-test/opening could not be made.): open them from "
+        "the running Vok.");
+    // A launch ends with the truth: a hand-over that reached the running Vok ends well (0),
+    // one that did not says so and ends badly (1).
     const struct {
         const char* name;
         bool firstBus;
         bool secondBus;
         Launch second;
         QString said;
+        bool noFolderForFiles = false;
     } cases[] = {
         {"bus, then bus", true, true, Launch::handedOver, QString()},
-        {"bus, then none", true, false, Launch::alreadyRunning, alreadyRunning},
-        {"none, then bus", false, true, Launch::alreadyRunning, alreadyRunning},
-        {"none, then none", false, false, Launch::alreadyRunning, alreadyRunning},
+        {"bus, then none", true, false, Launch::handedOver, alreadyRunning},
+        {"none, then bus", false, true, Launch::handedOver, alreadyRunning},
+        {"none, then none", false, false, Launch::handedOver, alreadyRunning},
+        {"none, then none, no folder for the files", false, false, Launch::alreadyRunning, notLeft,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir data;
         const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
-        const QString drops = data.filePath(QStringLiteral("Vok/opening"));
+        const QString drops = c.noFolderForFiles ? QStringLiteral("/proc/vok-test/opening")
+                                                 : data.filePath(QStringLiteral("Vok/opening"));
 
         SingleInstance first(launchBus(c.firstBus, true));
         QLockFile firstLock(lockPath);
@@ -198,6 +208,7 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
                                             {QStringLiteral("/data/a.vok")}, &said, 0)),
                      launchName(c.second));
         EXPECT_EQ(said, c.said);
+        EXPECT_EQ(exitStatus(c.second), c.second == Launch::handedOver ? 0 : 1);
         EXPECT_FALSE(secondLock.isLocked());
         // Without files the running one comes forward.
         SingleInstance third(launchBus(c.secondBus, false));
@@ -206,6 +217,10 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
 
         drop.takeIn();
         const QList<QStringList> files = overBus.files + leftInFolder.files;
+        if (c.noFolderForFiles) {
+            EXPECT_TRUE(files.isEmpty());
+            continue;
+        }
         EXPECT_EQ(files, QList<QStringList>{{QStringLiteral("/data/a.vok")}});
         EXPECT_EQ(overBus.activations + leftInFolder.activations, 1);
         // Taken in once.
