@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QUuid>
+
+#include <cerrno>
+#include <csignal>
 
 namespace vok {
 
@@ -79,12 +83,63 @@ bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+namespace {
+
+// Whether the process runs and can still act: a zombie (its program ended while the kernel
+// holds its files, as a read of a hung share does) never will again.
+bool isLiveProcess(qint64 pid) {
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true; // no process file system to ask: the holder is taken at its word
+    // "pid (name) state ...": the name may hold any character, the state follows its end.
+    const QByteArray line = stat.readLine();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0 || nameEnd + 2 >= line.size())
+        return true;
+    const char state = line.at(nameEnd + 2);
+    return state != 'Z' && state != 'X';
+}
+
+// Takes the lock from a holder on this computer that is no longer a live process, though the
+// kernel still holds its lock file open. Launches doing the same take turns, so none removes
+// a lock another has just taken.
+bool takeOverFromGone(QLockFile& lock) {
+    const auto goneHolder = [&lock] {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        if (!lock.getLockInfo(&pid, &host, &app))
+            return false;
+        if (!host.isEmpty() && host != QSysInfo::machineHostName())
+            return false; // a process on another computer cannot be asked
+        return !isLiveProcess(pid);
+    };
+    if (!goneHolder())
+        return false;
+    QLockFile turn(lock.fileName() + QStringLiteral(".takeover"));
+    turn.setStaleLockTime(0);
+    if (!turn.tryLock(1000) || !goneHolder())
+        return false;
+    // The gone holder's open file keeps only the old, nameless file locked.
+    QFile::remove(lock.fileName());
+    return lock.tryLock(0);
+}
+
+} // namespace
+
 bool takeInstanceLock(QLockFile& lock, int waitMs) {
     QDir().mkpath(QFileInfo(lock.fileName()).absolutePath());
     // The lock lasts as long as the program runs: never stale by age, only when its holder
     // is gone.
     lock.setStaleLockTime(0);
-    return lock.tryLock(waitMs) || lock.error() != QLockFile::LockFailedError;
+    if (lock.tryLock(0) || lock.error() != QLockFile::LockFailedError || takeOverFromGone(lock))
+        return true;
+    if (waitMs <= 0)
+        return false;
+    return lock.tryLock(waitMs) || lock.error() != QLockFile::LockFailedError ||
+           takeOverFromGone(lock);
 }
 
 int exitStatus(Launch launch) {

@@ -49,8 +49,9 @@ private:
 // A lock file in the data folder keeps a second launch from running beside the first on the
 // same books, whether either has a session bus or not. Makes the lock's folder as needed.
 // False only when another running Vok holds the lock; one left by a Vok that ended without
-// letting go is taken over, and a folder where no lock can be made stops nothing.
-// Waits up to `waitMs` for a holder that is ending.
+// letting go is taken over, also while the kernel still holds that Vok's files (a zombie
+// whose read of a hung share never returns), and a folder where no lock can be made stops
+// nothing. Waits up to `waitMs` for a holder that is ending.
 bool takeInstanceLock(QLockFile& lock, int waitMs = 0);
 
 // Files a launch leaves in a folder for the running Vok when no bus reaches it: one small

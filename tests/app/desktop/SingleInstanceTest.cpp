@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,6 +238,80 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
             EXPECT_TRUE(later.claim());
         }
     }
+}
+
+// A lock file naming another process as its holder, locked by this process as its holder's
+// open file would be: as a holder that ended while the kernel still holds its files. The
+// returned descriptor keeps the lock.
+int holdLock(const QString& lockPath, qint64 pid, const QString& host) {
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    const int fd = ::open(QFile::encodeName(lockPath).constData(),
+                          O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const QByteArray lines = QByteArray::number(pid) + "\nVok\n" + host.toUtf8() + '\n';
+    if (fd < 0 || ::write(fd, lines.constData(), size_t(lines.size())) != lines.size() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        ADD_FAILURE() << "no lock file to hold";
+    return fd;
+}
+
+char processState(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readLine();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state >= 2 && state < line.size() ? line.at(state) : '?';
+}
+
+TEST(SingleInstanceTest, TheLockIsHeldOnlyByALiveHolder) {
+    // Every kind of holder the lock file can name, while its file stays locked (by this
+    // process, standing in for the kernel that keeps an ended process's files): a live one
+    // keeps the books to itself, a zombie or a process that is gone does not. A holder on
+    // another computer cannot be asked, so it keeps them.
+    enum class Holder { live, zombie, gone, elsewhere };
+    const struct {
+        const char* name;
+        Holder holder;
+        Launch launch;
+    } cases[] = {
+        {"a live Vok", Holder::live, Launch::handedOver},
+        {"a zombie whose files the kernel holds", Holder::zombie, Launch::run},
+        {"a process that is gone", Holder::gone, Launch::run},
+        {"a Vok on another computer", Holder::elsewhere, Launch::handedOver},
+    };
+    const QString executableName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Vok"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
+        pid_t child = -1;
+        if (c.holder != Holder::live) {
+            child = ::fork();
+            ASSERT_NE(child, -1);
+            if (child == 0)
+                ::_exit(0);
+            if (c.holder == Holder::zombie)
+                ASSERT_TRUE(vok::testing::until([&] { return processState(child) == 'Z'; }));
+            else
+                ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        }
+        const int held = holdLock(lockPath, c.holder == Holder::live ? ::getpid() : child,
+                                  c.holder == Holder::elsewhere ? QStringLiteral("elsewhere")
+                                                                : QSysInfo::machineHostName());
+
+        SingleInstance launch(launchBus(false, false));
+        QLockFile lock(lockPath);
+        QString said;
+        EXPECT_STREQ(launchName(startLaunch(launch, lock, data.filePath(QStringLiteral("drops")),
+                                            {QStringLiteral("/data/a.vok")}, &said, 0)),
+                     launchName(c.launch));
+        EXPECT_EQ(lock.isLocked(), c.launch == Launch::run);
+        ::close(held);
+        if (c.holder == Holder::zombie)
+            ::waitpid(child, nullptr, 0);
+    }
+    QCoreApplication::setApplicationName(executableName);
 }
 
 } // namespace
