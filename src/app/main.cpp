@@ -6,6 +6,7 @@
 #include "app/desktop/BootClockSleeper.h"
 #include "app/desktop/CanberraSounds.h"
 #include "app/desktop/DesktopAnimations.h"
+#include "app/desktop/FileDrop.h"
 #include "app/desktop/HandOverFailure.h"
 #include "app/desktop/LinuxWorkspace.h"
 #include "app/desktop/PortalColourScheme.h"

@@ -1,15 +1,14 @@
 #include "app/desktop/SingleInstance.h"
 
+#include "app/desktop/FileDrop.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
-#include <QUuid>
 
 #include <cerrno>
 #include <csignal>
@@ -144,67 +143,6 @@ bool takeInstanceLock(QLockFile& lock, int waitMs) {
 
 int exitStatus(Launch launch) {
     return launch == Launch::run || launch == Launch::handedOver ? 0 : 1;
-}
-
-namespace {
-
-const QString kDropSuffix = QStringLiteral(".open");
-
-} // namespace
-
-FileDrop::FileDrop(QString folder, QObject* parent)
-    : QObject(parent)
-    , m_folder(std::move(folder)) {
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileDrop::takeIn);
-}
-
-std::optional<QString> FileDrop::leave(const QString& folder, const QStringList& paths) {
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("The folder %1 could not be made.").arg(folder);
-    QByteArray lines;
-    for (const QString& path : paths)
-        lines += QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\0';
-    // A name never holds a NUL. Named by time first, so the running one opens them in the order
-    // they came; written whole before its name appears.
-    const QString name = QStringLiteral("%1-%2")
-                             .arg(QDateTime::currentMSecsSinceEpoch(), 16, 10, QLatin1Char('0'))
-                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)) +
-                         kDropSuffix;
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
-
-void FileDrop::watch() {
-    if (!QDir().mkpath(m_folder))
-        return; // no launch can leave anything there either
-    m_watcher.addPath(m_folder);
-    takeIn();
-}
-
-void FileDrop::takeIn() {
-    const QDir folder(m_folder);
-    const QStringList names =
-        folder.entryList({QLatin1Char('*') + kDropSuffix}, QDir::Files, QDir::Name);
-    for (const QString& name : names) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray lines = file.readAll();
-        file.close();
-        // Taken once: a second watcher event finds nothing left.
-        if (!file.remove())
-            continue;
-        QStringList paths;
-        for (const QByteArray& line : lines.split('\0'))
-            if (!line.isEmpty())
-                paths.append(QFile::decodeName(line));
-        if (paths.isEmpty())
-            Q_EMIT activateRequested();
-        else
-            Q_EMIT filesOpened(paths);
-    }
 }
 
 Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,

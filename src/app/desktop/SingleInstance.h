@@ -3,7 +3,6 @@
 #include "app/desktop/ProcessEnd.h"
 
 #include <QDBusConnection>
-#include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
@@ -53,30 +52,6 @@ private:
 // whose read of a hung share never returns), and a folder where no lock can be made stops
 // nothing. Waits up to `waitMs` for a holder that is ending.
 bool takeInstanceLock(QLockFile& lock, int waitMs = 0);
-
-// Files a launch leaves in a folder for the running Vok when no bus reaches it: one small
-// file per launch, taken in (and removed) by the running one.
-class FileDrop : public QObject {
-    Q_OBJECT
-public:
-    explicit FileDrop(QString folder, QObject* parent = nullptr);
-
-    // Leaves the paths, made absolute, for the running one; none asks it to come forward.
-    // The reason when they could not be left.
-    static std::optional<QString> leave(const QString& folder, const QStringList& paths);
-    // Takes in what was left so far and from now on whenever something is left.
-    void watch();
-    // Takes in what was left, oldest first.
-    void takeIn();
-
-Q_SIGNALS:
-    void filesOpened(const QStringList& paths);
-    void activateRequested();
-
-private:
-    QString m_folder;
-    QFileSystemWatcher m_watcher;
-};
 
 // What a launch does: run, hand its files (or a "come forward") to the Vok already running
 // and end, or end because that Vok could not be reached or the files could not be left.

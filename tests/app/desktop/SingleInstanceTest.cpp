@@ -1,5 +1,6 @@
 #include "app/desktop/SingleInstance.h"
 #include "BusWait.h"
+#include "app/desktop/FileDrop.h"
 #include "common/Printers.h"
 
 #include <QCoreApplication>
@@ -7,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QSemaphore>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +44,16 @@ struct Received {
     QList<QStringList> files;
     int activations = 0;
 };
+
+// One pass of the drop, waited for.
+void takeInNow(FileDrop& drop) {
+    int passes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&drop, &FileDrop::takenIn, [&passes] { ++passes; });
+    drop.takeIn();
+    EXPECT_TRUE(vok::testing::until([&] { return passes > 0; }));
+    QObject::disconnect(counting);
+}
 
 TEST(SingleInstanceTest, TheSecondLaunchHandsItsFilesToTheFirstAsAbsolutePaths) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
@@ -218,7 +232,7 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
         QLockFile thirdLock(lockPath);
         EXPECT_NE(startLaunch(third, thirdLock, drops, {}, nullptr, 0), Launch::run);
 
-        drop.takeIn();
+        takeInNow(drop);
         const QList<QStringList> files = overBus.files + leftInFolder.files;
         if (c.noFolderForFiles) {
             EXPECT_TRUE(files.isEmpty());
@@ -227,7 +241,7 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
         EXPECT_EQ(files, QList<QStringList>{{QStringLiteral("/data/a.vok")}});
         EXPECT_EQ(overBus.activations + leftInFolder.activations, 1);
         // Taken in once.
-        drop.takeIn();
+        takeInNow(drop);
         EXPECT_EQ(leftInFolder.files.size() + overBus.files.size(), 1);
         // A launch that did not run holds no name: the first still answers, or none does.
         if (c.firstBus) {
@@ -312,6 +326,89 @@ TEST(SingleInstanceTest, TheLockIsHeldOnlyByALiveHolder) {
             ::waitpid(child, nullptr, 0);
     }
     QCoreApplication::setApplicationName(executableName);
+}
+
+TEST(SingleInstanceTest, NothingInTheOpeningFolderIsReadOnThisThreadOrThroughALink) {
+    // Every kind of thing that can lie in the folder under a launch's name, beside what a
+    // launch left: only a small regular file is read; the rest is never opened through a link,
+    // never waited on, and goes unread (a folder stays).
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("opening"));
+    ASSERT_FALSE(FileDrop::leave(folder, {QStringLiteral("/data/left.vok")}));
+    const QDir drops(folder);
+    // What another launch left, outside the folder: a link to it must not pass it on.
+    ASSERT_FALSE(FileDrop::leave(data.filePath(QStringLiteral("elsewhere")),
+                                 {QStringLiteral("/data/linked.vok")}));
+    const QString elsewhere =
+        QDir(data.filePath(QStringLiteral("elsewhere"))).entryInfoList(QDir::Files)[0].filePath();
+    ASSERT_EQ(::symlink(elsewhere.toUtf8().constData(),
+                        drops.filePath(QStringLiteral("0-link.open")).toUtf8().constData()),
+              0);
+    // A link to a gibibyte, and a gibibyte itself (sparse: it takes no room).
+    const QString huge = data.filePath(QStringLiteral("huge"));
+    for (const QString& path : {huge, drops.filePath(QStringLiteral("2-huge.open"))}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1) << 30));
+    }
+    ASSERT_EQ(::symlink(huge.toUtf8().constData(),
+                        drops.filePath(QStringLiteral("1-huge-link.open")).toUtf8().constData()),
+              0);
+    // Just over what a launch leaves.
+    {
+        QFile file(drops.filePath(QStringLiteral("3-large.open")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(QByteArray(FileDrop::mostBytes + 1, '/')) > 0);
+    }
+    // A named pipe nobody writes to: a blocking open would wait for ever.
+    ASSERT_EQ(::mkfifo(drops.filePath(QStringLiteral("4-pipe.open")).toUtf8().constData(), 0600),
+              0);
+    ASSERT_TRUE(drops.mkdir(QStringLiteral("5-folder.open")));
+
+    // The reading waits for a free thread: until then, this one has read nothing.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore busy;
+    pool.start([&busy] { busy.acquire(); });
+    FileDrop drop(folder, nullptr, &pool);
+    Received received(drop);
+    int passes = 0;
+    QObject::connect(&drop, &FileDrop::takenIn, [&passes] { ++passes; });
+    drop.takeIn();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(passes, 0);
+    EXPECT_TRUE(received.files.isEmpty());
+    EXPECT_EQ(drops.entryList({QStringLiteral("*.open")}, QDir::Files | QDir::System).size(), 6);
+    busy.release();
+    ASSERT_TRUE(vok::testing::until([&] { return passes == 1; }));
+
+    EXPECT_EQ(received.files, QList<QStringList>{{QStringLiteral("/data/left.vok")}});
+    EXPECT_EQ(received.activations, 0);
+    EXPECT_EQ(drops.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("5-folder.open")});
+    EXPECT_TRUE(QFile::exists(elsewhere)) << "a link's target is left alone";
+    EXPECT_TRUE(QFile::exists(huge));
+}
+
+TEST(SingleInstanceTest, ALaunchWithManyFilesLeavesThemInSmallFilesInTheirOrder) {
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("opening"));
+    QStringList paths;
+    for (int i = 0; i < 300; ++i)
+        paths.append(QStringLiteral("/data/%1/").arg(i) + QString(60, u'x') +
+                     QStringLiteral(".vok"));
+    ASSERT_FALSE(FileDrop::leave(folder, paths));
+    const QFileInfoList left = QDir(folder).entryInfoList(QDir::Files);
+    EXPECT_GT(left.size(), 1);
+    for (const QFileInfo& file : left)
+        EXPECT_LE(file.size(), FileDrop::mostBytes);
+    FileDrop drop(folder);
+    Received received(drop);
+    takeInNow(drop);
+    QStringList taken;
+    for (const QStringList& files : received.files)
+        taken += files;
+    EXPECT_EQ(taken, paths);
 }
 
 } // namespace
