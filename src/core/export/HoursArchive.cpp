@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLocale>
 #include <QSet>
 
 #include <cerrno>
@@ -32,7 +33,8 @@ QString messageFor(HoursArchive::ReadError::Reason reason) {
         return QStringLiteral("This file was written by a newer Vok. Update Vok, then open it "
                               "again.");
     case HoursArchive::ReadError::Reason::tooLarge:
-        return QStringLiteral("This file is too large to open: Vok opens files of up to 2 GB.");
+        return QStringLiteral("This file is too large to open: Vok opens files of up to %1.")
+            .arg(HoursArchive::sizeLimitText());
     }
     return QStringLiteral("This is not a Vok file with hours in it.");
 }
@@ -292,7 +294,8 @@ public:
         m_written += m_bytes.size();
         if (m_written > m_limit)
             throw Error(QStringLiteral("These hours are too many for one file: Vok opens files "
-                                       "of up to 2 GB."));
+                                       "of up to %1.")
+                            .arg(HoursArchive::sizeLimitText()));
         if (!m_bytes.isEmpty() && m_device.write(m_bytes) != m_bytes.size())
             throw Error(m_device.errorString());
         m_bytes.clear();
@@ -307,6 +310,10 @@ private:
 };
 
 } // namespace
+
+QString HoursArchive::sizeLimitText() {
+    return QLocale::c().formattedDataSize(sizeLimit, 0, QLocale::DataSizeSIFormat);
+}
 
 HoursArchive::ReadError::ReadError(Reason reason)
     : Error(messageFor(reason))

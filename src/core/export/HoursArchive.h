@@ -39,9 +39,12 @@ struct HoursArchive {
     // The "kind" of a studio invitation, which shares the extension.
     static constexpr QStringView invitationKind = u"vok-studio-invite";
     static constexpr QStringView fileExtension = u"vok";
-    // The largest file that is read, in bytes: some four million sessions. Files are read a
-    // piece at a time, so this bounds the sessions held, not a copy of the file.
-    static constexpr qint64 sizeLimit = qint64(2) << 30;
+    // The largest file that is read, in bytes: 2 GB as file managers count (in thousands),
+    // some three and a half million sessions. Files are read a piece at a time, so this bounds the
+    // sessions held, not a copy of the file.
+    static constexpr qint64 sizeLimit = 2'000'000'000;
+    // The limit as the sentences that refuse a file say it: "2 GB".
+    static QString sizeLimitText();
 
     QString kind = hoursKind.toString();
     long long format = 1;

@@ -269,9 +269,28 @@ TEST(HoursArchive, ErrorsSayTheirSentences) {
     EXPECT_EQ(HoursArchive::ReadError(Reason::tooLarge), HoursArchive::ReadError(Reason::tooLarge));
 }
 
+TEST(HoursArchive, EverySizeRefusalSaysTheLimitItApplies) {
+    // In the units the desktop's file managers show a file's size in (thousands): a file the
+    // file manager calls "2.1 GB" is refused, one of "1.9 GB" is not.
+    EXPECT_EQ(HoursArchive::sizeLimit, qint64(2) * 1000 * 1000 * 1000);
+    EXPECT_EQ(HoursArchive::sizeLimitText(), QStringLiteral("2 GB"));
+    const QString says = QStringLiteral("up to ") + HoursArchive::sizeLimitText() + u'.';
+    EXPECT_TRUE(HoursArchive::ReadError(Reason::tooLarge).description().endsWith(says));
+    const HoursArchive archive = sampleArchive();
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    try {
+        archive.write(
+            device, [&](const auto& take) { take(archive.entries); }, 10);
+        ADD_FAILURE() << "wrote past the limit";
+    } catch (const vok::Error& error) {
+        EXPECT_TRUE(error.description().endsWith(says)) << error.description().toStdString();
+    }
+}
+
 TEST(HoursArchive, SizeLimitIsCheckedBeforeDecoding) {
     // The archive of a million sessions, as this program writes it, is some 538 MB.
-    EXPECT_GE(HoursArchive::sizeLimit, qint64(1) << 31);
+    EXPECT_GE(HoursArchive::sizeLimit, 3 * qint64(538'000'000));
     // Padded with blanks to exactly the limit: still read; one byte more is too large.
     QByteArray data = fixture("archive.vok");
     data.append(QByteArray(4096, ' '));
