@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLocale>
-#include <QSet>
 
 #include <cerrno>
 #include <cmath>
@@ -171,24 +170,7 @@ private:
     bool m_atEnd = false;
 };
 
-// A million sessions repeat a few hundred names: each is held once.
-class TextPool {
-public:
-    void share(QString& text) {
-        if (text.isEmpty())
-            return;
-        const auto found = m_texts.constFind(text);
-        if (found != m_texts.cend())
-            text = *found;
-        else
-            m_texts.insert(text);
-    }
-
-private:
-    QSet<QString> m_texts;
-};
-
-void takeEntry(HoursArchive& archive, const QByteArray& raw, TextPool& pool) {
+void takeEntry(HoursArchive& archive, const QByteArray& raw) {
     const QJsonObject fields = parseJsonObject(raw);
     // The store keeps a malformed id as its text, so an export can carry one: that session
     // alone is left out, not the whole file.
@@ -200,12 +182,7 @@ void takeEntry(HoursArchive& archive, const QByteArray& raw, TextPool& pool) {
     // Dates are text within the years 1 to 9999; the one plain number must be a length.
     if (!(entry.pausedSeconds >= 0 && entry.pausedSeconds <= kLongestSpan))
         throw DecodingError(QStringLiteral("pausedSeconds is out of range."));
-    pool.share(entry.machineName);
-    pool.share(entry.projectSerial);
-    pool.share(entry.projectName);
-    pool.share(entry.clientName);
-    pool.share(entry.task);
-    archive.entries.append(std::move(entry));
+    archive.entries.append(entry);
 }
 
 HoursArchive decode(QIODevice& device, qint64 limit) {
@@ -225,11 +202,10 @@ HoursArchive decode(QIODevice& device, qint64 limit) {
             if (sawEntries)
                 throw DecodingError(QStringLiteral("entries appears twice."));
             sawEntries = true;
-            TextPool pool;
             in.expect('[');
             if (!in.take(']')) {
                 do
-                    takeEntry(archive, in.rawValue(), pool);
+                    takeEntry(archive, in.rawValue());
                 while (in.take(','));
                 in.expect(']');
             }
@@ -327,7 +303,6 @@ HoursArchive::HoursArchive(QString administrationName, QString machineName, QLis
     , createdAt(createdAt)
     , projects(std::move(projects))
     , tasks(std::move(tasks)) {
-    this->entries.reserve(entries.size());
     for (const TimeEntry& entry : entries)
         if (entry.endedAt)
             this->entries.append(entry);
@@ -490,20 +465,16 @@ QByteArray HoursArchive::fileData(const QString& path, qint64 limit) {
 std::optional<HoursArchive::Span> HoursArchive::span() const {
     if (entries.isEmpty())
         return std::nullopt;
-    Span span{entries.front().startedAt, entries.front().startedAt};
-    for (const TimeEntry& entry : entries) {
-        span.first = std::min(span.first, entry.startedAt);
-        span.last = std::max(span.last, entry.startedAt);
+    Span span{entries.startedAt(0), entries.startedAt(0)};
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        span.first = std::min(span.first, entries.startedAt(i));
+        span.last = std::max(span.last, entries.startedAt(i));
     }
     return span;
 }
 
 double HoursArchive::seconds() const {
-    const Instant now = Clock::now();
-    double total = 0;
-    for (const TimeEntry& entry : entries)
-        total += entry.duration(now);
-    return total;
+    return entries.seconds(Clock::now());
 }
 
 } // namespace vok

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/PackedEntries.h"
 #include "model/Project.h"
 #include "model/TaskList.h"
 #include "model/TimeEntry.h"
@@ -52,7 +53,7 @@ struct HoursArchive {
     QString machineName;
     Instant createdAt = 0;
     QList<Project> projects;
-    QList<TimeEntry> entries; // finished sessions when written by this program
+    PackedEntries entries; // finished sessions when written by this program
     std::optional<TaskList> tasks;
     // Sessions of the file left out when reading: their id is text that is not a UUID. Never
     // written.

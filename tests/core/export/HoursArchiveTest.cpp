@@ -110,7 +110,7 @@ TEST(HoursArchive, WrittenAsSessionsComeItHasTheBytesOfTheWholeEncoding) {
     const Case cases[] = {
         {"no sessions", {}, true},
         {"only an open session", {{open}}, false},
-        {"one session", {sample.entries}, true},
+        {"one session", {sample.entries.toList()}, true},
         {"many in uneven parts", {many.mid(0, 1), many.mid(1, 120), {}, many.mid(121)}, true},
         {"an open one among them", {many.mid(0, 10), {open}, many.mid(10, 5)}, false},
     };
@@ -140,7 +140,7 @@ TEST(HoursArchive, WrittenAsSessionsComeItHasTheBytesOfTheWholeEncoding) {
 TEST(HoursArchive, AWriteThatTheDeviceRefusesFails) {
     const HoursArchive archive = sampleArchive();
     QBuffer device; // never opened for writing
-    EXPECT_THROW(archive.write(device, [&](const auto& take) { take(archive.entries); }),
+    EXPECT_THROW(archive.write(device, [&](const auto& take) { take(archive.entries.toList()); }),
                  vok::Error);
 }
 
@@ -151,7 +151,7 @@ TEST(HoursArchive, NothingIsWrittenThatNoVokWouldOpen) {
         QBuffer device;
         device.open(QIODevice::WriteOnly);
         archive.write(
-            device, [&](const auto& take) { take(archive.entries); }, limit);
+            device, [&](const auto& take) { take(archive.entries.toList()); }, limit);
         return device.data();
     };
     EXPECT_EQ(write(whole.size()), whole);
@@ -190,8 +190,10 @@ TEST(HoursArchive, WithoutTasksHasNoTasksKeyAndNullReadsAsAbsent) {
 
 TEST(HoursArchive, ReadingKeepsOpenSessionsAsStored) {
     HoursArchive archive = sampleArchive();
-    archive.entries.first().endedAt.reset();
-    archive.entries.first().deletedAt = at("2024-03-06T00:00:00Z");
+    QList<TimeEntry> entries = archive.entries.toList();
+    entries.first().endedAt.reset();
+    entries.first().deletedAt = at("2024-03-06T00:00:00Z");
+    archive.entries = entries;
     EXPECT_EQ(HoursArchive::read(archive.encoded()), archive);
 }
 
@@ -281,7 +283,7 @@ TEST(HoursArchive, EverySizeRefusalSaysTheLimitItApplies) {
     device.open(QIODevice::WriteOnly);
     try {
         archive.write(
-            device, [&](const auto& take) { take(archive.entries); }, 10);
+            device, [&](const auto& take) { take(archive.entries.toList()); }, 10);
         ADD_FAILURE() << "wrote past the limit";
     } catch (const vok::Error& error) {
         EXPECT_TRUE(error.description().endsWith(says)) << error.description().toStdString();
