@@ -42,9 +42,11 @@ QString messageFor(HoursArchive::ReadError::Reason reason) {
 // file nor a document of it is ever whole in memory: only the value at hand is.
 class JsonStream {
 public:
-    JsonStream(QIODevice& device, qint64 limit)
+    JsonStream(QIODevice& device, qint64 limit, const HoursArchive::ReadWatch& watch)
         : m_device(device)
-        , m_limit(limit) {}
+        , m_limit(limit)
+        , m_watch(watch)
+        , m_size(device.isSequential() ? -1 : device.size()) {}
 
     void expect(char c) {
         skipSpace();
@@ -156,6 +158,8 @@ private:
         // A file may grow while it is read: never past the limit.
         if (m_read > m_limit)
             throw HoursArchive::ReadError(HoursArchive::ReadError::Reason::tooLarge);
+        if (m_watch && !m_watch(m_read, std::max(m_size, m_read)))
+            throw HoursArchive::Stopped();
         m_atEnd = n == 0;
         return n > 0;
     }
@@ -163,6 +167,8 @@ private:
     static constexpr qsizetype kChunk = 1 << 20;
     QIODevice& m_device;
     qint64 m_limit;
+    const HoursArchive::ReadWatch& m_watch;
+    qint64 m_size;
     qint64 m_read = 0;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
@@ -185,8 +191,8 @@ void takeEntry(HoursArchive& archive, const QByteArray& raw) {
     archive.entries.append(entry);
 }
 
-HoursArchive decode(QIODevice& device, qint64 limit) {
-    JsonStream in(device, limit);
+HoursArchive decode(QIODevice& device, qint64 limit, const HoursArchive::ReadWatch& watch) {
+    JsonStream in(device, limit, watch);
     HoursArchive archive;
     QJsonObject object; // every member but the sessions
     bool sawEntries = false;
@@ -368,10 +374,10 @@ HoursArchive HoursArchive::read(const QByteArray& data) {
     return read(buffer, sizeLimit);
 }
 
-HoursArchive HoursArchive::read(QIODevice& device, qint64 limit) {
+HoursArchive HoursArchive::read(QIODevice& device, qint64 limit, const ReadWatch& watch) {
     HoursArchive archive;
     try {
-        archive = decode(device, limit);
+        archive = decode(device, limit, watch);
     } catch (const DecodingError&) {
         throw ReadError(ReadError::Reason::notAnArchive);
     }
@@ -382,13 +388,13 @@ HoursArchive HoursArchive::read(QIODevice& device, qint64 limit) {
     return archive;
 }
 
-HoursArchive HoursArchive::readFile(const QString& path, qint64 limit) {
+HoursArchive HoursArchive::readFile(const QString& path, qint64 limit, const ReadWatch& watch) {
     const Fd fd(openForReading(path));
     checkChosenFile(fd, limit);
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw Error(QStringLiteral("The file could not be read: %1.").arg(file.errorString()));
-    return read(file, limit);
+    return read(file, limit, watch);
 }
 
 HoursArchive::FileKind HoursArchive::kindOf(const QByteArray& data) {

@@ -85,12 +85,19 @@ struct HoursArchive {
     // notAnArchive for anything else that does not decode or is not of this kind, newerFormat
     // for a format above 1.
     static HoursArchive read(const QByteArray& data);
+    // Told, as a read goes on, how many bytes it has read of how many; answers whether the
+    // read is still wanted. A read that is no longer wanted throws Stopped.
+    using ReadWatch = std::function<bool(qint64 read, qint64 size)>;
+    struct Stopped {};
+
     // The same, read from the device as it comes: only the session at hand is held as text.
     // Throws ReadError tooLarge once more than `limit` bytes came, and vok::Error when the
     // device fails.
-    static HoursArchive read(QIODevice& device, qint64 limit);
-    // The archive in a file a person chose, read as fileData checks it, but streamed.
-    static HoursArchive readFile(const QString& path, qint64 limit = sizeLimit);
+    static HoursArchive read(QIODevice& device, qint64 limit, const ReadWatch& watch = {});
+    // The archive in a file a person chose, read as fileData checks it, but streamed; `watch`
+    // is told after every piece read.
+    static HoursArchive readFile(const QString& path, qint64 limit = sizeLimit,
+                                 const ReadWatch& watch = {});
 
     // Peeks at "kind" only; never fails.
     static FileKind kindOf(const QByteArray& data);

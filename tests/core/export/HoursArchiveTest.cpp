@@ -290,6 +290,58 @@ TEST(HoursArchive, EverySizeRefusalSaysTheLimitItApplies) {
     }
 }
 
+TEST(HoursArchive, AReadIsFollowedPieceByPieceAndStopsWhenNoLongerWanted) {
+    // Some megabytes, read in pieces of one.
+    const HoursArchive sample = sampleArchive();
+    HoursArchive big = sample;
+    QList<TimeEntry> entries;
+    for (int i = 0; i < 400; ++i) {
+        TimeEntry e = sample.entries.first();
+        e.id = QStringLiteral("6F9619FF-8B86-D011-B42D-%1").arg(i, 12, 10, QLatin1Char('0'));
+        e.note = QString(6000, u'n'); // many bytes from few sessions
+        e.startedAt -= i * 7200.0;
+        *e.endedAt -= i * 7200.0;
+        entries.append(e);
+    }
+    big.entries = entries;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("march.vok"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const QByteArray bytes = big.encoded();
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    ASSERT_GT(bytes.size(), 2 << 20);
+
+    std::vector<std::pair<qint64, qint64>> told;
+    const auto follow = [&](qint64 read, qint64 size) {
+        told.emplace_back(read, size);
+        return true;
+    };
+    EXPECT_EQ(HoursArchive::readFile(path, HoursArchive::sizeLimit, follow), big);
+    ASSERT_GE(told.size(), 3u);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].second, bytes.size());
+        EXPECT_LE(told[i].first, bytes.size());
+        if (i > 0) {
+            EXPECT_GE(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, bytes.size());
+
+    // Not wanted after the second piece: the read goes no further.
+    int asked = 0;
+    qint64 readWhenStopped = 0;
+    const auto stopSoon = [&](qint64 read, qint64) {
+        readWhenStopped = read;
+        return ++asked < 2;
+    };
+    EXPECT_THROW(HoursArchive::readFile(path, HoursArchive::sizeLimit, stopSoon),
+                 HoursArchive::Stopped);
+    EXPECT_EQ(asked, 2);
+    EXPECT_LT(readWhenStopped, bytes.size());
+}
+
 TEST(HoursArchive, SizeLimitIsCheckedBeforeDecoding) {
     // The archive of a million sessions, as this program writes it, is some 538 MB.
     EXPECT_GE(HoursArchive::sizeLimit, 3 * qint64(538'000'000));
