@@ -8,10 +8,10 @@
 
 namespace vok {
 
-void endProgram(VokApp& app, SingleInstance& instance, int result) {
+void endProgram(VokApp& app, SingleInstance& instance, QLockFile& lock, int result) {
     app.leaveDesktop();
     instance.release();
-    endProcess(result);
+    endProcess(result, &lock);
 }
 
 } // namespace vok

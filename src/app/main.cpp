@@ -6,6 +6,7 @@
 #include "app/desktop/BootClockSleeper.h"
 #include "app/desktop/CanberraSounds.h"
 #include "app/desktop/DesktopAnimations.h"
+#include "app/desktop/FileDrop.h"
 #include "app/desktop/HandOverFailure.h"
 #include "app/desktop/LinuxWorkspace.h"
 #include "app/desktop/PortalColourScheme.h"
@@ -60,18 +61,13 @@ int main(int argc, char** argv) {
     QLockFile lock(dataFolder + QStringLiteral("/vok.lock"));
     const QString dropFolder = dataFolder + QStringLiteral("/opening");
     QString said;
-    switch (vok::startLaunch(instance, lock, dropFolder, paths, &said)) {
-    case vok::Launch::run:
-        break;
-    case vok::Launch::handedOver:
-        return 0;
-    case vok::Launch::notAnswered:
+    const vok::Launch launch = vok::startLaunch(instance, lock, dropFolder, paths, &said);
+    if (launch == vok::Launch::notAnswered)
         vok::HandOverFailure::say();
-        return 1;
-    case vok::Launch::alreadyRunning:
+    else if (!said.isEmpty())
         std::fprintf(stderr, "vok: %s\n", said.toLocal8Bit().constData());
-        return 1;
-    }
+    if (launch != vok::Launch::run)
+        return vok::exitStatus(launch);
 
     // Light or dark as the desktop prefers, GNOME's and Xfce's preference included.
     vok::Appearance appearance(new vok::PortalColourScheme(QDBusConnection::sessionBus(), &app));
@@ -120,5 +116,5 @@ int main(int argc, char** argv) {
     if (!paths.isEmpty())
         vok.openFiles(paths);
     drop.watch();
-    vok::endProgram(vok, instance, QApplication::exec());
+    vok::endProgram(vok, instance, lock, QApplication::exec());
 }

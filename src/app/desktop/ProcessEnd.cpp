@@ -2,13 +2,17 @@
 
 #include "app/model/SerialQueue.h"
 
+#include <QLockFile>
+
 #include <cstdio>
 #include <unistd.h>
 
 namespace vok {
 
-void endProcess(int result) {
+void endProcess(int result, QLockFile* instanceLock) {
     SerialQueue::waitForLocalWork(localWorkWaitMilliseconds);
+    if (instanceLock)
+        instanceLock->unlock();
     std::fflush(nullptr);
     // Destructors would wait for the workers that never end.
     ::_exit(result);

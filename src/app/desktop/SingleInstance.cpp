@@ -1,14 +1,17 @@
 #include "app/desktop/SingleInstance.h"
 
+#include "app/desktop/FileDrop.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QUuid>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 namespace vok {
 
@@ -79,73 +82,67 @@ bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+namespace {
+
+// Whether the process runs and can still act: a zombie (its program ended while the kernel
+// holds its files, as a read of a hung share does) never will again.
+bool isLiveProcess(qint64 pid) {
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true; // no process file system to ask: the holder is taken at its word
+    // "pid (name) state ...": the name may hold any character, the state follows its end.
+    const QByteArray line = stat.readLine();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0 || nameEnd + 2 >= line.size())
+        return true;
+    const char state = line.at(nameEnd + 2);
+    return state != 'Z' && state != 'X';
+}
+
+// Takes the lock from a holder on this computer that is no longer a live process, though the
+// kernel still holds its lock file open. Launches doing the same take turns, so none removes
+// a lock another has just taken.
+bool takeOverFromGone(QLockFile& lock) {
+    const auto goneHolder = [&lock] {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        if (!lock.getLockInfo(&pid, &host, &app))
+            return false;
+        if (!host.isEmpty() && host != QSysInfo::machineHostName())
+            return false; // a process on another computer cannot be asked
+        return !isLiveProcess(pid);
+    };
+    if (!goneHolder())
+        return false;
+    QLockFile turn(lock.fileName() + QStringLiteral(".takeover"));
+    turn.setStaleLockTime(0);
+    if (!turn.tryLock(1000) || !goneHolder())
+        return false;
+    // The gone holder's open file keeps only the old, nameless file locked.
+    QFile::remove(lock.fileName());
+    return lock.tryLock(0);
+}
+
+} // namespace
+
 bool takeInstanceLock(QLockFile& lock, int waitMs) {
     QDir().mkpath(QFileInfo(lock.fileName()).absolutePath());
     // The lock lasts as long as the program runs: never stale by age, only when its holder
     // is gone.
     lock.setStaleLockTime(0);
-    return lock.tryLock(waitMs) || lock.error() != QLockFile::LockFailedError;
+    if (lock.tryLock(0) || lock.error() != QLockFile::LockFailedError || takeOverFromGone(lock))
+        return true;
+    if (waitMs <= 0)
+        return false;
+    return lock.tryLock(waitMs) || lock.error() != QLockFile::LockFailedError ||
+           takeOverFromGone(lock);
 }
 
-namespace {
-
-const QString kDropSuffix = QStringLiteral(".open");
-
-} // namespace
-
-FileDrop::FileDrop(QString folder, QObject* parent)
-    : QObject(parent)
-    , m_folder(std::move(folder)) {
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileDrop::takeIn);
-}
-
-std::optional<QString> FileDrop::leave(const QString& folder, const QStringList& paths) {
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("The folder %1 could not be made.").arg(folder);
-    QByteArray lines;
-    for (const QString& path : paths)
-        lines += QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\0';
-    // A name never holds a NUL. Named by time first, so the running one opens them in the order
-    // they came; written whole before its name appears.
-    const QString name = QStringLiteral("%1-%2")
-                             .arg(QDateTime::currentMSecsSinceEpoch(), 16, 10, QLatin1Char('0'))
-                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)) +
-                         kDropSuffix;
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
-
-void FileDrop::watch() {
-    if (!QDir().mkpath(m_folder))
-        return; // no launch can leave anything there either
-    m_watcher.addPath(m_folder);
-    takeIn();
-}
-
-void FileDrop::takeIn() {
-    const QDir folder(m_folder);
-    const QStringList names =
-        folder.entryList({QLatin1Char('*') + kDropSuffix}, QDir::Files, QDir::Name);
-    for (const QString& name : names) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray lines = file.readAll();
-        file.close();
-        // Taken once: a second watcher event finds nothing left.
-        if (!file.remove())
-            continue;
-        QStringList paths;
-        for (const QByteArray& line : lines.split('\0'))
-            if (!line.isEmpty())
-                paths.append(QFile::decodeName(line));
-        if (paths.isEmpty())
-            Q_EMIT activateRequested();
-        else
-            Q_EMIT filesOpened(paths);
-    }
+int exitStatus(Launch launch) {
+    return launch == Launch::run || launch == Launch::handedOver ? 0 : 1;
 }
 
 Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,
@@ -159,7 +156,8 @@ Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dro
     // Another Vok runs on these books, started without a bus: this one never runs beside it.
     instance.release();
     QString said = QStringLiteral("Vok is already running on these books, so this launch ends.");
-    if (const auto failure = FileDrop::leave(dropFolder, paths))
+    const std::optional<QString> failure = FileDrop::leave(dropFolder, paths);
+    if (failure)
         said += QStringLiteral(" The files could not be passed to it (%1): open them from the "
                                "running Vok.")
                     .arg(*failure);
@@ -167,7 +165,7 @@ Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dro
         said += QStringLiteral(" The running Vok opens the files.");
     if (message)
         *message = said;
-    return Launch::alreadyRunning;
+    return failure ? Launch::alreadyRunning : Launch::handedOver;
 }
 
 } // namespace vok

@@ -3,7 +3,6 @@
 #include "app/desktop/ProcessEnd.h"
 
 #include <QDBusConnection>
-#include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
@@ -49,43 +48,26 @@ private:
 // A lock file in the data folder keeps a second launch from running beside the first on the
 // same books, whether either has a session bus or not. Makes the lock's folder as needed.
 // False only when another running Vok holds the lock; one left by a Vok that ended without
-// letting go is taken over, and a folder where no lock can be made stops nothing.
-// Waits up to `waitMs` for a holder that is ending.
+// letting go is taken over, also while the kernel still holds that Vok's files (a zombie
+// whose read of a hung share never returns), and a folder where no lock can be made stops
+// nothing. Waits up to `waitMs` for a holder that is ending.
 bool takeInstanceLock(QLockFile& lock, int waitMs = 0);
 
-// Files a launch leaves in a folder for the running Vok when no bus reaches it: one small
-// file per launch, taken in (and removed) by the running one.
-class FileDrop : public QObject {
-    Q_OBJECT
-public:
-    explicit FileDrop(QString folder, QObject* parent = nullptr);
-
-    // Leaves the paths, made absolute, for the running one; none asks it to come forward.
-    // The reason when they could not be left.
-    static std::optional<QString> leave(const QString& folder, const QStringList& paths);
-    // Takes in what was left so far and from now on whenever something is left.
-    void watch();
-    // Takes in what was left, oldest first.
-    void takeIn();
-
-Q_SIGNALS:
-    void filesOpened(const QStringList& paths);
-    void activateRequested();
-
-private:
-    QString m_folder;
-    QFileSystemWatcher m_watcher;
-};
-
-// What a launch does: run, or leave its files to the Vok already running and end.
+// What a launch does: run, hand its files (or a "come forward") to the Vok already running
+// and end, or end because that Vok could not be reached or the files could not be left.
 enum class Launch { run, handedOver, notAnswered, alreadyRunning };
+
+// The process's exit status for a launch that ends: 0 once the running Vok has what it was
+// handed, 1 when it has not.
+int exitStatus(Launch launch);
 
 // With a bus, a running Vok that holds the name takes the files over the bus as before. Then
 // every launch takes the lock; when another Vok holds it (one started without a bus, or one
 // that let go of the name as it ends and did not end within a few seconds), this one lets go
-// of the name and leaves its files in `dropFolder`. `message` gets what to say on
-// standard error when the launch ends without running. With a bus it waits up to
-// `endingWaitMs` for a holder that let go of the name to end.
+// of the name and leaves its files in `dropFolder`: handedOver once they are left,
+// alreadyRunning when they could not be. `message` gets what to say on standard error when
+// the launch ends without running. With a bus it waits up to `endingWaitMs` for a holder that
+// let go of the name to end.
 Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,
                    const QStringList& paths, QString* message = nullptr,
                    int endingWaitMs = localWorkWaitMilliseconds + 1000);

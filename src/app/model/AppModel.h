@@ -37,6 +37,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,7 @@
     X(qint64, inviteRequests, InviteRequests, plain) \
     X(std::optional<QString>, helpTopic, HelpTopic, plain) \
     X(bool, wantsInvitation, WantsInvitation, plain) \
+    X(std::optional<FileReading>, fileReading, FileReading, plain) \
     X(std::optional<HoursArchive>, pendingArchive, PendingArchive, plain) \
     X(std::optional<ImportPlan>, importPlan, ImportPlan, plain) \
     X(bool, isPlanningImport, IsPlanningImport, plain) \
@@ -303,7 +305,10 @@ public:
     // Takes in a file opened by any route, reading it on a worker: an invitation becomes
     // pendingInvite, an archive pendingArchive (and its plan is made), anything else
     // inviteError. A later file always wins over an earlier one still being read or planned.
+    // While the file is read, fileReading says so and how far it got.
     void receiveInvite(const QString& path);
+    // Stops reading the opened file, which then never shows: what was read of it goes.
+    void stopReadingFile();
     // Applies importPlan with importChoices, once at a time. A plan made for other books is
     // not applied; a plan of the open ones takes its place.
     QCoro::Task<> applyImport();
@@ -618,6 +623,8 @@ private:
 
     // Export, import and opened files
     QCoro::Task<> takeInFile(QString path, qint64 take);
+    // Raised to stop the read of the file being taken in.
+    std::shared_ptr<std::atomic<bool>> m_stopFileRead;
     QCoro::Task<> planImport(HoursArchive archive, qint64 take);
     // Every file taken in gets the next take; importPlan was made for m_planTake against
     // the books of generation m_planBooks.

@@ -9,8 +9,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -31,7 +34,8 @@ QString notAVokFile(const QString& path) {
     return QStringLiteral("%1 is not a Vok file.").arg(fileNameOf(path));
 }
 
-// What an opened file turned out to be: exactly one of the three is set.
+// What an opened file turned out to be: exactly one of the three is set, unless the read was
+// stopped.
 struct OpenedFile {
     std::optional<StudioInvite> invite;
     std::optional<HoursArchive> archive;
@@ -40,8 +44,8 @@ struct OpenedFile {
 
 // Reads and sorts out a file the user opened; never throws. Only a regular file is read. An
 // invitation is small; anything larger can only be hours, read as it comes, so a big archive
-// never sits in memory as text.
-OpenedFile readOpenedFile(const QString& path) {
+// never sits in memory as text. `watch` follows the read of an archive and may stop it.
+OpenedFile readOpenedFile(const QString& path, const HoursArchive::ReadWatch& watch) {
     const auto cannotRead = [&](const std::exception& error) {
         return OpenedFile{
             .error =
@@ -54,7 +58,9 @@ OpenedFile readOpenedFile(const QString& path) {
         if (error.reason() != HoursArchive::ReadError::Reason::tooLarge)
             return {.error = notAVokFile(path)}; // not a regular file
         try {
-            return {.archive = HoursArchive::readFile(path)};
+            return {.archive = HoursArchive::readFile(path, HoursArchive::sizeLimit, watch)};
+        } catch (const HoursArchive::Stopped&) {
+            return {};
         } catch (const HoursArchive::ReadError& error) {
             if (error.reason() == HoursArchive::ReadError::Reason::notAnArchive)
                 return {.error = notAVokFile(path)};
@@ -207,6 +213,9 @@ void AppModel::chooseFileToOpen() {
 }
 
 void AppModel::receiveInvite(const QString& path) {
+    // A file still being read belongs to the one before; it will not land.
+    stopReadingFile();
+    setFileReading(FileReading{.name = fileNameOf(path)});
     setInviteRequests(m_inviteRequests + 1);
     setPendingInvite(std::nullopt);
     setPendingArchive(std::nullopt);
@@ -217,12 +226,44 @@ void AppModel::receiveInvite(const QString& path) {
     letRunOn(takeInFile(path, ++m_fileTake));
 }
 
+void AppModel::stopReadingFile() {
+    if (!m_fileReading)
+        return;
+    if (m_stopFileRead)
+        m_stopFileRead->store(true);
+    m_stopFileRead.reset();
+    // Whatever the read still brings belongs to no file now.
+    ++m_fileTake;
+    setFileReading(std::nullopt);
+}
+
 QCoro::Task<> AppModel::takeInFile(QString path, qint64 take) {
     QPointer<AppModel> self(this);
-    auto read = [path] { return readOpenedFile(path); };
-    OpenedFile opened = co_await onWorker(read);
+    // Progress in thousandths, sent as the read goes on; the read stops at the next piece
+    // once it is no longer wanted, and what it read goes with it.
+    constexpr int kSteps = 1000;
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_stopFileRead = stop;
+    QFuture<OpenedFile> reading = QtConcurrent::run([path, stop](QPromise<OpenedFile>& promise) {
+        promise.setProgressRange(0, kSteps);
+        promise.addResult(readOpenedFile(path, [&](qint64 read, qint64 size) {
+            if (size > 0)
+                promise.setProgressValue(int(std::min<qint64>(read, size) * kSteps / size));
+            return !stop->load();
+        }));
+    });
+    auto* progress = new QFutureWatcher<OpenedFile>(this);
+    connect(progress, &QFutureWatcherBase::progressValueChanged, this, [this, take](int value) {
+        if (m_fileTake == take && m_fileReading)
+            setFileReading(FileReading{m_fileReading->name, double(value) / kSteps});
+    });
+    connect(progress, &QFutureWatcherBase::finished, progress, &QObject::deleteLater);
+    progress->setFuture(reading);
+    OpenedFile opened = co_await reading;
     if (!self || self->m_fileTake != take)
         co_return;
+    m_stopFileRead.reset();
+    setFileReading(std::nullopt);
     if (opened.invite) {
         setPendingInvite(std::move(opened.invite));
     } else if (opened.archive) {

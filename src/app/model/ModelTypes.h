@@ -141,6 +141,14 @@ struct StatusMessage {
     bool operator==(const StatusMessage& other) const { return id == other.id; }
 };
 
+// An opened file while it is read, before it shows: its name and how much of it is read.
+struct FileReading {
+    QString name;
+    double fraction = 0; // 0 to 1
+
+    bool operator==(const FileReading&) const = default;
+};
+
 // The state of the studio folder as the connection badges show it.
 struct Connection {
     // shareChecking: the open books' first pass has not answered yet.

@@ -9,7 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSet>
+#include <QLocale>
 
 #include <cerrno>
 #include <cmath>
@@ -32,7 +32,8 @@ QString messageFor(HoursArchive::ReadError::Reason reason) {
         return QStringLiteral("This file was written by a newer Vok. Update Vok, then open it "
                               "again.");
     case HoursArchive::ReadError::Reason::tooLarge:
-        return QStringLiteral("This file is too large to open: Vok opens files of up to 2 GB.");
+        return QStringLiteral("This file is too large to open: Vok opens files of up to %1.")
+            .arg(HoursArchive::sizeLimitText());
     }
     return QStringLiteral("This is not a Vok file with hours in it.");
 }
@@ -41,9 +42,11 @@ QString messageFor(HoursArchive::ReadError::Reason reason) {
 // file nor a document of it is ever whole in memory: only the value at hand is.
 class JsonStream {
 public:
-    JsonStream(QIODevice& device, qint64 limit)
+    JsonStream(QIODevice& device, qint64 limit, const HoursArchive::ReadWatch& watch)
         : m_device(device)
-        , m_limit(limit) {}
+        , m_limit(limit)
+        , m_watch(watch)
+        , m_size(device.isSequential() ? -1 : device.size()) {}
 
     void expect(char c) {
         skipSpace();
@@ -155,6 +158,8 @@ private:
         // A file may grow while it is read: never past the limit.
         if (m_read > m_limit)
             throw HoursArchive::ReadError(HoursArchive::ReadError::Reason::tooLarge);
+        if (m_watch && !m_watch(m_read, std::max(m_size, m_read)))
+            throw HoursArchive::Stopped();
         m_atEnd = n == 0;
         return n > 0;
     }
@@ -162,6 +167,8 @@ private:
     static constexpr qsizetype kChunk = 1 << 20;
     QIODevice& m_device;
     qint64 m_limit;
+    const HoursArchive::ReadWatch& m_watch;
+    qint64 m_size;
     qint64 m_read = 0;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
@@ -169,24 +176,7 @@ private:
     bool m_atEnd = false;
 };
 
-// A million sessions repeat a few hundred names: each is held once.
-class TextPool {
-public:
-    void share(QString& text) {
-        if (text.isEmpty())
-            return;
-        const auto found = m_texts.constFind(text);
-        if (found != m_texts.cend())
-            text = *found;
-        else
-            m_texts.insert(text);
-    }
-
-private:
-    QSet<QString> m_texts;
-};
-
-void takeEntry(HoursArchive& archive, const QByteArray& raw, TextPool& pool) {
+void takeEntry(HoursArchive& archive, const QByteArray& raw) {
     const QJsonObject fields = parseJsonObject(raw);
     // The store keeps a malformed id as its text, so an export can carry one: that session
     // alone is left out, not the whole file.
@@ -198,16 +188,11 @@ void takeEntry(HoursArchive& archive, const QByteArray& raw, TextPool& pool) {
     // Dates are text within the years 1 to 9999; the one plain number must be a length.
     if (!(entry.pausedSeconds >= 0 && entry.pausedSeconds <= kLongestSpan))
         throw DecodingError(QStringLiteral("pausedSeconds is out of range."));
-    pool.share(entry.machineName);
-    pool.share(entry.projectSerial);
-    pool.share(entry.projectName);
-    pool.share(entry.clientName);
-    pool.share(entry.task);
-    archive.entries.append(std::move(entry));
+    archive.entries.append(entry);
 }
 
-HoursArchive decode(QIODevice& device, qint64 limit) {
-    JsonStream in(device, limit);
+HoursArchive decode(QIODevice& device, qint64 limit, const HoursArchive::ReadWatch& watch) {
+    JsonStream in(device, limit, watch);
     HoursArchive archive;
     QJsonObject object; // every member but the sessions
     bool sawEntries = false;
@@ -223,11 +208,10 @@ HoursArchive decode(QIODevice& device, qint64 limit) {
             if (sawEntries)
                 throw DecodingError(QStringLiteral("entries appears twice."));
             sawEntries = true;
-            TextPool pool;
             in.expect('[');
             if (!in.take(']')) {
                 do
-                    takeEntry(archive, in.rawValue(), pool);
+                    takeEntry(archive, in.rawValue());
                 while (in.take(','));
                 in.expect(']');
             }
@@ -292,7 +276,8 @@ public:
         m_written += m_bytes.size();
         if (m_written > m_limit)
             throw Error(QStringLiteral("These hours are too many for one file: Vok opens files "
-                                       "of up to 2 GB."));
+                                       "of up to %1.")
+                            .arg(HoursArchive::sizeLimitText()));
         if (!m_bytes.isEmpty() && m_device.write(m_bytes) != m_bytes.size())
             throw Error(m_device.errorString());
         m_bytes.clear();
@@ -308,6 +293,10 @@ private:
 
 } // namespace
 
+QString HoursArchive::sizeLimitText() {
+    return QLocale::c().formattedDataSize(sizeLimit, 0, QLocale::DataSizeSIFormat);
+}
+
 HoursArchive::ReadError::ReadError(Reason reason)
     : Error(messageFor(reason))
     , m_reason(reason) {}
@@ -320,7 +309,6 @@ HoursArchive::HoursArchive(QString administrationName, QString machineName, QLis
     , createdAt(createdAt)
     , projects(std::move(projects))
     , tasks(std::move(tasks)) {
-    this->entries.reserve(entries.size());
     for (const TimeEntry& entry : entries)
         if (entry.endedAt)
             this->entries.append(entry);
@@ -386,10 +374,10 @@ HoursArchive HoursArchive::read(const QByteArray& data) {
     return read(buffer, sizeLimit);
 }
 
-HoursArchive HoursArchive::read(QIODevice& device, qint64 limit) {
+HoursArchive HoursArchive::read(QIODevice& device, qint64 limit, const ReadWatch& watch) {
     HoursArchive archive;
     try {
-        archive = decode(device, limit);
+        archive = decode(device, limit, watch);
     } catch (const DecodingError&) {
         throw ReadError(ReadError::Reason::notAnArchive);
     }
@@ -400,13 +388,13 @@ HoursArchive HoursArchive::read(QIODevice& device, qint64 limit) {
     return archive;
 }
 
-HoursArchive HoursArchive::readFile(const QString& path, qint64 limit) {
+HoursArchive HoursArchive::readFile(const QString& path, qint64 limit, const ReadWatch& watch) {
     const Fd fd(openForReading(path));
     checkChosenFile(fd, limit);
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw Error(QStringLiteral("The file could not be read: %1.").arg(file.errorString()));
-    return read(file, limit);
+    return read(file, limit, watch);
 }
 
 HoursArchive::FileKind HoursArchive::kindOf(const QByteArray& data) {
@@ -483,20 +471,16 @@ QByteArray HoursArchive::fileData(const QString& path, qint64 limit) {
 std::optional<HoursArchive::Span> HoursArchive::span() const {
     if (entries.isEmpty())
         return std::nullopt;
-    Span span{entries.front().startedAt, entries.front().startedAt};
-    for (const TimeEntry& entry : entries) {
-        span.first = std::min(span.first, entry.startedAt);
-        span.last = std::max(span.last, entry.startedAt);
+    Span span{entries.startedAt(0), entries.startedAt(0)};
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        span.first = std::min(span.first, entries.startedAt(i));
+        span.last = std::max(span.last, entries.startedAt(i));
     }
     return span;
 }
 
 double HoursArchive::seconds() const {
-    const Instant now = Clock::now();
-    double total = 0;
-    for (const TimeEntry& entry : entries)
-        total += entry.duration(now);
-    return total;
+    return entries.seconds(Clock::now());
 }
 
 } // namespace vok

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/PackedEntries.h"
 #include "model/Project.h"
 #include "model/TaskList.h"
 #include "model/TimeEntry.h"
@@ -39,9 +40,12 @@ struct HoursArchive {
     // The "kind" of a studio invitation, which shares the extension.
     static constexpr QStringView invitationKind = u"vok-studio-invite";
     static constexpr QStringView fileExtension = u"vok";
-    // The largest file that is read, in bytes: some four million sessions. Files are read a
-    // piece at a time, so this bounds the sessions held, not a copy of the file.
-    static constexpr qint64 sizeLimit = qint64(2) << 30;
+    // The largest file that is read, in bytes: 2 GB as file managers count (in thousands),
+    // some three and a half million sessions. Files are read a piece at a time, so this bounds the
+    // sessions held, not a copy of the file.
+    static constexpr qint64 sizeLimit = 2'000'000'000;
+    // The limit as the sentences that refuse a file say it: "2 GB".
+    static QString sizeLimitText();
 
     QString kind = hoursKind.toString();
     long long format = 1;
@@ -49,7 +53,7 @@ struct HoursArchive {
     QString machineName;
     Instant createdAt = 0;
     QList<Project> projects;
-    QList<TimeEntry> entries; // finished sessions when written by this program
+    PackedEntries entries; // finished sessions when written by this program
     std::optional<TaskList> tasks;
     // Sessions of the file left out when reading: their id is text that is not a UUID. Never
     // written.
@@ -81,12 +85,19 @@ struct HoursArchive {
     // notAnArchive for anything else that does not decode or is not of this kind, newerFormat
     // for a format above 1.
     static HoursArchive read(const QByteArray& data);
+    // Told, as a read goes on, how many bytes it has read of how many; answers whether the
+    // read is still wanted. A read that is no longer wanted throws Stopped.
+    using ReadWatch = std::function<bool(qint64 read, qint64 size)>;
+    struct Stopped {};
+
     // The same, read from the device as it comes: only the session at hand is held as text.
     // Throws ReadError tooLarge once more than `limit` bytes came, and vok::Error when the
     // device fails.
-    static HoursArchive read(QIODevice& device, qint64 limit);
-    // The archive in a file a person chose, read as fileData checks it, but streamed.
-    static HoursArchive readFile(const QString& path, qint64 limit = sizeLimit);
+    static HoursArchive read(QIODevice& device, qint64 limit, const ReadWatch& watch = {});
+    // The archive in a file a person chose, read as fileData checks it, but streamed; `watch`
+    // is told after every piece read.
+    static HoursArchive readFile(const QString& path, qint64 limit = sizeLimit,
+                                 const ReadWatch& watch = {});
 
     // Peeks at "kind" only; never fails.
     static FileKind kindOf(const QByteArray& data);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace vok {
@@ -81,11 +82,7 @@ private:
 } // namespace
 
 double ImportPlan::EntryGroup::seconds() const {
-    const Instant now = Clock::now();
-    double total = 0;
-    for (const TimeEntry& entry : entries)
-        total += entry.duration(now);
-    return total;
+    return entries.seconds(Clock::now());
 }
 
 bool ImportPlan::isEmpty() const {
@@ -118,39 +115,76 @@ ImportPlan ImportPlan::make(const HoursArchive& archive, EntryStore& store) {
             plan.differences.append(ProjectDifference{incoming, *here});
     }
 
-    if (archive.entries.isEmpty())
+    const PackedEntries& sessions = archive.entries;
+    if (sessions.isEmpty())
         return plan;
 
-    std::vector<const TimeEntry*> incoming;
-    incoming.reserve(archive.entries.size());
-    for (const TimeEntry& entry : archive.entries)
-        incoming.push_back(&entry);
-    std::stable_sort(incoming.begin(), incoming.end(), [](const TimeEntry* a, const TimeEntry* b) {
-        return a->startedAt < b->startedAt;
+    // Positions of the sessions in start order, and the place of each in that order.
+    const auto n = std::uint32_t(sessions.size());
+    std::vector<std::uint32_t> byStart(n);
+    std::iota(byStart.begin(), byStart.end(), 0u);
+    std::stable_sort(byStart.begin(), byStart.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return sessions.startedAt(a) < sessions.startedAt(b);
     });
+    std::vector<std::uint32_t> place(n);
+    for (std::uint32_t k = 0; k < n; ++k)
+        place[byStart[k]] = k;
 
     Instant latest = -std::numeric_limits<double>::infinity();
-    for (const TimeEntry* entry : incoming)
-        latest = std::max(latest, entry->endedAt.value_or(entry->startedAt));
-    const QList<TimeEntry> window = store.entries(incoming.front()->startedAt - 86400, latest + 1);
-    QSet<QString> known = store.allIds();
+    for (std::uint32_t i = 0; i < n; ++i)
+        latest = std::max(latest, sessions.endedAt(i).value_or(sessions.startedAt(i)));
+    const QList<TimeEntry> window =
+        store.entries(sessions.startedAt(byStart.front()) - 86400, latest + 1);
+    const QSet<QString> known = store.allIds();
     const LocalSpans spans(window);
 
-    for (const TimeEntry* entry : incoming) {
-        if (known.contains(entry->id)) {
-            plan.alreadyHere.entries.append(*entry);
+    // A session is already here when its id is stored, or when an earlier finished session
+    // of the archive (in start order) brings that id in; an open one before that is never
+    // saved. Sessions with one id are found side by side in id order, without a set of all
+    // the archive's ids.
+    enum Fate : std::uint8_t { brought, here, left };
+    std::vector<Fate> fate(n, brought);
+    {
+        std::vector<std::uint32_t> byId(byStart);
+        std::stable_sort(byId.begin(), byId.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return sessions.idLess(a, b); });
+        for (std::size_t from = 0; from < byId.size();) {
+            std::size_t to = from + 1;
+            while (to < byId.size() && sessions.sameId(byId[from], byId[to]))
+                ++to;
+            const bool stored = known.contains(sessions.id(byId[from]));
+            bool bringing = false; // an earlier session of this id brings it in
+            for (std::size_t k = from; k < to; ++k) {
+                const std::uint32_t i = byId[k];
+                if (stored || bringing)
+                    fate[i] = here;
+                else if (sessions.isOpen(i))
+                    fate[i] = left;
+                else
+                    bringing = true;
+            }
+            from = to;
+        }
+    }
+
+    std::vector<std::uint32_t> fresh;
+    std::vector<std::uint32_t> alreadyHere;
+    for (const std::uint32_t i : byStart) {
+        if (fate[i] == here) {
+            alreadyHere.push_back(i);
             continue;
         }
-        if (!entry->endedAt)
-            continue; // never saved: it would become a timer started long ago
-        // A second session with the same id would only overwrite the first.
-        known.insert(entry->id);
-        QList<TimeEntry> overlaps = spans.overlapping(entry->startedAt, *entry->endedAt);
+        // An open session is never saved: it would become a timer started long ago.
+        if (fate[i] == left)
+            continue;
+        QList<TimeEntry> overlaps = spans.overlapping(sessions.startedAt(i), *sessions.endedAt(i));
         if (overlaps.isEmpty())
-            plan.newEntries.entries.append(*entry);
+            fresh.push_back(i);
         else
-            plan.clashes.append(Clash{*entry, std::move(overlaps)});
+            plan.clashes.append(Clash{sessions.at(i), std::move(overlaps)});
     }
+    plan.newEntries.entries = sessions.picked(fresh);
+    plan.alreadyHere.entries = sessions.picked(alreadyHere);
     return plan;
 }
 
@@ -175,35 +209,43 @@ ImportPlan::Result applyInOneGo(const ImportPlan& plan, const HoursArchive& arch
         result.renamedProjects = plan.differences.size();
     }
 
-    QList<const TimeEntry*> toSave;
-    toSave.reserve(plan.newEntries.count() + plan.clashes.size());
-    for (const TimeEntry& entry : plan.newEntries.entries)
-        toSave.append(&entry);
-    if (choices.includeClashes)
-        for (const Clash& clash : plan.clashes)
-            toSave.append(&clash.incoming);
+    // The new sessions, and the clashing ones when chosen, in that order. The plan's sessions
+    // are made one at a time from the archive's storage, never all at once.
+    const auto forEachToSave = [&](const auto& take) {
+        for (const TimeEntry& entry : plan.newEntries.entries)
+            take(entry);
+        if (choices.includeClashes)
+            for (const Clash& clash : plan.clashes)
+                take(clash.incoming);
+    };
+    const bool anyToSave =
+        !plan.newEntries.isEmpty() || (choices.includeClashes && !plan.clashes.isEmpty());
 
     result.skipped = plan.alreadyHere.count() + (choices.includeClashes ? 0 : plan.clashes.size());
     // Open sessions of the archive that the plan left out of every group. Counted, not
     // matched by id: an open session may share its id with one that is in a group.
-    const auto open = [](const TimeEntry& entry) { return !entry.endedAt; };
-    qsizetype leftOut = std::count_if(archive.entries.begin(), archive.entries.end(), open);
-    leftOut -=
-        std::count_if(plan.alreadyHere.entries.begin(), plan.alreadyHere.entries.end(), open);
-    leftOut -= std::count_if(plan.newEntries.entries.begin(), plan.newEntries.entries.end(), open);
+    const auto openIn = [](const PackedEntries& entries) {
+        qsizetype open = 0;
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            open += entries.isOpen(i) ? 1 : 0;
+        return open;
+    };
+    qsizetype leftOut = openIn(archive.entries);
+    leftOut -= openIn(plan.alreadyHere.entries);
+    leftOut -= openIn(plan.newEntries.entries);
     leftOut -= std::count_if(plan.clashes.begin(), plan.clashes.end(),
-                             [&](const Clash& clash) { return open(clash.incoming); });
+                             [&](const Clash& clash) { return !clash.incoming.endedAt; });
     result.skipped += std::max<qsizetype>(leftOut, 0) + plan.unreadableEntries;
 
     // The plan may be older than the store: a stored row is never saved over.
-    QSet<QString> stored = toSave.isEmpty() ? QSet<QString>() : store.allIds();
+    QSet<QString> stored = anyToSave ? store.allIds() : QSet<QString>();
     const Instant now = Clock::now();
-    for (const TimeEntry* entry : toSave) {
-        if (!entry->endedAt || stored.contains(entry->id)) {
+    forEachToSave([&](const TimeEntry& entry) {
+        if (!entry.endedAt || stored.contains(entry.id)) {
             ++result.skipped;
-            continue;
+            return;
         }
-        TimeEntry copy = *entry;
+        TimeEntry copy = entry;
         if (machineName && !machineName->isEmpty())
             copy.machineName = *machineName;
         copy.uploadedAt.reset();
@@ -211,7 +253,7 @@ ImportPlan::Result applyInOneGo(const ImportPlan& plan, const HoursArchive& arch
         stored.insert(copy.id);
         ++result.entries;
         result.seconds += copy.duration(now);
-    }
+    });
 
     if (choices.includeTasks && archive.tasks) {
         const TaskList here = store.taskList();

@@ -15,8 +15,9 @@ class EntryStore;
 // An hours archive compared with the open administration's store, and the applying of the
 // parts the person chose.
 struct ImportPlan {
+    // Sessions of the archive, held in the archive's own storage: the plan keeps no copy.
     struct EntryGroup {
-        QList<TimeEntry> entries;
+        PackedEntries entries;
 
         qsizetype count() const { return entries.size(); }
         bool isEmpty() const { return entries.isEmpty(); }

@@ -65,15 +65,19 @@ void TextIds::grow() {
 }
 
 QString TextBlocks::text(std::string_view utf8) {
-    // Texts of a few words go into blocks that double from 512 characters up to 8192.
+    // Texts of a few words go into blocks that double from 512 characters up to 8192; a text
+    // longer than a quarter of the largest block goes alone.
     constexpr qsizetype kSmallest = 512, kLargest = 8192;
     const auto n = static_cast<qsizetype>(utf8.size());
     if (n == 0)
         return QString::fromUtf8(utf8.data(), 0);
-    if (4 * (n + 1) > kLargest || !isAscii(utf8))
+    const qsizetype room = n + 1; // the text and its closing NUL
+    if (4 * room > kLargest || !isAscii(utf8))
         return decodedUtf8(utf8);
-    if (m_block.size() - m_used < n + 1) {
-        m_block = QString(std::clamp(2 * m_block.size(), kSmallest, kLargest), Qt::Uninitialized);
+    if (m_block.size() - m_used < room) {
+        // The next block is never smaller than the text it is made for.
+        m_block = QString(std::max(room, std::clamp(2 * m_block.size(), kSmallest, kLargest)),
+                          Qt::Uninitialized);
         m_used = 0;
     }
     // Written through the block's own pointer: data() would copy a block that is shared.
@@ -82,7 +86,7 @@ QString TextBlocks::text(std::string_view utf8) {
     for (qsizetype i = 0; i < n; ++i)
         at[i] = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
     at[n] = u'\0';
-    m_used += n + 1;
+    m_used += room;
     block.d_ptr()->ref();
     return QString(QString::DataPointer(block.d_ptr(), at, n));
 }

@@ -1,6 +1,6 @@
 // Quit while the studio folder's share hangs: the program ends within a few seconds and gives
-// its bus name back. The program (its model, bus name and end) runs as a child process: this
-// test program again, running only the child's part.
+// its bus name and its instance lock back. The program (its model, bus name and end) runs as a
+// child process: this test program again, running only the child's part.
 #include "BusWait.h"
 #include "app/desktop/ProcessEnd.h"
 #include "app/desktop/SingleInstance.h"
@@ -11,11 +11,17 @@
 #include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gmock/gmock.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace vok;
 using namespace vok::testing;
@@ -23,6 +29,9 @@ using namespace vok::testing;
 namespace {
 
 constexpr const char* kChildFolder = "VOK_QUIT_CHILD_FOLDER";
+// The two ends of a pipe the child inherits: what keeps its files open reads until the test
+// closes the writing end.
+constexpr const char* kKeeperPipe = "VOK_QUIT_KEEPER_PIPE";
 
 bool nameTaken() {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(
@@ -52,6 +61,21 @@ TEST(QuitChild, RunsOnAHungShareUntilItQuits) {
 
     SingleInstance instance;
     ASSERT_TRUE(instance.claim());
+    QLockFile lock(folder + QStringLiteral("/data/vok.lock"));
+    ASSERT_TRUE(takeInstanceLock(lock));
+    // The kernel keeps an ended process's files open while one of its reads of a hung share
+    // never returns: here a child that has copies of them all does, until the test is done.
+    const QStringList pipe = qEnvironmentVariable(kKeeperPipe).split(u' ');
+    ASSERT_EQ(pipe.size(), 2);
+    const pid_t keeper = ::fork();
+    ASSERT_NE(keeper, -1);
+    if (keeper == 0) {
+        ::close(pipe[1].toInt());
+        char byte = 0;
+        while (::read(pipe[0].toInt(), &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
     AppModel model(defaults, Desktop{}, folder + QStringLiteral("/data"));
     // The share hangs from the start: nothing on its queue ever ends.
     auto never = std::make_shared<QSemaphore>();
@@ -66,15 +90,23 @@ TEST(QuitChild, RunsOnAHungShareUntilItQuits) {
     const int result = QApplication::exec();
     // What the program does after its event loop: the name first, then the end.
     instance.release();
-    endProcess(result);
+    endProcess(result, &lock);
 }
 
-TEST(QuitTest, QuitEndsSoonWhileTheShareHangsAndGivesTheBusNameBack) {
+TEST(QuitTest, QuitEndsSoonWhileTheShareHangsAndGivesTheBusNameAndTheLockBack) {
     ASSERT_FALSE(nameTaken());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    int keeperPipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe(keeperPipe), 0);
+    const auto letKeeperGo = qScopeGuard([&] {
+        ::close(keeperPipe[0]);
+        ::close(keeperPipe[1]);
+    });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildFolder), folder.path());
+    environment.insert(QString::fromLatin1(kKeeperPipe),
+                       QStringLiteral("%1 %2").arg(keeperPipe[0]).arg(keeperPipe[1]));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -93,6 +125,12 @@ TEST(QuitTest, QuitEndsSoonWhileTheShareHangsAndGivesTheBusNameBack) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_FALSE(nameTaken());
+    // Let go of once the local work was saved, though its file is still held open: the next
+    // launch runs.
+    const QString lockPath = folder.filePath(QStringLiteral("data/vok.lock"));
+    EXPECT_FALSE(QFile::exists(lockPath));
+    QLockFile next(lockPath);
+    EXPECT_TRUE(takeInstanceLock(next));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/desktop/SingleInstance.h"
 #include "BusWait.h"
+#include "app/desktop/FileDrop.h"
 #include "common/Printers.h"
 
 #include <QCoreApplication>
@@ -7,9 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QSemaphore>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +44,16 @@ struct Received {
     QList<QStringList> files;
     int activations = 0;
 };
+
+// One pass of the drop, waited for.
+void takeInNow(FileDrop& drop) {
+    int passes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&drop, &FileDrop::takenIn, [&passes] { ++passes; });
+    drop.takeIn();
+    EXPECT_TRUE(vok::testing::until([&] { return passes > 0; }));
+    QObject::disconnect(counting);
+}
 
 TEST(SingleInstanceTest, TheSecondLaunchHandsItsFilesToTheFirstAsAbsolutePaths) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
@@ -165,23 +182,33 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
     const QString alreadyRunning = QStringLiteral(
         "Vok is already running on these books, so this launch ends. The running Vok opens the "
         "files.");
+    const QString notLeft = QStringLiteral(
+        "Vok is already running on these books, so this launch ends. The files could not be "
+        "passed to it (The folder /proc/vok-test/opening could not be made.): open them from "
+        "the running Vok.");
+    // A launch ends with the truth: a hand-over that reached the running Vok ends well (0),
+    // one that did not says so and ends badly (1).
     const struct {
         const char* name;
         bool firstBus;
         bool secondBus;
         Launch second;
         QString said;
+        bool noFolderForFiles = false;
     } cases[] = {
         {"bus, then bus", true, true, Launch::handedOver, QString()},
-        {"bus, then none", true, false, Launch::alreadyRunning, alreadyRunning},
-        {"none, then bus", false, true, Launch::alreadyRunning, alreadyRunning},
-        {"none, then none", false, false, Launch::alreadyRunning, alreadyRunning},
+        {"bus, then none", true, false, Launch::handedOver, alreadyRunning},
+        {"none, then bus", false, true, Launch::handedOver, alreadyRunning},
+        {"none, then none", false, false, Launch::handedOver, alreadyRunning},
+        {"none, then none, no folder for the files", false, false, Launch::alreadyRunning, notLeft,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir data;
         const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
-        const QString drops = data.filePath(QStringLiteral("Vok/opening"));
+        const QString drops = c.noFolderForFiles ? QStringLiteral("/proc/vok-test/opening")
+                                                 : data.filePath(QStringLiteral("Vok/opening"));
 
         SingleInstance first(launchBus(c.firstBus, true));
         QLockFile firstLock(lockPath);
@@ -198,18 +225,23 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
                                             {QStringLiteral("/data/a.vok")}, &said, 0)),
                      launchName(c.second));
         EXPECT_EQ(said, c.said);
+        EXPECT_EQ(exitStatus(c.second), c.second == Launch::handedOver ? 0 : 1);
         EXPECT_FALSE(secondLock.isLocked());
         // Without files the running one comes forward.
         SingleInstance third(launchBus(c.secondBus, false));
         QLockFile thirdLock(lockPath);
         EXPECT_NE(startLaunch(third, thirdLock, drops, {}, nullptr, 0), Launch::run);
 
-        drop.takeIn();
+        takeInNow(drop);
         const QList<QStringList> files = overBus.files + leftInFolder.files;
+        if (c.noFolderForFiles) {
+            EXPECT_TRUE(files.isEmpty());
+            continue;
+        }
         EXPECT_EQ(files, QList<QStringList>{{QStringLiteral("/data/a.vok")}});
         EXPECT_EQ(overBus.activations + leftInFolder.activations, 1);
         // Taken in once.
-        drop.takeIn();
+        takeInNow(drop);
         EXPECT_EQ(leftInFolder.files.size() + overBus.files.size(), 1);
         // A launch that did not run holds no name: the first still answers, or none does.
         if (c.firstBus) {
@@ -220,6 +252,163 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
             EXPECT_TRUE(later.claim());
         }
     }
+}
+
+// A lock file naming another process as its holder, locked by this process as its holder's
+// open file would be: as a holder that ended while the kernel still holds its files. The
+// returned descriptor keeps the lock.
+int holdLock(const QString& lockPath, qint64 pid, const QString& host) {
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    const int fd = ::open(QFile::encodeName(lockPath).constData(),
+                          O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const QByteArray lines = QByteArray::number(pid) + "\nVok\n" + host.toUtf8() + '\n';
+    if (fd < 0 || ::write(fd, lines.constData(), size_t(lines.size())) != lines.size() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        ADD_FAILURE() << "no lock file to hold";
+    return fd;
+}
+
+char processState(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readLine();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state >= 2 && state < line.size() ? line.at(state) : '?';
+}
+
+TEST(SingleInstanceTest, TheLockIsHeldOnlyByALiveHolder) {
+    // Every kind of holder the lock file can name, while its file stays locked (by this
+    // process, standing in for the kernel that keeps an ended process's files): a live one
+    // keeps the books to itself, a zombie or a process that is gone does not. A holder on
+    // another computer cannot be asked, so it keeps them.
+    enum class Holder { live, zombie, gone, elsewhere };
+    const struct {
+        const char* name;
+        Holder holder;
+        Launch launch;
+    } cases[] = {
+        {"a live Vok", Holder::live, Launch::handedOver},
+        {"a zombie whose files the kernel holds", Holder::zombie, Launch::run},
+        {"a process that is gone", Holder::gone, Launch::run},
+        {"a Vok on another computer", Holder::elsewhere, Launch::handedOver},
+    };
+    const QString executableName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Vok"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
+        pid_t child = -1;
+        if (c.holder != Holder::live) {
+            child = ::fork();
+            ASSERT_NE(child, -1);
+            if (child == 0)
+                ::_exit(0);
+            if (c.holder == Holder::zombie)
+                ASSERT_TRUE(vok::testing::until([&] { return processState(child) == 'Z'; }));
+            else
+                ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        }
+        const int held = holdLock(lockPath, c.holder == Holder::live ? ::getpid() : child,
+                                  c.holder == Holder::elsewhere ? QStringLiteral("elsewhere")
+                                                                : QSysInfo::machineHostName());
+
+        SingleInstance launch(launchBus(false, false));
+        QLockFile lock(lockPath);
+        QString said;
+        EXPECT_STREQ(launchName(startLaunch(launch, lock, data.filePath(QStringLiteral("drops")),
+                                            {QStringLiteral("/data/a.vok")}, &said, 0)),
+                     launchName(c.launch));
+        EXPECT_EQ(lock.isLocked(), c.launch == Launch::run);
+        ::close(held);
+        if (c.holder == Holder::zombie)
+            ::waitpid(child, nullptr, 0);
+    }
+    QCoreApplication::setApplicationName(executableName);
+}
+
+TEST(SingleInstanceTest, NothingInTheOpeningFolderIsReadOnThisThreadOrThroughALink) {
+    // Every kind of thing that can lie in the folder under a launch's name, beside what a
+    // launch left: only a small regular file is read; the rest is never opened through a link,
+    // never waited on, and goes unread (a folder stays).
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("opening"));
+    ASSERT_FALSE(FileDrop::leave(folder, {QStringLiteral("/data/left.vok")}));
+    const QDir drops(folder);
+    // What another launch left, outside the folder: a link to it must not pass it on.
+    ASSERT_FALSE(FileDrop::leave(data.filePath(QStringLiteral("elsewhere")),
+                                 {QStringLiteral("/data/linked.vok")}));
+    const QString elsewhere =
+        QDir(data.filePath(QStringLiteral("elsewhere"))).entryInfoList(QDir::Files)[0].filePath();
+    ASSERT_EQ(::symlink(elsewhere.toUtf8().constData(),
+                        drops.filePath(QStringLiteral("0-link.open")).toUtf8().constData()),
+              0);
+    // A link to a gibibyte, and a gibibyte itself (sparse: it takes no room).
+    const QString huge = data.filePath(QStringLiteral("huge"));
+    for (const QString& path : {huge, drops.filePath(QStringLiteral("2-huge.open"))}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1) << 30));
+    }
+    ASSERT_EQ(::symlink(huge.toUtf8().constData(),
+                        drops.filePath(QStringLiteral("1-huge-link.open")).toUtf8().constData()),
+              0);
+    // Just over what a launch leaves.
+    {
+        QFile file(drops.filePath(QStringLiteral("3-large.open")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(QByteArray(FileDrop::mostBytes + 1, '/')) > 0);
+    }
+    // A named pipe nobody writes to: a blocking open would wait for ever.
+    ASSERT_EQ(::mkfifo(drops.filePath(QStringLiteral("4-pipe.open")).toUtf8().constData(), 0600),
+              0);
+    ASSERT_TRUE(drops.mkdir(QStringLiteral("5-folder.open")));
+
+    // The reading waits for a free thread: until then, this one has read nothing.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore busy;
+    pool.start([&busy] { busy.acquire(); });
+    FileDrop drop(folder, nullptr, &pool);
+    Received received(drop);
+    int passes = 0;
+    QObject::connect(&drop, &FileDrop::takenIn, [&passes] { ++passes; });
+    drop.takeIn();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(passes, 0);
+    EXPECT_TRUE(received.files.isEmpty());
+    EXPECT_EQ(drops.entryList({QStringLiteral("*.open")}, QDir::Files | QDir::System).size(), 6);
+    busy.release();
+    ASSERT_TRUE(vok::testing::until([&] { return passes == 1; }));
+
+    EXPECT_EQ(received.files, QList<QStringList>{{QStringLiteral("/data/left.vok")}});
+    EXPECT_EQ(received.activations, 0);
+    EXPECT_EQ(drops.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("5-folder.open")});
+    EXPECT_TRUE(QFile::exists(elsewhere)) << "a link's target is left alone";
+    EXPECT_TRUE(QFile::exists(huge));
+}
+
+TEST(SingleInstanceTest, ALaunchWithManyFilesLeavesThemInSmallFilesInTheirOrder) {
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("opening"));
+    QStringList paths;
+    for (int i = 0; i < 300; ++i)
+        paths.append(QStringLiteral("/data/%1/").arg(i) + QString(60, u'x') +
+                     QStringLiteral(".vok"));
+    ASSERT_FALSE(FileDrop::leave(folder, paths));
+    const QFileInfoList left = QDir(folder).entryInfoList(QDir::Files);
+    EXPECT_GT(left.size(), 1);
+    for (const QFileInfo& file : left)
+        EXPECT_LE(file.size(), FileDrop::mostBytes);
+    FileDrop drop(folder);
+    Received received(drop);
+    takeInNow(drop);
+    QStringList taken;
+    for (const QStringList& files : received.files)
+        taken += files;
+    EXPECT_EQ(taken, paths);
 }
 
 } // namespace

@@ -435,6 +435,74 @@ TEST_F(FilesTest, AFileStillBeingReadGivesWayToALaterOne) {
     EXPECT_EQ(model->inviteRequests(), 2);
 }
 
+// An archive of many sessions with notes, some megabytes: read in several pieces.
+QByteArray bigArchiveBytes(int sessions) {
+    QList<TimeEntry> entries;
+    for (int i = 0; i < sessions; ++i) {
+        TimeEntry e = finishedSession();
+        e.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        e.startedAt -= i * 7200.0;
+        *e.endedAt -= i * 7200.0;
+        // Long notes: many bytes from few sessions.
+        e.note = QStringLiteral("Drawings, revision %1 ").arg(i) + QString(6000, u'x');
+        entries.append(e);
+    }
+    return HoursArchive(QStringLiteral("Studio"), QStringLiteral("Studio PC"), {facade()}, entries,
+                        std::nullopt, kWednesdayMorning)
+        .encoded();
+}
+
+TEST_F(FilesTest, WhileAFileIsReadTheModelSaysWhichAndHowFar) {
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("march.vok")), bigArchiveBytes(400)));
+    std::vector<FileReading> seen;
+    QObject scope;
+    QObject::connect(model.get(), &AppModel::fileReadingChanged, &scope, [&] {
+        if (model->fileReading())
+            seen.push_back(*model->fileReading());
+    });
+    auto requests = countSignal(*model, &AppModel::inviteRequestsChanged);
+    model->receiveInvite(file(QStringLiteral("march.vok")));
+    // At once, before any of it is read: the window that opens says what it waits for.
+    EXPECT_EQ(*requests, 1);
+    EXPECT_EQ(model->fileReading(), (FileReading{QStringLiteral("march.vok"), 0}));
+    EXPECT_EQ(model->pendingArchive(), std::nullopt);
+    EXPECT_EQ(model->inviteError(), std::nullopt);
+
+    ASSERT_TRUE(settle([&] { return model->importPlan() && !model->isPlanningImport(); }));
+    EXPECT_EQ(model->fileReading(), std::nullopt);
+    EXPECT_EQ(model->importPlan()->newEntries.count(), 400);
+    // Several steps, never back, from nothing up to all of it.
+    ASSERT_GE(seen.size(), 3u);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].name, QStringLiteral("march.vok"));
+        EXPECT_GE(seen[i].fraction, seen[i - 1].fraction);
+        EXPECT_LE(seen[i].fraction, 1.0);
+    }
+}
+
+TEST_F(FilesTest, AReadThatIsStoppedLeavesNothingBehind) {
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("march.vok")), bigArchiveBytes(400)));
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("hours.vok")), archiveBytes()));
+    model->receiveInvite(file(QStringLiteral("march.vok")));
+    ASSERT_TRUE(model->fileReading());
+    model->stopReadingFile();
+    EXPECT_EQ(model->fileReading(), std::nullopt);
+    ASSERT_TRUE(allWorkDone());
+    // The read ended without a word: nothing arrives, nothing is planned.
+    EXPECT_EQ(model->fileReading(), std::nullopt);
+    EXPECT_EQ(model->pendingArchive(), std::nullopt);
+    EXPECT_EQ(model->importPlan(), std::nullopt);
+    EXPECT_EQ(model->inviteError(), std::nullopt);
+    EXPECT_FALSE(model->isPlanningImport());
+    // Stopping with nothing being read changes nothing; the next file is taken in as ever.
+    model->stopReadingFile();
+    open(*model, file(QStringLiteral("hours.vok")));
+    ASSERT_TRUE(model->importPlan());
+    EXPECT_EQ(model->importPlan()->newEntries.count(), 1);
+    model->stopReadingFile();
+    EXPECT_TRUE(model->importPlan());
+}
+
 TEST_F(FilesTest, ADoublePressAppliesOnce) {
     ASSERT_TRUE(writeBytes(file(QStringLiteral("hours.vok")), archiveBytes()));
     open(*model, file(QStringLiteral("hours.vok")));

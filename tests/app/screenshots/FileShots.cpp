@@ -134,6 +134,16 @@ const Registration problem("file-problem", [](Shot& shot) {
     takeFile(shot);
 });
 
+// A large archive partway read: what the window shows until its review can.
+const Registration reading("file-reading", [](Shot& shot) {
+    AppModel& model = shot.model();
+    model.setFileReading(FileReading{QStringLiteral("Studio hours 2026-03-04.vok"), 0.38});
+    VokFile window(model);
+    window.adjustSize();
+    shot.take(window);
+    model.setFileReading(std::nullopt);
+});
+
 const Registration welcome("welcome", [](Shot& shot) {
     for (int step = 0; step < 4; ++step) {
         Welcome window(shot.model());

@@ -110,7 +110,7 @@ TEST(HoursArchive, WrittenAsSessionsComeItHasTheBytesOfTheWholeEncoding) {
     const Case cases[] = {
         {"no sessions", {}, true},
         {"only an open session", {{open}}, false},
-        {"one session", {sample.entries}, true},
+        {"one session", {sample.entries.toList()}, true},
         {"many in uneven parts", {many.mid(0, 1), many.mid(1, 120), {}, many.mid(121)}, true},
         {"an open one among them", {many.mid(0, 10), {open}, many.mid(10, 5)}, false},
     };
@@ -140,7 +140,7 @@ TEST(HoursArchive, WrittenAsSessionsComeItHasTheBytesOfTheWholeEncoding) {
 TEST(HoursArchive, AWriteThatTheDeviceRefusesFails) {
     const HoursArchive archive = sampleArchive();
     QBuffer device; // never opened for writing
-    EXPECT_THROW(archive.write(device, [&](const auto& take) { take(archive.entries); }),
+    EXPECT_THROW(archive.write(device, [&](const auto& take) { take(archive.entries.toList()); }),
                  vok::Error);
 }
 
@@ -151,7 +151,7 @@ TEST(HoursArchive, NothingIsWrittenThatNoVokWouldOpen) {
         QBuffer device;
         device.open(QIODevice::WriteOnly);
         archive.write(
-            device, [&](const auto& take) { take(archive.entries); }, limit);
+            device, [&](const auto& take) { take(archive.entries.toList()); }, limit);
         return device.data();
     };
     EXPECT_EQ(write(whole.size()), whole);
@@ -190,8 +190,10 @@ TEST(HoursArchive, WithoutTasksHasNoTasksKeyAndNullReadsAsAbsent) {
 
 TEST(HoursArchive, ReadingKeepsOpenSessionsAsStored) {
     HoursArchive archive = sampleArchive();
-    archive.entries.first().endedAt.reset();
-    archive.entries.first().deletedAt = at("2024-03-06T00:00:00Z");
+    QList<TimeEntry> entries = archive.entries.toList();
+    entries.first().endedAt.reset();
+    entries.first().deletedAt = at("2024-03-06T00:00:00Z");
+    archive.entries = entries;
     EXPECT_EQ(HoursArchive::read(archive.encoded()), archive);
 }
 
@@ -269,9 +271,80 @@ TEST(HoursArchive, ErrorsSayTheirSentences) {
     EXPECT_EQ(HoursArchive::ReadError(Reason::tooLarge), HoursArchive::ReadError(Reason::tooLarge));
 }
 
+TEST(HoursArchive, EverySizeRefusalSaysTheLimitItApplies) {
+    // In the units the desktop's file managers show a file's size in (thousands): a file the
+    // file manager calls "2.1 GB" is refused, one of "1.9 GB" is not.
+    EXPECT_EQ(HoursArchive::sizeLimit, qint64(2) * 1000 * 1000 * 1000);
+    EXPECT_EQ(HoursArchive::sizeLimitText(), QStringLiteral("2 GB"));
+    const QString says = QStringLiteral("up to ") + HoursArchive::sizeLimitText() + u'.';
+    EXPECT_TRUE(HoursArchive::ReadError(Reason::tooLarge).description().endsWith(says));
+    const HoursArchive archive = sampleArchive();
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    try {
+        archive.write(
+            device, [&](const auto& take) { take(archive.entries.toList()); }, 10);
+        ADD_FAILURE() << "wrote past the limit";
+    } catch (const vok::Error& error) {
+        EXPECT_TRUE(error.description().endsWith(says)) << error.description().toStdString();
+    }
+}
+
+TEST(HoursArchive, AReadIsFollowedPieceByPieceAndStopsWhenNoLongerWanted) {
+    // Some megabytes, read in pieces of one.
+    const HoursArchive sample = sampleArchive();
+    HoursArchive big = sample;
+    QList<TimeEntry> entries;
+    for (int i = 0; i < 400; ++i) {
+        TimeEntry e = sample.entries.first();
+        e.id = QStringLiteral("6F9619FF-8B86-D011-B42D-%1").arg(i, 12, 10, QLatin1Char('0'));
+        e.note = QString(6000, u'n'); // many bytes from few sessions
+        e.startedAt -= i * 7200.0;
+        *e.endedAt -= i * 7200.0;
+        entries.append(e);
+    }
+    big.entries = entries;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("march.vok"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const QByteArray bytes = big.encoded();
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    ASSERT_GT(bytes.size(), 2 << 20);
+
+    std::vector<std::pair<qint64, qint64>> told;
+    const auto follow = [&](qint64 read, qint64 size) {
+        told.emplace_back(read, size);
+        return true;
+    };
+    EXPECT_EQ(HoursArchive::readFile(path, HoursArchive::sizeLimit, follow), big);
+    ASSERT_GE(told.size(), 3u);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].second, bytes.size());
+        EXPECT_LE(told[i].first, bytes.size());
+        if (i > 0) {
+            EXPECT_GE(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, bytes.size());
+
+    // Not wanted after the second piece: the read goes no further.
+    int asked = 0;
+    qint64 readWhenStopped = 0;
+    const auto stopSoon = [&](qint64 read, qint64) {
+        readWhenStopped = read;
+        return ++asked < 2;
+    };
+    EXPECT_THROW(HoursArchive::readFile(path, HoursArchive::sizeLimit, stopSoon),
+                 HoursArchive::Stopped);
+    EXPECT_EQ(asked, 2);
+    EXPECT_LT(readWhenStopped, bytes.size());
+}
+
 TEST(HoursArchive, SizeLimitIsCheckedBeforeDecoding) {
     // The archive of a million sessions, as this program writes it, is some 538 MB.
-    EXPECT_GE(HoursArchive::sizeLimit, qint64(1) << 31);
+    EXPECT_GE(HoursArchive::sizeLimit, 3 * qint64(538'000'000));
     // Padded with blanks to exactly the limit: still read; one byte more is too large.
     QByteArray data = fixture("archive.vok");
     data.append(QByteArray(4096, ' '));

@@ -6,9 +6,13 @@
 #include "store/EntryStore.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace vok {
 namespace {
@@ -108,7 +112,7 @@ TEST_F(ImportPlanTest, SessionsSortIntoNewAlreadyHereAndClashes) {
 
     const ImportPlan plan = ImportPlan::make(
         archive({}, {overRunning, overlapping, open, sameAsDeleted, touching}), *store);
-    EXPECT_EQ(ids(plan.newEntries.entries), (QStringList{touching.id, overRunning.id}));
+    EXPECT_EQ(ids(plan.newEntries.entries.toList()), (QStringList{touching.id, overRunning.id}));
     EXPECT_EQ(plan.alreadyHere.entries, QList<TimeEntry>{sameAsDeleted});
     ASSERT_EQ(plan.clashes.size(), 1);
     EXPECT_EQ(plan.clashes[0].id(), overlapping.id);
@@ -170,6 +174,81 @@ TEST_F(ImportPlanTest, SessionsTheArchiveCouldNotReadCountAsSkipped) {
     EXPECT_EQ(plan.unreadableEntries, 1);
     EXPECT_EQ(ImportPlan::apply(plan, a, *store, {}, {}), (ImportPlan::Result{1, 3600, 0, 0, 1}));
     EXPECT_EQ(store->allIds(), QSet<QString>{good.id});
+}
+
+// The rule the plan keeps, taking the archive's sessions one at a time in start order: one
+// whose id is stored, or brought in by an earlier session of the archive, is already here; an
+// open one is left out; any other brings its id in, as new or as a clash with the finished
+// sessions here that it overlaps.
+struct OneByOne {
+    QList<TimeEntry> fresh, here, clashing;
+
+    OneByOne(const QList<TimeEntry>& archived, EntryStore& store) {
+        QList<TimeEntry> incoming = archived;
+        std::stable_sort(
+            incoming.begin(), incoming.end(),
+            [](const TimeEntry& a, const TimeEntry& b) { return a.startedAt < b.startedAt; });
+        QSet<QString> known = store.allIds();
+        const QList<TimeEntry> local = store.entries(-1e12, 1e12);
+        for (const TimeEntry& entry : incoming) {
+            if (known.contains(entry.id)) {
+                here.append(entry);
+                continue;
+            }
+            if (!entry.endedAt)
+                continue;
+            known.insert(entry.id);
+            const bool overlaps =
+                std::any_of(local.begin(), local.end(), [&](const TimeEntry& other) {
+                    return other.endedAt &&
+                           other.startedAt<*entry.endedAt&& * other.endedAt> entry.startedAt;
+                });
+            (overlaps ? clashing : fresh).append(entry);
+        }
+    }
+};
+
+TEST_F(ImportPlanTest, EverySessionIsSortedAsTakingThemOneByOneWould) {
+    // Random archives with repeated ids (also in other forms), open sessions, equal starts,
+    // sessions stored here and overlaps, against random books.
+    std::mt19937 random(47);
+    const auto id = [](unsigned n) {
+        return QStringLiteral("0A1B2C3D-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+    };
+    for (int run = 0; run < 60; ++run) {
+        SCOPED_TRACE(run);
+        store = EntryStore::inMemory();
+        const unsigned localCount = random() % 6;
+        for (unsigned k = 0; k < localCount; ++k) {
+            const Instant start = 1'709'000'000 + double(random() % 40) * 900;
+            TimeEntry local = session(id(random() % 30).toLatin1().constData(),
+                                      "2024-03-05T10:00:00Z", "2024-03-05T11:00:00Z");
+            local.startedAt = start;
+            local.endedAt = start + 1800;
+            store->save(local);
+        }
+        QList<TimeEntry> incoming;
+        const unsigned incomingCount = 1 + random() % 40;
+        for (unsigned k = 0; k < incomingCount; ++k) {
+            TimeEntry e = session("", "2024-03-05T10:00:00Z", "2024-03-05T11:00:00Z");
+            e.id = random() % 8 ? id(random() % 30) : id(random() % 30).toLower();
+            e.startedAt = 1'709'000'000 + double(random() % 40) * 900;
+            if (random() % 4 == 0)
+                e.endedAt.reset();
+            else
+                e.endedAt = e.startedAt + 600 + double(random() % 3) * 900;
+            e.note = QStringLiteral("note %1").arg(k);
+            incoming.append(e);
+        }
+        const ImportPlan plan = ImportPlan::make(archive({}, incoming), *store);
+        const OneByOne expected(incoming, *store);
+        EXPECT_EQ(plan.newEntries.entries, expected.fresh);
+        EXPECT_EQ(plan.alreadyHere.entries, expected.here);
+        QList<TimeEntry> clashing;
+        for (const ImportPlan::Clash& clash : plan.clashes)
+            clashing.append(clash.incoming);
+        EXPECT_EQ(clashing, expected.clashing);
+    }
 }
 
 // 3 new, 2 already here, 1 clash, 1 open.

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -141,4 +142,41 @@ TEST(TextBlocks, TextsThatShareABlockReadChangeAndOutliveItAsAnyOther) {
     EXPECT_EQ(texts[13], QString::fromStdString(inputs[13]));
     EXPECT_EQ(texts.back(),
               QStringLiteral("z") + QString::fromStdString(inputs.back()) + QString(5000, u'y'));
+}
+
+TEST(TextBlocks, HoldAnyTextOfAnyLengthAndEncodingInAnyOrder) {
+    // Random runs of texts, each of a random length around every block size and of random
+    // bytes (plain letters, multi-byte characters, malformed bytes), read in blocks alone and
+    // as a column of notes: every text comes back exactly, also once all are read.
+    const int lengths[] = {0,    1,    36,   200,  511,  512,  513,  1023, 1024,
+                           1025, 1500, 2047, 2048, 2049, 4095, 8191, 8192, 9000};
+    const char* const pieces[] = {"a", "Z", " ", "é", "€", "𝄞", "\xFF", "\xC3"};
+    std::mt19937 random(47);
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<std::string> inputs;
+        const int count = 1 + int(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            const int target =
+                random() % 2 ? lengths[random() % std::size(lengths)] : int(random() % 3000);
+            const bool ascii = random() % 3 != 0;
+            std::string text;
+            while (int(text.size()) < target)
+                text += ascii ? pieces[random() % 3] : pieces[random() % std::size(pieces)];
+            text.resize(std::size_t(target)); // may cut a character: malformed bytes read too
+            inputs.push_back(text);
+        }
+        std::vector<QString> texts;
+        {
+            TextBlocks blocks;
+            TextInterner notes(16, &blocks);
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                texts.push_back(i % 2 ? notes.text(bytes(inputs[i]))
+                                      : blocks.text(bytes(inputs[i])));
+                expectDecodedAlone(texts.back(), bytes(inputs[i]));
+            }
+        }
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            expectDecodedAlone(texts[i], bytes(inputs[i]));
+    }
 }

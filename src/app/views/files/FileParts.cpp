@@ -8,6 +8,7 @@
 namespace vok {
 
 void forgetOpenedFile(AppModel& model) {
+    model.stopReadingFile();
     model.setPendingInvite(std::nullopt);
     model.setPendingArchive(std::nullopt);
     model.setImportPlan(std::nullopt);

@@ -10,7 +10,8 @@ class AppModel;
 
 // Pieces the opened-file window and the welcome share.
 
-// Drops the opened file's invitation, archive, plan and error: the window is done with it.
+// Stops reading the opened file and drops its invitation, archive, plan and error: the window
+// is done with it.
 void forgetOpenedFile(AppModel& model);
 
 // A rounded card filled with a colour at a low opacity, read at paint time.

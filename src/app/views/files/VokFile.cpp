@@ -3,7 +3,9 @@
 #include "app/model/AppModel.h"
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
+#include "app/views/files/ReadingFile.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QVBoxLayout>
 
@@ -17,20 +19,33 @@ VokFile::VokFile(AppModel& model, QWidget* parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&model, &AppModel::pendingArchiveChanged, this, &VokFile::refresh);
+    connect(&model, &AppModel::fileReadingChanged, this, [this] {
+        if (auto* reading = qobject_cast<ReadingFile*>(m_screen); reading && m_model.fileReading())
+            reading->refresh();
+        else
+            refresh();
+    });
     refresh();
 }
 
 void VokFile::refresh() {
     const auto& archive = m_model.pendingArchive();
+    const Shows shows = m_model.fileReading() ? Shows::reading
+                        : archive             ? Shows::archive
+                                              : Shows::invite;
     // Another archive gets a fresh review; the answer keeps its typed name across invitations.
-    if (m_screen && !archive && !m_showsArchive)
+    if (m_screen && shows == Shows::invite && m_shows == Shows::invite)
         return;
     if (m_screen) {
         m_screen->hide();
         m_screen->deleteLater();
     }
-    m_showsArchive = archive.has_value();
-    if (archive) {
+    m_shows = shows;
+    if (shows == Shows::reading) {
+        auto* reading = new ReadingFile(m_model);
+        connect(reading, &ReadingFile::dismissRequested, this, &VokFile::dismissRequested);
+        m_screen = reading;
+    } else if (archive) {
         auto* review = new ImportHours(m_model, *archive);
         connect(review, &ImportHours::dismissRequested, this, &VokFile::dismissRequested);
         m_screen = review;
@@ -42,6 +57,12 @@ void VokFile::refresh() {
     m_layout->addWidget(m_screen);
     setWindowTitle(m_screen->windowTitle());
     fitToContent();
+}
+
+void VokFile::closeEvent(QCloseEvent* event) {
+    // A read nobody waits for any more stops; closing otherwise clears nothing.
+    m_model.stopReadingFile();
+    QWidget::closeEvent(event);
 }
 
 bool VokFile::event(QEvent* event) {

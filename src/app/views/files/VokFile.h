@@ -8,8 +8,9 @@ namespace vok {
 
 class AppModel;
 
-// The content of the window "file": the review of a pending hours archive, otherwise the
-// answer to the pending invitation. The window takes the size of what it shows.
+// The content of the window "file": while the opened file is read, how far the read got;
+// then the review of a pending hours archive, otherwise the answer to the pending invitation.
+// The window takes the size of what it shows.
 class VokFile : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void refresh();
@@ -32,8 +34,9 @@ private:
 
     AppModel& m_model;
     QVBoxLayout* m_layout;
+    enum class Shows { reading, archive, invite };
     QWidget* m_screen = nullptr;
-    bool m_showsArchive = false;
+    Shows m_shows = Shows::invite;
 };
 
 } // namespace vok

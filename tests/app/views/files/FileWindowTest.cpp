@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -28,6 +29,7 @@
 #include <QVariantAnimation>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -264,6 +266,86 @@ TEST_F(FileWindowTest, CancelClearsWhatWasPending) {
     // With nothing pending the window answers no invitation.
     VirtualTime::drain();
     EXPECT_TRUE(qobject_cast<JoinStudio*>(window.screen()));
+}
+
+// A large archive, some megabytes: read in several pieces.
+void writeLargeArchive(const QString& path, int sessions) {
+    const Project facade = fileProject("2026-014", "Facade");
+    QList<TimeEntry> entries;
+    for (int i = 0; i < sessions; ++i) {
+        entries.append(session(facade, kWednesdayMorning - 7200 - i * 7200.0, 5400));
+        entries.back().note = QString(6000, u'n'); // many bytes from few sessions
+    }
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(HoursArchive(QStringLiteral("Local"), QStringLiteral("Studio PC"), {facade}, entries,
+                           std::nullopt, kWednesdayMorning)
+                  .encoded());
+}
+
+TEST_F(FileWindowTest, WhileAFileIsReadTheWindowSaysSoAndTheReviewFollowsInIt) {
+    const QString path = folder.filePath(QStringLiteral("march.vok"));
+    writeLargeArchive(path, 400);
+    model->receiveInvite(path);
+    // The window that opens with the file.
+    VokFile window(*model);
+    window.show();
+    ASSERT_EQ(window.screen()->objectName(), QStringLiteral("readingFile"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("march.vok"));
+    EXPECT_EQ(child<QLabel>(window, "heading")->text(), QStringLiteral("Reading march.vok…"));
+    EXPECT_FALSE(child<QLabel>(window, "problem")) << "no word of an invitation";
+    auto* progress = child<QProgressBar>(window, "readProgress");
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->accessibleName(), QStringLiteral("Reading march.vok…"));
+    std::vector<int> values;
+    QObject::connect(progress, &QProgressBar::valueChanged,
+                     [&](int value) { values.push_back(value); });
+    ASSERT_TRUE(child<QPushButton>(window, "cancelButton"));
+    // A screen reader meets nothing that says nothing.
+    EXPECT_EQ(unnamedParts(&window), "");
+
+    // Once read, the review shows in this same window.
+    ASSERT_TRUE(settle([&] { return model->importPlan() && !model->isPlanningImport(); }));
+    VirtualTime::drain();
+    ASSERT_TRUE(qobject_cast<ImportHours*>(window.screen()));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Import hours"));
+    EXPECT_FALSE(values.empty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+}
+
+TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
+    const QString path = folder.filePath(QStringLiteral("march.vok"));
+    writeLargeArchive(path, 400);
+    for (const bool byCancel : {true, false}) {
+        SCOPED_TRACE(byCancel ? "Cancel" : "the window's own close");
+        model->receiveInvite(path);
+        VokFile window(*model);
+        window.show();
+        QSignalSpy dismissed(&window, &VokFile::dismissRequested);
+        if (byCancel)
+            QTest::mouseClick(child<QPushButton>(window, "cancelButton"), Qt::LeftButton);
+        else
+            window.close();
+        EXPECT_EQ(dismissed.size(), byCancel ? 1 : 0);
+        EXPECT_EQ(model->fileReading(), std::nullopt);
+        ASSERT_TRUE(settleWorkers());
+        VirtualTime::drain();
+        // Nothing arrives later, in this window or any other.
+        EXPECT_EQ(model->pendingArchive(), std::nullopt);
+        EXPECT_EQ(model->importPlan(), std::nullopt);
+        EXPECT_EQ(model->inviteError(), std::nullopt);
+        EXPECT_FALSE(qobject_cast<ImportHours*>(window.screen()));
+    }
+    // Escape is Cancel.
+    model->receiveInvite(path);
+    VokFile window(*model);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QSignalSpy dismissed(&window, &VokFile::dismissRequested);
+    QTest::keyClick(window.screen(), Qt::Key_Escape);
+    EXPECT_EQ(dismissed.size(), 1);
+    EXPECT_EQ(model->fileReading(), std::nullopt);
+    ASSERT_TRUE(settleWorkers());
 }
 
 TEST_F(FileWindowTest, HostileFilesShowTheirSentenceAndChangeNothing) {
