@@ -217,6 +217,8 @@ void TrackerPopover::shown() {
 
 void TrackerPopover::hideEvent(QHideEvent* event) {
     m_showJob.cancel();
+    // The next opening starts with the details folded, so its buttons are where they were.
+    m_state->setShowsDetails(false);
     QWidget::hideEvent(event);
 }
 
@@ -381,6 +383,12 @@ bool TrackerPopover::event(QEvent* event) {
             return true;
         }
     }
+    // The details fold only once the pointer left the panel: anywhere on it, a fold would
+    // move what the pointer is over or heading for. A menu opened from the panel keeps its
+    // place.
+    if (event->type() == QEvent::Leave &&
+        (!QApplication::activePopupWidget() || QApplication::activePopupWidget() == window()))
+        m_state->setShowsDetails(false);
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest)
         fitHeight();
