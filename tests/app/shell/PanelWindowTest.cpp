@@ -22,6 +22,10 @@
 namespace vok {
 namespace {
 
+using testing::addProjects;
+using testing::run;
+using testing::VirtualTime;
+
 TEST(PanelWindowTest, PlacementStaysOnTheFreeAreaNearTheTray) {
     const QRect screen(0, 32, 1280, 768); // a top bar of 32 pixels
     const QRect bottomBar(0, 0, 1280, 760);
