@@ -1,6 +1,7 @@
 // Where windows open under a real window manager: the launcher (on-desktop) runs this program
 // on a headless X server beside Xfce's panel along the top and xfwm4, which frames and places
-// the windows as a person's desktop does. Without an X display the tests skip.
+// the windows as a person's desktop does. Without an X display the tests skip. With
+// VOK_DESKTOP_SHOTS naming a folder, each sheet's whole screen is pictured there.
 
 #include "../views/components/Sheets.h"
 #include "Fixtures.h"
@@ -11,8 +12,10 @@
 #include "model/StudioInvite.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -56,6 +59,15 @@ bool settledOnDesktop(QWidget& widget) {
             return still >= 10;
         },
         10000);
+}
+
+// The whole screen as a person sees it, to VOK_DESKTOP_SHOTS/`name`.png when that is set.
+void picture(const QString& name) {
+    const QString folder = qEnvironmentVariable("VOK_DESKTOP_SHOTS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 // Within two pixels: the window manager rounds a frame's halves its own way.
@@ -102,6 +114,9 @@ TEST_F(OnADesktop, EverySheetOpensCentredOverItsWindowAndInsideTheScreen) {
             ASSERT_TRUE(sheet);
             ASSERT_TRUE(settledOnDesktop(*sheet));
             const QRect frame = frameOf(*sheet);
+            picture(QStringLiteral("sheet-%1-%2")
+                        .arg(QString::fromLatin1(opening.name).toLower().replace(u' ', u'-'),
+                             nearTheEdge ? QStringLiteral("edge") : QStringLiteral("middle")));
             EXPECT_TRUE(room().contains(frame)) << text(frame) << " in " << text(room());
             EXPECT_TRUE(near(frame.topLeft(), sheetPlacement(frame.size(), over, room()).topLeft()))
                 << text(frame) << " over " << text(over);
@@ -141,6 +156,7 @@ TEST_F(OnADesktop, AnInvitationAtStartOpensItsWindowInTheMiddleOfTheScreen) {
     QWidget& window = *app.window(VokApp::WindowId::file);
     ASSERT_TRUE(settledOnDesktop(window));
     const QRect frame = frameOf(window);
+    picture(QStringLiteral("invitation-at-start"));
     EXPECT_TRUE(room().contains(frame)) << text(frame) << " in " << text(room());
     EXPECT_TRUE(near(frame.center(), room().center())) << text(frame) << " in " << text(room());
 }
