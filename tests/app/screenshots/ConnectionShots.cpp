@@ -160,12 +160,20 @@ const Registration answer("help-answer", [](Shot& shot) {
     shot.take(page, {}, QSize(420, page.heightForWidth(420)));
 });
 
+// Opened as a person opens it, by a click on its link: the popover at the size it gives
+// itself on the screen, edge and all.
 const Registration popover("help-link-popover", [](Shot& shot) {
-    HelpPopover popover(shot.model(), *HelpBook::topic(QStringLiteral("studio-folder")));
-    QWidget& content = *popover.content();
-    content.layout()->activate();
-    shot.take(content, {},
-              QSize(HelpPopover::contentWidth, content.heightForWidth(HelpPopover::contentWidth)));
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* link = new HelpLink(shot.model(), QStringLiteral("studio-folder"));
+    column->addWidget(link);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    link->button()->click();
+    HelpPopover& popover = *link->popover();
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    shot.take(popover, {}, popover.size());
 });
 
 } // namespace

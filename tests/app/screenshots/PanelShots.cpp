@@ -1,5 +1,6 @@
 #include "Shots.h"
 
+#include "app/PanelWindow.h"
 #include "app/views/components/Motion.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
@@ -133,6 +134,28 @@ const Registration connection("panel-connection", [](Shot& shot) {
     takeMidway(
         shot, [](TrackerPopover& panel) { panel.state().setShowsConnectionInfo(true); },
         QStringLiteral("midway"));
+});
+
+// On a 1280×600 screen under a 26-pixel top bar: the list gives up rows, and with the
+// connection explanation open the part above the footer scrolls; the footer stays.
+const Registration shortScreen("panel-short-screen", [](Shot& shot) {
+    running(shot);
+    const int room = PanelWindow::room(QPoint(1200, 13), QRect(0, 26, 1280, 574));
+    takePanel(shot, [room](TrackerPopover& panel) { panel.setHeightLimit(room); });
+    takePanel(
+        shot,
+        [room](TrackerPopover& panel) {
+            panel.setHeightLimit(room);
+            panel.state().setShowsConnectionInfo(true);
+        },
+        QStringLiteral("connection"));
+    takeMidway(
+        shot,
+        [room](TrackerPopover& panel) {
+            panel.setHeightLimit(room);
+            panel.state().setShowsConnectionInfo(true);
+        },
+        QStringLiteral("connection-midway"));
 });
 
 const Registration paused("panel-paused", [](Shot& shot) {

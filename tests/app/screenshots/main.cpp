@@ -12,10 +12,12 @@
 #include <QAnimationDriver>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -101,10 +103,25 @@ public:
 int main(int argc, char** argv) {
     using namespace vok::shots;
     ::setenv("TZ", "Europe/Amsterdam", 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Laid out and drawn at the same scale, as on a HiDPI screen: text measured at one scale
     // and drawn at another comes out wider than its room.
     ::setenv("QT_SCALE_FACTOR", "2", 0);
+    // A screen of a person's size (1440×900 at that scale): what sizes itself by the screen,
+    // as a popup does, comes out as it does on a desktop, not squeezed onto the offscreen
+    // platform's default of 800×600 pixels.
+    QTemporaryDir screenFolder;
+    const QString screenFile = screenFolder.filePath(QStringLiteral("screen.json"));
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && screenFolder.isValid()) {
+        QFile screen(screenFile);
+        if (screen.open(QIODevice::WriteOnly) &&
+            screen.write(R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": 2880,
+                "height": 1800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") > 0) {
+            screen.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+        }
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Pictures at rest; a scene in motion turns it on and sets the frame itself.
     ::setenv("VOK_NO_MOTION", "1", 1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

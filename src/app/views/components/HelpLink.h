@@ -36,7 +36,7 @@ class HelpPopover : public QFrame {
     Q_OBJECT
 public:
     HelpPopover(AppModel& model, const HelpTopic& topic, QWidget* parent = nullptr);
-    // Everything inside the popup's edge; the screenshots draw it alone.
+    // Everything inside the popup's edge.
     QWidget* content() const { return m_content; }
     // Opens under `anchor`, centred on it, kept on its screen.
     void popUnder(QWidget* anchor);

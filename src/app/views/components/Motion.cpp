@@ -374,7 +374,8 @@ QVariantAnimation* runningAnimation(const QObject* owner, const char* key) {
 }
 
 bool movesOnScreen(const QWidget* widget) {
-    return Motion::allowed() && widget->isVisible();
+    // A window being hidden is off the screen before its parts hear of it.
+    return Motion::allowed() && widget->isVisible() && widget->window()->isVisible();
 }
 
 bool isRevealed(const QWidget* widget) {

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QList>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -22,6 +24,14 @@ int clampedStart(int start, int length, int low, int high) {
     return std::max(low, std::min(start, high - length + 1));
 }
 
+// The frame the window manager drew around `window`, none before it was framed.
+QMargins frameMargins(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 class OnScreenKeeper final : public QObject {
 public:
     explicit OnScreenKeeper(QWidget* window)
@@ -31,30 +41,127 @@ public:
         window->installEventFilter(this);
     }
 
+    // Centres the window's frame on `centre` (as far as the room allows), and keeps it there
+    // while the window follows it.
+    void centreOn(QPoint centre) {
+        m_centre = centre;
+        m_framed = isFramed();
+        QRect frame = this->frame();
+        frame.moveCenter(centre);
+        place(frame);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &m_window &&
-            (event->type() == QEvent::Show || event->type() == QEvent::Resize))
-            keepInside();
+        if (watched != &m_window)
+            return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::Show:
+            // Shown by the program, not brought back by the desktop: a sheet opens over its
+            // window. Qt's dialogs would centre themselves, but only when nothing moved them.
+            if (!event->spontaneous())
+                open();
+            else
+                keepInside();
+            break;
+        case QEvent::Resize:
+            // The content made it grow or shrink (the desktop's resizes come spontaneous): it
+            // keeps its middle.
+            if (following() && !event->spontaneous())
+                centreOn(*m_centre);
+            else
+                keepInside();
+            break;
+        case QEvent::Move:
+            if (!following() || !event->spontaneous())
+                break;
+            if (!m_framed && isFramed()) {
+                // The desktop framed it: the frame it drew is what goes in the middle.
+                m_framed = true;
+                centreOn(*m_centre);
+            } else if (!wasSentTo(frame().topLeft())) {
+                // Moved elsewhere than it was sent: the person put it where they want it.
+                m_centre.reset();
+            }
+            break;
+        case QEvent::Hide:
+            m_centre.reset();
+            break;
+        default:
+            break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void keepInside() {
+    bool following() const {
+        return m_centre && m_window.isVisible() &&
+               !(m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    }
+
+    // The window's frame; before the desktop framed it, its own rectangle with the frame it
+    // is expected to get.
+    QRect frame() const {
+        const QRect drawn = m_window.frameGeometry();
+        if (isFramed())
+            return drawn;
+        return drawn.marginsAdded(m_expected);
+    }
+    bool isFramed() const { return m_window.frameGeometry() != m_window.geometry(); }
+
+    void open() {
+        const QWidget* parent = m_window.parentWidget();
+        if (!parent || !m_window.isWindow() || !m_window.isVisible()) {
+            keepInside();
+            return;
+        }
+        // The same window manager draws the sheet's frame as its window's.
+        const QWidget& over = *parent->window();
+        m_expected = frameMargins(over);
+        centreOn(over.isVisible() ? over.frameGeometry().center()
+                                  : availableRoom(m_window).center());
+    }
+
+    void keepInside() { place(frame()); }
+
+    // Moves the frame to `frame`'s place, kept inside the room.
+    void place(QRect frame) {
         if (!m_window.isWindow() || !m_window.isVisible())
             return;
         const QRect room = availableRoom(m_window);
         if (room.isEmpty())
             return;
-        const QRect frame = m_window.frameGeometry();
-        const QPoint inside(clampedStart(frame.left(), frame.width(), room.left(), room.right()),
-                            clampedStart(frame.top(), frame.height(), room.top(), room.bottom()));
-        if (inside != frame.topLeft())
-            m_window.move(inside);
+        frame = keptInside(frame, room);
+        m_sent.append(frame.topLeft());
+        if (m_sent.size() > 4)
+            m_sent.removeFirst();
+        if (frame.topLeft() == this->frame().topLeft())
+            return;
+        // Unframed, a window is placed by its own rectangle: room is left for its frame.
+        m_window.move(isFramed() ? frame.topLeft()
+                                 : frame.topLeft() + QPoint(m_expected.left(), m_expected.top()));
+    }
+
+    bool wasSentTo(QPoint at) const {
+        return std::any_of(m_sent.cbegin(), m_sent.cend(),
+                           [at](QPoint sent) { return (sent - at).manhattanLength() <= 2; });
     }
 
     QWidget& m_window;
+    // The middle it keeps while its content changes its size, until it is moved or hidden.
+    std::optional<QPoint> m_centre;
+    // The frame a sheet will get, until it has one.
+    QMargins m_expected;
+    bool m_framed = false;
+    // Where its frame was last sent: the desktop's word that it got there is no move of the
+    // person's.
+    QList<QPoint> m_sent;
 };
+
+OnScreenKeeper* keeperOf(QWidget& window) {
+    return window.findChild<OnScreenKeeper*>(QStringLiteral("onScreenKeeper"),
+                                             Qt::FindDirectChildrenOnly);
+}
 
 } // namespace
 
@@ -71,15 +178,33 @@ QRect availableRoom(const QScreen& screen) {
     return roomForTests() ? *roomForTests() : screen.availableGeometry();
 }
 
+QRect keptInside(const QRect& frame, const QRect& room) {
+    return QRect(QPoint(clampedStart(frame.left(), frame.width(), room.left(), room.right()),
+                        clampedStart(frame.top(), frame.height(), room.top(), room.bottom())),
+                 frame.size());
+}
+
+QRect sheetPlacement(QSize size, const QRect& over, const QRect& room) {
+    QRect frame(QPoint(), size);
+    frame.moveCenter(over.center());
+    return keptInside(frame, room);
+}
+
 void setAvailableRoomForTests(std::optional<QRect> room) {
     roomForTests() = room;
 }
 
 void keepOnScreen(QWidget* window) {
-    if (!window ||
-        window->findChild<QObject*>(QStringLiteral("onScreenKeeper"), Qt::FindDirectChildrenOnly))
+    if (!window || keeperOf(*window))
         return;
     new OnScreenKeeper(window);
+}
+
+void centreOnScreen(QWidget* window, QPoint centre) {
+    if (!window)
+        return;
+    keepOnScreen(window);
+    keeperOf(*window)->centreOn(centre);
 }
 
 } // namespace vok

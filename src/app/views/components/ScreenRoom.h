@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <optional>
 
@@ -17,9 +19,22 @@ QRect availableRoom(const QScreen& screen);
 // Tests stand one available geometry in for every screen; nullopt gives the screens back.
 void setAvailableRoomForTests(std::optional<QRect> room);
 
+// A frame of `size` moved inside `room` as little as it takes; one larger than the room keeps
+// its top-left corner (and so its title and heading) in view.
+QRect keptInside(const QRect& frame, const QRect& room);
+
+// Where a sheet's frame of `size` opens: centred over its window's frame `over`, then kept
+// inside `room`.
+QRect sheetPlacement(QSize size, const QRect& over, const QRect& room);
+
 // Keeps the top-level `window` inside its available room whenever it is shown or changes
-// size, moving it as little as it takes; a window larger than the room keeps its top-left
-// corner (and so its title and heading) in view. Calling it again changes nothing.
+// size, moving it as little as it takes. A sheet (a window with a parent) opens centred over
+// its parent's window; while its content makes it grow or shrink it keeps that middle, until
+// it is moved or hidden. Calling it again changes nothing.
 void keepOnScreen(QWidget* window);
+
+// Centres the shown top-level `window` on `centre` and, as a sheet does, keeps that middle
+// while its content changes its size; also keeps it on the screen.
+void centreOnScreen(QWidget* window, QPoint centre);
 
 } // namespace vok

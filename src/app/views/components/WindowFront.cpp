@@ -36,9 +36,7 @@ void centre(QWidget& window) {
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(availableRoom(*screen).center());
-    window.move(frame.topLeft());
+    centreOnScreen(&window, availableRoom(*screen).center());
 }
 
 } // namespace
@@ -59,8 +57,10 @@ WindowFront& WindowFront::of(QWidget& window) {
 void WindowFront::watch(QWidget* window) {
     if (!window)
         return;
-    of(*window);
+    // Kept first, so that this front's filter, installed later, centres the window before
+    // the keeper looks at it.
     keepOnScreen(window);
+    of(*window);
 }
 
 void WindowFront::bring(QWidget* window) {

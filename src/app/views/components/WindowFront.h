@@ -20,7 +20,8 @@ public:
     static constexpr int thirdAttemptMs = 600;
 
     // The first time `window` is shown after this (by bring() or otherwise) it is centred on
-    // the screen under the pointer, and after any change of size it is kept inside the
+    // the screen under the pointer, and stays centred there while its content makes it grow
+    // or shrink, until it is moved or hidden. After any change of size it is kept inside the
     // screen's available room. Watching a window again changes nothing.
     static void watch(QWidget* window);
 

@@ -183,12 +183,6 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     refresh();
 }
 
-void SessionHeader::leaveEvent(QEvent* event) {
-    // Folding only here keeps the buttons still while the pointer goes from the card to them.
-    m_state.setShowsDetails(false);
-    QWidget::leaveEvent(event);
-}
-
 QString SessionHeader::discardQuestion(double elapsed) {
     return QStringLiteral("Discard %1? It will not be recorded.").arg(clockString(elapsed));
 }

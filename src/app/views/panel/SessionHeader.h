@@ -33,9 +33,6 @@ public:
     // The text of the discard confirmation for a session that has run this long.
     static QString discardQuestion(double elapsed);
 
-protected:
-    void leaveEvent(QEvent* event) override;
-
 private:
     void refresh();
     void tick();

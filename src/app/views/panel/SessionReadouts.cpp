@@ -14,6 +14,7 @@
 #include "model/WorkStatus.h"
 
 #include <QHBoxLayout>
+#include <QHoverEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -202,18 +203,37 @@ void RunningReadout::setElapsed(double seconds, bool isPaused, bool isTooLong) {
                                             : QStringLiteral("primary"));
 }
 
-void RunningReadout::enterEvent(QEnterEvent* event) {
-    // A pointer passing over on its way to the buttons leaves them where they are: the card
-    // unfolds only once it rests here.
-    if (!m_state.showsDetails())
-        waitThen(this, "detailsDwell", dwellSeconds, [this] { m_state.setShowsDetails(true); });
-    QWidget::enterEvent(event);
+bool RunningReadout::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        pointerAt(static_cast<QHoverEvent*>(event)->globalPosition());
+        break;
+    case QEvent::HoverLeave:
+        m_restingAt.reset();
+        stopWaiting(this, "detailsDwell");
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
-void RunningReadout::leaveEvent(QEvent* event) {
-    // The card stays while the pointer is still over the header; the header folds it.
-    stopWaiting(this, "detailsDwell");
-    QWidget::leaveEvent(event);
+void RunningReadout::pointerAt(QPointF at) {
+    if (m_state.showsDetails())
+        return;
+    // A hand on its way to the buttons below keeps moving, however slowly: the wait counts
+    // from where the pointer came to rest, and starts over wherever it goes on.
+    const bool resting = m_restingAt && runningAnimation(this, "detailsDwell") &&
+                         qAbs(at.x() - m_restingAt->x()) <= restRadius &&
+                         qAbs(at.y() - m_restingAt->y()) <= restRadius;
+    if (resting)
+        return;
+    m_restingAt = at;
+    waitThen(this, "detailsDwell", dwellSeconds, [this] {
+        m_restingAt.reset();
+        m_state.setShowsDetails(true);
+    });
 }
 
 // --- Idle readout ---

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace vok {
 
 class AppModel;
@@ -42,8 +44,9 @@ private:
     PanelText* m_task;
 };
 
-// The running session: its clock, its project's badge and title, and its details. Resting the
-// pointer on it shows the details card until the pointer leaves the header.
+// The running session: its clock, its project's badge and title, and its details. The details
+// card unfolds once the pointer rests on the readout, and stays until the pointer leaves the
+// panel: nothing below moves while a hand is on its way to the buttons.
 class RunningReadout : public QWidget {
     Q_OBJECT
 public:
@@ -55,15 +58,20 @@ public:
     // Studio…"); none without one.
     void setStarting(const QString& text);
 
-    // How long the pointer rests on the readout before its details unfold.
+    // How long the pointer rests on the readout before its details unfold, and how far (in
+    // pixels, either way) it may drift meanwhile and still count as resting.
     static constexpr double dwellSeconds = 0.5;
+    static constexpr int restRadius = 3;
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void pointerAt(QPointF at);
+
     PanelState& m_state;
+    // Where the pointer came to rest, while it waits there.
+    std::optional<QPointF> m_restingAt;
     PanelText* m_clock;
     ProjectBadge* m_badge;
     NumberAndTitle* m_numberAndTitle;

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -54,6 +56,26 @@ void fill(QWidget* slot, QPointer<QWidget>& held, QWidget* widget) {
     slot->setVisible(widget != nullptr);
 }
 
+// Holds the panel above its footer. It scrolls only where the screen is too short for it,
+// and leaves the keys to the panel: the arrows arm projects, they never scroll.
+class PanelScroll final : public QScrollArea {
+public:
+    explicit PanelScroll(QWidget* content) {
+        setObjectName(QStringLiteral("panelScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        setWidget(content);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+};
+
 // Splits a session that crossed midnight, unless the panel closed first.
 QCoro::Task<> splitWhileShown(QPointer<AppModel> model, Job job) {
     if (!model || job.isCancelled())
@@ -75,6 +97,8 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
     , m_pickerLayout(bareColumn(m_pickerArea))
     , m_connectionArea(new QWidget)
     , m_connectionLayout(bareColumn(m_connectionArea))
+    , m_scrolled(new QWidget)
+    , m_scroll(new PanelScroll(m_scrolled))
     , m_footer(new QWidget)
     , m_connectionSlot(footerSlot("connectionBadgeSlot"))
     , m_administrationSlot(footerSlot("administrationBadgeSlot")) {
@@ -133,14 +157,22 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
     footer->addWidget(settings);
     footer->addWidget(quit);
 
+    // All but the footer, which stays in view however short the screen.
+    m_scrolled->setObjectName(QStringLiteral("panelContent"));
+    auto* content = bareColumn(m_scrolled);
+    content->addWidget(m_updateLine);
+    content->addWidget(m_headerArea);
+    content->addWidget(m_statusLine);
+    content->addWidget(new Divider);
+    content->addWidget(m_pickerArea);
+    content->addWidget(new Divider);
+    content->addWidget(new FoldBox(m_connectionArea));
+    // The content's own changes (a fold, a new line) size the panel anew.
+    m_scrolled->installEventFilter(this);
+    applyScrollColours();
+
     auto* body = bareColumn(this);
-    body->addWidget(m_updateLine);
-    body->addWidget(m_headerArea);
-    body->addWidget(m_statusLine);
-    body->addWidget(new Divider);
-    body->addWidget(m_pickerArea);
-    body->addWidget(new Divider);
-    body->addWidget(new FoldBox(m_connectionArea));
+    body->addWidget(m_scroll);
     body->addWidget(m_footer);
 
     connect(m_state, &PanelState::changed, this, &TrackerPopover::showPickerOrEditor);
@@ -222,6 +254,8 @@ void TrackerPopover::shown() {
 
 void TrackerPopover::hideEvent(QHideEvent* event) {
     m_showJob.cancel();
+    // The next opening starts with the details folded, so its buttons are where they were.
+    m_state->setShowsDetails(false);
     QWidget::hideEvent(event);
 }
 
@@ -292,6 +326,12 @@ bool TrackerPopover::focusNextPrevChild(bool next) {
     const qsizetype count = stops.size();
     const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
     stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // On a short screen the focus may go to a part scrolled out of view: it comes into view
+    // as it is drawn focused, with room for its ring.
+    if (m_scrolled->isAncestorOf(stops[to])) {
+        settleLayouts(this);
+        m_scroll->ensureWidgetVisible(stops[to], 0, 8);
+    }
     return true;
 }
 
@@ -367,6 +407,12 @@ bool TrackerPopover::event(QEvent* event) {
             return true;
         }
     }
+    // The details fold only once the pointer left the panel: anywhere on it, a fold would
+    // move what the pointer is over or heading for. A menu opened from the panel keeps its
+    // place.
+    if (event->type() == QEvent::Leave &&
+        (!QApplication::activePopupWidget() || QApplication::activePopupWidget() == window()))
+        m_state->setShowsDetails(false);
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest)
         fitHeight();
@@ -374,6 +420,11 @@ bool TrackerPopover::event(QEvent* event) {
 }
 
 bool TrackerPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scrolled && event->type() == QEvent::LayoutRequest) {
+        const bool handled = QWidget::eventFilter(watched, event);
+        fitHeight();
+        return handled;
+    }
     if (watched == m_connectionBadge && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
@@ -395,27 +446,59 @@ void TrackerPopover::setHeightLimit(int height) {
 
 void TrackerPopover::fitHeight() {
     // As tall as the content at the panel's width; the popup around it follows. Over the
-    // limit, the list gives up the pixels that do not fit (a few rounds settle it).
+    // limit, the list gives up the pixels that do not fit (a few rounds settle it), and what
+    // still does not fit scrolls above the footer.
     if (m_fitting)
         return;
     const QScopedValueRollback fitting(m_fitting, true);
-    QLayout* body = layout();
-    int height = 0;
+    QLayout* content = m_scrolled->layout();
+    int contentHeight = 0;
+    int footerHeight = 0;
     for (int round = 0; round < 4; ++round) {
         // A change of the list's height reaches this layout through the widgets between.
         settleLayouts(this);
-        body->activate();
-        height = body->hasHeightForWidth() ? body->totalHeightForWidth(panelWidth)
-                                           : body->totalSizeHint().height();
+        content->activate();
+        contentHeight = content->hasHeightForWidth() ? content->totalHeightForWidth(panelWidth)
+                                                     : content->totalSizeHint().height();
+        footerHeight = m_footer->sizeHint().height();
         if (m_heightLimit <= 0)
             break;
         const int before = m_state->listHeight();
-        m_state->setListHeight(before + m_heightLimit - height);
+        m_state->setListHeight(before + m_heightLimit - contentHeight - footerHeight);
         if (m_state->listHeight() == before)
             break;
     }
+    const bool scrolls = m_heightLimit > 0 && contentHeight + footerHeight > m_heightLimit;
+    const int shown = scrolls ? std::max(m_heightLimit - footerHeight, 0) : contentHeight;
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (m_scroll->height() != shown || m_scroll->minimumHeight() != shown)
+        m_scroll->setFixedHeight(shown);
+    const int height = shown + footerHeight;
     if (height != this->height() || minimumHeight() != height)
         setFixedHeight(height);
+}
+
+void TrackerPopover::applyScrollColours() {
+    // A slim bar in the list's style, only on a screen too short for the panel.
+    const QColor handle = Palette::tertiary();
+    m_scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); "
+                       "border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical "
+                       "{ height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
+                       "{ background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alpha()));
+}
+
+void TrackerPopover::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        applyScrollColours();
+    QWidget::changeEvent(event);
 }
 
 } // namespace vok

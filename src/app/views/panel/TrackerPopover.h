@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vok {
@@ -24,8 +25,9 @@ class UpdateLine;
 
 // The panel under the tray clock, 380 pixels wide, as tall as its content: the update line,
 // the session header, the status line, the picker (or the inline editor), the connection
-// explanation while asked for, and the footer. It owns the panel's shared state and handles
-// the arrows and Escape at its root.
+// explanation while asked for, and the footer. On a screen too short for it, the list shows
+// fewer rows and then the part above the footer scrolls: the footer stays in view. It owns the
+// panel's shared state and handles the arrows and Escape at its root.
 //
 // The picker, the inline editor, the connection badge and explanation and the administration
 // switcher are made by their own sections and handed in; until then their places are empty.
@@ -71,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void currentMayHaveChanged();
@@ -81,6 +84,7 @@ private:
     // Escape closes or clears one thing; false when there was nothing to close.
     bool escape();
     void fitHeight();
+    void applyScrollColours();
 
     AppModel& m_model;
     PanelState* m_state;
@@ -102,6 +106,9 @@ private:
     QWidget* m_connectionArea;
     QVBoxLayout* m_connectionLayout;
     QPointer<QWidget> m_connectionInfo;
+    // All but the footer, in a scroll area that scrolls only on a short screen.
+    QWidget* m_scrolled;
+    QScrollArea* m_scroll;
     QWidget* m_footer;
     QPointer<QWidget> m_connectionBadge;
     QPointer<QWidget> m_administrationBadge;

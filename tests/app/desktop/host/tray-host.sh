@@ -74,3 +74,17 @@ start_tray_host() {
         return 1
     fi
 }
+
+# xfwm4, which frames and places windows as a person's desktop does and keeps the panel's
+# strip out of the free area (_NET_WORKAREA): without a window manager nothing does, and
+# windows and popups are placed over the bar. Returns 1 when it did not come up.
+start_window_manager() {
+    xfwm4 --compositor=off >/dev/null 2>&1 &
+    started+=($!)
+    wait_for 20 wm_runs || { echo "FAIL: xfwm4 did not start"; return 1; }
+    wait_for 20 panel_kept_free || { echo "FAIL: the free area never left the panel out"; return 1; }
+}
+wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+panel_kept_free() {
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq '= [0-9]+, [1-9][0-9]*,'
+}

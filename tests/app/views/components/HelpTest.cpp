@@ -6,9 +6,13 @@
 #include "model/HelpBook.h"
 #include "model/ModelHarness.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <gmock/gmock.h>
 
 namespace vok {
@@ -106,6 +110,36 @@ TEST_F(HelpViewTest, ALinkToAMissingTopicTakesNoRoom) {
     EXPECT_FALSE(link->hasTopic());
     EXPECT_FALSE(link->isVisible());
     EXPECT_EQ(row.sizeHint().width(), 0);
+}
+
+// Every topic's popover opens as tall as its answer at its width, also where that is more
+// than two thirds of the screen: no paragraph, list or button of it is cut.
+TEST_F(HelpViewTest, EachPopoverShowsItsWholeAnswer) {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const HelpTopic& topic : HelpBook::all()) {
+        SCOPED_TRACE(topic.id.toStdString());
+        HelpLink link(*model, topic.id);
+        link.show();
+        link.button()->click();
+        ASSERT_TRUE(link.isOpen());
+        HelpPopover& popover = *link.popover();
+        QCoreApplication::processEvents();
+        const int needed = popover.layout()->totalHeightForWidth(popover.width());
+        if (needed > room.height())
+            continue; // taller than the screen: no window shows it whole
+        EXPECT_EQ(popover.height(), needed);
+        for (QWidget* part : popover.content()->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(&popover) || part->parentWidget() != popover.content())
+                continue;
+            const QRect place(part->mapTo(&popover, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(popover.rect().contains(place)) << part->objectName().toStdString();
+            if (part->hasHeightForWidth()) {
+                EXPECT_GE(part->height(), part->heightForWidth(part->width()))
+                    << part->objectName().toStdString();
+            }
+        }
+        popover.close();
+    }
 }
 
 TEST_F(HelpViewTest, TheLinkOpensAndClosesItsPopoverAndAllHelpClosesItFirst) {

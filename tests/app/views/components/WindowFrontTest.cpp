@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gmock/gmock.h>
 
 #include <memory>
@@ -91,6 +92,29 @@ TEST_F(WindowFrontTest, TheFirstShowCentresAndLaterBringsLeaveThePlaceAlone) {
     again->move(0, 0);
     again->show();
     EXPECT_LE((again->geometry().center() - screenCentre()).manhattanLength(), 1);
+}
+
+// A window whose content arrives after it opened (a file still being read) grows about the
+// middle of the screen, until the person moves it; then it grows where it was put.
+TEST_F(WindowFrontTest, AWindowGrowingAfterItOpenedStaysCentredUntilMoved) {
+    auto file = window();
+    WindowFront::bring(file.get());
+    runAt(0);
+    ASSERT_TRUE(file->isVisible());
+    for (const QSize size : {QSize(470, 540), QSize(420, 260), QSize(600, 520)}) {
+        file->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_LE((file->frameGeometry().center() - screenCentre()).manhattanLength(), 1)
+            << size.width() << "×" << size.height();
+    }
+
+    // The person drags it aside: the desktop moves it, and it stays put from then on.
+    file->windowHandle()->setFramePosition(QPoint(40, 60));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(file->frameGeometry().topLeft(), QPoint(40, 60));
+    file->resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(file->frameGeometry().topLeft(), QPoint(40, 60));
 }
 
 TEST_F(WindowFrontTest, TheRetriesBringBackAWindowThatLostTheFrontButNotAClosedOne) {

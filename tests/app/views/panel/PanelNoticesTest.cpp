@@ -7,6 +7,7 @@
 #include "app/views/panel/UpdateLine.h"
 #include "app/views/panel/WorkStatusArt.h"
 
+#include <QHoverEvent>
 #include <QLabel>
 #include <QTest>
 #include <QVariantAnimation>
@@ -212,8 +213,8 @@ TEST_F(PanelTest, TheReadoutSumsUpTheSessionAndShowsItsCardOnHover) {
     EXPECT_FALSE(shows("detailsCard"));
 
     // The card unfolds once the pointer rested on the readout, and stays while the pointer is
-    // anywhere over the header.
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    // anywhere over the panel.
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
     QApplication::sendEvent(part("readout"), &enter);
     EXPECT_FALSE(state().showsDetails());
     QVariantAnimation* dwell = runningAnimation(part("readout"), "detailsDwell");
@@ -222,10 +223,12 @@ TEST_F(PanelTest, TheReadoutSumsUpTheSessionAndShowsItsCardOnHover) {
     EXPECT_TRUE(state().showsDetails());
     EXPECT_TRUE(shows("detailsCard"));
     EXPECT_FALSE(shows("detailsEllipsis"));
+    QHoverEvent hoverLeave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+    QApplication::sendEvent(part("readout"), &hoverLeave);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(part("readout"), &leave);
-    EXPECT_TRUE(shows("detailsCard"));
     QApplication::sendEvent(part("header"), &leave);
+    EXPECT_TRUE(shows("detailsCard"));
+    QApplication::sendEvent(panel.get(), &leave);
     EXPECT_FALSE(shows("detailsCard"));
 }
 

@@ -6,7 +6,7 @@
 #include "app/views/components/Motion.h"
 #include "app/views/panel/UpdateLine.h"
 
-#include <QEnterEvent>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -574,7 +574,7 @@ TEST_F(PanelTest, APointerPassingOverTheReadoutLeavesPauseWhereItIs) {
 
     Motion::setAllowed(true);
     QWidget* readout = part("readout");
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
     QApplication::sendEvent(readout, &enter);
     if (QVariantAnimation* dwell = runningAnimation(readout, "detailsDwell"))
         dwell->setCurrentTime(250);
@@ -584,7 +584,7 @@ TEST_F(PanelTest, APointerPassingOverTheReadoutLeavesPauseWhereItIs) {
     settlePanelLayouts();
     EXPECT_EQ(panelSpots(*this).pause, before) << "while the pointer crosses the readout";
 
-    QEvent leave(QEvent::Leave);
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
     QApplication::sendEvent(readout, &leave);
     for (QVariantAnimation* run : panel->findChildren<QVariantAnimation*>())
         if (run->state() == QAbstractAnimation::Running)

@@ -333,13 +333,7 @@ protected:
         return screen;
     }
     // The usage is counted on a worker.
-    void settleScreen() {
-        EXPECT_TRUE(vok::testing::settleWorkers());
-        for (int i = 0; i < 5; ++i) {
-            QTest::qWait(5);
-            VirtualTime::drain();
-        }
-    }
+    static void settleScreen() { EXPECT_TRUE(vok::testing::settleWorkersAndResults()); }
     static QStringList segmentTexts(const ProjectSettings& screen) {
         QStringList texts;
         for (int i = 0; i < 3; ++i)
