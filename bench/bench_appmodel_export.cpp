@@ -18,6 +18,7 @@
 #include "export/HoursArchive.h"
 #include "model/TaskList.h"
 #include "store/SearchIndex.h"
+#include "support/FreedMemory.h"
 #include "support/Uuid.h"
 
 #include <QCoreApplication>
@@ -463,6 +464,7 @@ BENCHMARK(BM_ImportHoursArchivePaired)
 } // namespace
 
 int main(int argc, char** argv) {
+    keepLargeBlocksOutOfArenas(); // as the program's main() does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@
 #include "BenchBooks.h"
 #include "app/model/AppModel.h"
 #include "app/model/Wake.h"
+#include "support/FreedMemory.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -119,6 +120,7 @@ BENCHMARK(BM_MemoryAcrossExports)
 } // namespace
 
 int main(int argc, char** argv) {
+    keepLargeBlocksOutOfArenas(); // as the program's main() does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
