@@ -364,41 +364,57 @@ void importThroughModel(AppModel& model, const QString& archivePath) {
 
 // SQLite's own insert of the sessions into the books at `path`, in one transaction on a
 // connection of its own with the store's durability, through the books' own indexes: the
-// table's, and the search index's entries for the new rows.
-void insertFloor(const QString& path, const QList<TimeEntry>& sessions) {
+// table's, and the search index's entries for the new rows. One prepared statement inserts
+// `rows` sessions at a time (one row each as an application commonly writes it; more cut the
+// search index trigger's cost per statement).
+void insertFloor(const QString& path, const QList<TimeEntry>& sessions, int rows) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     SearchIndex::addFunctions(db);
     sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA cache_size = -8192; BEGIN IMMEDIATE;",
                  nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO entries (id, machine_name, started_at, ended_at, paused_at, "
-                       "paused_seconds, project_serial, project_name, client_name, note, "
-                       "is_internal, uploaded_at, created_at, updated_at, deleted_at, task) "
-                       "VALUES (?1, ?2, ?3, ?4, NULL, 0, ?5, ?6, ?7, ?8, 0, NULL, ?9, ?10, "
-                       "NULL, ?11);",
-                       -1, &insert, nullptr);
-    const auto text = [&](int at, const QString& value) {
-        const QByteArray bytes = value.toUtf8();
-        sqlite3_bind_text(insert, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    const auto prepare = [&](int count) {
+        QByteArray sql = "INSERT INTO entries (id, machine_name, started_at, ended_at, paused_at, "
+                         "paused_seconds, project_serial, project_name, client_name, note, "
+                         "is_internal, uploaded_at, created_at, updated_at, deleted_at, task) "
+                         "VALUES ";
+        for (int row = 0; row < count; ++row)
+            sql += QByteArray(row ? "," : "") + "(?, ?, ?, ?, NULL, 0, ?, ?, ?, ?, 0, NULL, ?, ?, "
+                                                "NULL, ?)";
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+        return statement;
     };
-    for (const TimeEntry& e : sessions) {
-        text(1, e.id);
-        text(2, e.machineName);
-        sqlite3_bind_double(insert, 3, e.startedAt);
-        sqlite3_bind_double(insert, 4, *e.endedAt);
-        text(5, e.projectSerial);
-        text(6, e.projectName);
-        text(7, e.clientName);
-        text(8, e.note);
-        sqlite3_bind_double(insert, 9, e.createdAt);
-        sqlite3_bind_double(insert, 10, e.updatedAt);
-        text(11, e.task);
+    sqlite3_stmt* many = prepare(rows);
+    sqlite3_stmt* one = prepare(1);
+    for (qsizetype from = 0; from < sessions.size();) {
+        sqlite3_stmt* insert = from + rows <= sessions.size() ? many : one;
+        const qsizetype count = insert == many ? rows : 1;
+        int at = 0;
+        const auto text = [&](const QString& value) {
+            const QByteArray bytes = value.toUtf8();
+            sqlite3_bind_text(insert, ++at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        };
+        for (qsizetype i = from; i < from + count; ++i) {
+            const TimeEntry& e = sessions[i];
+            text(e.id);
+            text(e.machineName);
+            sqlite3_bind_double(insert, ++at, e.startedAt);
+            sqlite3_bind_double(insert, ++at, *e.endedAt);
+            text(e.projectSerial);
+            text(e.projectName);
+            text(e.clientName);
+            text(e.note);
+            sqlite3_bind_double(insert, ++at, e.createdAt);
+            sqlite3_bind_double(insert, ++at, e.updatedAt);
+            text(e.task);
+        }
         sqlite3_step(insert);
         sqlite3_reset(insert);
+        from += count;
     }
-    sqlite3_finalize(insert);
+    sqlite3_finalize(many);
+    sqlite3_finalize(one);
     // The search index takes the new rows that its trigger noted.
     sqlite3_exec(db,
                  "INSERT INTO entry_search (rowid, text) SELECT vok_search_key(e.started_at, "
@@ -433,7 +449,8 @@ void BM_ImportHoursArchive(benchmark::State& state) {
 BENCHMARK(BM_ImportHoursArchive)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The import beside SQLite's own insert of the same sessions, round by round, each into a
-// fresh copy of the books.
+// fresh copy of the books: "ratio" against a statement a row, "ratio_batched" against 64 rows
+// a statement, as the store writes them.
 void BM_ImportHoursArchivePaired(benchmark::State& state) {
     ImportBooks books;
     if (!books.writeArchive()) {
@@ -441,20 +458,31 @@ void BM_ImportHoursArchivePaired(benchmark::State& state) {
         return;
     }
     Pairs pairs;
+    Pairs batched; // the same rounds beside the batched floor
     for (auto _ : state) {
         const QString plain = books.copy();
+        const QString plainBatched = books.copy();
         const QString copy = books.copy();
         auto model = books.openModel(copy);
         const double floor =
-            secondsOf([&] { insertFloor(books.databaseIn(plain), books.incoming); });
+            secondsOf([&] { insertFloor(books.databaseIn(plain), books.incoming, 1); });
+        const double floorBatched =
+            secondsOf([&] { insertFloor(books.databaseIn(plainBatched), books.incoming, 64); });
         const double took = secondsOf([&] { importThroughModel(*model, books.archivePath); });
         pairs.add(state, floor, took);
+        batched.floors.push_back(floorBatched);
+        batched.models.push_back(took);
         reportStatus(state, *model);
         model.reset();
-        QDir(plain).removeRecursively();
-        QDir(copy).removeRecursively();
+        for (const QString& folder : {plain, plainBatched, copy})
+            QDir(folder).removeRecursively();
     }
     pairs.report(state);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < batched.floors.size(); ++i)
+        ratios.push_back(batched.models[i] / batched.floors[i]);
+    state.counters["floor_batched_ms"] = median(batched.floors) * 1e3;
+    state.counters["ratio_batched"] = median(ratios);
 }
 BENCHMARK(BM_ImportHoursArchivePaired)
     ->UseManualTime()

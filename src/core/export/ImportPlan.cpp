@@ -133,7 +133,12 @@ ImportPlan ImportPlan::make(const HoursArchive& archive, EntryStore& store) {
     for (const TimeEntry* entry : incoming)
         latest = std::max(latest, entry->endedAt.value_or(entry->startedAt));
     const QList<TimeEntry> window = store.entries(incoming.front()->startedAt - 86400, latest + 1);
-    QSet<QString> known = store.allIds();
+    QList<QString> ids;
+    ids.reserve(qsizetype(incoming.size()));
+    for (const TimeEntry* entry : incoming)
+        ids.append(entry->id);
+    // Only the archive's ids are looked up: the books may hold a million.
+    QSet<QString> known = store.storedIds(ids);
     const LocalSpans spans(window);
 
     for (const TimeEntry* entry : incoming) {
@@ -195,11 +200,10 @@ ImportPlan::Result applyInOneGo(const ImportPlan& plan, const HoursArchive& arch
                              [&](const Clash& clash) { return open(clash.incoming); });
     result.skipped += std::max<qsizetype>(leftOut, 0) + plan.unreadableEntries;
 
-    // The plan may be older than the store: a stored row is never saved over.
-    QSet<QString> stored = toSave.isEmpty() ? QSet<QString>() : store.allIds();
-    const Instant now = Clock::now();
+    QList<TimeEntry> copies;
+    copies.reserve(toSave.size());
     for (const TimeEntry* entry : toSave) {
-        if (!entry->endedAt || stored.contains(entry->id)) {
+        if (!entry->endedAt) {
             ++result.skipped;
             continue;
         }
@@ -207,8 +211,18 @@ ImportPlan::Result applyInOneGo(const ImportPlan& plan, const HoursArchive& arch
         if (machineName && !machineName->isEmpty())
             copy.machineName = *machineName;
         copy.uploadedAt.reset();
-        store.save(copy);
-        stored.insert(copy.id);
+        copies.append(std::move(copy));
+    }
+    // The plan may be older than the store: a stored row is never saved over, which the store
+    // holds to as it inserts.
+    QSet<QString> inserted = store.insertNew(copies);
+    const Instant now = Clock::now();
+    for (const TimeEntry& copy : std::as_const(copies)) {
+        // Of two sessions with one id, only the first went in.
+        if (!inserted.remove(copy.id)) {
+            ++result.skipped;
+            continue;
+        }
         ++result.entries;
         result.seconds += copy.duration(now);
     }
