@@ -2,7 +2,8 @@
 // it: goal under 40 ms. Stepping day by day (Ctrl+Right held) on books of 100,000 sessions, one
 // step being the model's refresh and the repaint: goal under 33 ms, 30 steps a second.
 // Stepping from one month of about 720 cards to the next in the list layout, once the model
-// has read it: the list's first paint within one frame, 16 ms.
+// has read it: the list's first paint within one frame, 16 ms. The same step, the read and
+// the paint, in the list and the calendar, at twice the scale within twice the time.
 #include "BenchBooks.h"
 
 #include "app/model/AppModel.h"
@@ -14,7 +15,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 
 using namespace vok;
 
@@ -122,53 +125,62 @@ void BM_StepDayByDay(benchmark::State& state) {
 BENCHMARK(BM_StepDayByDay)->Unit(benchmark::kMillisecond);
 
 // Two months of 24 cards a day: 20 projects with two sessions each and four pieces of
-// internal time, 44 sessions a day, on books opened afresh.
-void BM_StepMonthList(benchmark::State& state) {
-    const Calendar calendar = Calendar::current();
-    ScopedClock clock(calendar.instant(QDate(2026, 3, 31), QTime(20, 0)));
+// internal time, 44 sessions a day, on books opened afresh, with the screen showing March.
+struct TwoBusyMonths {
     QTemporaryDir root;
-    const QString data = root.filePath(QStringLiteral("data"));
-    const QString settings = root.filePath(QStringLiteral("settings.json"));
-    bench::fillBooks(data, settings, 0, false);
-    AppModel model(std::make_shared<Defaults>(settings), Desktop{}, data);
-    QCoro::waitFor(model.bootstrap());
+    std::unique_ptr<ScopedClock> clock;
+    std::unique_ptr<AppModel> model;
 
-    QList<Project> projects;
-    for (int i = 0; i < 20; ++i) {
-        projects.append(Project{.serial = QStringLiteral("P26%1").arg(200 + i),
-                                .name = QStringLiteral("Project %1").arg(i),
-                                .clientName = QStringLiteral("Client %1").arg(i % 9)});
-        model.store()->addManualProject(projects.last());
-    }
-    QList<TimeEntry> entries;
-    for (QDate date(2026, 2, 1); date <= QDate(2026, 3, 31); date = date.addDays(1)) {
-        const Instant first = calendar.instant(date, QTime(6, 0));
-        for (int i = 0; i < 44; ++i) {
-            const Instant start = first + i * 1200;
-            TimeEntry entry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                            .machineName = QStringLiteral("Desk"),
-                            .startedAt = start,
-                            .endedAt = start + 1000,
-                            .note = QStringLiteral("Drawings and calls"),
-                            .createdAt = start,
-                            .updatedAt = start};
-            if (i >= 40) {
-                entry.isInternal = true;
-                entry.projectName = QStringLiteral("Admin");
-            } else {
-                const Project& project = projects[i % projects.size()];
-                entry.projectSerial = project.serial;
-                entry.projectName = project.name;
-                entry.clientName = project.clientName;
-            }
-            entries.append(entry);
+    explicit TwoBusyMonths(HistoryLayout layout) {
+        const Calendar calendar = Calendar::current();
+        clock = std::make_unique<ScopedClock>(calendar.instant(QDate(2026, 3, 31), QTime(20, 0)));
+        const QString data = root.filePath(QStringLiteral("data"));
+        const QString settings = root.filePath(QStringLiteral("settings.json"));
+        bench::fillBooks(data, settings, 0, false);
+        model = std::make_unique<AppModel>(std::make_shared<Defaults>(settings), Desktop{}, data);
+        QCoro::waitFor(model->bootstrap());
+
+        QList<Project> projects;
+        for (int i = 0; i < 20; ++i) {
+            projects.append(Project{.serial = QStringLiteral("P26%1").arg(200 + i),
+                                    .name = QStringLiteral("Project %1").arg(i),
+                                    .clientName = QStringLiteral("Client %1").arg(i % 9)});
+            model->store()->addManualProject(projects.last());
         }
+        QList<TimeEntry> entries;
+        for (QDate date(2026, 2, 1); date <= QDate(2026, 3, 31); date = date.addDays(1)) {
+            const Instant first = calendar.instant(date, QTime(6, 0));
+            for (int i = 0; i < 44; ++i) {
+                const Instant start = first + i * 1200;
+                TimeEntry entry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                                .machineName = QStringLiteral("Desk"),
+                                .startedAt = start,
+                                .endedAt = start + 1000,
+                                .note = QStringLiteral("Drawings and calls"),
+                                .createdAt = start,
+                                .updatedAt = start};
+                if (i >= 40) {
+                    entry.isInternal = true;
+                    entry.projectName = QStringLiteral("Admin");
+                } else {
+                    const Project& project = projects[i % projects.size()];
+                    entry.projectSerial = project.serial;
+                    entry.projectName = project.name;
+                    entry.clientName = project.clientName;
+                }
+                entries.append(entry);
+            }
+        }
+        model->store()->saveAll(entries);
+        model->tracker()->reload();
+        model->setHistoryLayout(layout);
+        QCoro::waitFor(model->showScope(HistoryScope::month));
     }
-    model.store()->saveAll(entries);
-    model.tracker()->reload();
-    model.setHistoryLayout(HistoryLayout::list);
-    QCoro::waitFor(model.showScope(HistoryScope::month));
+};
 
+void BM_StepMonthList(benchmark::State& state) {
+    TwoBusyMonths books(HistoryLayout::list);
+    AppModel& model = *books.model;
     HistoryView view(model);
     present(view);
     paint(view);
@@ -184,6 +196,33 @@ void BM_StepMonthList(benchmark::State& state) {
     state.counters["sessions"] = double(model.periodEntries().size());
 }
 BENCHMARK(BM_StepMonthList)->Unit(benchmark::kMillisecond);
+
+// One step from a month to the next (Ctrl+Left or Ctrl+Right) in the list or the calendar,
+// from the press to the painted frame: the model's read and the screen's paint. "model_ms"
+// is the read's share. Run at QT_SCALE_FACTOR=1 and 2 (bench/history_scale.sh pairs them).
+void BM_StepMonth(benchmark::State& state) {
+    const auto layout = state.range(0) == 0 ? HistoryLayout::list : HistoryLayout::calendar;
+    TwoBusyMonths books(layout);
+    AppModel& model = *books.model;
+    HistoryView view(model);
+    present(view);
+    paint(view);
+    int direction = -1;
+    double modelSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QCoro::waitFor(model.showPeriod(model.period().offset(direction)));
+        modelSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        direction = -direction;
+        paint(view);
+    }
+    state.counters["model_ms"] =
+        benchmark::Counter(modelSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["scale"] = view.devicePixelRatioF();
+    state.counters["sessions"] = double(model.periodEntries().size());
+}
+BENCHMARK(BM_StepMonth)->Arg(0)->Arg(1)->ArgName("calendar")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "app/views/components/Motion.h"
 #include "platform/DataFolder.h"
 #include "platform/Defaults.h"
+#include "support/FreedMemory.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -30,6 +31,8 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // A program that runs for weeks gives back what each long export or import took.
+    vok::keepLargeBlocksOutOfArenas();
     // The panel is placed at the tray item, which Wayland does not allow a client to do:
     // under Wayland the program runs through XWayland unless the user chose otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&

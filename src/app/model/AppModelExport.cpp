@@ -1,6 +1,7 @@
 // Exporting sessions to a CSV or JSON file the user places.
 #include "app/model/AppModel.h"
 
+#include "app/model/BulkWork.h"
 #include "app/model/SavedFile.h"
 #include "app/model/WriteAndReveal.h"
 #include "support/Calendar.h"
@@ -43,6 +44,8 @@ QString exportedMessage(qsizetype count, bool cutShort) {
 } // namespace
 
 QCoro::Task<> AppModel::exportSessions(ExportScope scope, EntryExporter::Format format) {
+    // First, so that it outlives the sessions and the file's bytes.
+    const BulkWork bulk;
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return;

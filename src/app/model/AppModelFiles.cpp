@@ -1,5 +1,6 @@
 // The hours archive, opened files and imports.
 #include "app/model/AppModel.h"
+#include "app/model/BulkWork.h"
 #include "app/model/LetRunOn.h"
 #include "app/model/SavedFile.h"
 
@@ -141,6 +142,7 @@ QString AppModel::suggestedArchiveName(const QString& administrationName, Instan
 QCoro::Task<> AppModel::exportHours() {
     if (!m_store)
         co_return;
+    const BulkWork bulk;
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     const std::shared_ptr<EntryStore> store = m_store;
@@ -325,6 +327,8 @@ QCoro::Task<> AppModel::applyImport() {
         co_return;
     }
 
+    // First, so that it outlives the copies of the archive and its plan.
+    const BulkWork bulk;
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     const qint64 take = m_fileTake;

@@ -135,7 +135,12 @@ ImportPlan ImportPlan::make(const HoursArchive& archive, EntryStore& store) {
         latest = std::max(latest, sessions.endedAt(i).value_or(sessions.startedAt(i)));
     const QList<TimeEntry> window =
         store.entries(sessions.startedAt(byStart.front()) - 86400, latest + 1);
-    const QSet<QString> known = store.allIds();
+    QList<QString> ids;
+    ids.reserve(qsizetype(n));
+    for (std::uint32_t i = 0; i < n; ++i)
+        ids.append(sessions.id(i));
+    // Only the archive's ids are looked up: the books may hold a million.
+    const QSet<QString> known = store.storedIds(ids);
     const LocalSpans spans(window);
 
     // A session is already here when its id is stored, or when an earlier finished session
@@ -218,8 +223,6 @@ ImportPlan::Result applyInOneGo(const ImportPlan& plan, const HoursArchive& arch
             for (const Clash& clash : plan.clashes)
                 take(clash.incoming);
     };
-    const bool anyToSave =
-        !plan.newEntries.isEmpty() || (choices.includeClashes && !plan.clashes.isEmpty());
 
     result.skipped = plan.alreadyHere.count() + (choices.includeClashes ? 0 : plan.clashes.size());
     // Open sessions of the archive that the plan left out of every group. Counted, not
@@ -237,11 +240,28 @@ ImportPlan::Result applyInOneGo(const ImportPlan& plan, const HoursArchive& arch
                              [&](const Clash& clash) { return !clash.incoming.endedAt; });
     result.skipped += std::max<qsizetype>(leftOut, 0) + plan.unreadableEntries;
 
-    // The plan may be older than the store: a stored row is never saved over.
-    QSet<QString> stored = anyToSave ? store.allIds() : QSet<QString>();
+    // The plan may be older than the store: a stored row is never saved over, which the store
+    // holds to as it inserts. Sessions go in many to a statement, a bounded batch at a time,
+    // so the plan's sessions are never all copied at once.
+    constexpr qsizetype batchSize = 4096;
+    QList<TimeEntry> copies;
+    copies.reserve(batchSize);
     const Instant now = Clock::now();
+    const auto insertCopies = [&] {
+        QSet<QString> inserted = store.insertNew(copies);
+        for (const TimeEntry& copy : std::as_const(copies)) {
+            // Of two sessions with one id, only the first went in.
+            if (!inserted.remove(copy.id)) {
+                ++result.skipped;
+                continue;
+            }
+            ++result.entries;
+            result.seconds += copy.duration(now);
+        }
+        copies.clear();
+    };
     forEachToSave([&](const TimeEntry& entry) {
-        if (!entry.endedAt || stored.contains(entry.id)) {
+        if (!entry.endedAt) {
             ++result.skipped;
             return;
         }
@@ -249,11 +269,12 @@ ImportPlan::Result applyInOneGo(const ImportPlan& plan, const HoursArchive& arch
         if (machineName && !machineName->isEmpty())
             copy.machineName = *machineName;
         copy.uploadedAt.reset();
-        store.save(copy);
-        stored.insert(copy.id);
-        ++result.entries;
-        result.seconds += copy.duration(now);
+        copies.append(std::move(copy));
+        if (copies.size() >= batchSize)
+            insertCopies();
     });
+    if (!copies.isEmpty())
+        insertCopies();
 
     if (choices.includeTasks && archive.tasks) {
         const TaskList here = store.taskList();

@@ -107,6 +107,10 @@ public:
     void save(const TimeEntry& entry);
     // Saves several sessions the same way, all or none (one transaction).
     void saveAll(const QList<TimeEntry>& entries);
+    // Inserts each session whose id no row holds (deleted or not), stamped as save() does;
+    // a stored row is never touched, and of two sessions with one id the first goes in. All or
+    // none. Returns the ids inserted.
+    QSet<QString> insertNew(const QList<TimeEntry>& entries);
     // Soft deletion: stamps deleted_at and updated_at with now.
     void deleteEntry(const QString& id);
     // Removes the row for good.
@@ -181,6 +185,9 @@ public:
     QList<TimeEntry> entriesChanged(Instant since, int limit);
     // The id of every row, deleted ones included.
     QSet<QString> allIds();
+    // Those of the ids that a row holds, deleted or not: a lookup each, however large the
+    // books.
+    QSet<QString> storedIds(const QList<QString>& ids);
 
     // --- Task list ---
 

@@ -112,12 +112,54 @@ const QString& saveSql() {
     return sql;
 }
 
-void saveRow(SQLiteDatabase& db, const TimeEntry& e, Instant savedAt) {
-    db.run(saveSql(),
-           {e.id, e.machineName, e.startedAt, e.endedAt, e.pausedAt, e.pausedSeconds,
-            e.projectSerial, e.projectName, e.clientName, e.note, Value::boolean(e.isInternal),
-            e.uploadedAt, e.createdAt, savedAt, e.deletedAt, e.task});
+QList<Value> rowValues(const TimeEntry& e, Instant savedAt) {
+    return {e.id,
+            e.machineName,
+            e.startedAt,
+            e.endedAt,
+            e.pausedAt,
+            e.pausedSeconds,
+            e.projectSerial,
+            e.projectName,
+            e.clientName,
+            e.note,
+            Value::boolean(e.isInternal),
+            e.uploadedAt,
+            e.createdAt,
+            savedAt,
+            e.deletedAt,
+            e.task};
 }
+
+void saveRow(SQLiteDatabase& db, const TimeEntry& e, Instant savedAt) {
+    db.run(saveSql(), rowValues(e, savedAt));
+}
+
+// Sessions inserted many to a statement: each statement that writes the sessions runs the
+// search index's trigger setup once, which costs more than a row.
+constexpr qsizetype kRowsPerInsert = 64;
+
+// Inserts `rows` sessions unless their id is taken, naming the ones inserted.
+const QString& insertNewSql(qsizetype rows) {
+    static const auto make = [](qsizetype count) -> QString {
+        QString sql =
+            QStringLiteral("INSERT INTO entries (") + kEntryColumns + QStringLiteral(") VALUES ");
+        for (qsizetype row = 0; row < count; ++row) {
+            sql += row == 0 ? QStringLiteral("(") : QStringLiteral(",(");
+            for (int column = 1; column <= 16; ++column)
+                sql += (column == 1 ? QStringLiteral("?") : QStringLiteral(",?")) +
+                       QString::number(row * 16 + column);
+            sql += u')';
+        }
+        return sql + QStringLiteral(" ON CONFLICT(id) DO NOTHING RETURNING id;");
+    };
+    static const QString many = make(kRowsPerInsert);
+    static const QString one = make(1);
+    return rows == kRowsPerInsert ? many : one;
+}
+
+// Looks up ids many to a statement; a short last batch repeats its last id.
+constexpr qsizetype kIdsPerLookup = 256;
 
 } // namespace
 
@@ -137,6 +179,32 @@ void EntryStore::saveAll(const QList<TimeEntry>& entries) {
         for (const TimeEntry& entry : entries)
             saveRow(m_database, entry, now);
     });
+}
+
+QSet<QString> EntryStore::insertNew(const QList<TimeEntry>& entries) {
+    std::lock_guard lock(m_mutex);
+    QSet<QString> inserted;
+    if (entries.isEmpty())
+        return inserted;
+    const Instant now = Clock::now();
+    write([&] {
+        const auto insert = [&](qsizetype from, qsizetype rows) {
+            QList<Value> values;
+            values.reserve(16 * rows);
+            for (qsizetype i = from; i < from + rows; ++i)
+                values.append(rowValues(entries[i], now));
+            m_database.forEachRow(insertNewSql(rows), values, [&](const Row& row) {
+                inserted.insert(row.text(0));
+                return true;
+            });
+        };
+        qsizetype from = 0;
+        for (; from + kRowsPerInsert <= entries.size(); from += kRowsPerInsert)
+            insert(from, kRowsPerInsert);
+        for (; from < entries.size(); ++from)
+            insert(from, 1);
+    });
+    return inserted;
 }
 
 void EntryStore::deleteEntry(const QString& id) {
@@ -566,6 +634,31 @@ QList<TimeEntry> EntryStore::entriesChanged(Instant since, int limit) {
                         selectEntries(" FROM entries WHERE updated_at > ?1 ORDER BY updated_at "
                                       "ASC LIMIT ?2;"),
                         {since, limit});
+}
+
+QSet<QString> EntryStore::storedIds(const QList<QString>& ids) {
+    std::lock_guard lock(m_mutex);
+    static const QString sql = []() -> QString {
+        QString text = QStringLiteral("SELECT id FROM entries WHERE id IN (?1");
+        for (qsizetype i = 2; i <= kIdsPerLookup; ++i)
+            text += QStringLiteral(",?") + QString::number(i);
+        return text + QStringLiteral(");");
+    }();
+    QSet<QString> found;
+    QList<Value> batch;
+    batch.reserve(kIdsPerLookup);
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerLookup) {
+        batch.clear();
+        for (qsizetype i = from; i < std::min(ids.size(), from + kIdsPerLookup); ++i)
+            batch.append(ids[i]);
+        while (batch.size() < kIdsPerLookup)
+            batch.append(ids[std::min(ids.size(), from + kIdsPerLookup) - 1]);
+        m_database.forEachRow(sql, batch, [&](const Row& row) {
+            found.insert(row.text(0));
+            return true;
+        });
+    }
+    return found;
 }
 
 QSet<QString> EntryStore::allIds() {

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "FullDisk.h"
 #include "ModelHarness.h"
 
 #include "common/Records.h"
@@ -320,6 +321,40 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedAndNotShown) {
                               computer.root.filePath(QStringLiteral("missing")).toStdString()));
     EXPECT_TRUE(model->status()->undoableDeletions.isEmpty());
     EXPECT_TRUE(computer.workspace->revealed.empty());
+}
+
+// A disk that fills up midway: the message names the cause, the file that was there stays as
+// it was, and nothing is shown in the file manager.
+TEST_F(ExportTest, AFullDiskIsNamedAndTheFileThereStays) {
+    model->store()->saveAll({onShownDay(1, 9), onShownDay(2, 11)});
+    const QString good = target + QStringLiteral(".csv");
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the good file");
+    }
+    struct Case {
+        ExportScope scope;
+        Format format;
+        long long room;
+    };
+    for (const Case& c :
+         {Case{ExportScope::day, Format::csv, 0}, Case{ExportScope::everything, Format::csv, 100},
+          Case{ExportScope::everything, Format::json, 700}}) {
+        SCOPED_TRACE(c.room);
+        answer(good);
+        const FullDisk full({.room = c.room});
+        run(model->exportSessions(c.scope, c.format));
+
+        ASSERT_TRUE(model->status());
+        EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+        EXPECT_EQ(model->status()->text,
+                  QStringLiteral("Could not write %1: No space left on device.").arg(good));
+        EXPECT_EQ(readFile(good), QByteArray("the good file"));
+        EXPECT_EQ(QDir(computer.root.filePath(QStringLiteral("out"))).entryList(QDir::Files),
+                  QStringList{QStringLiteral("export.csv")});
+        EXPECT_TRUE(computer.workspace->revealed.empty());
+    }
 }
 
 } // namespace

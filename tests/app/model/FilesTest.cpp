@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "FullDisk.h"
 #include "ModelHarness.h"
 
 #include "AdministrationRegistry.h"
@@ -191,6 +192,31 @@ TEST_F(FilesTest, AFailedWriteIsReportedAndRevealsNothing) {
     EXPECT_TRUE(model->status()->text.startsWith(QStringLiteral("Could not write ")))
         << model->status()->text.toStdString();
     EXPECT_TRUE(computer.workspace->revealed.empty());
+}
+
+TEST_F(FilesTest, AFullDiskIsNamedAndTheArchiveThereStays) {
+    model->store()->addManualProject(facade());
+    const QString good = file(QStringLiteral("a.vok"));
+    {
+        QFile older(good);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("the good archive");
+    }
+    for (const long long room : {0LL, 40LL}) {
+        SCOPED_TRACE(room);
+        computer.dialogs->answers.push_back(good);
+        const FullDisk full({.room = room});
+        run(model->exportHours());
+        ASSERT_TRUE(model->status());
+        EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+        EXPECT_EQ(model->status()->text,
+                  QStringLiteral("Could not write %1: No space left on device.").arg(good));
+        QFile kept(good);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("the good archive"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.vok")});
+        EXPECT_TRUE(computer.workspace->revealed.empty());
+    }
 }
 
 // An administration's name may come from another computer's invitation.

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "ModelHarness.h"
 
 #include "AdministrationRegistry.h"
@@ -269,6 +270,44 @@ TEST_F(ReportTest, TheSinglePageLinksToNoCsvAndIsNamedInTheMessage) {
     EXPECT_THAT(page.toStdString(), Not(HasSubstr("sessions.csv")));
     expectStatus(StatusMessage::Kind::success, QStringLiteral("Saved vok-2026-03-studio.html."));
     EXPECT_THAT(computer.workspace->revealed, ElementsAre(path));
+}
+
+// A disk that fills up names its cause in every file the studio's hours are saved to; a
+// single file that was there stays as it was.
+TEST_F(ReportTest, AFullDiskIsNamedAndTheFileThereStays) {
+    run(model->readStudio(false));
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>()> save;
+        QString chosen;  // the place the panel answers
+        QString failing; // the file the message names
+    };
+    const QString package = out + QStringLiteral("/package");
+    const std::vector<Case> cases{
+        {"the page", [this] { return model->saveStudioReport(); }, out + QStringLiteral("/a.html"),
+         out + QStringLiteral("/a.html")},
+        {"the rows", [this] { return model->exportStudioRows(); }, out + QStringLiteral("/a.csv"),
+         out + QStringLiteral("/a.csv")},
+        {"the package", [this] { return model->exportStudioPackage(); }, package,
+         package + QStringLiteral("/report.html")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.chosen == c.failing)
+            writeFile(c.chosen, "the good file");
+        computer.workspace->revealed.clear();
+        answer(c.chosen);
+        {
+            const FullDisk full;
+            run(c.save());
+        }
+        expectStatus(StatusMessage::Kind::failure,
+                     QStringLiteral("Could not write %1: No space left on device.").arg(c.failing));
+        if (c.chosen == c.failing) {
+            EXPECT_EQ(readFile(c.chosen), QByteArray("the good file"));
+        }
+        EXPECT_TRUE(computer.workspace->revealed.empty());
+    }
 }
 
 // What stands at the place chosen for the package decides whether it may be replaced: only what

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "ModelHarness.h"
 
 #include "AdministrationRegistry.h"
@@ -278,6 +279,18 @@ TEST_F(StudioTest, AnInvitationIsSavedWholeOnAWorkerOrSaysWhyNot) {
         run(model->saveInvite(*invite, root.filePath(QStringLiteral("gone/For Bea.vok"))));
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->isEmpty());
+
+    // A full disk is named, and the invitation saved before stays whole.
+    written.seek(0);
+    const QByteArray whole = written.readAll();
+    written.close();
+    {
+        const FullDisk full({.room = 10});
+        EXPECT_EQ(run(model->saveInvite(*invite, saved)),
+                  QStringLiteral("Could not write %1: No space left on device.").arg(saved));
+    }
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), whole);
 }
 
 TEST_F(StudioTest, AnInvitationNeedsSharedBooksAndAFolderButNotSharingOn) {

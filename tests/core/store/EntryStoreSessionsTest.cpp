@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <thread>
 
 using namespace vok;
@@ -688,4 +689,69 @@ TEST_F(EntryStoreSessions, SearchSeesChangesOfManySessionsAtOnce) {
     EXPECT_EQ(
         store->search(QStringLiteral("lighthouse"), SearchRange::all, kSessionsNow, 5000).size(),
         750);
+}
+
+// Inserting only new sessions, over random books and batches of every size around the number
+// of rows that go in one statement: a stored row (deleted or not) is never touched, of two
+// sessions with one id the first goes in, stamped as save() stamps, and the ids named are
+// exactly those that went in. Looking ids up answers the stored ones among them.
+TEST_F(EntryStoreSessions, InsertingNewSessionsNeverTouchesAStoredRow) {
+    std::mt19937 random(48);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        store = EntryStore::inMemory();
+        QList<TimeEntry> stored;
+        for (int n = 1; n <= 60; ++n) {
+            if (random() % 2 == 0)
+                continue;
+            TimeEntry e = session(n, kSessionsNow - n * 3600.0, kSessionsNow - n * 3600.0 + 600);
+            e.note = QStringLiteral("stored");
+            stored.append(e);
+        }
+        store->saveAll(stored);
+        for (const TimeEntry& e : stored)
+            if (random() % 4 == 0)
+                store->deleteEntry(e.id);
+        const QSet<QString> before = store->allIds();
+        QList<TimeEntry> rowsBefore;
+        for (const QString& id : before)
+            rowsBefore.append(*store->storedEntry(id));
+
+        QList<TimeEntry> batch;
+        const int size = int(random() % 140);
+        for (int i = 0; i < size; ++i) {
+            const int n = 1 + int(random() % 90);
+            TimeEntry e = session(n, kSessionsNow - i * 60.0, kSessionsNow - i * 60.0 + 30);
+            e.note = QStringLiteral("incoming %1").arg(i);
+            batch.append(e);
+        }
+        now = kSessionsNow + round;
+
+        QSet<QString> expected;
+        QList<TimeEntry> firsts;
+        for (const TimeEntry& e : batch)
+            if (!before.contains(e.id) && !expected.contains(e.id)) {
+                expected.insert(e.id);
+                firsts.append(e);
+            }
+        EXPECT_EQ(store->insertNew(batch), expected);
+
+        for (const TimeEntry& row : rowsBefore)
+            EXPECT_EQ(store->storedEntry(row.id), row);
+        for (TimeEntry e : firsts) {
+            e.updatedAt = now;
+            EXPECT_EQ(store->storedEntry(e.id), e);
+        }
+        EXPECT_EQ(store->allIds(), before + expected);
+
+        QList<QString> asked;
+        for (int i = int(random() % 700); i > 0; --i)
+            asked.append(uuid(1 + int(random() % 120)));
+        const QSet<QString> all = store->allIds();
+        QSet<QString> held;
+        for (const QString& id : asked)
+            if (all.contains(id))
+                held.insert(id);
+        EXPECT_EQ(store->storedIds(asked), held);
+    }
 }

@@ -2,6 +2,7 @@
 #include "app/views/components/Accessibility.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/ShapeCache.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -148,10 +149,15 @@ void ProjectBadge::paint(QPainter& painter, QPoint origin, const Project& projec
     const QColor colour = colourOf(kindOf(project, isInternal));
     const QRect box(origin, idealSize(text, size));
     painter.save();
+    const QColor fill = Palette::faded(colour, fillOpacity);
+    paintCachedShape(painter, QRectF(box), QStringLiteral("badge:%1").arg(fill.rgba(), 0, 16),
+                     [&](QPainter& on, const QRectF& pill) {
+                         on.setRenderHint(QPainter::Antialiasing);
+                         QPainterPath shape;
+                         shape.addRoundedRect(pill, cornerRadius, cornerRadius);
+                         on.fillPath(shape, fill);
+                     });
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(box), cornerRadius, cornerRadius);
-    painter.fillPath(shape, Palette::faded(colour, fillOpacity));
     painter.setFont(font(size));
     painter.setPen(colour);
     painter.drawText(box.marginsRemoved(padding(size)), Qt::AlignCenter | Qt::TextSingleLine, text);

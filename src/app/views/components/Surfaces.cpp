@@ -1,6 +1,7 @@
 #include "app/views/components/Surfaces.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/ShapeCache.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -22,16 +23,25 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 } // namespace
 
 void paintGlassSurface(QPainter& painter, const QRectF& rect, double cornerRadius, bool) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF inside = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath path = roundedPath(inside, cornerRadius);
-    painter.fillPath(path, Palette::material());
-    painter.setPen(QPen(Palette::separator(), 1));
-    // Only the edge: whatever brush the caller left set must not fill the card.
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    painter.restore();
+    const QColor material = Palette::material();
+    const QColor edge = Palette::separator();
+    const QString look = QStringLiteral("glass:%1:%2:%3")
+                             .arg(cornerRadius)
+                             .arg(material.rgba(), 0, 16)
+                             .arg(edge.rgba(), 0, 16);
+    // A list paints dozens of cards of a few sizes: each is drawn once, then copied.
+    paintCachedShape(painter, rect, look, [&](QPainter& on, const QRectF& card) {
+        on.save();
+        on.setRenderHint(QPainter::Antialiasing);
+        const QRectF inside = card.adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath path = roundedPath(inside, cornerRadius);
+        on.fillPath(path, material);
+        on.setPen(QPen(edge, 1));
+        // Only the edge: whatever brush the caller left set must not fill the card.
+        on.setBrush(Qt::NoBrush);
+        on.drawPath(path);
+        on.restore();
+    });
 }
 
 void paintFocusMark(QPainter& painter, const QRectF& rect, double cornerRadius, bool onAccent) {
@@ -111,7 +121,6 @@ void GlassButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF inside = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath path = roundedPath(inside, m_cornerRadius);
     const bool pressed = isDown();
     if (!isEnabled())
         painter.setOpacity(0.45);
@@ -123,14 +132,31 @@ void GlassButton::paintEvent(QPaintEvent*) {
             fill = fill.darker(115);
         else if (isEnabled() && m_hovering)
             fill = fill.lighter(108);
-        painter.fillPath(path, fill);
+        paintCachedShape(painter, inside,
+                         QStringLiteral("button:%1:%2").arg(m_cornerRadius).arg(fill.rgba(), 0, 16),
+                         [&](QPainter& on, const QRectF& box) {
+                             on.setRenderHint(QPainter::Antialiasing);
+                             on.fillPath(roundedPath(box, m_cornerRadius), fill);
+                         });
         ink = m_foreground.resolve(QColor(Qt::white));
     } else {
-        painter.fillPath(path, Palette::material());
+        const QColor material = Palette::material();
         const double tint = !isEnabled() ? 0 : pressed ? 0.14 : m_hovering ? 0.08 : 0.04;
-        painter.fillPath(path, Palette::faded(Palette::primary(), tint));
-        painter.setPen(QPen(Palette::separator(), 1));
-        painter.drawPath(path);
+        const QColor shade = Palette::faded(Palette::primary(), tint);
+        const QColor edge = Palette::separator();
+        const QString look = QStringLiteral("button:%1:%2:%3:%4")
+                                 .arg(m_cornerRadius)
+                                 .arg(material.rgba(), 0, 16)
+                                 .arg(shade.rgba(), 0, 16)
+                                 .arg(edge.rgba(), 0, 16);
+        paintCachedShape(painter, inside, look, [&](QPainter& on, const QRectF& box) {
+            on.setRenderHint(QPainter::Antialiasing);
+            const QPainterPath outline = roundedPath(box, m_cornerRadius);
+            on.fillPath(outline, material);
+            on.fillPath(outline, shade);
+            on.setPen(QPen(edge, 1));
+            on.drawPath(outline);
+        });
         ink = m_foreground.resolve(Palette::primary());
     }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {

@@ -1,6 +1,7 @@
 #include "app/views/history/DayHeader.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/ShapeCache.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/history/HistoryTexts.h"
 #include "model/DurationText.h"
@@ -92,14 +93,26 @@ void paint(QPainter& painter, const QRect& header, const Look& look, const QPale
            bool openDayPressed, qreal devicePixelRatio) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
     const QRectF box = QRectF(header).adjusted(0.5, 0.5, -0.5, -0.5);
-    path.addRoundedRect(box, 10, 10);
-    // Opaque under the material, so the cards that scroll beneath a pinned header stay hidden.
-    painter.fillPath(path, palette.color(QPalette::Window));
-    painter.fillPath(path, Palette::material());
-    painter.setPen(QPen(Palette::separator(), 1));
-    painter.drawPath(path);
+    const QColor window = palette.color(QPalette::Window);
+    const QColor material = Palette::material();
+    const QColor edge = Palette::separator();
+    paintCachedShape(painter, box,
+                     QStringLiteral("dayheader:%1:%2:%3")
+                         .arg(window.rgba(), 0, 16)
+                         .arg(material.rgba(), 0, 16)
+                         .arg(edge.rgba(), 0, 16),
+                     [&](QPainter& on, const QRectF& shape) {
+                         on.setRenderHint(QPainter::Antialiasing);
+                         QPainterPath path;
+                         path.addRoundedRect(shape, 10, 10);
+                         // Opaque under the material, so the cards that scroll beneath a
+                         // pinned header stay hidden.
+                         on.fillPath(path, window);
+                         on.fillPath(path, material);
+                         on.setPen(QPen(edge, 1));
+                         on.drawPath(path);
+                     });
     painter.setFont(totalFont());
     painter.setPen(Palette::secondary());
     painter.drawText(header.adjusted(inset, 0, -inset, 0), Qt::AlignRight | Qt::AlignVCenter,

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/ShapeCache.h"
 #include "app/views/history/CalendarLayout.h"
 #include "app/views/history/CalendarLegend.h"
 #include "app/views/history/MonthGrid.h"
@@ -10,6 +11,7 @@
 #include "support/Calendar.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -48,6 +50,7 @@ HistoryCalendar::HistoryCalendar(AppModel& model, QWidget* parent)
     m_monthPage->setFrameShape(QFrame::NoFrame);
     m_monthPage->setWidgetResizable(true);
     m_monthPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useCachedScrollBarGroove(m_monthPage->verticalScrollBar());
     m_monthPage->viewport()->setAutoFillBackground(false);
     monthContent->setAutoFillBackground(false);
     m_monthPage->setWidget(monthContent);

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/ShapeCache.h"
 #include "app/views/history/DayHeader.h"
 #include "app/views/history/HistoryDayListDelegate.h"
 #include "app/views/history/HistoryTexts.h"
@@ -50,6 +51,7 @@ HistoryDayList::HistoryDayList(AppModel& model, QWidget* parent)
     setAccessibleName(QStringLiteral("Sessions"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useCachedScrollBarGroove(verticalScrollBar());
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHeaderHidden(true);
     setRootIsDecorated(false);

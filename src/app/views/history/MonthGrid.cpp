@@ -1,6 +1,7 @@
 #include "app/views/history/MonthGrid.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/components/ShapeCache.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/history/CalendarLayout.h"
 #include "model/DurationText.h"
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QToolTip>
 
 namespace vok {
@@ -139,33 +139,35 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
     const QFont totalFont = digitsFont(12, QFont::Medium);
     const QFont dotFont = uiFont(12);
     const double totalLine = QFontMetricsF(totalFont).height();
-    // Every cell stands on the same card: drawn once, then copied.
-    const QSizeF cellSize = cellRect(0).size();
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    QPixmap card((cellSize * ratio).toSize());
-    card.setDevicePixelRatio(ratio);
-    card.fill(Qt::transparent);
-    if (!card.isNull()) {
-        QPainter cardPainter(&card);
-        paintGlassSurface(cardPainter, QRectF(QPointF(0, 0), cellSize), 10);
-    }
+    const QColor ring = Palette::faded(accent, 0.6);
 
+    // Cards, shades and the ring are drawn once per look and copied (paintCachedShape).
     for (qsizetype i = 0; i < m_days.size(); ++i) {
         const QRectF cell = cellRect(i);
         if (!cell.intersects(dirty))
             continue;
         const AppModel::CalendarDay& day = m_days[i];
         const bool isToday = calendar.isSameDay(day.day, today);
-        painter.drawPixmap(cell.topLeft(), card);
+        paintGlassSurface(painter, cell, 10);
         if (i == m_hover || i == m_pressed) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Palette::faded(primary, i == m_pressed ? 0.08 : 0.04));
-            painter.drawRoundedRect(cell, 10, 10);
+            const QColor shade = Palette::faded(primary, i == m_pressed ? 0.08 : 0.04);
+            paintCachedShape(painter, cell, QStringLiteral("day-shade:%1").arg(shade.rgba(), 0, 16),
+                             [&](QPainter& on, const QRectF& box) {
+                                 on.setRenderHint(QPainter::Antialiasing);
+                                 on.setPen(Qt::NoPen);
+                                 on.setBrush(shade);
+                                 on.drawRoundedRect(box, 10, 10);
+                             });
         }
         if (isToday) {
-            painter.setPen(QPen(Palette::faded(accent, 0.6), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(cell.adjusted(0.75, 0.75, -0.75, -0.75), 9.25, 9.25);
+            paintCachedShape(painter, cell, QStringLiteral("day-ring:%1").arg(ring.rgba(), 0, 16),
+                             [&](QPainter& on, const QRectF& box) {
+                                 on.setRenderHint(QPainter::Antialiasing);
+                                 on.setPen(QPen(ring, 1.5));
+                                 on.setBrush(Qt::NoBrush);
+                                 on.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 9.25,
+                                                    9.25);
+                             });
         }
 
         const QRectF content = cell.adjusted(cellPadding, cellPadding, -cellPadding, -cellPadding);

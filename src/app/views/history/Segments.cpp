@@ -1,6 +1,7 @@
 #include "app/views/history/Segments.h"
 #include "app/views/components/Accessibility.h"
 #include "app/views/components/PlainText.h"
+#include "app/views/components/ShapeCache.h"
 
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
@@ -95,23 +96,42 @@ void Segments::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath trackPath;
-    trackPath.addRoundedRect(track, 8, 8);
-    painter.fillPath(trackPath, Palette::material());
-    painter.fillPath(trackPath, Palette::faded(Palette::primary(), 0.06));
-    painter.setPen(QPen(Palette::separator(), 1));
-    painter.drawPath(trackPath);
+    const QColor material = Palette::material();
+    const QColor shade = Palette::faded(Palette::primary(), 0.06);
+    const QColor edge = Palette::separator();
+    paintCachedShape(painter, track,
+                     QStringLiteral("segments:%1:%2:%3")
+                         .arg(material.rgba(), 0, 16)
+                         .arg(shade.rgba(), 0, 16)
+                         .arg(edge.rgba(), 0, 16),
+                     [&](QPainter& on, const QRectF& box) {
+                         on.setRenderHint(QPainter::Antialiasing);
+                         QPainterPath trackPath;
+                         trackPath.addRoundedRect(box, 8, 8);
+                         on.fillPath(trackPath, material);
+                         on.fillPath(trackPath, shade);
+                         on.setPen(QPen(edge, 1));
+                         on.drawPath(trackPath);
+                     });
 
     for (int i = 0; i < count(); ++i) {
         const QRect box = segmentRect(i);
         const bool selected = i == m_current;
         if (selected) {
-            QPainterPath chip;
-            chip.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-            painter.fillPath(chip, Palette::isDark() ? Palette::faded(Palette::primary(), 0.22)
-                                                     : QColor(Qt::white));
-            painter.setPen(QPen(Palette::faded(Palette::separator(), 0.8), 1));
-            painter.drawPath(chip);
+            const QColor fill =
+                Palette::isDark() ? Palette::faded(Palette::primary(), 0.22) : QColor(Qt::white);
+            const QColor chipEdge = Palette::faded(Palette::separator(), 0.8);
+            paintCachedShape(
+                painter, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5),
+                QStringLiteral("segment:%1:%2").arg(fill.rgba(), 0, 16).arg(chipEdge.rgba(), 0, 16),
+                [&](QPainter& on, const QRectF& area) {
+                    on.setRenderHint(QPainter::Antialiasing);
+                    QPainterPath chip;
+                    chip.addRoundedRect(area, 6, 6);
+                    on.fillPath(chip, fill);
+                    on.setPen(QPen(chipEdge, 1));
+                    on.drawPath(chip);
+                });
         } else if (i > 0 && i - 1 != m_current) {
             painter.setPen(QPen(Palette::separator(), 1));
             painter.drawLine(QPointF(box.left() + 0.5, box.top() + 5),

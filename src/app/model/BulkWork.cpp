@@ -1,0 +1,13 @@
+#include "app/model/BulkWork.h"
+
+#include "support/FreedMemory.h"
+
+#include <QThreadPool>
+
+namespace vok {
+
+BulkWork::~BulkWork() {
+    QThreadPool::globalInstance()->start([] { releaseFreedMemory(); });
+}
+
+} // namespace vok
