@@ -96,6 +96,8 @@ QString EntryStore::defaultURL() {
 EntryStore::EntryStore(const QString& path, IndexBuild indexBuild)
     : m_database(path) {
     retryEachMillisecond(m_database);
+    const char* name = sqlite3_db_filename(m_database.handle(), "main");
+    m_path = name ? QString::fromUtf8(name) : QString();
     migrate(m_database);
     const bool inMemory = filePath().isEmpty();
     if (inMemory) {
@@ -204,9 +206,7 @@ void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
 }
 
 QString EntryStore::filePath() {
-    std::lock_guard lock(m_mutex);
-    const char* name = sqlite3_db_filename(m_database.handle(), "main");
-    return name ? QString::fromUtf8(name) : QString();
+    return m_path;
 }
 
 EntryStore::Version EntryStore::version() {
@@ -233,6 +233,18 @@ void EntryStore::write(const std::function<void()>& work) {
         work();
         SearchIndex::fold(m_database);
     });
+}
+
+std::unique_ptr<SQLiteDatabase> EntryStore::openReadOnly() {
+    if (m_path.isEmpty())
+        return nullptr;
+    return std::make_unique<SQLiteDatabase>(m_path, SQLiteDatabase::Access::readOnly);
+}
+
+std::unique_ptr<EntryStore::Reader> EntryStore::reader() {
+    // Inside this thread's own transaction another connection would not see its changes.
+    return std::unique_ptr<Reader>(
+        new Reader(*this, m_mutex.isHeldHere() ? nullptr : openReadOnly()));
 }
 
 } // namespace vok

@@ -31,8 +31,23 @@ class SearchRange;
 // Thread-safe and synchronous: every public operation holds the store's own mutex, so
 // operations run one at a time and their statements never interleave. Every operation may
 // throw SQLiteDatabase::Error.
+//
+// Each connection to the file has one owner, and each kind is opened in one place:
+// - the store's own, read-write: it migrates the books as they open, makes every write and the
+//   short reads, under the store's lock;
+// - the search side's, read-write (searchReader()): searches and usage counts, under the
+//   search lock and, for a moment, the store's;
+// - the split read's helper, read only (openReadOnly()): the other half of a long range read,
+//   on a pool thread while the reading operation holds the store's lock;
+// - a Reader's, read only (openReadOnly()): one whole read on a worker, owned by whoever asked
+//   reader() for it; readLiveEntries() reads through one of its own the same way;
+// - the index builder's, read-write, on the builder's thread alone: it builds the search
+//   index in steps of about 10 ms and writes nothing else.
+// A read-only connection cannot write: none of them migrates the books or builds the index.
 class EntryStore {
 public:
+    class Reader;
+
     // An administration id that cannot safely stand in a file name.
     class InvalidAdministrationId : public vok::Error {
     public:
@@ -99,6 +114,9 @@ public:
     // it makes is kept, or none when it throws (rethrown) or the process dies first. Other
     // threads' operations wait until it ends.
     void transaction(const std::function<void()>& work);
+
+    // A read-only connection for one whole read on a worker (see Reader).
+    std::unique_ptr<Reader> reader();
 
     // --- Sessions ---
 
@@ -206,8 +224,40 @@ public:
     void deleteProject(const QString& serial);
 
 private:
+    // The store's lock: recursive, since operations run inside transaction() take it again,
+    // and it knows whether the calling thread holds it.
+    class Lock {
+    public:
+        void lock() {
+            m_mutex.lock();
+            if (m_depth++ == 0)
+                m_owner.store(std::this_thread::get_id());
+        }
+        bool try_lock() {
+            if (!m_mutex.try_lock())
+                return false;
+            if (m_depth++ == 0)
+                m_owner.store(std::this_thread::get_id());
+            return true;
+        }
+        void unlock() {
+            if (--m_depth == 0)
+                m_owner.store(std::thread::id());
+            m_mutex.unlock();
+        }
+        bool isHeldHere() const { return m_owner.load() == std::this_thread::get_id(); }
+
+    private:
+        std::recursive_mutex m_mutex;
+        int m_depth = 0;
+        std::atomic<std::thread::id> m_owner;
+    };
+
     // Runs the work in a transaction of its own, or as a part of the one under way.
     void write(const std::function<void()>& work);
+    // A new read-only connection to the books' file; none for books in memory. Throws when it
+    // cannot be opened.
+    std::unique_ptr<SQLiteDatabase> openReadOnly();
     // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
     // The connection searches and other long reads on workers go through, one of their own
@@ -230,9 +280,10 @@ private:
     // the search side's connection, while m_mutex is held only for a moment, so writes never
     // wait for them.
     std::mutex m_searchMutex;
-    // Recursive: operations run inside transaction() take it again.
-    std::recursive_mutex m_mutex;
+    Lock m_mutex;
     SQLiteDatabase m_database;
+    // The file's path, set as the store opens; empty for books in memory.
+    QString m_path;
     std::unique_ptr<SQLiteDatabase> m_reader;
     bool m_noReader = false;
     std::unique_ptr<SQLiteDatabase> m_searcher;
@@ -243,6 +294,34 @@ private:
     std::condition_variable m_closingChanged;
     bool m_closing = false;
     std::thread m_indexBuilder;
+};
+
+// A connection for one whole read on a worker (History's days, the hand-in's sessions), so
+// that writes on the main thread never wait for it. It is read only: it can neither migrate
+// the books nor build their index, and it holds no lock a write takes. Books in memory, and a
+// read asked for inside the thread's own transaction, are read through the store's own
+// connection under its lock.
+class EntryStore::Reader {
+public:
+    // As EntryStore's own.
+    QList<Instant> trackedDays(const Calendar& calendar);
+    QList<TimeEntry> entriesNeedingUpload();
+
+private:
+    friend class EntryStore;
+    Reader(EntryStore& store, std::unique_ptr<SQLiteDatabase> own)
+        : m_store(store)
+        , m_own(std::move(own)) {}
+    template <typename Read>
+    auto read(Read&& read) {
+        if (m_own)
+            return read(*m_own);
+        std::lock_guard lock(m_store.m_mutex);
+        return read(m_store.m_database);
+    }
+
+    EntryStore& m_store;
+    std::unique_ptr<SQLiteDatabase> m_own;
 };
 
 } // namespace vok
