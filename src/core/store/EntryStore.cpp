@@ -197,12 +197,10 @@ void EntryStore::buildSearchIndexInBackground(const QString& path) {
 }
 
 void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
-    std::lock_guard searchLock(m_searchMutex);
+    // The other connections take it from here before their next use.
     std::lock_guard lock(m_mutex);
     m_statementHook = std::move(hook);
     m_database.setStatementHook(m_statementHook);
-    if (m_searcher)
-        m_searcher->setStatementHook(m_statementHook);
 }
 
 QString EntryStore::filePath() {

@@ -35,8 +35,8 @@ class SearchRange;
 // Each connection to the file has one owner, and each kind is opened in one place:
 // - the store's own, read-write: it migrates the books as they open, makes every write and the
 //   short reads, under the store's lock;
-// - the search side's, read-write (searchReader()): searches and usage counts, under the
-//   search lock and, for a moment, the store's;
+// - the search side's, read only (openReadOnly()): searches and usage counts, under the search
+//   lock alone, so that writes never wait for them;
 // - the split read's helper, read only (openReadOnly()): the other half of a long range read,
 //   on a pool thread while the reading operation holds the store's lock;
 // - a Reader's, read only (openReadOnly()): one whole read on a worker, owned by whoever asked
@@ -44,6 +44,10 @@ class SearchRange;
 // - the index builder's, read-write, on the builder's thread alone: it builds the search
 //   index in steps of about 10 ms and writes nothing else.
 // A read-only connection cannot write: none of them migrates the books or builds the index.
+//
+// Locks: the search lock is only ever taken by a thread that holds no store lock (a search
+// from inside a transaction reads through the store's connection under the lock it holds), so
+// a thread may take the store's lock while it holds the search lock, never the other way.
 class EntryStore {
 public:
     class Reader;
@@ -260,10 +264,11 @@ private:
     std::unique_ptr<SQLiteDatabase> openReadOnly();
     // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
-    // The connection searches and other long reads on workers go through, one of their own
-    // with a small page cache; none when it cannot be opened or a transaction is under way
-    // (then they read through the store's). Takes both locks.
-    SQLiteDatabase* searchReader();
+    // Runs a read of the search side in one snapshot of the books: through the search side's
+    // own connection under the search lock alone, or through the store's under its lock for
+    // a thread that holds it already, for books in memory, and when that connection cannot be
+    // opened. The one place the search lock is taken.
+    void readOnSearchSide(const std::function<void(SQLiteDatabase&)>& read);
     // The live sessions with from <= start < to, newest first, `counted` of them a moment ago.
     QList<TimeEntry> readLiveRange(Instant from, Instant to, qsizetype counted);
     // A long read shared between the two connections, or nothing when another connection
@@ -276,9 +281,9 @@ private:
     // Builds the search index step by step until it is done or the store closes.
     void buildSearchIndexInBackground(const QString& path);
 
-    // Taken before m_mutex, by searches and usage counts alone: held through their reads on
-    // the search side's connection, while m_mutex is held only for a moment, so writes never
-    // wait for them.
+    // Taken by readOnSearchSide() alone, by a thread that holds no store lock: held through
+    // the search side's reads, while m_mutex is held only for a moment, so writes never wait
+    // for them.
     std::mutex m_searchMutex;
     Lock m_mutex;
     SQLiteDatabase m_database;

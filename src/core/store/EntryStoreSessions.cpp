@@ -321,35 +321,33 @@ void EntryStore::readLiveEntries(const std::function<void(const QList<TimeEntry>
 }
 
 QHash<QString, EntryStore::ProjectTally> EntryStore::projectTallies(int limit, Instant now) {
-    // A long read: through the search side's connection, so a write does not wait for it.
-    std::lock_guard searchLock(m_searchMutex);
-    std::unique_lock lock(m_mutex);
-    SQLiteDatabase* reader = searchReader();
-    if (reader)
-        lock.unlock();
-    SQLiteDatabase& db = reader ? *reader : m_database;
     QHash<QString, ProjectTally> tallies;
-    TextInterner serials;
-    // The order and limit of recentEntries(), so the same sessions add up in the same order.
-    db.forEachRow(
-        QStringLiteral("SELECT project_serial, started_at, ended_at, paused_at, paused_seconds, "
-                       "is_internal FROM entries WHERE deleted_at IS NULL ORDER BY started_at "
-                       "DESC LIMIT ?1;"),
-        {limit}, [&](const Row& row) {
-            if (row.integer(5) != 0)
-                return true;
-            TimeEntry span;
-            span.startedAt = row.real(1);
-            span.endedAt = row.optionalReal(2);
-            span.pausedAt = row.optionalReal(3);
-            span.pausedSeconds = row.real(4);
-            ProjectTally& tally = tallies[serials.text(row.utf8(0))];
-            tally.sessions += 1;
-            tally.total += span.duration(now);
-            if (!tally.lastStarted || span.startedAt >= *tally.lastStarted)
-                tally.lastStarted = span.startedAt;
-            return true;
-        });
+    // A long read: through the search side's connection, so a write does not wait for it.
+    readOnSearchSide([&](SQLiteDatabase& db) {
+        tallies.clear();
+        TextInterner serials;
+        // The order and limit of recentEntries(), so the same sessions add up in the same
+        // order.
+        db.forEachRow(QStringLiteral(
+                          "SELECT project_serial, started_at, ended_at, paused_at, paused_seconds, "
+                          "is_internal FROM entries WHERE deleted_at IS NULL ORDER BY started_at "
+                          "DESC LIMIT ?1;"),
+                      {limit}, [&](const Row& row) {
+                          if (row.integer(5) != 0)
+                              return true;
+                          TimeEntry span;
+                          span.startedAt = row.real(1);
+                          span.endedAt = row.optionalReal(2);
+                          span.pausedAt = row.optionalReal(3);
+                          span.pausedSeconds = row.real(4);
+                          ProjectTally& tally = tallies[serials.text(row.utf8(0))];
+                          tally.sessions += 1;
+                          tally.total += span.duration(now);
+                          if (!tally.lastStarted || span.startedAt >= *tally.lastStarted)
+                              tally.lastStarted = span.startedAt;
+                          return true;
+                      });
+    });
     return tallies;
 }
 
