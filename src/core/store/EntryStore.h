@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/SQLiteDatabase.h"
+#include "store/SearchIndex.h"
 #include "support/Error.h"
 #include "support/Instant.h"
 
@@ -41,8 +42,9 @@ class SearchRange;
 //   on a pool thread while the reading operation holds the store's lock;
 // - a Reader's, read only (openReadOnly()): one whole read on a worker, owned by whoever asked
 //   reader() for it; readLiveEntries() reads through one of its own the same way;
-// - the index builder's, read-write, on the builder's thread alone: it builds the search
-//   index in steps of about 10 ms and writes nothing else.
+// - the index keeper's, read-write, on the keeper's thread alone: it folds changes into the
+//   search index, clears a retired one and builds a new one, in steps of about 10 ms, and
+//   writes nothing else. It holds none of the store's locks while a step runs.
 // A read-only connection cannot write: none of them migrates the books or builds the index.
 //
 // Locks: the search lock is only ever taken by a thread that holds no store lock (a search
@@ -67,14 +69,15 @@ public:
     static QString url(const QString& administrationId, const QString& folder);
     static QString defaultURL();
 
-    // Who builds a search index that opening found missing or outdated, when the books hold
-    // more than a moment's work: a thread of the store's own, step by step, or the caller
-    // through buildSearchIndexStep() or startSearchIndexBuild().
+    // Who keeps the search index of books in a file (folds changes into it, builds it when it
+    // is missing or outdated): the keeper, a thread of the store's own, step by step, or the
+    // caller through stepSearchIndex() or keepSearchIndexInBackground().
     enum class IndexBuild { inBackground, onRequest };
 
-    // Opens (or creates) the database at the path, ":memory:" included, and migrates it. A
-    // search index to be built never holds up the opening: meanwhile searches walk the
-    // sessions newest first.
+    // Opens (or creates) the database at the path, ":memory:" included, and migrates it. The
+    // search index never holds up the opening: small books get a new one at once; otherwise
+    // searches walk the sessions newest first while it is built, and read the rows changed
+    // since its last fold as they are now.
     explicit EntryStore(const QString& path, IndexBuild indexBuild = IndexBuild::inBackground);
     static std::unique_ptr<EntryStore> inMemory();
     ~EntryStore();
@@ -100,15 +103,16 @@ public:
 
     // Whether searches go through a complete search index; false while one is built.
     bool isSearchIndexReady();
-    // Adds up to `rows` sessions to a search index being built, in one transaction of their
-    // own that also records how far it got, so a build goes on where it stopped, even after a
-    // kill. Returns whether more remain.
-    bool buildSearchIndexStep(int rows);
-    // Builds a search index under way on a thread of the store's own, through a connection
-    // of its own and without the store's lock, in steps of about 10 ms each with a pause as
-    // long after it, so that writes go on meanwhile; it stops when the store closes. Does
-    // nothing when no build is under way, one already runs, or the books are in memory.
-    void startSearchIndexBuild();
+    // One step of what the search index waits for, in a transaction of its own: up to `rows`
+    // changed rows folded in, or a retired index's rows cleared, or up to `rows` sessions
+    // added to a build, which records how far it got, so that it goes on where it stopped,
+    // even after a kill. Returns whether more remain.
+    bool stepSearchIndex(int rows);
+    // Lets the keeper keep the index of books in a file from now on, as inBackground does:
+    // on a thread of the store's own, through a connection of its own and without the store's
+    // lock, in steps of about 10 ms each with a pause as long after it, so that writes go on
+    // meanwhile. It works whenever there is work and stops when the store closes.
+    void keepSearchIndexInBackground();
 
     // Brings the schema of a connection up to date; runs on every open. Each step runs once, in
     // one transaction that sets PRAGMA user_version; up-to-date books are only read.
@@ -116,7 +120,8 @@ public:
 
     // Runs the work, which may call this store's operations, in one transaction: every change
     // it makes is kept, or none when it throws (rethrown) or the process dies first. Other
-    // threads' operations wait until it ends.
+    // threads' operations wait until it ends. A write folds nothing into the search index of
+    // books in a file: it calls the keeper, so it never waits for the index.
     void transaction(const std::function<void()>& work);
 
     // A read-only connection for one whole read on a worker (see Reader).
@@ -278,8 +283,10 @@ private:
     TaskList readTaskList();
     void writeTaskList(const TaskList& list);
 
-    // Builds the search index step by step until it is done or the store closes.
-    void buildSearchIndexInBackground(const QString& path);
+    // Wakes the keeper, started on first need, when it may keep the index.
+    void callKeeper();
+    // The keeper's thread: works step by step whenever called, till the store closes.
+    void keepSearchIndex();
 
     // Taken by readOnSearchSide() alone, by a thread that holds no store lock: held through
     // the search side's reads, while m_mutex is held only for a moment, so writes never wait
@@ -294,11 +301,15 @@ private:
     std::unique_ptr<SQLiteDatabase> m_searcher;
     bool m_noSearcher = false;
     SQLiteDatabase::StatementHook m_statementHook;
-    // Wakes the index builder from its pause when the store closes.
-    std::mutex m_closingMutex;
-    std::condition_variable m_closingChanged;
+    // What stepSearchIndex() did last.
+    SearchIndex::Work m_lastIndexStep = SearchIndex::Work::none;
+    // The keeper: called by writes and at opening, woken from its pause when the store closes.
+    std::mutex m_keeperMutex;
+    std::condition_variable m_keeperWake;
+    bool m_keeperAllowed = false;
+    bool m_keeperCalled = false;
     bool m_closing = false;
-    std::thread m_indexBuilder;
+    std::thread m_keeper;
 };
 
 // A connection for one whole read on a worker (History's days, the hand-in's sessions), so

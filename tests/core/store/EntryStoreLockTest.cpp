@@ -115,7 +115,7 @@ TEST(EntryStoreLocks, ASaveDuringTheIndexBuildWaitsForNoStepOfIt) {
         if (released.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
             gaveUp = true;
     });
-    store->startSearchIndexBuild();
+    store->keepSearchIndexInBackground();
     entered.get_future().wait();
 
     TimeEntry saved = session(9999, kLockNow - 30, kLockNow);
