@@ -200,8 +200,20 @@ void EntryStore::keepSearchIndex() {
                 // Timed from when the step holds the books, not while it waits for a write.
                 std::chrono::steady_clock::time_point begun;
                 auto work = SearchIndex::Work::none;
+                // The data version the store's connection reads as the step begins, and the
+                // keeper's own, which moves with any other connection's commit.
+                std::optional<std::int64_t> storeSaw;
+                std::int64_t keeperSaw = 0;
                 keeper->transaction([&] {
                     begun = std::chrono::steady_clock::now();
+                    {
+                        // Never waited for while the step holds the books: a write holding
+                        // the store's lock may be waiting for them.
+                        std::unique_lock lock(m_mutex, std::try_to_lock);
+                        if (lock.owns_lock())
+                            storeSaw = m_database.dataVersion();
+                    }
+                    keeperSaw = keeper->dataVersion();
                     work = SearchIndex::nextWork(*keeper, previous);
                     more = SearchIndex::step(*keeper, work, rows[std::size_t(work)]);
                 });
@@ -209,6 +221,15 @@ void EntryStore::keepSearchIndex() {
                 failures = 0;
                 const std::chrono::duration<double, std::milli> took =
                     std::chrono::steady_clock::now() - begun;
+                if (storeSaw) {
+                    // The step changed nothing a caller of version() derives from the books:
+                    // what it moved the store's data version by is left out of version(),
+                    // unless another connection committed since the step began.
+                    std::lock_guard lock(m_mutex);
+                    const std::int64_t storeSees = m_database.dataVersion();
+                    if (keeper->dataVersion() == keeperSaw)
+                        m_keeperCommits += storeSees - *storeSaw;
+                }
                 // The log the steps wrote goes into the file here, off the store's lock, so
                 // that no save on the main thread finds it grown past SQLite's bound and
                 // copies it.
@@ -253,7 +274,7 @@ QString EntryStore::filePath() {
 
 EntryStore::Version EntryStore::version() {
     std::lock_guard lock(m_mutex);
-    return Version{m_database.dataVersion(), m_database.totalChanges()};
+    return Version{m_database.dataVersion() - m_keeperCommits, m_database.totalChanges()};
 }
 
 std::unique_ptr<EntryStore> EntryStore::inMemory() {

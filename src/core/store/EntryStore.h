@@ -301,6 +301,8 @@ private:
     std::unique_ptr<SQLiteDatabase> m_searcher;
     bool m_noSearcher = false;
     SQLiteDatabase::StatementHook m_statementHook;
+    // How far the keeper's own commits moved the store's data version (see version()).
+    std::int64_t m_keeperCommits = 0;
     // What stepSearchIndex() did last.
     SearchIndex::Work m_lastIndexStep = SearchIndex::Work::none;
     // The keeper: called by writes and at opening, woken from its pause when the store closes.

@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
 #include <limits>
 #include <random>
 
@@ -318,4 +320,42 @@ TEST(EntryStoreOutsideChanges, SearchesFindWhatTheScanFindsWhateverCameBefore) {
         "INSERT INTO entry_search (entry_search, rank) VALUES ('integrity-check', 0);")));
     for (int n = 0; n < 20; ++n)
         check("every step");
+}
+
+// What the keeper writes is the index alone: the stamp of the books stays as it was, and moves
+// with a change by another program as before.
+TEST(EntryStoreOutsideChanges, TheKeepersStepsLeaveTheBooksStampAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    {
+        EntryStore made(path, EntryStore::IndexBuild::onRequest);
+        QList<TimeEntry> sessions;
+        for (int n = 1; n <= 600; ++n)
+            sessions.append(session(n, kOutsideNow - 600.0 * n, kOutsideNow - 600.0 * n + 300));
+        made.saveAll(sessions);
+        while (made.stepSearchIndex(1000)) {
+        }
+    }
+    runOutside(path, QStringLiteral("UPDATE entries SET note = 'Harbour master';"));
+    EntryStore store(path, EntryStore::IndexBuild::onRequest);
+    const EntryStore::Version before = store.version();
+
+    // Steps of the keeper's own pace, till every change is in.
+    std::promise<void> caughtUp;
+    bool told = false;
+    SQLiteDatabase probe(path);
+    store.setStatementHook([&](const QString& sql) {
+        if (!told && sql.startsWith(QLatin1String("PRAGMA wal_checkpoint")) &&
+            scalar(probe, QStringLiteral("SELECT count(*) FROM entry_search_changes;")) ==
+                QLatin1String("0")) {
+            told = true;
+            caughtUp.set_value();
+        }
+    });
+    store.keepSearchIndexInBackground();
+    ASSERT_EQ(caughtUp.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    EXPECT_TRUE(store.version() == before);
+
+    runOutside(path, QStringLiteral("UPDATE entries SET note = 'Quay' WHERE rowid = 1;"));
+    EXPECT_FALSE(store.version() == before);
 }
