@@ -113,12 +113,10 @@ void searchKey(sqlite3_context* context, int, sqlite3_value** values) {
         context, SearchIndex::key(sqlite3_value_double(values[0]), sqlite3_value_int64(values[1])));
 }
 
-// The fields the fold and the build index, and which rows.
+// The fields the fold and the build index: the live sessions' whose rowids fit in a key.
 const QString kIndexed =
     QStringLiteral("vok_search_key(%1.started_at, %1.rowid), vok_search_text(%1.project_serial, "
                    "%1.client_name, %1.project_name, %1.note, %1.machine_name)");
-const QString kWhenIndexed = QStringLiteral("%1.deleted_at IS NULL AND %1.rowid BETWEEN 0 AND ") +
-                             QString::number(SearchIndex::kRowidBound - 1);
 
 // Notes a row once between folds, with what the index holds for it then: a later change of
 // the same row leaves the note alone. No conflict clause: a statement's own (INSERT OR
@@ -351,11 +349,13 @@ bool SearchIndex::buildStep(SQLiteDatabase& db, int rows) {
                       return false;
                   });
     // The rowids a key holds are bounded by the parameters alone: a bound written in the SQL
-    // beside them would be the one SQLite seeks by, and each step would walk every row.
+    // beside them would be the one SQLite seeks by, and each step would walk every row. The
+    // keys go in in their order, which need not be the rows': FTS5 writes what it holds out
+    // as a run of its own whenever a key comes lower than the one before.
     db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
                kIndexed.arg(QStringLiteral("entries")) +
                QStringLiteral(" FROM entries WHERE rowid >= ?1 AND rowid < ?2 AND deleted_at IS "
-                              "NULL;"),
+                              "NULL ORDER BY 1;"),
            {std::max<std::int64_t>(*next, 0), end});
     // What changed in these rows before is read as it is now.
     db.run(QStringLiteral("DELETE FROM entry_search_changes WHERE row >= ?1 AND row < ?2;"),
@@ -421,21 +421,23 @@ bool SearchIndex::foldStep(SQLiteDatabase& db, int rows) {
             return false;
         last = std::numeric_limits<std::int64_t>::max();
     }
-    // Rows a build has not reached yet are read by the build as they are then.
-    const std::int64_t below = buildCursor(db).value_or(kRowidBound);
-    // What the index holds for a noted row is taken out with the very texts it went in with.
-    db.run(QStringLiteral("INSERT INTO entry_search (entry_search, rowid, text) SELECT 'delete', "
-                          "vok_search_key(started_at, row), vok_search_text(project_serial, "
-                          "client_name, project_name, note, machine_name) FROM "
-                          "entry_search_changes WHERE indexed AND row BETWEEN 0 AND ?1 - 1 AND "
-                          "row <= ?2;"),
-           {below, *last});
-    db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
-               kIndexed.arg(QStringLiteral("e")) +
-               QStringLiteral(" FROM entry_search_changes JOIN entries e ON e.rowid = row WHERE "
-                              "row < ?1 AND row <= ?2 AND ") +
-               kWhenIndexed.arg(QStringLiteral("e")) + QStringLiteral(";"),
-           {below, *last});
+    // Rows a build has not reached yet are read by the build as they are then. One bound for
+    // the rows: SQLite seeks by one of several and walks on to it, past the others.
+    const std::int64_t upTo = std::min(buildCursor(db).value_or(kRowidBound) - 1, *last);
+    // What the index holds for a noted row is taken out with the very texts it went in with,
+    // and what the row holds now goes in; all of it in the order of the keys, a row's old key
+    // out before its new one in, so that FTS5 writes one run for the step (see buildStep()).
+    static const QString sql =
+        QStringLiteral("INSERT INTO entry_search (entry_search, rowid, text) SELECT command, key, "
+                       "text FROM (SELECT 'delete' AS command, vok_search_key(started_at, row) "
+                       "AS key, vok_search_text(project_serial, client_name, project_name, note, "
+                       "machine_name) AS text, 0 AS phase FROM entry_search_changes WHERE indexed "
+                       "AND row BETWEEN 0 AND ?1 UNION ALL SELECT NULL, ") +
+        kIndexed.arg(QStringLiteral("e")) +
+        QStringLiteral(", 1 FROM entry_search_changes CROSS JOIN entries e ON e.rowid = row "
+                       "WHERE row BETWEEN 0 AND ?1 AND e.deleted_at IS NULL) ORDER BY key, "
+                       "phase;");
+    db.run(sql, {upTo});
     db.run(QStringLiteral("DELETE FROM entry_search_changes WHERE row <= ?1;"), {*last});
     return hasChanges(db);
 }
