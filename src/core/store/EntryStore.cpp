@@ -186,9 +186,10 @@ void EntryStore::keepSearchIndex() {
                 retryEachMillisecond(*keeper);
                 // The index is made again from the sessions should a power cut lose its last
                 // steps, and each step's notes and cursor go in the same transaction: no step
-                // waits for the disk's flush.
-                keeper->execute(
-                    QStringLiteral("PRAGMA synchronous = NORMAL;\nPRAGMA cache_size = -2048;"));
+                // waits for the disk's flush. The log is copied into the file after each step,
+                // outside it.
+                keeper->execute(QStringLiteral("PRAGMA synchronous = NORMAL;\nPRAGMA cache_size "
+                                               "= -2048;\nPRAGMA wal_autocheckpoint = 0;"));
             }
             bool more = SearchIndex::nextWork(*keeper) != SearchIndex::Work::none;
             while (more) {
