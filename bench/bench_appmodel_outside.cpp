@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <limits>
 
 using namespace vok;
 
@@ -154,6 +155,37 @@ BENCHMARK(BM_StartAfterOutsideChange)
     ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same change taken in by the index's own steps of a given size (the last: in one step,
+// as a write took it in before), on a store of its own without pauses: the whole fold and its
+// longest step.
+void BM_FoldAfterOutsideChange(benchmark::State& state) {
+    LargeBooks& books = largeBooks(int(state.range(0)));
+    const int rows = int(state.range(1));
+    books.buildIndex();
+    double longest = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeEverySession(books.path);
+        EntryStore store(books.path, EntryStore::IndexBuild::onRequest);
+        state.ResumeTiming();
+        longest = 0;
+        steps = 0;
+        for (bool more = true; more; ++steps) {
+            QElapsedTimer step;
+            step.start();
+            more = store.stepSearchIndex(rows);
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["steps"] = steps;
+    state.counters["longest_step_ms"] = longest;
+}
+BENCHMARK(BM_FoldAfterOutsideChange)
+    ->ArgsProduct({{100'000}, {250, 2000, std::numeric_limits<int>::max()}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // Books changed while the program was not running (arm 1), or whose index another Unicode

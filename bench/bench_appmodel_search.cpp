@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <limits>
@@ -87,15 +88,25 @@ Computer& computer() {
     return c;
 }
 
-// Sets the query and waits until the search it starts has written its results.
-void search(AppModel& model, const QString& query) {
+// Sets the query and waits until the search it starts has written its results; returns how
+// long after the assignment the first of them were shown (none: the whole wait).
+double search(AppModel& model, const QString& query) {
     bool done = false;
-    const auto connection = QObject::connect(&model, &AppModel::isSearchingChanged, &model,
-                                             [&] { done = !model.isSearching(); });
+    QElapsedTimer asked;
+    asked.start();
+    std::optional<double> shown;
+    const auto finished = QObject::connect(&model, &AppModel::isSearchingChanged, &model,
+                                           [&] { done = !model.isSearching(); });
+    const auto results = QObject::connect(&model, &AppModel::searchResultsChanged, &model, [&] {
+        if (!shown && !model.searchResults().isEmpty())
+            shown = double(asked.nsecsElapsed()) / 1e6;
+    });
     model.setSearchQuery(query);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QObject::disconnect(connection);
+    QObject::disconnect(finished);
+    QObject::disconnect(results);
+    return shown.value_or(double(asked.nsecsElapsed()) / 1e6);
 }
 
 // A word in many notes over all time (capped at 5,000), and a client over the default three
@@ -262,43 +273,75 @@ BENCHMARK(BM_IndexBuildInBackground)
 // The build the background does after that open, at its own pace (steps of about 10 ms, each
 // followed by a pause as long), while a session is saved every 50 ms, far more often than a
 // tracker's pauses and resumes would: how long each save took (the longest is the most a
-// write waited for a step), how long the longest step held the books, and the whole build.
+// write waited for a step), the share of saves that took over 50 ms, how long the longest
+// step held the books, and the whole build. The same loop runs with whole reads back to back
+// on a worker, as the model's History and hand-in make them (1), and, for the floor, on books
+// whose index is whole (2) for a fixed number of saves.
+// A whole read on a worker as History makes one: the days with sessions, through a
+// connection for the read alone.
+QList<Instant> wholeRead(const std::shared_ptr<EntryStore>& store) {
+    return store->reader()->trackedDays(Calendar::current());
+}
+
+enum class BuildArm { building, buildingWithReads, indexed };
+
 void BM_SaveDuringIndexBuild(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
+    const auto arm = BuildArm(state.range(1));
+    constexpr std::size_t kIndexedSaves = 600;
     std::vector<double> saves;
     double longestStep = 0;
+    int stepsOver50 = 0;
     double build = 0;
     int steps = 0;
+    std::int64_t reads = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        books.unindex();
-        { EntryStore migrated(books.path, EntryStore::IndexBuild::onRequest); }
+        if (arm == BuildArm::indexed) {
+            books.buildIndex();
+        } else {
+            books.unindex();
+            EntryStore migrated(books.path, EntryStore::IndexBuild::onRequest);
+        }
         saves.clear();
         longestStep = 0;
+        stepsOver50 = 0;
         steps = 0;
+        reads = 0;
         state.ResumeTiming();
         QElapsedTimer whole;
         whole.start();
-        auto store = std::make_unique<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
+        auto store = std::make_shared<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
         const auto mainThread = std::this_thread::get_id();
         // How long each step holds the books: from its BEGIN to the checkpoint after its
-        // COMMIT.
+        // COMMIT, on the store's own builder.
         std::optional<std::chrono::steady_clock::time_point> stepBegun;
+        std::thread::id builder;
         store->setStatementHook([&](const QString& sql) {
             if (std::this_thread::get_id() == mainThread)
                 return;
             const auto now = std::chrono::steady_clock::now();
             if (sql.startsWith(QLatin1String("BEGIN IMMEDIATE"))) {
+                builder = std::this_thread::get_id();
                 stepBegun = now;
                 ++steps;
-            } else if (stepBegun && sql.startsWith(QLatin1String("PRAGMA wal_checkpoint"))) {
-                longestStep =
-                    std::max(longestStep,
-                             std::chrono::duration<double, std::milli>(now - *stepBegun).count());
+            } else if (stepBegun && std::this_thread::get_id() == builder &&
+                       sql.startsWith(QLatin1String("PRAGMA wal_checkpoint"))) {
+                const double held =
+                    std::chrono::duration<double, std::milli>(now - *stepBegun).count();
+                longestStep = std::max(longestStep, held);
+                stepsOver50 += held > 50;
                 stepBegun.reset();
             }
         });
         store->keepSearchIndexInBackground();
+        std::atomic<bool> reading = arm == BuildArm::buildingWithReads;
+        std::thread reader([&] {
+            while (reading) {
+                benchmark::DoNotOptimize(wholeRead(store));
+                ++reads;
+            }
+        });
         TimeEntry session{.id = QStringLiteral("5E55C0DE-0000-4000-8000-000000000001"),
                           .machineName = QStringLiteral("Desk"),
                           .startedAt = kNow - 3600,
@@ -308,7 +351,11 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
                           .task = QStringLiteral("Design"),
                           .createdAt = kNow - 3600,
                           .updatedAt = kNow - 3600};
-        while (!store->isSearchIndexReady()) {
+        const auto more = [&] {
+            return arm == BuildArm::indexed ? saves.size() < kIndexedSaves
+                                            : !store->isSearchIndexReady();
+        };
+        while (more()) {
             session.note = QString::number(saves.size());
             QElapsedTimer save;
             save.start();
@@ -318,6 +365,8 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
         }
         build = double(whole.nsecsElapsed()) / 1e9;
         state.PauseTiming();
+        reading = false;
+        reader.join();
         store->purge(session.id);
         store.reset();
         books.indexed = true;
@@ -325,16 +374,32 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
     }
     std::vector<double> sorted = saves;
     std::sort(sorted.begin(), sorted.end());
+    const auto over50 =
+        std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 50; });
     state.counters["saves"] = double(saves.size());
     state.counters["median_save_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     state.counters["longest_save_ms"] = sorted.empty() ? 0 : sorted.back();
-    state.counters["steps"] = steps;
-    state.counters["longest_step_ms"] = longestStep;
-    state.counters["build_s"] = build;
+    state.counters["over_50ms_pct"] =
+        sorted.empty() ? 0 : 100.0 * double(over50) / double(sorted.size());
+    if (arm != BuildArm::indexed) {
+        state.counters["steps"] = steps;
+        state.counters["longest_step_ms"] = longestStep;
+        state.counters["steps_over_50ms"] = stepsOver50;
+        state.counters["build_s"] = build;
+    }
+    if (arm == BuildArm::buildingWithReads)
+        state.counters["reads"] = double(reads);
+    state.SetLabel(arm == BuildArm::building            ? "during the build"
+                   : arm == BuildArm::buildingWithReads ? "during the build, whole reads"
+                                                        : "indexed books");
 }
 BENCHMARK(BM_SaveDuringIndexBuild)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Args({100'000, int(BuildArm::building)})
+    ->Args({100'000, int(BuildArm::indexed)})
+    ->Args({300'000, int(BuildArm::building)})
+    ->Args({300'000, int(BuildArm::buildingWithReads)})
+    ->Args({1'000'000, int(BuildArm::building)})
+    ->Args({1'000'000, int(BuildArm::indexed)})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -387,6 +452,7 @@ void firstSearchAfterOpening(benchmark::State& state, bool fromDisk) {
     books.buildIndex();
     qsizetype results = 0;
     double grown = 0;
+    std::vector<double> shown;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = books.openModel();
@@ -398,7 +464,7 @@ void firstSearchAfterOpening(benchmark::State& state, bool fromDisk) {
         }
         const double before = heapMB();
         state.ResumeTiming();
-        search(*model, query.text);
+        shown.push_back(search(*model, query.text));
         state.PauseTiming();
         // What the search keeps once it has shown its results.
         grown = heapMB() - before;
@@ -407,9 +473,11 @@ void firstSearchAfterOpening(benchmark::State& state, bool fromDisk) {
         SerialQueue::waitForLocalWork(600'000);
         state.ResumeTiming();
     }
+    std::sort(shown.begin(), shown.end());
     state.SetLabel(query.text.toStdString());
     state.counters["results"] = double(results);
     state.counters["grown_MB"] = grown;
+    state.counters["first_shown_ms"] = shown.empty() ? 0 : shown[shown.size() / 2];
 }
 
 void BM_FirstSearchAfterOpening(benchmark::State& state) {
