@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <limits>
@@ -41,6 +42,8 @@ using namespace vok;
 
 namespace {
 
+using bench::LargeBooks;
+using bench::largeBooks;
 using bench::TenYears;
 
 constexpr Instant kFirstDay = TenYears::firstDay;
@@ -85,15 +88,25 @@ Computer& computer() {
     return c;
 }
 
-// Sets the query and waits until the search it starts has written its results.
-void search(AppModel& model, const QString& query) {
+// Sets the query and waits until the search it starts has written its results; returns how
+// long after the assignment the first of them were shown (none: the whole wait).
+double search(AppModel& model, const QString& query) {
     bool done = false;
-    const auto connection = QObject::connect(&model, &AppModel::isSearchingChanged, &model,
-                                             [&] { done = !model.isSearching(); });
+    QElapsedTimer asked;
+    asked.start();
+    std::optional<double> shown;
+    const auto finished = QObject::connect(&model, &AppModel::isSearchingChanged, &model,
+                                           [&] { done = !model.isSearching(); });
+    const auto results = QObject::connect(&model, &AppModel::searchResultsChanged, &model, [&] {
+        if (!shown && !model.searchResults().isEmpty())
+            shown = double(asked.nsecsElapsed()) / 1e6;
+    });
     model.setSearchQuery(query);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QObject::disconnect(connection);
+    QObject::disconnect(finished);
+    QObject::disconnect(results);
+    return shown.value_or(double(asked.nsecsElapsed()) / 1e6);
 }
 
 // A word in many notes over all time (capped at 5,000), and a client over the default three
@@ -180,123 +193,6 @@ BENCHMARK(BM_BareWriteFsyncRename)->Unit(benchmark::kMillisecond);
 
 // --- The first search after opening ---
 
-// Books of `sessions` sessions over the same ten years, 2,000 projects of 300 clients, a
-// third without a note and the rest noted with two of a dozen words, written by SQLite itself
-// into books of the layout before the search index. The first open migrates them.
-struct LargeBooks {
-    QTemporaryDir dir;
-    QString data = dir.filePath(QStringLiteral("data"));
-    QString path = EntryStore::url(QStringLiteral("default"), data);
-    std::shared_ptr<Defaults> defaults =
-        std::make_shared<Defaults>(dir.filePath(QStringLiteral("settings.json")));
-    QString plainPath;
-    bool indexed = false; // the index is whole and no build is under way
-
-    explicit LargeBooks(int sessions) {
-        QDir().mkpath(data);
-        {
-            EntryStore store(path);
-            QList<Project> projects;
-            for (int i = 0; i < TenYears::projects; ++i)
-                projects.append(
-                    Project{.serial = QStringLiteral("P%1").arg(15000 + i),
-                            .name = QStringLiteral("Project %1 %2").arg(i).arg(word(i % 12)),
-                            .clientName = QStringLiteral("Client %1").arg(i % TenYears::clients),
-                            .isActive = i % 5 != 0,
-                            .updatedAt = kFirstDay,
-                            .createdAt = kFirstDay});
-            store.mergeProjects(projects);
-        }
-        SQLiteDatabase db(path);
-        db.transaction([&] {
-            unindex(db);
-            db.run(QStringLiteral(
-                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                       "?1 - 1), s AS (SELECT i, i % 50 = 0 AS internal, (i * 7919) % 2000 AS p, "
-                       "?2 + i * ?3 AS start FROM n) "
-                       "INSERT INTO entries (id, machine_name, started_at, ended_at, "
-                       "project_serial, project_name, client_name, note, is_internal, task, "
-                       "created_at, updated_at) SELECT printf('%08X-0000-4000-8000-%012d', "
-                       "(i * 2654435761) % 4294967296, i), 'Desk', start, start + 0.9 * ?3, "
-                       "CASE WHEN internal THEN '' ELSE 'P' || (15000 + p) END, "
-                       "CASE WHEN internal THEN 'Administration' ELSE 'Project ' || p || ' ' || "
-                       "json_extract(?4, '$[' || (p % 12) || ']') END, "
-                       "CASE WHEN internal THEN '' ELSE 'Client ' || (p % 300) END, "
-                       "CASE WHEN i % 3 = 0 THEN '' ELSE json_extract(?4, '$[' || (i * 31 % 12) "
-                       "|| ']') || ' ' || json_extract(?4, '$[' || (i * 17 / 3 % 12) || ']') END, "
-                       "internal, 'Design', start, start + 0.9 * ?3 FROM s;"),
-                   {sessions, kFirstDay, TenYears::days * 86400.0 / sessions, wordList()});
-        });
-    }
-
-    static QString word(int i) {
-        static const char* const words[] = {"meeting", "drawings", "site visit", "review",
-                                            "facade",  "budget",   "planning",   "details",
-                                            "call",    "revision", "model",      "permit"};
-        return QString::fromLatin1(words[i]);
-    }
-    static QString wordList() {
-        QStringList quoted;
-        for (int i = 0; i < 12; ++i)
-            quoted.append(u'"' + word(i) + u'"');
-        return u'[' + quoted.join(u',') + u']';
-    }
-
-    // Back to the layout before the index: the books a new version first opens.
-    static void unindex(SQLiteDatabase& db) {
-        SearchIndex::drop(db);
-        db.execute(QStringLiteral("PRAGMA user_version = 5;"));
-    }
-    void unindex() {
-        SQLiteDatabase db(path);
-        db.transaction([&] { unindex(db); });
-        indexed = false;
-    }
-
-    // Builds the index whole, outside any timing, so that a search goes through it.
-    void buildIndex() {
-        if (indexed)
-            return;
-        EntryStore store(path, EntryStore::IndexBuild::onRequest);
-        while (store.buildSearchIndexStep(std::numeric_limits<int>::max())) {
-        }
-        indexed = true;
-    }
-
-    std::unique_ptr<AppModel> openModel() {
-        Desktop desktop{.sleeper = std::make_shared<bench::NoPause>()};
-        auto model = std::make_unique<AppModel>(defaults, desktop, data);
-        model->tracker()->reload();
-        return model;
-    }
-
-    // A copy with the whole index, for the cost of keeping it. Opening makes the index's
-    // triggers again, so a store that is to keep no index has them dropped by dropTriggers()
-    // after it opened: its writes then note nothing and fold nothing.
-    const QString& plainCopy() {
-        if (plainPath.isEmpty()) {
-            buildIndex();
-            plainPath = dir.filePath(QStringLiteral("plain.sqlite3"));
-            QFile::copy(path, plainPath);
-        }
-        return plainPath;
-    }
-    static void dropTriggers(const QString& path) {
-        SQLiteDatabase db(path);
-        db.execute(QStringLiteral("DROP TRIGGER entries_search_insert;\n"
-                                  "DROP TRIGGER entries_search_update;\n"
-                                  "DROP TRIGGER entries_search_delete;"));
-    }
-};
-
-LargeBooks& largeBooks(int sessions) {
-    static std::map<int, std::unique_ptr<LargeBooks>> made;
-    auto& books = made[sessions];
-    if (!books)
-        books = std::make_unique<LargeBooks>(sessions);
-    return *books;
-}
-
 // The queries: a word in many notes over all time (capped at 5,000), a client over the
 // default three months, one project's number over all time; two letters (which the index
 // cannot answer) over the default three months and over all time; three letters, the
@@ -357,7 +253,7 @@ void BM_IndexBuildInBackground(benchmark::State& state) {
         QElapsedTimer step;
         for (bool more = true; more; ++steps) {
             step.start();
-            more = store->buildSearchIndexStep(2000);
+            more = store->stepSearchIndex(2000);
             longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
         }
         state.PauseTiming();
@@ -377,43 +273,75 @@ BENCHMARK(BM_IndexBuildInBackground)
 // The build the background does after that open, at its own pace (steps of about 10 ms, each
 // followed by a pause as long), while a session is saved every 50 ms, far more often than a
 // tracker's pauses and resumes would: how long each save took (the longest is the most a
-// write waited for a step), how long the longest step held the books, and the whole build.
+// write waited for a step), the share of saves that took over 50 ms, how long the longest
+// step held the books, and the whole build. The same loop runs with whole reads back to back
+// on a worker, as the model's History and hand-in make them (1), and, for the floor, on books
+// whose index is whole (2) for a fixed number of saves.
+// A whole read on a worker as History makes one: the days with sessions, through a
+// connection for the read alone.
+QList<Instant> wholeRead(const std::shared_ptr<EntryStore>& store) {
+    return store->reader()->trackedDays(Calendar::current());
+}
+
+enum class BuildArm { building, buildingWithReads, indexed };
+
 void BM_SaveDuringIndexBuild(benchmark::State& state) {
     LargeBooks& books = largeBooks(int(state.range(0)));
+    const auto arm = BuildArm(state.range(1));
+    constexpr std::size_t kIndexedSaves = 600;
     std::vector<double> saves;
     double longestStep = 0;
+    int stepsOver50 = 0;
     double build = 0;
     int steps = 0;
+    std::int64_t reads = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        books.unindex();
-        { EntryStore migrated(books.path, EntryStore::IndexBuild::onRequest); }
+        if (arm == BuildArm::indexed) {
+            books.buildIndex();
+        } else {
+            books.unindex();
+            EntryStore migrated(books.path, EntryStore::IndexBuild::onRequest);
+        }
         saves.clear();
         longestStep = 0;
+        stepsOver50 = 0;
         steps = 0;
+        reads = 0;
         state.ResumeTiming();
         QElapsedTimer whole;
         whole.start();
-        auto store = std::make_unique<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
+        auto store = std::make_shared<EntryStore>(books.path, EntryStore::IndexBuild::onRequest);
         const auto mainThread = std::this_thread::get_id();
         // How long each step holds the books: from its BEGIN to the checkpoint after its
-        // COMMIT.
+        // COMMIT, on the store's own builder.
         std::optional<std::chrono::steady_clock::time_point> stepBegun;
+        std::thread::id builder;
         store->setStatementHook([&](const QString& sql) {
             if (std::this_thread::get_id() == mainThread)
                 return;
             const auto now = std::chrono::steady_clock::now();
             if (sql.startsWith(QLatin1String("BEGIN IMMEDIATE"))) {
+                builder = std::this_thread::get_id();
                 stepBegun = now;
                 ++steps;
-            } else if (stepBegun && sql.startsWith(QLatin1String("PRAGMA wal_checkpoint"))) {
-                longestStep =
-                    std::max(longestStep,
-                             std::chrono::duration<double, std::milli>(now - *stepBegun).count());
+            } else if (stepBegun && std::this_thread::get_id() == builder &&
+                       sql.startsWith(QLatin1String("PRAGMA wal_checkpoint"))) {
+                const double held =
+                    std::chrono::duration<double, std::milli>(now - *stepBegun).count();
+                longestStep = std::max(longestStep, held);
+                stepsOver50 += held > 50;
                 stepBegun.reset();
             }
         });
-        store->startSearchIndexBuild();
+        store->keepSearchIndexInBackground();
+        std::atomic<bool> reading = arm == BuildArm::buildingWithReads;
+        std::thread reader([&] {
+            while (reading) {
+                benchmark::DoNotOptimize(wholeRead(store));
+                ++reads;
+            }
+        });
         TimeEntry session{.id = QStringLiteral("5E55C0DE-0000-4000-8000-000000000001"),
                           .machineName = QStringLiteral("Desk"),
                           .startedAt = kNow - 3600,
@@ -423,7 +351,11 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
                           .task = QStringLiteral("Design"),
                           .createdAt = kNow - 3600,
                           .updatedAt = kNow - 3600};
-        while (!store->isSearchIndexReady()) {
+        const auto more = [&] {
+            return arm == BuildArm::indexed ? saves.size() < kIndexedSaves
+                                            : !store->isSearchIndexReady();
+        };
+        while (more()) {
             session.note = QString::number(saves.size());
             QElapsedTimer save;
             save.start();
@@ -433,6 +365,8 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
         }
         build = double(whole.nsecsElapsed()) / 1e9;
         state.PauseTiming();
+        reading = false;
+        reader.join();
         store->purge(session.id);
         store.reset();
         books.indexed = true;
@@ -440,16 +374,32 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
     }
     std::vector<double> sorted = saves;
     std::sort(sorted.begin(), sorted.end());
+    const auto over50 =
+        std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 50; });
     state.counters["saves"] = double(saves.size());
     state.counters["median_save_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     state.counters["longest_save_ms"] = sorted.empty() ? 0 : sorted.back();
-    state.counters["steps"] = steps;
-    state.counters["longest_step_ms"] = longestStep;
-    state.counters["build_s"] = build;
+    state.counters["over_50ms_pct"] =
+        sorted.empty() ? 0 : 100.0 * double(over50) / double(sorted.size());
+    if (arm != BuildArm::indexed) {
+        state.counters["steps"] = steps;
+        state.counters["longest_step_ms"] = longestStep;
+        state.counters["steps_over_50ms"] = stepsOver50;
+        state.counters["build_s"] = build;
+    }
+    if (arm == BuildArm::buildingWithReads)
+        state.counters["reads"] = double(reads);
+    state.SetLabel(arm == BuildArm::building            ? "during the build"
+                   : arm == BuildArm::buildingWithReads ? "during the build, whole reads"
+                                                        : "indexed books");
 }
 BENCHMARK(BM_SaveDuringIndexBuild)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Args({100'000, int(BuildArm::building)})
+    ->Args({100'000, int(BuildArm::indexed)})
+    ->Args({300'000, int(BuildArm::building)})
+    ->Args({300'000, int(BuildArm::buildingWithReads)})
+    ->Args({1'000'000, int(BuildArm::building)})
+    ->Args({1'000'000, int(BuildArm::indexed)})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -502,6 +452,7 @@ void firstSearchAfterOpening(benchmark::State& state, bool fromDisk) {
     books.buildIndex();
     qsizetype results = 0;
     double grown = 0;
+    std::vector<double> shown;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = books.openModel();
@@ -513,7 +464,7 @@ void firstSearchAfterOpening(benchmark::State& state, bool fromDisk) {
         }
         const double before = heapMB();
         state.ResumeTiming();
-        search(*model, query.text);
+        shown.push_back(search(*model, query.text));
         state.PauseTiming();
         // What the search keeps once it has shown its results.
         grown = heapMB() - before;
@@ -522,9 +473,11 @@ void firstSearchAfterOpening(benchmark::State& state, bool fromDisk) {
         SerialQueue::waitForLocalWork(600'000);
         state.ResumeTiming();
     }
+    std::sort(shown.begin(), shown.end());
     state.SetLabel(query.text.toStdString());
     state.counters["results"] = double(results);
     state.counters["grown_MB"] = grown;
+    state.counters["first_shown_ms"] = shown.empty() ? 0 : shown[shown.size() / 2];
 }
 
 void BM_FirstSearchAfterOpening(benchmark::State& state) {

@@ -1,7 +1,6 @@
 // Handing timesheets in, and the hand-in state of the shown period.
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
-#include "app/model/ReadConnection.h"
 
 #include "support/Calendar.h"
 #include "support/Error.h"
@@ -200,7 +199,7 @@ QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsToUpload() {
     // Books never handed in may hold every session they have: read them on a worker, through
     // a connection of its own so that the main thread's writes do not wait for the read.
     auto reading = [store, now = Clock::now()] {
-        return AutoUpload::periods(readConnection(store)->entriesNeedingUpload(), now,
+        return AutoUpload::periods(store->reader()->entriesNeedingUpload(), now,
                                    TimesheetPeriod::calendar());
     };
     co_return co_await onWorker(reading);

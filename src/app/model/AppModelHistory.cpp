@@ -1,7 +1,6 @@
 // The history and the period it shows.
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
-#include "app/model/ReadConnection.h"
 
 #include "app/model/SerialQueue.h"
 #include "app/model/SessionEdit.h"
@@ -181,7 +180,7 @@ QCoro::Task<QList<Instant>> AppModel::trackedDays(std::shared_ptr<EntryStore> st
     }
     // Walks every session: on a worker, one read at a time, through a connection of its own.
     QPointer<AppModel> self(this);
-    auto reading = [store, calendar] { return readConnection(store)->trackedDays(calendar); };
+    auto reading = [store, calendar] { return store->reader()->trackedDays(calendar); };
     const QList<Instant> days = co_await m_historyQueue->run(reading);
     if (self)
         self->m_trackedDays = TrackedDays{store, version, zone, days};

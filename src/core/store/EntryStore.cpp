@@ -96,24 +96,27 @@ QString EntryStore::defaultURL() {
 EntryStore::EntryStore(const QString& path, IndexBuild indexBuild)
     : m_database(path) {
     retryEachMillisecond(m_database);
+    const char* name = sqlite3_db_filename(m_database.handle(), "main");
+    m_path = name ? QString::fromUtf8(name) : QString();
     migrate(m_database);
-    const bool inMemory = filePath().isEmpty();
-    if (inMemory) {
-        while (buildSearchIndexStep(std::numeric_limits<int>::max())) {
+    if (m_path.isEmpty()) {
+        while (stepSearchIndex(std::numeric_limits<int>::max())) {
         }
     } else if (indexBuild == IndexBuild::inBackground) {
-        startSearchIndexBuild();
+        m_keeperAllowed = true;
+        if (SearchIndex::nextWork(m_database) != SearchIndex::Work::none)
+            callKeeper();
     }
 }
 
 EntryStore::~EntryStore() {
     {
-        std::lock_guard closing(m_closingMutex);
+        std::lock_guard keeper(m_keeperMutex);
         m_closing = true;
     }
-    m_closingChanged.notify_all();
-    if (m_indexBuilder.joinable())
-        m_indexBuilder.join();
+    m_keeperWake.notify_all();
+    if (m_keeper.joinable())
+        m_keeper.join();
 }
 
 bool EntryStore::isSearchIndexReady() {
@@ -121,97 +124,158 @@ bool EntryStore::isSearchIndexReady() {
     return SearchIndex::isReady(m_database);
 }
 
-bool EntryStore::buildSearchIndexStep(int rows) {
+bool EntryStore::stepSearchIndex(int rows) {
     std::lock_guard lock(m_mutex);
     bool more = false;
-    write([&] { more = SearchIndex::buildStep(m_database, rows); });
+    write([&] {
+        const SearchIndex::Work work = SearchIndex::nextWork(m_database, m_lastIndexStep);
+        more = SearchIndex::step(m_database, work, rows);
+        m_lastIndexStep = work;
+    });
     return more;
 }
 
-void EntryStore::startSearchIndexBuild() {
-    std::lock_guard lock(m_mutex);
-    const QString path = filePath();
-    if (m_indexBuilder.joinable() || path.isEmpty() || !SearchIndex::isBuilding(m_database))
-        return;
-    m_indexBuilder = std::thread([this, path] { buildSearchIndexInBackground(path); });
+void EntryStore::keepSearchIndexInBackground() {
+    {
+        std::lock_guard keeper(m_keeperMutex);
+        m_keeperAllowed = true;
+    }
+    callKeeper();
 }
 
-void EntryStore::buildSearchIndexInBackground(const QString& path) {
+void EntryStore::callKeeper() {
+    if (m_path.isEmpty())
+        return;
+    {
+        std::lock_guard keeper(m_keeperMutex);
+        if (!m_keeperAllowed || m_closing)
+            return;
+        m_keeperCalled = true;
+        if (!m_keeper.joinable())
+            m_keeper = std::thread([this] { keepSearchIndex(); });
+    }
+    m_keeperWake.notify_all();
+}
+
+void EntryStore::keepSearchIndex() {
     // Pauses for `time` unless the store closes meanwhile; returns whether it closes.
     const auto pauseClosing = [this](std::chrono::duration<double, std::milli> time) {
-        std::unique_lock closing(m_closingMutex);
-        return m_closingChanged.wait_for(closing, time, [this] { return m_closing; });
+        std::unique_lock keeper(m_keeperMutex);
+        return m_keeperWake.wait_for(keeper, time, [this] { return m_closing; });
     };
-    try {
-        // Through a connection of its own, the build never holds the store's lock: SQLite's
-        // own lock keeps a step and a write apart, and a write waits for one step at most.
-        SQLiteDatabase builder(path);
-        retryEachMillisecond(builder);
-        // The index is made again from the sessions should a power cut lose its last steps,
-        // and the cursor goes in the same transaction: no step waits for the disk's flush.
-        builder.execute(QStringLiteral("PRAGMA synchronous = NORMAL;\nPRAGMA cache_size = -2048;"));
-        int rows = kIndexFirstStepRows;
-        int failures = 0;
-        for (bool more = true; more;) {
-            {
-                // Taken at every step, so that a hook set meanwhile hears the next one.
-                std::lock_guard lock(m_mutex);
-                builder.setStatementHook(m_statementHook);
+    std::unique_ptr<SQLiteDatabase> keeper;
+    // The rows each kind of step takes next.
+    std::array<int, 4> rows;
+    rows.fill(kIndexFirstStepRows);
+    auto previous = SearchIndex::Work::none;
+    int failures = 0;
+    for (;;) {
+        {
+            std::unique_lock waiting(m_keeperMutex);
+            m_keeperWake.wait(waiting, [this] { return m_closing || m_keeperCalled; });
+            if (m_closing)
+                return;
+            m_keeperCalled = false;
+        }
+        try {
+            if (!keeper) {
+                // Through a connection of its own, the keeper never holds the store's lock:
+                // SQLite's own lock keeps a step and a write apart, and a write waits for one
+                // step at most.
+                keeper = std::make_unique<SQLiteDatabase>(m_path);
+                retryEachMillisecond(*keeper);
+                // The index is made again from the sessions should a power cut lose its last
+                // steps, and each step's notes and cursor go in the same transaction: no step
+                // waits for the disk's flush. The log is copied into the file after each step,
+                // outside it.
+                keeper->execute(QStringLiteral("PRAGMA synchronous = NORMAL;\nPRAGMA cache_size "
+                                               "= -2048;\nPRAGMA wal_autocheckpoint = 0;"));
             }
-            // Timed from when the step holds the books, not while it waits for a write.
-            std::chrono::steady_clock::time_point begun;
-            try {
-                builder.transaction([&] {
+            bool more = SearchIndex::nextWork(*keeper) != SearchIndex::Work::none;
+            while (more) {
+                {
+                    // Taken at every step, so that a hook set meanwhile hears the next one.
+                    std::lock_guard lock(m_mutex);
+                    keeper->setStatementHook(m_statementHook);
+                }
+                // Timed from when the step holds the books, not while it waits for a write.
+                std::chrono::steady_clock::time_point begun;
+                auto work = SearchIndex::Work::none;
+                // The data version the store's connection reads as the step begins, and the
+                // keeper's own, which moves with any other connection's commit.
+                std::optional<std::int64_t> storeSaw;
+                std::int64_t keeperSaw = 0;
+                keeper->transaction([&] {
                     begun = std::chrono::steady_clock::now();
-                    more = SearchIndex::buildStep(builder, rows);
+                    {
+                        // Never waited for while the step holds the books: a write holding
+                        // the store's lock may be waiting for them.
+                        std::unique_lock lock(m_mutex, std::try_to_lock);
+                        if (lock.owns_lock())
+                            storeSaw = m_database.dataVersion();
+                    }
+                    keeperSaw = keeper->dataVersion();
+                    work = SearchIndex::nextWork(*keeper, previous);
+                    more = SearchIndex::step(*keeper, work, rows[std::size_t(work)]);
                 });
+                previous = work;
                 failures = 0;
-            } catch (const SQLiteDatabase::Error&) {
-                // The books busy for long (a large import, say): tried again a little later,
-                // but not for ever.
-                if (++failures >= 10)
-                    throw;
+                const std::chrono::duration<double, std::milli> took =
+                    std::chrono::steady_clock::now() - begun;
+                if (storeSaw) {
+                    // The step changed nothing a caller of version() derives from the books:
+                    // what it moved the store's data version by is left out of version(),
+                    // unless another connection committed since the step began.
+                    std::lock_guard lock(m_mutex);
+                    const std::int64_t storeSees = m_database.dataVersion();
+                    if (keeper->dataVersion() == keeperSaw)
+                        m_keeperCommits += storeSees - *storeSaw;
+                }
+                // The log the steps wrote goes into the file here, off the store's lock, so
+                // that no save on the main thread finds it grown past SQLite's bound and
+                // copies it.
+                keeper->execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
+                // As many rows next time as fill the step's time, changing by at most half or
+                // double at once so that one slow step does not throw it off.
+                int& next = rows[std::size_t(work)];
+                const double ratio =
+                    std::clamp(kIndexStepMs / std::max(took.count(), 0.1), 0.5, 2.0);
+                next = std::clamp(static_cast<int>(next * ratio), kIndexLeastStepRows,
+                                  kIndexMostStepRows);
+                // A pause as long as the step: a write waiting on SQLite's lock gets in.
+                if (more && pauseClosing(took))
+                    return;
+            }
+        } catch (const std::exception&) {
+            // The books busy for long (a large import, say): tried again a little later, but
+            // not for ever; the next write calls again. Meanwhile searches read the changed
+            // rows themselves, or walk the sessions.
+            if (++failures < 10) {
                 if (pauseClosing(std::chrono::seconds(1)))
                     return;
-                continue;
+                std::lock_guard waiting(m_keeperMutex);
+                m_keeperCalled = true;
+            } else {
+                failures = 0;
             }
-            const std::chrono::duration<double, std::milli> took =
-                std::chrono::steady_clock::now() - begun;
-            // The log the steps wrote goes into the file here, off the store's lock, so that
-            // no save on the main thread finds it grown past SQLite's bound and copies it.
-            builder.execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
-            // As many rows next time as fill the step's time, changing by at most half or
-            // double at once so that one slow step does not throw it off.
-            const double ratio = std::clamp(kIndexStepMs / std::max(took.count(), 0.1), 0.5, 2.0);
-            rows =
-                std::clamp(static_cast<int>(rows * ratio), kIndexLeastStepRows, kIndexMostStepRows);
-            // A pause as long as the step: a write waiting on SQLite's lock gets in.
-            if (more && pauseClosing(took))
-                return;
         }
-    } catch (const std::exception&) {
-        // Searches go on walking the sessions; the next opening goes on from here.
     }
 }
 
 void EntryStore::setStatementHook(SQLiteDatabase::StatementHook hook) {
-    std::lock_guard searchLock(m_searchMutex);
+    // The other connections take it from here before their next use.
     std::lock_guard lock(m_mutex);
     m_statementHook = std::move(hook);
     m_database.setStatementHook(m_statementHook);
-    if (m_searcher)
-        m_searcher->setStatementHook(m_statementHook);
 }
 
 QString EntryStore::filePath() {
-    std::lock_guard lock(m_mutex);
-    const char* name = sqlite3_db_filename(m_database.handle(), "main");
-    return name ? QString::fromUtf8(name) : QString();
+    return m_path;
 }
 
 EntryStore::Version EntryStore::version() {
     std::lock_guard lock(m_mutex);
-    return Version{m_database.dataVersion(), m_database.totalChanges()};
+    return Version{m_database.dataVersion() - m_keeperCommits, m_database.totalChanges()};
 }
 
 std::unique_ptr<EntryStore> EntryStore::inMemory() {
@@ -228,11 +292,29 @@ void EntryStore::write(const std::function<void()>& work) {
         m_database.savepoint(work);
         return;
     }
-    // The search index takes in what the triggers noted in one pass, in the same transaction.
+    // Books in memory, which no other program writes and no keeper serves, take in what the
+    // triggers noted in the same transaction. Elsewhere the keeper folds it in, in steps of
+    // its own: a write never waits for the index, nor for FTS5's merging of its runs, and a
+    // search reads the noted rows meanwhile.
+    const bool inMemory = m_path.isEmpty();
     m_database.transaction([&] {
         work();
-        SearchIndex::fold(m_database);
+        if (inMemory)
+            SearchIndex::fold(m_database);
     });
+    callKeeper();
+}
+
+std::unique_ptr<SQLiteDatabase> EntryStore::openReadOnly() {
+    if (m_path.isEmpty())
+        return nullptr;
+    return std::make_unique<SQLiteDatabase>(m_path, SQLiteDatabase::Access::readOnly);
+}
+
+std::unique_ptr<EntryStore::Reader> EntryStore::reader() {
+    // Inside this thread's own transaction another connection would not see its changes.
+    return std::unique_ptr<Reader>(
+        new Reader(*this, m_mutex.isHeldHere() ? nullptr : openReadOnly()));
 }
 
 } // namespace vok

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/SQLiteDatabase.h"
+#include "store/SearchIndex.h"
 #include "support/Error.h"
 #include "support/Instant.h"
 
@@ -31,8 +32,28 @@ class SearchRange;
 // Thread-safe and synchronous: every public operation holds the store's own mutex, so
 // operations run one at a time and their statements never interleave. Every operation may
 // throw SQLiteDatabase::Error.
+//
+// Each connection to the file has one owner, and each kind is opened in one place:
+// - the store's own, read-write: it migrates the books as they open, makes every write and the
+//   short reads, under the store's lock;
+// - the search side's, read only (openReadOnly()): searches and usage counts, under the search
+//   lock alone, so that writes never wait for them;
+// - the split read's helper, read only (openReadOnly()): the other half of a long range read,
+//   on a pool thread while the reading operation holds the store's lock;
+// - a Reader's, read only (openReadOnly()): one whole read on a worker, owned by whoever asked
+//   reader() for it; readLiveEntries() reads through one of its own the same way;
+// - the index keeper's, read-write, on the keeper's thread alone: it folds changes into the
+//   search index, clears a retired one and builds a new one, in steps of about 10 ms, and
+//   writes nothing else. It holds none of the store's locks while a step runs.
+// A read-only connection cannot write: none of them migrates the books or builds the index.
+//
+// Locks: the search lock is only ever taken by a thread that holds no store lock (a search
+// from inside a transaction reads through the store's connection under the lock it holds), so
+// a thread may take the store's lock while it holds the search lock, never the other way.
 class EntryStore {
 public:
+    class Reader;
+
     // An administration id that cannot safely stand in a file name.
     class InvalidAdministrationId : public vok::Error {
     public:
@@ -48,14 +69,15 @@ public:
     static QString url(const QString& administrationId, const QString& folder);
     static QString defaultURL();
 
-    // Who builds a search index that opening found missing or outdated, when the books hold
-    // more than a moment's work: a thread of the store's own, step by step, or the caller
-    // through buildSearchIndexStep() or startSearchIndexBuild().
+    // Who keeps the search index of books in a file (folds changes into it, builds it when it
+    // is missing or outdated): the keeper, a thread of the store's own, step by step, or the
+    // caller through stepSearchIndex() or keepSearchIndexInBackground().
     enum class IndexBuild { inBackground, onRequest };
 
-    // Opens (or creates) the database at the path, ":memory:" included, and migrates it. A
-    // search index to be built never holds up the opening: meanwhile searches walk the
-    // sessions newest first.
+    // Opens (or creates) the database at the path, ":memory:" included, and migrates it. The
+    // search index never holds up the opening: small books get a new one at once; otherwise
+    // searches walk the sessions newest first while it is built, and read the rows changed
+    // since its last fold as they are now.
     explicit EntryStore(const QString& path, IndexBuild indexBuild = IndexBuild::inBackground);
     static std::unique_ptr<EntryStore> inMemory();
     ~EntryStore();
@@ -81,15 +103,16 @@ public:
 
     // Whether searches go through a complete search index; false while one is built.
     bool isSearchIndexReady();
-    // Adds up to `rows` sessions to a search index being built, in one transaction of their
-    // own that also records how far it got, so a build goes on where it stopped, even after a
-    // kill. Returns whether more remain.
-    bool buildSearchIndexStep(int rows);
-    // Builds a search index under way on a thread of the store's own, through a connection
-    // of its own and without the store's lock, in steps of about 10 ms each with a pause as
-    // long after it, so that writes go on meanwhile; it stops when the store closes. Does
-    // nothing when no build is under way, one already runs, or the books are in memory.
-    void startSearchIndexBuild();
+    // One step of what the search index waits for, in a transaction of its own: up to `rows`
+    // changed rows folded in, or a retired index's rows cleared, or up to `rows` sessions
+    // added to a build, which records how far it got, so that it goes on where it stopped,
+    // even after a kill. Returns whether more remain.
+    bool stepSearchIndex(int rows);
+    // Lets the keeper keep the index of books in a file from now on, as inBackground does:
+    // on a thread of the store's own, through a connection of its own and without the store's
+    // lock, in steps of about 10 ms each with a pause as long after it, so that writes go on
+    // meanwhile. It works whenever there is work and stops when the store closes.
+    void keepSearchIndexInBackground();
 
     // Brings the schema of a connection up to date; runs on every open. Each step runs once, in
     // one transaction that sets PRAGMA user_version; up-to-date books are only read.
@@ -97,8 +120,12 @@ public:
 
     // Runs the work, which may call this store's operations, in one transaction: every change
     // it makes is kept, or none when it throws (rethrown) or the process dies first. Other
-    // threads' operations wait until it ends.
+    // threads' operations wait until it ends. A write folds nothing into the search index of
+    // books in a file: it calls the keeper, so it never waits for the index.
     void transaction(const std::function<void()>& work);
+
+    // A read-only connection for one whole read on a worker (see Reader).
+    std::unique_ptr<Reader> reader();
 
     // --- Sessions ---
 
@@ -214,14 +241,47 @@ public:
     void deleteProject(const QString& serial);
 
 private:
+    // The store's lock: recursive, since operations run inside transaction() take it again,
+    // and it knows whether the calling thread holds it.
+    class Lock {
+    public:
+        void lock() {
+            m_mutex.lock();
+            if (m_depth++ == 0)
+                m_owner.store(std::this_thread::get_id());
+        }
+        bool try_lock() {
+            if (!m_mutex.try_lock())
+                return false;
+            if (m_depth++ == 0)
+                m_owner.store(std::this_thread::get_id());
+            return true;
+        }
+        void unlock() {
+            if (--m_depth == 0)
+                m_owner.store(std::thread::id());
+            m_mutex.unlock();
+        }
+        bool isHeldHere() const { return m_owner.load() == std::this_thread::get_id(); }
+
+    private:
+        std::recursive_mutex m_mutex;
+        int m_depth = 0;
+        std::atomic<std::thread::id> m_owner;
+    };
+
     // Runs the work in a transaction of its own, or as a part of the one under way.
     void write(const std::function<void()>& work);
+    // A new read-only connection to the books' file; none for books in memory. Throws when it
+    // cannot be opened.
+    std::unique_ptr<SQLiteDatabase> openReadOnly();
     // A second connection that helps with long reads; false when none can be opened.
     bool openReader();
-    // The connection searches and other long reads on workers go through, one of their own
-    // with a small page cache; none when it cannot be opened or a transaction is under way
-    // (then they read through the store's). Takes both locks.
-    SQLiteDatabase* searchReader();
+    // Runs a read of the search side in one snapshot of the books: through the search side's
+    // own connection under the search lock alone, or through the store's under its lock for
+    // a thread that holds it already, for books in memory, and when that connection cannot be
+    // opened. The one place the search lock is taken.
+    void readOnSearchSide(const std::function<void(SQLiteDatabase&)>& read);
     // The live sessions with from <= start < to, newest first, `counted` of them a moment ago.
     QList<TimeEntry> readLiveRange(Instant from, Instant to, qsizetype counted);
     // A long read shared between the two connections, or nothing when another connection
@@ -231,26 +291,63 @@ private:
     TaskList readTaskList();
     void writeTaskList(const TaskList& list);
 
-    // Builds the search index step by step until it is done or the store closes.
-    void buildSearchIndexInBackground(const QString& path);
+    // Wakes the keeper, started on first need, when it may keep the index.
+    void callKeeper();
+    // The keeper's thread: works step by step whenever called, till the store closes.
+    void keepSearchIndex();
 
-    // Taken before m_mutex, by searches and usage counts alone: held through their reads on
-    // the search side's connection, while m_mutex is held only for a moment, so writes never
-    // wait for them.
+    // Taken by readOnSearchSide() alone, by a thread that holds no store lock: held through
+    // the search side's reads, while m_mutex is held only for a moment, so writes never wait
+    // for them.
     std::mutex m_searchMutex;
-    // Recursive: operations run inside transaction() take it again.
-    std::recursive_mutex m_mutex;
+    Lock m_mutex;
     SQLiteDatabase m_database;
+    // The file's path, set as the store opens; empty for books in memory.
+    QString m_path;
     std::unique_ptr<SQLiteDatabase> m_reader;
     bool m_noReader = false;
     std::unique_ptr<SQLiteDatabase> m_searcher;
     bool m_noSearcher = false;
     SQLiteDatabase::StatementHook m_statementHook;
-    // Wakes the index builder from its pause when the store closes.
-    std::mutex m_closingMutex;
-    std::condition_variable m_closingChanged;
+    // How far the keeper's own commits moved the store's data version (see version()).
+    std::int64_t m_keeperCommits = 0;
+    // What stepSearchIndex() did last.
+    SearchIndex::Work m_lastIndexStep = SearchIndex::Work::none;
+    // The keeper: called by writes and at opening, woken from its pause when the store closes.
+    std::mutex m_keeperMutex;
+    std::condition_variable m_keeperWake;
+    bool m_keeperAllowed = false;
+    bool m_keeperCalled = false;
     bool m_closing = false;
-    std::thread m_indexBuilder;
+    std::thread m_keeper;
+};
+
+// A connection for one whole read on a worker (History's days, the hand-in's sessions), so
+// that writes on the main thread never wait for it. It is read only: it can neither migrate
+// the books nor build their index, and it holds no lock a write takes. Books in memory, and a
+// read asked for inside the thread's own transaction, are read through the store's own
+// connection under its lock.
+class EntryStore::Reader {
+public:
+    // As EntryStore's own.
+    QList<Instant> trackedDays(const Calendar& calendar);
+    QList<TimeEntry> entriesNeedingUpload();
+
+private:
+    friend class EntryStore;
+    Reader(EntryStore& store, std::unique_ptr<SQLiteDatabase> own)
+        : m_store(store)
+        , m_own(std::move(own)) {}
+    template <typename Read>
+    auto read(Read&& read) {
+        if (m_own)
+            return read(*m_own);
+        std::lock_guard lock(m_store.m_mutex);
+        return read(m_store.m_database);
+    }
+
+    EntryStore& m_store;
+    std::unique_ptr<SQLiteDatabase> m_own;
 };
 
 } // namespace vok

@@ -241,7 +241,9 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     }
 
     // An index of another layout or fold, or whose triggers need Vok's functions, is started
-    // again; small books get it at once, larger ones step by step after opening.
+    // again, the old one set aside; small books get the new one at once, larger ones step by
+    // step after opening. Changes other programs made since are left to those steps too:
+    // however many there are, opening does not wait for them.
     if (!SearchIndex::isPrepared(db))
         db.transaction([&] { SearchIndex::prepare(db); });
     if (SearchIndex::isBuilding(db) && SearchIndex::rowsToBuild(db) <= kIndexBuiltAtOnce) {
@@ -250,9 +252,6 @@ void EntryStore::migrate(SQLiteDatabase& db) {
             }
         });
     }
-    // Changes other programs made since.
-    if (SearchIndex::hasChanges(db))
-        db.transaction([&] { SearchIndex::fold(db); });
 
     // Rows written since by other versions of the program, found through the indexes above.
     markSessionsWithoutNumberInternal(db);

@@ -290,67 +290,83 @@ QList<TimeEntry> EntryStore::search(const QString& query, SearchRange range, Ins
         return found;
     const std::optional<Instant> start = range.start(now, Calendar::current());
     const Search::Needle needle(query);
-    std::lock_guard searchLock(m_searchMutex);
-    std::unique_lock lock(m_mutex);
-    SQLiteDatabase* reader = searchReader();
-    // With a connection of its own, a search holds no lock a write takes.
-    if (reader)
-        lock.unlock();
-    SQLiteDatabase& db = reader ? *reader : m_database;
-    if (searchIndexed(db, needle, start, limit, found))
-        return found;
-    // Needles too short for the index, and any while it is built. On the search's own
-    // connection the blocks are read from one snapshot of the books.
-    if (reader)
-        reader->execute(QStringLiteral("BEGIN;"));
-    const auto endRead = qScopeGuard([&] {
-        if (reader) {
-            try {
-                reader->execute(QStringLiteral("COMMIT;"));
-            } catch (const std::exception&) {
-                // Nothing was written: the snapshot ends with the connection at worst.
-            }
-        }
+    readOnSearchSide([&](SQLiteDatabase& db) {
+        found.clear();
+        if (searchIndexed(db, needle, start, limit, found))
+            return;
+        // Needles too short for the index, and any while it is built.
+        qsizetype reported = 0;
+        scanMatching(
+            db, needle, start,
+            [&](TimeEntry&& entry) {
+                found.append(std::move(entry));
+                return found.size() < limit;
+            },
+            [&] {
+                if (progress && found.size() > reported) {
+                    reported = found.size();
+                    progress(found);
+                }
+            });
     });
-    qsizetype reported = 0;
-    scanMatching(
-        db, needle, start,
-        [&](TimeEntry&& entry) {
-            found.append(std::move(entry));
-            return found.size() < limit;
-        },
-        [&] {
-            if (progress && found.size() > reported) {
-                reported = found.size();
-                progress(found);
-            }
-        });
     return found;
 }
 
-SQLiteDatabase* EntryStore::searchReader() {
-    // Inside a transaction the other connection would not see its changes; in-memory books
-    // have no other connection.
-    const bool inTransaction = !sqlite3_get_autocommit(m_database.handle());
-    if (!m_searcher && !m_noSearcher && !inTransaction) {
-        const char* name = sqlite3_db_filename(m_database.handle(), "main");
-        try {
-            if (name && *name) {
-                auto searcher = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
+void EntryStore::readOnSearchSide(const std::function<void(SQLiteDatabase&)>& read) {
+    // One snapshot of the books for the whole read, unless it is part of a transaction or no
+    // other connection can write them meanwhile.
+    const auto inOneSnapshot = [&](SQLiteDatabase& db) {
+        if (!sqlite3_get_autocommit(db.handle()) || m_path.isEmpty()) {
+            read(db);
+            return;
+        }
+        db.execute(QStringLiteral("BEGIN;"));
+        const auto endRead = qScopeGuard([&] {
+            try {
+                db.execute(QStringLiteral("COMMIT;"));
+            } catch (const std::exception&) {
+                // Nothing was written: the snapshot ends with the connection at worst.
+            }
+        });
+        read(db);
+    };
+    // A thread that holds the store's lock already (inside its own transaction, whose changes
+    // only the store's connection sees) reads under it and never waits for the search lock:
+    // the two locks are never taken the other way round.
+    if (m_mutex.isHeldHere() || m_path.isEmpty()) {
+        std::lock_guard lock(m_mutex);
+        inOneSnapshot(m_database);
+        return;
+    }
+    SQLiteDatabase::StatementHook hook;
+    {
+        std::lock_guard lock(m_mutex);
+        hook = m_statementHook;
+    }
+    {
+        std::lock_guard searchLock(m_searchMutex);
+        if (!m_searcher && !m_noSearcher) {
+            try {
+                auto searcher = openReadOnly();
                 // The sessions a search finds lie anywhere in the books, mostly one to a page,
                 // and are read once. Through the store's cache they would push out the pages
                 // other reads keep there, and fill it with fresh memory, each new page of which
                 // costs more to map than the reading itself.
                 searcher->execute(QStringLiteral("PRAGMA cache_size = -256;"));
-                searcher->setStatementHook(m_statementHook);
                 m_searcher = std::move(searcher);
+            } catch (const std::exception&) {
+                // Searches then read through the store's connection.
             }
-        } catch (const std::exception&) {
-            // Searches then read through the store's connection.
+            m_noSearcher = !m_searcher;
         }
-        m_noSearcher = !m_searcher;
+        if (m_searcher) {
+            m_searcher->setStatementHook(hook);
+            inOneSnapshot(*m_searcher);
+            return;
+        }
     }
-    return inTransaction ? nullptr : m_searcher.get();
+    std::lock_guard lock(m_mutex);
+    inOneSnapshot(m_database);
 }
 
 } // namespace vok

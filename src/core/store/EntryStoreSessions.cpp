@@ -96,6 +96,33 @@ QThreadPool& splitReaders() {
     return pool;
 }
 
+// The start of each day on which a live session started, newest first. The index of live
+// starts is walked newest first without touching the rows. Going back in time, a start at or
+// after the last day found lies on that day: the calendar is asked once per day, not once per
+// session.
+QList<Instant> trackedDaysIn(SQLiteDatabase& db, const Calendar& calendar) {
+    QList<Instant> days;
+    db.forEachRow(QStringLiteral("SELECT started_at FROM entries WHERE deleted_at IS NULL ORDER BY "
+                                 "started_at DESC;"),
+                  {}, [&](const Row& row) {
+                      const Instant started = row.real(0);
+                      if (!days.isEmpty() && started >= days.last())
+                          return true;
+                      const Instant day = calendar.startOfDay(started);
+                      if (days.isEmpty() || days.last() != day)
+                          days.append(day);
+                      return true;
+                  });
+    return days;
+}
+
+QList<TimeEntry> entriesNeedingUploadIn(SQLiteDatabase& db) {
+    return queryEntries(
+        db, selectEntries(" FROM entries WHERE ended_at IS NOT NULL AND ((deleted_at IS NULL AND "
+                          "(uploaded_at IS NULL OR updated_at > uploaded_at)) OR (deleted_at IS "
+                          "NOT NULL AND uploaded_at IS NOT NULL)) ORDER BY started_at ASC;"));
+}
+
 const QString& saveSql() {
     static const QString sql =
         QStringLiteral("INSERT INTO entries (") + kEntryColumns +
@@ -333,15 +360,12 @@ QList<TimeEntry> EntryStore::recentEntries(int limit) {
 void EntryStore::readLiveEntries(const std::function<void(const QList<TimeEntry>&)>& take) {
     static const QString sql =
         selectLiveEntries(" FROM entries WHERE deleted_at IS NULL ORDER BY started_at DESC;");
-    std::unique_ptr<SQLiteDatabase> own;
+    // Inside this thread's own transaction another connection would not see its changes.
+    std::unique_ptr<SQLiteDatabase> own = m_mutex.isHeldHere() ? nullptr : openReadOnly();
     QList<TimeEntry> all;
-    {
+    if (!own) {
         std::lock_guard lock(m_mutex);
-        const char* name = sqlite3_db_filename(m_database.handle(), "main");
-        if (name && *name)
-            own = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
-        else
-            all = queryEntries(m_database, sql);
+        all = queryEntries(m_database, sql);
     }
     if (!own) {
         if (!all.isEmpty())
@@ -369,56 +393,43 @@ void EntryStore::readLiveEntries(const std::function<void(const QList<TimeEntry>
 }
 
 QHash<QString, EntryStore::ProjectTally> EntryStore::projectTallies(int limit, Instant now) {
-    // A long read: through the search side's connection, so a write does not wait for it.
-    std::lock_guard searchLock(m_searchMutex);
-    std::unique_lock lock(m_mutex);
-    SQLiteDatabase* reader = searchReader();
-    if (reader)
-        lock.unlock();
-    SQLiteDatabase& db = reader ? *reader : m_database;
     QHash<QString, ProjectTally> tallies;
-    TextInterner serials;
-    // The order and limit of recentEntries(), so the same sessions add up in the same order.
-    db.forEachRow(
-        QStringLiteral("SELECT project_serial, started_at, ended_at, paused_at, paused_seconds, "
-                       "is_internal FROM entries WHERE deleted_at IS NULL ORDER BY started_at "
-                       "DESC LIMIT ?1;"),
-        {limit}, [&](const Row& row) {
-            if (row.integer(5) != 0)
-                return true;
-            TimeEntry span;
-            span.startedAt = row.real(1);
-            span.endedAt = row.optionalReal(2);
-            span.pausedAt = row.optionalReal(3);
-            span.pausedSeconds = row.real(4);
-            ProjectTally& tally = tallies[serials.text(row.utf8(0))];
-            tally.sessions += 1;
-            tally.total += span.duration(now);
-            if (!tally.lastStarted || span.startedAt >= *tally.lastStarted)
-                tally.lastStarted = span.startedAt;
-            return true;
-        });
+    // A long read: through the search side's connection, so a write does not wait for it.
+    readOnSearchSide([&](SQLiteDatabase& db) {
+        tallies.clear();
+        TextInterner serials;
+        // The order and limit of recentEntries(), so the same sessions add up in the same
+        // order.
+        db.forEachRow(QStringLiteral(
+                          "SELECT project_serial, started_at, ended_at, paused_at, paused_seconds, "
+                          "is_internal FROM entries WHERE deleted_at IS NULL ORDER BY started_at "
+                          "DESC LIMIT ?1;"),
+                      {limit}, [&](const Row& row) {
+                          if (row.integer(5) != 0)
+                              return true;
+                          TimeEntry span;
+                          span.startedAt = row.real(1);
+                          span.endedAt = row.optionalReal(2);
+                          span.pausedAt = row.optionalReal(3);
+                          span.pausedSeconds = row.real(4);
+                          ProjectTally& tally = tallies[serials.text(row.utf8(0))];
+                          tally.sessions += 1;
+                          tally.total += span.duration(now);
+                          if (!tally.lastStarted || span.startedAt >= *tally.lastStarted)
+                              tally.lastStarted = span.startedAt;
+                          return true;
+                      });
+    });
     return tallies;
 }
 
 QList<Instant> EntryStore::trackedDays(const Calendar& calendar) {
     std::lock_guard lock(m_mutex);
-    QList<Instant> days;
-    // The index of live starts is walked newest first without touching the rows. Going back in
-    // time, a start at or after the last day found lies on that day: the calendar is asked
-    // once per day, not once per session.
-    m_database.forEachRow(QStringLiteral("SELECT started_at FROM entries WHERE deleted_at IS NULL "
-                                         "ORDER BY started_at DESC;"),
-                          {}, [&](const Row& row) {
-                              const Instant started = row.real(0);
-                              if (!days.isEmpty() && started >= days.last())
-                                  return true;
-                              const Instant day = calendar.startOfDay(started);
-                              if (days.isEmpty() || days.last() != day)
-                                  days.append(day);
-                              return true;
-                          });
-    return days;
+    return trackedDaysIn(m_database, calendar);
+}
+
+QList<Instant> EntryStore::Reader::trackedDays(const Calendar& calendar) {
+    return read([&](SQLiteDatabase& db) { return trackedDaysIn(db, calendar); });
 }
 
 QList<TimeEntry> EntryStore::entries(Instant day, const Calendar& calendar) {
@@ -456,10 +467,8 @@ QList<TimeEntry> EntryStore::readLiveRange(Instant from, Instant to, qsizetype c
 
 bool EntryStore::openReader() {
     if (!m_reader && !m_noReader) {
-        const char* name = sqlite3_db_filename(m_database.handle(), "main");
         try {
-            if (name && *name)
-                m_reader = std::make_unique<SQLiteDatabase>(QString::fromUtf8(name));
+            m_reader = openReadOnly();
         } catch (const std::exception&) {
             // Long reads then stay on the one connection.
         }
@@ -561,11 +570,11 @@ QList<TimeEntry> EntryStore::entriesNotUploaded() {
 
 QList<TimeEntry> EntryStore::entriesNeedingUpload() {
     std::lock_guard lock(m_mutex);
-    return queryEntries(
-        m_database, selectEntries(" FROM entries WHERE ended_at IS NOT NULL AND ((deleted_at IS "
-                                  "NULL AND (uploaded_at IS NULL OR updated_at > uploaded_at)) OR "
-                                  "(deleted_at IS NOT NULL AND uploaded_at IS NOT NULL)) ORDER BY "
-                                  "started_at ASC;"));
+    return entriesNeedingUploadIn(m_database);
+}
+
+QList<TimeEntry> EntryStore::Reader::entriesNeedingUpload() {
+    return read([](SQLiteDatabase& db) { return entriesNeedingUploadIn(db); });
 }
 
 void EntryStore::clearUploaded(const QStringList& ids) {

@@ -81,13 +81,16 @@ std::optional<double> SQLiteDatabase::Row::optionalReal(int column) const {
 
 // --- Connection ---
 
-SQLiteDatabase::SQLiteDatabase(const QString& path) {
+SQLiteDatabase::SQLiteDatabase(const QString& path, Access access) {
     const QByteArray utf8Path = path.toUtf8();
     sqlite3* handle = nullptr;
+    const bool readOnly = access == Access::readOnly;
     // No lock inside SQLite: the connection has one owner that runs one operation at a time
     // (the entry store, under its own mutex; the search cache's change hook runs inside those
     // operations), and a serialized connection would lock again on every column read.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(utf8Path.constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK || !handle) {
         const QString reason =
@@ -104,15 +107,17 @@ SQLiteDatabase::SQLiteDatabase(const QString& path) {
     // moment must not fail (a switch would then track into memory).
     sqlite3_busy_timeout(handle, 3000);
     try {
-        // A new file gets 16 KiB pages: reading a long history then takes a quarter of the
-        // file reads, each a system call, for larger log writes per commit. The size is fixed
-        // once the file has its first table, so earlier files keep theirs.
-        execute(QStringLiteral("PRAGMA page_size = 16384;"));
-        execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
-        execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
-        // A commit is on the disk before it returns: a power cut loses no session that was
-        // saved, at the price of one flush of the log per commit.
-        execute(QStringLiteral("PRAGMA synchronous = FULL;"));
+        if (!readOnly) {
+            // A new file gets 16 KiB pages: reading a long history then takes a quarter of the
+            // file reads, each a system call, for larger log writes per commit. The size is
+            // fixed once the file has its first table, so earlier files keep theirs.
+            execute(QStringLiteral("PRAGMA page_size = 16384;"));
+            execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
+            execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+            // A commit is on the disk before it returns: a power cut loses no session that was
+            // saved, at the price of one flush of the log per commit.
+            execute(QStringLiteral("PRAGMA synchronous = FULL;"));
+        }
         // No memory map: a file cut short by another process must read as an error, whereas
         // touching a mapped page past its end kills the program with SIGBUS.
         execute(QStringLiteral("PRAGMA mmap_size = 0;"));

@@ -86,11 +86,14 @@ public:
         sqlite3_stmt* m_statement;
     };
 
+    enum class Access { readWrite, readOnly };
+
     // Opens or creates the file read-write without SQLite's own locking, gives a new file
     // 16 KiB pages, then turns on WAL,
     // foreign keys, a 3000 ms busy time-out and full synchronous commits, turns memory mapping
-    // off and keeps up to 8 MiB of pages in memory.
-    explicit SQLiteDatabase(const QString& path);
+    // off and keeps up to 8 MiB of pages in memory. Read only, it opens an existing file that
+    // SQLite itself keeps from being written, and changes nothing about it.
+    explicit SQLiteDatabase(const QString& path, Access access = Access::readWrite);
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;

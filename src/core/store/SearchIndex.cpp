@@ -113,12 +113,10 @@ void searchKey(sqlite3_context* context, int, sqlite3_value** values) {
         context, SearchIndex::key(sqlite3_value_double(values[0]), sqlite3_value_int64(values[1])));
 }
 
-// The fields the fold and the build index, and which rows.
+// The fields the fold and the build index: the live sessions' whose rowids fit in a key.
 const QString kIndexed =
     QStringLiteral("vok_search_key(%1.started_at, %1.rowid), vok_search_text(%1.project_serial, "
                    "%1.client_name, %1.project_name, %1.note, %1.machine_name)");
-const QString kWhenIndexed = QStringLiteral("%1.deleted_at IS NULL AND %1.rowid BETWEEN 0 AND ") +
-                             QString::number(SearchIndex::kRowidBound - 1);
 
 // Notes a row once between folds, with what the index holds for it then: a later change of
 // the same row leaves the note alone. No conflict clause: a statement's own (INSERT OR
@@ -179,9 +177,61 @@ bool hasOwnSchema(SQLiteDatabase& db) {
     return tables == 2 && triggers == 3 && foreign == 0;
 }
 
-// Empties the index and starts a build.
+// Tables set aside whole, to be emptied and dropped in steps: dropping an index of a million
+// sessions at once holds the books for seconds. FTS5's own tables of a retired index share
+// its name as their prefix.
+const QString kRetiredPrefix = QStringLiteral("entry_search_retired_");
+const QString kRetiredPattern = kRetiredPrefix + QStringLiteral("[0-9]*");
+
+QString quotedName(const QString& name) {
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+bool tableExists(SQLiteDatabase& db, const QString& name) {
+    bool found = false;
+    db.forEachRow(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1;"),
+                  {name}, [&](const SQLiteDatabase::Row&) {
+                      found = true;
+                      return false;
+                  });
+    return found;
+}
+
+// Sets the index's tables aside under new names, which takes no longer than renaming them
+// whatever they hold; a table that cannot be renamed (another program's view names it, say)
+// is dropped.
+void retire(SQLiteDatabase& db) {
+    db.execute(QStringLiteral("DROP TRIGGER IF EXISTS entries_search_insert;\n"
+                              "DROP TRIGGER IF EXISTS entries_search_update;\n"
+                              "DROP TRIGGER IF EXISTS entries_search_delete;"));
+    for (const QString& table :
+         {QStringLiteral("entry_search"), QStringLiteral("entry_search_changes")}) {
+        if (!tableExists(db, table))
+            continue;
+        std::int64_t number = 0;
+        db.forEachRow(QStringLiteral("SELECT coalesce(max(CAST(substr(name, ?1) AS INTEGER)), 0) "
+                                     "FROM sqlite_master WHERE name GLOB ?2;"),
+                      {kRetiredPrefix.size() + 1, kRetiredPattern},
+                      [&](const SQLiteDatabase::Row& row) {
+                          number = row.integer(0);
+                          return false;
+                      });
+        try {
+            db.savepoint([&] {
+                db.execute(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" RENAME TO ") +
+                           kRetiredPrefix + QString::number(number + 1) + QStringLiteral(";"));
+            });
+        } catch (const SQLiteDatabase::Error&) {
+            db.execute(QStringLiteral("DROP TABLE ") + table + QStringLiteral(";"));
+        }
+    }
+    db.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2, ?3);"),
+           {kMetaKey, kBuildingKey, kNextKey});
+}
+
+// Empties the index and starts a build; an index there was is retired.
 void reset(SQLiteDatabase& db) {
-    SearchIndex::drop(db);
+    retire(db);
     // Contentless, without positions or text lengths: the texts are in the sessions, and each
     // session named is tested against the whole needle anyway. A fold then writes only the
     // index's own pages.
@@ -299,11 +349,13 @@ bool SearchIndex::buildStep(SQLiteDatabase& db, int rows) {
                       return false;
                   });
     // The rowids a key holds are bounded by the parameters alone: a bound written in the SQL
-    // beside them would be the one SQLite seeks by, and each step would walk every row.
+    // beside them would be the one SQLite seeks by, and each step would walk every row. The
+    // keys go in in their order, which need not be the rows': FTS5 writes what it holds out
+    // as a run of its own whenever a key comes lower than the one before.
     db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
                kIndexed.arg(QStringLiteral("entries")) +
                QStringLiteral(" FROM entries WHERE rowid >= ?1 AND rowid < ?2 AND deleted_at IS "
-                              "NULL;"),
+                              "NULL ORDER BY 1;"),
            {std::max<std::int64_t>(*next, 0), end});
     // What changed in these rows before is read as it is now.
     db.run(QStringLiteral("DELETE FROM entry_search_changes WHERE row >= ?1 AND row < ?2;"),
@@ -355,24 +407,117 @@ bool SearchIndex::hasChanges(SQLiteDatabase& db) {
     return any;
 }
 
+bool SearchIndex::foldStep(SQLiteDatabase& db, int rows) {
+    // The first `rows` notes, by row: those up to the last of them.
+    std::optional<std::int64_t> last;
+    db.forEachRow(QStringLiteral("SELECT row FROM entry_search_changes ORDER BY row LIMIT 1 "
+                                 "OFFSET ?1;"),
+                  {std::max(rows, 1) - 1}, [&](const SQLiteDatabase::Row& row) {
+                      last = row.integer(0);
+                      return false;
+                  });
+    if (!last) {
+        if (!hasChanges(db))
+            return false;
+        last = std::numeric_limits<std::int64_t>::max();
+    }
+    // Rows a build has not reached yet are read by the build as they are then. One bound for
+    // the rows: SQLite seeks by one of several and walks on to it, past the others.
+    const std::int64_t upTo = std::min(buildCursor(db).value_or(kRowidBound) - 1, *last);
+    // What the index holds for a noted row is taken out with the very texts it went in with,
+    // and what the row holds now goes in; all of it in the order of the keys, a row's old key
+    // out before its new one in, so that FTS5 writes one run for the step (see buildStep()).
+    static const QString sql =
+        QStringLiteral("INSERT INTO entry_search (entry_search, rowid, text) SELECT command, key, "
+                       "text FROM (SELECT 'delete' AS command, vok_search_key(started_at, row) "
+                       "AS key, vok_search_text(project_serial, client_name, project_name, note, "
+                       "machine_name) AS text, 0 AS phase FROM entry_search_changes WHERE indexed "
+                       "AND row BETWEEN 0 AND ?1 UNION ALL SELECT NULL, ") +
+        kIndexed.arg(QStringLiteral("e")) +
+        QStringLiteral(", 1 FROM entry_search_changes CROSS JOIN entries e ON e.rowid = row "
+                       "WHERE row BETWEEN 0 AND ?1 AND e.deleted_at IS NULL) ORDER BY key, "
+                       "phase;");
+    db.run(sql, {upTo});
+    db.run(QStringLiteral("DELETE FROM entry_search_changes WHERE row <= ?1;"), {*last});
+    return hasChanges(db);
+}
+
 void SearchIndex::fold(SQLiteDatabase& db) {
-    if (!hasChanges(db))
-        return;
-    // Rows a build has not reached yet are read by the build as they are then.
-    const std::int64_t below = buildCursor(db).value_or(kRowidBound);
-    // What the index holds for a noted row is taken out with the very texts it went in with.
-    db.run(QStringLiteral("INSERT INTO entry_search (entry_search, rowid, text) SELECT 'delete', "
-                          "vok_search_key(started_at, row), vok_search_text(project_serial, "
-                          "client_name, project_name, note, machine_name) FROM "
-                          "entry_search_changes WHERE indexed AND row BETWEEN 0 AND ?1 - 1;"),
-           {below});
-    db.run(QStringLiteral("INSERT INTO entry_search (rowid, text) SELECT ") +
-               kIndexed.arg(QStringLiteral("e")) +
-               QStringLiteral(" FROM entry_search_changes JOIN entries e ON e.rowid = row WHERE "
-                              "row < ?1 AND ") +
-               kWhenIndexed.arg(QStringLiteral("e")) + QStringLiteral(";"),
-           {below});
-    db.execute(QStringLiteral("DELETE FROM entry_search_changes;"));
+    foldStep(db, std::numeric_limits<int>::max());
+}
+
+bool SearchIndex::hasRetired(SQLiteDatabase& db) {
+    bool any = false;
+    db.forEachRow(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name GLOB "
+                                 "?1 LIMIT 1;"),
+                  {kRetiredPattern}, [&](const SQLiteDatabase::Row&) {
+                      any = true;
+                      return false;
+                  });
+    return any;
+}
+
+bool SearchIndex::clearStep(SQLiteDatabase& db, int rows) {
+    // The retired tables: FTS5 tables (no pages of their own), and ordinary ones, which FTS5's
+    // hold the index in. Those with rowids are emptied a step at a time, but for their first
+    // ten rows: in FTS5's, those hold the index's structure, without which FTS5 cannot open
+    // the table to drop it. The others hold a few bytes a page of the index and go with the
+    // drop.
+    QStringList virtualTables, withRowids, withoutRowids;
+    db.forEachRow(QStringLiteral("SELECT name, rootpage, sql LIKE '%WITHOUT ROWID%' FROM "
+                                 "sqlite_master WHERE type = 'table' AND name GLOB ?1 ORDER BY "
+                                 "name;"),
+                  {kRetiredPattern}, [&](const SQLiteDatabase::Row& row) {
+                      (row.integer(1) == 0 ? virtualTables
+                       : row.integer(2)    ? withoutRowids
+                                           : withRowids)
+                          .append(row.text(0));
+                      return true;
+                  });
+    for (const QString& table : std::as_const(withRowids)) {
+        const QString name = quotedName(table);
+        db.run(QStringLiteral("DELETE FROM ") + name +
+                   QStringLiteral(" WHERE rowid IN (SELECT rowid FROM ") + name +
+                   QStringLiteral(" WHERE rowid > 10 LIMIT ?1);"),
+               {std::max(rows, 1)});
+        if (db.changes() > 0)
+            return true;
+    }
+    // Everything with rowids is empty: the tables go, FTS5's own with theirs.
+    for (const QString& table : std::as_const(virtualTables))
+        db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + quotedName(table) +
+                   QStringLiteral(";"));
+    for (const QString& table : withRowids + withoutRowids)
+        db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + quotedName(table) +
+                   QStringLiteral(";"));
+    return false;
+}
+
+SearchIndex::Work SearchIndex::nextWork(SQLiteDatabase& db, Work previous) {
+    const bool changes = hasChanges(db);
+    const Work other = hasRetired(db) ? Work::clear : isBuilding(db) ? Work::build : Work::none;
+    // Changes that keep coming never hold the rest up: with both waiting, the steps take
+    // turns.
+    if (changes && (previous != Work::fold || other == Work::none))
+        return Work::fold;
+    return other;
+}
+
+bool SearchIndex::step(SQLiteDatabase& db, Work work, int rows) {
+    switch (work) {
+    case Work::fold:
+        foldStep(db, rows);
+        break;
+    case Work::clear:
+        clearStep(db, rows);
+        break;
+    case Work::build:
+        buildStep(db, rows);
+        break;
+    case Work::none:
+        break;
+    }
+    return nextWork(db, work) != Work::none;
 }
 
 std::optional<QString> SearchIndex::query(const QString& foldedNeedle) {

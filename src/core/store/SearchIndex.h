@@ -21,10 +21,10 @@ class SQLiteDatabase;
 //
 // The books stay a plain SQLite file that any tool may write: the triggers on the sessions are
 // built-in SQL that only note which rows changed (with what the index held for them) in
-// entry_search_changes. Vok folds those notes into the index at open and after its own writes;
-// until then a search reads the noted rows itself. A missing or outdated index is built in
-// steps, each its own transaction that records how far it got, so a build survives a kill and
-// never holds the books for long.
+// entry_search_changes. Those notes are folded into the index in steps of bounded size, each
+// its own transaction; until then a search reads the noted rows itself. A missing or outdated
+// index is built in such steps too, each recording how far it got, so a build survives a kill
+// and never holds the books for long; an outdated one is set aside whole and emptied in steps.
 class SearchIndex {
 public:
     SearchIndex() = delete;
@@ -35,8 +35,8 @@ public:
 
     // Makes the index's tables and triggers when they are missing, come from another layout or
     // another fold, or call functions only Vok has; a new index starts empty, to be built by
-    // buildStep(). Runs inside the caller's transaction and takes no longer than dropping the
-    // old index.
+    // buildStep(), and the old one is retired, to be emptied by clearStep(). Runs inside the
+    // caller's transaction and takes no longer than renaming the old index's tables.
     static void prepare(SQLiteDatabase& db);
     // Whether prepare() would leave everything as it is (read only).
     static bool isPrepared(SQLiteDatabase& db);
@@ -57,10 +57,27 @@ public:
     static bool answers(SQLiteDatabase& db, bool& changed);
     // Whether any change waits to be folded (read only).
     static bool hasChanges(SQLiteDatabase& db);
-    // Folds every noted change into the index and forgets the notes, in one pass, in the
-    // caller's transaction.
+    // Folds the first `rows` noted changes (by rowid) into the index and forgets them, in the
+    // caller's transaction; returns whether more remain.
+    static bool foldStep(SQLiteDatabase& db, int rows);
+    // Folds every noted change in one pass, in the caller's transaction.
     static void fold(SQLiteDatabase& db);
-    // Drops the index, its notes and its triggers.
+    // Whether tables of a retired index are left (read only).
+    static bool hasRetired(SQLiteDatabase& db);
+    // Empties up to `rows` rows of a retired index's tables, or drops them once they are empty,
+    // in the caller's transaction; returns whether more remain.
+    static bool clearStep(SQLiteDatabase& db, int rows);
+
+    // What the index waits for, in the order it is done: changes folded (so that a search
+    // reads few rows besides the index), a retired index cleared (its pages then serve the
+    // build), the build. After a step that folded, changes wait for a step of the rest.
+    enum class Work { none, fold, clear, build };
+    static Work nextWork(SQLiteDatabase& db, Work previous = Work::none);
+    // One step of that work, of up to `rows` rows, in the caller's transaction; returns
+    // whether any work remains.
+    static bool step(SQLiteDatabase& db, Work work, int rows);
+
+    // Drops the index, its notes and its triggers at once.
     static void drop(SQLiteDatabase& db);
 
     // The index's query for a folded needle: the needle's trigrams, each taken literally,

@@ -326,7 +326,10 @@ TEST(EntryStoreLongHistory, TheFirstSearchReadsEveryRowWithoutFillingThePageCach
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     EntryStore(path).save(session(1, 1000, 5000));
     addLongHistory(path, 20'000);
-    EntryStore store(path);
+    // The rows added are taken into the index first: no other connection reads meanwhile.
+    EntryStore store(path, EntryStore::IndexBuild::onRequest);
+    while (store.stepSearchIndex(20'000)) {
+    }
 
     const sqlite3_int64 before = sqlite3_memory_used();
     ASSERT_GT(before, 0);
@@ -340,6 +343,11 @@ TEST(EntryStoreLongHistory, ASearchWhoseMatchesLieOnEveryPageLeavesThePageCacheA
     const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
     { EntryStore made(path); }
     addLongHistory(path, 20'000);
+    {
+        EntryStore made(path, EntryStore::IndexBuild::onRequest);
+        while (made.stepSearchIndex(20'000)) {
+        }
+    }
     // Every 40th session, on every page of the rows: through the index, and for a needle too
     // short for it, through the texts held in memory.
     for (const char* query : {"p-17", "17"}) {

@@ -44,20 +44,34 @@ QList<TimeEntry> scanned(SQLiteDatabase& db, EntryStore& store, const QString& q
     return found;
 }
 
+// The index is brought up to date by the test itself, at the points it chooses.
 struct SearchIndexFixture : ::testing::Test {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
-    std::unique_ptr<EntryStore> store = std::make_unique<EntryStore>(path);
+    std::unique_ptr<EntryStore> store =
+        std::make_unique<EntryStore>(path, EntryStore::IndexBuild::onRequest);
     SQLiteDatabase db{path};
 
     // The searches that went through the index.
     int indexed = 0;
 
-    SearchIndexFixture() {
+    SearchIndexFixture() { countIndexed(); }
+
+    void countIndexed() {
         store->setStatementHook([this](const QString& sql) {
             if (sql.contains(QStringLiteral("entry_search MATCH")))
                 ++indexed;
         });
+    }
+    void reopen() {
+        store.reset();
+        store = std::make_unique<EntryStore>(path, EntryStore::IndexBuild::onRequest);
+        countIndexed();
+    }
+    // Takes every change in and finishes any build.
+    void catchUp() {
+        while (store->stepSearchIndex(1000)) {
+        }
     }
 };
 
@@ -153,17 +167,27 @@ TEST_F(SearchIndexFixture, FindsWhatTheFoldedScanFindsInTheSameOrder) {
     const std::optional<Instant> weekStart =
         SearchRange(SearchRange::week).start(kIndexNow, Calendar::current());
     ASSERT_TRUE(weekStart);
-    for (const QString& query : queries) {
-        SCOPED_TRACE(query.toStdString());
-        const QList<TimeEntry> all = scanned(db, *store, query, std::nullopt, 100'000);
-        const bool indexable = Search::Needle(query).folded.toUcs4().size() >= 3;
-        indexed = 0;
-        EXPECT_EQ(store->search(query, SearchRange::all, kIndexNow, 100'000), all);
-        EXPECT_EQ(store->search(query, SearchRange::all, kIndexNow, 3), all.mid(0, 3));
-        EXPECT_EQ(store->search(query, SearchRange::week, kIndexNow, 100'000),
-                  scanned(db, *store, query, weekStart, 100'000));
-        EXPECT_EQ(indexed > 0, indexable);
+    const auto findsAsTheScan = [&] {
+        for (const QString& query : queries) {
+            SCOPED_TRACE(query.toStdString());
+            const QList<TimeEntry> all = scanned(db, *store, query, std::nullopt, 100'000);
+            const bool indexable = Search::Needle(query).folded.toUcs4().size() >= 3;
+            indexed = 0;
+            EXPECT_EQ(store->search(query, SearchRange::all, kIndexNow, 100'000), all);
+            EXPECT_EQ(store->search(query, SearchRange::all, kIndexNow, 3), all.mid(0, 3));
+            EXPECT_EQ(store->search(query, SearchRange::week, kIndexNow, 100'000),
+                      scanned(db, *store, query, weekStart, 100'000));
+            EXPECT_EQ(indexed > 0, indexable);
+        }
+    };
+    // Every session read as it is, noted as changed since the index's last fold; then
+    // through the index alone.
+    {
+        SCOPED_TRACE("noted");
+        findsAsTheScan();
     }
+    catchUp();
+    findsAsTheScan();
 }
 
 TEST_F(SearchIndexFixture, BooksWithoutTheIndexOrWithOneFromAnotherFoldGetItMadeAgain) {
@@ -179,11 +203,7 @@ TEST_F(SearchIndexFixture, BooksWithoutTheIndexOrWithOneFromAnotherFoldGetItMade
     store.reset();
 
     const auto reopenedFinds = [&] {
-        store = std::make_unique<EntryStore>(path);
-        store->setStatementHook([this](const QString& sql) {
-            if (sql.contains(QStringLiteral("entry_search MATCH")))
-                ++indexed;
-        });
+        reopen();
         indexed = 0;
         const QList<TimeEntry> found =
             store->search(QStringLiteral("FACADE"), SearchRange::all, kIndexNow, 5000);
@@ -212,6 +232,7 @@ TEST_F(SearchIndexFixture, SessionsTheIndexNamesWronglyAreSetAside) {
         sessions.append(e);
     }
     store->saveAll(sessions);
+    catchUp();
     const std::int64_t first = scalar(db, QStringLiteral("SELECT rowid FROM entries WHERE id = '") +
                                               uuid(1) + QStringLiteral("';"))
                                    .toLongLong();
@@ -231,19 +252,6 @@ TEST_F(SearchIndexFixture, SessionsTheIndexNamesWronglyAreSetAside) {
 
 namespace {
 
-// Runs SQL on a connection of SQLite alone, as the sqlite3 shell or a backup script would:
-// none of Vok's functions are registered on it.
-void plainExec(const QString& path, const QString& sql) {
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(handle);
-}
-
 QStringList foundIds(EntryStore& store, const QString& query) {
     QStringList ids;
     for (const TimeEntry& e : store.search(query, SearchRange::all, kIndexNow, 100))
@@ -261,40 +269,41 @@ TEST_F(SearchIndexFixture, SessionsChangedByAnotherProgramAreFoundAsTheyAreNow) 
         sessions.append(e);
     }
     store->saveAll(sessions);
+    catchUp();
     ASSERT_EQ(foundIds(*store, QStringLiteral("lighthouse")).size(), 5);
 
     // Edited, deleted for good, deleted softly and added, by a program without Vok's functions.
-    plainExec(path, QStringLiteral("UPDATE entries SET note = 'Harbour master' WHERE id = '") +
-                        uuid(1) + QStringLiteral("';\nDELETE FROM entries WHERE id = '") + uuid(2) +
-                        QStringLiteral("';\nUPDATE entries SET deleted_at = 1 WHERE id = '") +
-                        uuid(3) +
-                        QStringLiteral("';\nUPDATE entries SET started_at = started_at - 60 "
-                                       "WHERE id = '") +
-                        uuid(4) +
-                        QStringLiteral("';\nINSERT INTO entries (id, machine_name, started_at, "
-                                       "ended_at, project_serial, project_name, note, "
-                                       "created_at, updated_at) VALUES ('") +
-                        uuid(6) + QStringLiteral("', 'Mac', ") + QString::number(kIndexNow - 60) +
-                        QStringLiteral(", NULL, 'P-1', 'Harbour', 'Lighthouse lamp', 1, 1);"));
+    runOutside(path,
+               QStringLiteral("UPDATE entries SET note = 'Harbour master' WHERE id = '") + uuid(1) +
+                   QStringLiteral("';\nDELETE FROM entries WHERE id = '") + uuid(2) +
+                   QStringLiteral("';\nUPDATE entries SET deleted_at = 1 WHERE id = '") + uuid(3) +
+                   QStringLiteral("';\nUPDATE entries SET started_at = started_at - 60 "
+                                  "WHERE id = '") +
+                   uuid(4) +
+                   QStringLiteral("';\nINSERT INTO entries (id, machine_name, started_at, "
+                                  "ended_at, project_serial, project_name, note, "
+                                  "created_at, updated_at) VALUES ('") +
+                   uuid(6) + QStringLiteral("', 'Mac', ") + QString::number(kIndexNow - 60) +
+                   QStringLiteral(", NULL, 'P-1', 'Harbour', 'Lighthouse lamp', 1, 1);"));
 
     const QStringList lighthouse{uuid(6), uuid(4), uuid(5)};
     const QStringList harbourMaster{uuid(1)};
     // The open store reads the changed rows as they are now, and so does the next opening,
-    // through the index that took them in.
-    EXPECT_EQ(foundIds(*store, QStringLiteral("lighthouse")), lighthouse);
-    EXPECT_EQ(foundIds(*store, QStringLiteral("harbour master")), harbourMaster);
-    store = std::make_unique<EntryStore>(path);
-    store->setStatementHook([this](const QString& sql) {
-        if (sql.contains(QStringLiteral("entry_search MATCH")))
-            ++indexed;
-    });
-    indexed = 0;
-    EXPECT_EQ(foundIds(*store, QStringLiteral("lighthouse")), lighthouse);
-    EXPECT_EQ(foundIds(*store, QStringLiteral("harbour master")), harbourMaster);
-    EXPECT_EQ(foundIds(*store, QStringLiteral("keeper")), (QStringList{uuid(4), uuid(5)}));
-    EXPECT_EQ(indexed, 3);
+    // and so does the index once it took them in.
+    const auto findsThemAsTheyAreNow = [&] {
+        indexed = 0;
+        EXPECT_EQ(foundIds(*store, QStringLiteral("lighthouse")), lighthouse);
+        EXPECT_EQ(foundIds(*store, QStringLiteral("harbour master")), harbourMaster);
+        EXPECT_EQ(foundIds(*store, QStringLiteral("keeper")), (QStringList{uuid(4), uuid(5)}));
+        EXPECT_EQ(indexed, 3);
+    };
+    findsThemAsTheyAreNow();
+    reopen();
+    findsThemAsTheyAreNow();
+    catchUp();
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM entry_search_changes;")),
               QStringLiteral("0"));
+    findsThemAsTheyAreNow();
 }
 
 TEST_F(SearchIndexFixture, BooksWhoseTriggersCalledVoksFunctionsAreWritableByAnyProgram) {
@@ -311,11 +320,11 @@ TEST_F(SearchIndexFixture, BooksWhoseTriggersCalledVoksFunctionsAreWritableByAny
         "new.note, new.machine_name);\nEND;\n"
         "UPDATE meta SET value = '1 unicode 15.0 qt 24' WHERE key = 'search_index';"));
 
-    store = std::make_unique<EntryStore>(path);
+    reopen();
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE "
                                         "'%vok_search%';")),
               QStringLiteral("0"));
-    plainExec(path, QStringLiteral("UPDATE entries SET note = 'Harbour';"));
+    runOutside(path, QStringLiteral("UPDATE entries SET note = 'Harbour';"));
     EXPECT_EQ(foundIds(*store, QStringLiteral("harbour")), QStringList{uuid(1)});
     EXPECT_TRUE(foundIds(*store, QStringLiteral("lighthouse")).isEmpty());
 }
@@ -333,13 +342,7 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
         return scalar(db, QStringLiteral("SELECT value FROM meta WHERE key = "
                                          "'search_index_next';"));
     };
-    const auto reopen = [&] {
-        store = std::make_unique<EntryStore>(path, EntryStore::IndexBuild::onRequest);
-        store->setStatementHook([this](const QString& sql) {
-            if (sql.contains(QStringLiteral("entry_search MATCH")))
-                ++indexed;
-        });
-    };
+    catchUp();
     store.reset();
     // A build of another fold: this one starts over, after opening.
     db.execute(QStringLiteral("UPDATE meta SET value = 'older' WHERE key = 'search_index';"));
@@ -354,7 +357,9 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
               expected);
     EXPECT_EQ(indexed, 0); // read every session meanwhile
 
-    EXPECT_TRUE(store->buildSearchIndexStep(500));
+    // The old index is cleared first, then the build begins.
+    while (nextRow() == QStringLiteral("0"))
+        ASSERT_TRUE(store->stepSearchIndex(500));
     const QString reached = nextRow();
     EXPECT_GT(reached.toLongLong(), 0);
     // A step cut short keeps nothing, and a new opening goes on from the last whole step.
@@ -362,7 +367,7 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
         if (sql.startsWith(QStringLiteral("INSERT INTO entry_search (rowid")))
             throw SQLiteDatabase::Error(QStringLiteral("killed"));
     });
-    EXPECT_THROW(store->buildSearchIndexStep(500), SQLiteDatabase::Error);
+    EXPECT_THROW(store->stepSearchIndex(500), SQLiteDatabase::Error);
     reopen();
     EXPECT_EQ(nextRow(), reached);
 
@@ -373,8 +378,7 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
     late.note = QStringLiteral("Lighthouse");
     store->save(early);
     store->save(late);
-    while (store->buildSearchIndexStep(2000)) {
-    }
+    catchUp();
     EXPECT_TRUE(store->isSearchIndexReady());
     expected = scanned(db, *store, QStringLiteral("lighthouse"), {}, 5000);
     ASSERT_EQ(expected.size(), 859);
@@ -409,9 +413,10 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInSmallStepsAmongSavesStaysWhole) {
         sessions.append(e);
     }
     store->saveAll(sessions);
+    catchUp();
     store.reset();
     db.execute(QStringLiteral("UPDATE meta SET value = 'older' WHERE key = 'search_index';"));
-    store = std::make_unique<EntryStore>(path, EntryStore::IndexBuild::onRequest);
+    reopen();
     ASSERT_FALSE(store->isSearchIndexReady());
 
     const auto changeSome = [&] {
@@ -421,10 +426,12 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInSmallStepsAmongSavesStaysWhole) {
             store->save(e);
         }
     };
-    while (store->buildSearchIndexStep(20))
+    while (store->stepSearchIndex(20))
         changeSome();
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
         changeSome();
+        store->stepSearchIndex(1 + int(random() % 4));
+    }
 
     EXPECT_NO_THROW(db.execute(QStringLiteral(
         "INSERT INTO entry_search (entry_search, rank) VALUES ('integrity-check', 0);")));
@@ -462,6 +469,7 @@ TEST_F(SearchIndexFixture, TextsHoldingANulAreFoundWholeThroughTheIndex) {
         e.machineName = QStringLiteral("Dockyard-") + QString::number(n);
         store->save(e);
     }
+    catchUp();
     n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
