@@ -5,8 +5,11 @@
 #include "AdministrationRegistry.h"
 #include "AppSettings.h"
 #include "export/HoursArchive.h"
+#include "sync/AutoUpload.h"
+#include "sync/TimesheetFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +191,8 @@ TEST(ModelKill, childProcessWorksUntilKilled) {
     }
 }
 
+const QString kPerson = QStringLiteral("Kill Desk");
+
 // Two administrations, the studio one handing in to a studio folder, and an archive of
 // three finished sessions to import.
 QStringList prepare(const Files& files) {
@@ -195,9 +200,27 @@ QStringList prepare(const Files& files) {
     auto defaults = std::make_shared<Defaults>(files.settings());
     AdministrationRegistry::saveAdministrations({kLocalHere, kStudioThere}, *defaults);
     AppSettings studio(kStudioThere.id, defaults);
-    studio.setMachineName(QStringLiteral("Kill Desk"));
-    studio.setSharedFolderPath(files.studio());
-    studio.setSharedSyncEnabled(true);
+    studio.setMachineName(kPerson);
+    {
+        // The person chooses the empty folder as the studio folder here, which takes it; a
+        // folder nobody chose would wait for "Use This Folder" and get no timesheet.
+        AdministrationRegistry::setCurrentAdministration(kStudioThere.id, *defaults);
+        auto time = std::make_shared<VirtualTime>(kFirstMorning);
+        AppModel model(defaults,
+                       {.sleeper = time,
+                        .sounds = std::make_shared<FakeSounds>(),
+                        .dialogs = std::make_shared<FakeDialogs>(),
+                        .workspace = std::make_shared<FakeWorkspace>()},
+                       files.data());
+        model.chooseStudioFolder(files.studio());
+        run(model.shareNow(true, false));
+        EXPECT_EQ(model.shareError(), std::nullopt);
+        EXPECT_TRUE(QDir(files.studio() + QStringLiteral("/.vok")).exists());
+        VirtualTime::drain();
+    }
+    const AppSettings chosen(kStudioThere.id, std::make_shared<Defaults>(files.settings()));
+    EXPECT_TRUE(chosen.sharedSyncEnabled());
+    EXPECT_EQ(chosen.sharedFolder(), files.studio());
 
     const Project facade{.serial = QStringLiteral("P-9"),
                          .name = QStringLiteral("Archive"),
@@ -276,6 +299,92 @@ Expected readJournal(const QString& path) {
     return expected;
 }
 
+// A stop ends the session at the moment it was made, or, when the session crossed midnights,
+// at the first of them with the rest saved after it, part by part, up to that moment: the
+// split neither loses nor doubles a second.
+void expectEndsAt(EntryStore& books, TimeEntry part, Instant end) {
+    const Calendar calendar = Calendar::current();
+    for (int parts = 1; *part.endedAt != end; ++parts) {
+        const Instant midnight = *part.endedAt;
+        SCOPED_TRACE(part.id.toStdString());
+        ASSERT_LT(midnight, end) << "ended after the stop";
+        ASSERT_EQ(calendar.startOfDay(midnight), midnight) << "ended neither at the stop nor at "
+                                                              "a midnight";
+        ASSERT_LT(parts, 1000);
+        std::optional<TimeEntry> next;
+        for (const TimeEntry& entry : books.entries(midnight, midnight + 1))
+            if (entry.startedAt == midnight && entry.projectSerial == part.projectSerial)
+                next = entry;
+        ASSERT_TRUE(next.has_value()) << "nothing saved after the midnight it ended at";
+        ASSERT_TRUE(next->endedAt.has_value()) << "the part after the midnight is still open";
+        part = *next;
+    }
+}
+
+// No two sessions of one set of books share a second: a split or a kill doubled none.
+void expectNoOverlap(EntryStore& books, const QString& administration) {
+    QList<TimeEntry> sessions = books.entries(-1e12, 1e12);
+    std::sort(sessions.begin(), sessions.end(),
+              [](const TimeEntry& a, const TimeEntry& b) { return a.startedAt < b.startedAt; });
+    for (qsizetype i = 1; i < sessions.size(); ++i) {
+        const TimeEntry& before = sessions[i - 1];
+        EXPECT_TRUE(before.endedAt && *before.endedAt <= sessions[i].startedAt)
+            << before.id.toStdString() << " and " << sessions[i].id.toStdString() << " in "
+            << administration.toStdString();
+    }
+}
+
+// A sheet's text without the column that tells whether each row had been handed in.
+QString withoutHandInColumn(const QString& csv) {
+    QStringList lines = csv.split(u'\n');
+    for (QString& line : lines)
+        line.truncate(std::max(qsizetype(0), line.lastIndexOf(u',')));
+    return lines.join(u'\n');
+}
+
+// Every timesheet in the person folder holds what the books make for its period, or the books
+// say that the next hand-in looks at that period again: a change noted within it, a session
+// that still needs handing in, the current week or month, or sheets not yet compared with the
+// books. History shows the others as handed in, so a sheet behind among them is lost to the
+// studio. Returns how many sheets there are.
+int checkSheets(const Files& files, EntryStore& books, Instant latest) {
+    auto defaults = std::make_shared<Defaults>(files.settings());
+    const QString personFolder = TimesheetFolder::existingFolder(
+        files.studio(), kPerson, AppSettings(kStudioThere.id, defaults).machineId());
+    const Calendar calendar = TimesheetPeriod::calendar();
+    const EntryStore::TimesheetNotes notes = books.timesheetNotes();
+    QList<TimesheetPeriod> pending =
+        AutoUpload::periods(books.entriesNeedingUpload(), notes.starts, latest, calendar);
+    pending << AutoUpload::periods({}, latest + 60, calendar);
+    const bool compared = books.timesheetWatch() == EntryStore::TimesheetWatch::checked;
+    int sheets = 0;
+    QDirIterator found(personFolder, {QStringLiteral("*.csv")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QString path = found.next();
+        const std::optional<TimesheetPeriod> period =
+            TimesheetPeriod::fromFileName(QFileInfo(path).fileName(), calendar);
+        if (!period || Timesheet::file(personFolder, *period, calendar) != path)
+            continue;
+        ++sheets;
+        QList<TimeEntry> finished;
+        for (const TimeEntry& entry : books.entries(period->start, period->offset(1).start))
+            if (entry.endedAt)
+                finished << entry;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString held = withoutHandInColumn(QString::fromUtf8(file.readAll()));
+        const QString made = withoutHandInColumn(Timesheet(*period, kPerson, finished).csv());
+        if (held != made) {
+            EXPECT_TRUE(!compared || pending.contains(*period))
+                << "the sheet " << period->id().toStdString()
+                << " is behind the books and nothing will write it again\nholds "
+                << held.toStdString() << "\nbooks " << made.toStdString();
+        }
+    }
+    return sheets;
+}
+
 void checkAgainstJournal(const Files& files, const QStringList& archived) {
     const Expected expected = readJournal(files.journal());
     long long open = 0;
@@ -305,11 +414,13 @@ void checkAgainstJournal(const Files& files, const QStringList& archived) {
             << "lost " << it.key().toStdString() << " of " << it.value().toStdString();
         if (expected.ended.contains(it.key())) {
             ASSERT_TRUE(stored->endedAt.has_value()) << "still open " << it.key().toStdString();
-            if (const std::optional<Instant> end = expected.ended.value(it.key())) {
-                EXPECT_EQ(*stored->endedAt, *end) << it.key().toStdString();
-            }
+            if (const std::optional<Instant> end = expected.ended.value(it.key()))
+                expectEndsAt(*store(it.value()), *stored, *end);
         }
     }
+    for (const Administration& administration : {kLocalHere, kStudioThere})
+        if (QFileInfo::exists(files.database(administration.id)))
+            expectNoOverlap(*store(administration.id), administration.id);
     for (const QString& id : expected.importedInto)
         for (const QString& session : archived)
             EXPECT_TRUE(store(id)->entry(session).has_value())
@@ -340,6 +451,7 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
     // Lives run on past the count while too few sessions have ended: on a loaded machine a
     // child gets less done before its kill, and a test that ended none would prove little.
     const auto tooFewEnded = [&] { return readJournal(files.journal()).ended.size() <= 3; };
+    int sheets = 0;
     for (int life = 0; life < lives || (life < 4 * lives && tooFewEnded()); ++life) {
         SCOPED_TRACE(life);
         QProcess child;
@@ -363,11 +475,16 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
         ASSERT_TRUE(child.waitForFinished());
 
         checkAgainstJournal(files, archived);
+        if (QFileInfo::exists(files.database(kStudioThere.id))) {
+            EntryStore studioBooks(files.database(kStudioThere.id));
+            sheets = checkSheets(files, studioBooks, latestJournalTime(files.journal()));
+        }
         if (::testing::Test::HasFailure())
             return;
     }
     const Expected expected = readJournal(files.journal());
     EXPECT_GT(expected.ended.size(), 3) << "the lives were too short to end sessions";
+    EXPECT_GT(sheets, 0) << "no timesheet was handed in";
 }
 
 } // namespace
