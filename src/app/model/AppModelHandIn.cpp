@@ -468,7 +468,10 @@ QCoro::Task<> AppModel::mendTimesheets() {
     auto work = [store, folder = *folder, person = m_settings->machineName(),
                  machineId = m_settings->machineId(), check = folderCheck(),
                  probe = m_afterTimesheetWritten]() -> MendedTimesheets {
-        if (store->timesheetWatch() == EntryStore::TimesheetWatch::checked)
+        // Books that fell back to memory hold none of the person's sessions: every sheet
+        // would look behind them.
+        if (store->filePath().isEmpty() ||
+            store->timesheetWatch() == EntryStore::TimesheetWatch::checked)
             return {};
         const std::optional<StudioFolderIdentity> identity = check(folder);
         MendedTimesheets mended;

@@ -32,6 +32,12 @@ class SheetDesk {
 public:
     explicit SheetDesk(Instant now, bool automatic)
         : time(std::make_shared<VirtualTime>(now)) {
+        // As at a start with hand-in set up: the books begin to note their changes. The
+        // passes run when a test says so.
+        model->settings()->setAutoUploadEnabled(false);
+        model->startAutoUpload();
+        EXPECT_TRUE(settleWorkers());
+        EXPECT_EQ(model->store()->timesheetWatch(), EntryStore::TimesheetWatch::checked);
         model->settings()->setAutoUploadEnabled(automatic);
     }
     ~SheetDesk() {
@@ -315,7 +321,7 @@ TEST(SheetsFollowBooks, EverySheetFollowsWhatLeavesItsPeriodByHandAndAutomatical
 // every step each sheet holds what the books make for its period or History shows that period
 // as not handed in, and after every automatic pass each sheet holds what the books make.
 TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShownAsNotHandedIn) {
-    for (const unsigned seed : {11u, 12u, 13u}) {
+    for (const unsigned seed : {11u, 12u, 13u, 14u}) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         // Sessions around the end of March, of a year's last week and of the year.
@@ -347,7 +353,7 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
             case 2: // corrected, often into another week, month or year
                 if (session) {
                     TimeEntry edited = *session;
-                    const double shift = (double(random() % 21) - 10) * 86400;
+                    const double shift = (double(random() % 71) - 35) * 86400;
                     edited.startedAt += shift;
                     edited.endedAt = *edited.endedAt + shift;
                     run(model->saveEditedSession(*session, edited));
@@ -398,6 +404,8 @@ TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) 
         SCOPED_TRACE(automatic ? "automatic" : "by hand");
         SheetDesk desk(localTime(2026, 4, 15, 9), automatic);
         AppModel* const model = desk.model.get();
+        // Books an earlier version kept, which noted nothing.
+        model->store()->setTimesheetWatch(EntryStore::TimesheetWatch::off);
         // January's sheet lacks a session of three hours that a week hand-in marked; the
         // week's sheet and March's hold what the books make.
         QList<TimeEntry> january;
@@ -455,4 +463,33 @@ TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) 
         model->settings()->setAutoUploadEnabled(false);
         model->startAutoUpload();
     }
+}
+
+// Books that could not be opened and fell back to memory hold none of the person's sessions:
+// the sheets in the folder are not theirs to mend.
+TEST(SheetsFollowBooks, BooksThatFellBackToMemoryMendNoSheet) {
+    SheetDesk desk(localTime(2026, 3, 12, 9), false);
+    desk.track(localTime(2026, 3, 10, 9));
+    desk.handIn(TimesheetPeriod::Kind::week, localTime(2026, 3, 10, 9));
+    const QString sheet = desk.sheetFile(TimesheetPeriod(
+        TimesheetPeriod::Kind::week, localTime(2026, 3, 10, 9), TimesheetPeriod::calendar()));
+    QFile file(sheet);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray handedIn = file.readAll();
+    file.close();
+    const QString database = desk.model->store()->filePath();
+    desk.model.reset();
+    VirtualTime::drain();
+    // A folder where the database was: it cannot be opened.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::rename(database + suffix, database + suffix + QStringLiteral(".aside"));
+    ASSERT_TRUE(QDir().mkpath(database));
+
+    desk.model = desk.makeMember();
+    ASSERT_TRUE(desk.model->store()->filePath().isEmpty());
+    desk.model->startAutoUpload();
+    ASSERT_TRUE(settleWorkers());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), handedIn);
+    EXPECT_EQ(desk.model->status(), std::nullopt);
 }
