@@ -90,6 +90,9 @@ public:
                       number(Clock::now())));
     }
 
+    // A new life begins.
+    void life() { line(QStringLiteral("L")); }
+
     // The archive's sessions are in the open books now.
     void imported(const AppModel& model) {
         line(QStringLiteral("I %1").arg(model.administration().id));
@@ -126,6 +129,7 @@ TEST(ModelKill, childProcessWorksUntilKilled) {
         return;
     const Files files(root);
     Journal journal(files.journal());
+    journal.life();
 
     auto time = std::make_shared<VirtualTime>(latestJournalTime(files.journal()) + 60);
     auto defaults = std::make_shared<Defaults>(files.settings());
@@ -255,6 +259,9 @@ struct Expected {
     QHash<QString, QString> seen;
     // Sessions a finished operation ended, with where they must end (absent: at midnight).
     QHash<QString, std::optional<Instant>> ended;
+    // Those of them whose operation the kill cut short: a stop may have split them at a
+    // midnight and left the part after it running.
+    QSet<QString> cutShort;
     // The administrations an import was applied in.
     QSet<QString> importedInto;
     // What the model showed last, when no operation was under way at the kill.
@@ -268,8 +275,13 @@ Expected readJournal(const QString& path) {
     QString admin;
     QString open = QStringLiteral("-");
     std::optional<std::pair<QString, Instant>> operation;
+    bool killedDuringOperation = false;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(u' ');
+        if (fields[0] == u"L") {
+            killedDuringOperation = operation.has_value();
+            continue;
+        }
         if (fields[0] == u"B") {
             operation = std::pair(fields[1], fields[2].toDouble());
             expected.settled.reset();
@@ -288,7 +300,10 @@ Expected readJournal(const QString& path) {
             expected.ended.insert(open, operation->first == u"advance"
                                             ? std::nullopt
                                             : std::optional<Instant>(operation->second));
+            if (killedDuringOperation)
+                expected.cutShort.insert(open);
         }
+        killedDuringOperation = false;
         admin = fields[1];
         open = fields[2];
         if (open != u"-")
@@ -301,22 +316,32 @@ Expected readJournal(const QString& path) {
 
 // A stop ends the session at the moment it was made, or, when the session crossed midnights,
 // at the first of them with the rest saved after it, part by part, up to that moment: the
-// split neither loses nor doubles a second.
-void expectEndsAt(EntryStore& books, TimeEntry part, Instant end) {
+// split neither loses nor doubles a second. A stop the kill cut short may have left a part
+// running, which the next life went on with or split at a later midnight.
+void expectEndsAt(EntryStore& books, TimeEntry part, Instant end, bool cutShort,
+                  const QHash<QString, QString>& seen) {
     const Calendar calendar = Calendar::current();
-    for (int parts = 1; *part.endedAt != end; ++parts) {
-        const Instant midnight = *part.endedAt;
+    const QString first = part.id;
+    for (int parts = 1;; ++parts) {
         SCOPED_TRACE(part.id.toStdString());
-        ASSERT_LT(midnight, end) << "ended after the stop";
-        ASSERT_EQ(calendar.startOfDay(midnight), midnight) << "ended neither at the stop nor at "
-                                                              "a midnight";
+        if (cutShort && (!part.endedAt || (part.id != first && seen.contains(part.id))))
+            return;
+        ASSERT_TRUE(part.endedAt.has_value()) << "the part after a midnight is still open";
+        if (*part.endedAt == end)
+            return;
+        const Instant midnight = *part.endedAt;
+        // The next life may split it at a midnight it crossed while the kill held the stop.
+        if (!cutShort) {
+            ASSERT_LT(midnight, end) << "ended after the stop";
+        }
+        ASSERT_EQ(calendar.startOfDay(midnight), midnight)
+            << "ended neither at the stop nor at a midnight";
         ASSERT_LT(parts, 1000);
         std::optional<TimeEntry> next;
         for (const TimeEntry& entry : books.entries(midnight, midnight + 1))
             if (entry.startedAt == midnight && entry.projectSerial == part.projectSerial)
                 next = entry;
         ASSERT_TRUE(next.has_value()) << "nothing saved after the midnight it ended at";
-        ASSERT_TRUE(next->endedAt.has_value()) << "the part after the midnight is still open";
         part = *next;
     }
 }
@@ -415,7 +440,8 @@ void checkAgainstJournal(const Files& files, const QStringList& archived) {
         if (expected.ended.contains(it.key())) {
             ASSERT_TRUE(stored->endedAt.has_value()) << "still open " << it.key().toStdString();
             if (const std::optional<Instant> end = expected.ended.value(it.key()))
-                expectEndsAt(*store(it.value()), *stored, *end);
+                expectEndsAt(*store(it.value()), *stored, *end,
+                             expected.cutShort.contains(it.key()), expected.seen);
         }
     }
     for (const Administration& administration : {kLocalHere, kStudioThere})
