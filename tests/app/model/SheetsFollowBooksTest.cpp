@@ -225,6 +225,8 @@ TEST(SheetsFollowBooks, EverySheetFollowsWhatLeavesItsPeriodByHandAndAutomatical
          Leaving::correctedTo, localTime(2026, 3, 18, 10), true},
         {"corrected into the next month", localTime(2026, 3, 20, 10), Leaving::correctedTo,
          localTime(2026, 4, 3, 10)},
+        {"corrected into the next month within its week", localTime(2026, 3, 31, 10),
+         Leaving::correctedTo, localTime(2026, 4, 1, 10)},
         {"corrected into the next year", localTime(2026, 12, 29, 10), Leaving::correctedTo,
          localTime(2027, 1, 5, 10), true},
         {"corrected back across the year's end", localTime(2027, 1, 5, 10), Leaving::correctedTo,
@@ -233,6 +235,8 @@ TEST(SheetsFollowBooks, EverySheetFollowsWhatLeavesItsPeriodByHandAndAutomatical
         {"deleted, the week's only session", localTime(2026, 3, 10, 10), Leaving::deleted, 0, true},
         {"restored after its deletion went in", localTime(2026, 3, 10, 10), Leaving::restored},
         {"moved to other books", localTime(2026, 3, 31, 10), Leaving::movedAway},
+        {"moved to other books, the week's only session", localTime(2026, 3, 10, 10),
+         Leaving::movedAway, 0, true},
         {"deleted and the bin emptied", localTime(2026, 3, 10, 10), Leaving::deletedAndBinEmptied},
         {"its note corrected", localTime(2026, 3, 10, 10), Leaving::renoted},
     };
@@ -400,14 +404,23 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
 // the studio folder's queue, by hand as automatically; those behind are written again and the
 // person is told once.
 TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) {
-    for (const bool automatic : {false, true}) {
+    struct Row {
+        bool automatic;
+        bool weekShortToo; // January's week sheet lacks a session as well
+        QString said;
+    };
+    const Row rows[] = {
+        {false, false, QStringLiteral("Mended 1 timesheet that no longer matched your sessions.")},
+        {true, true, QStringLiteral("Mended 2 timesheets that no longer matched your sessions.")},
+    };
+    for (const auto& [automatic, weekShortToo, said] : rows) {
         SCOPED_TRACE(automatic ? "automatic" : "by hand");
         SheetDesk desk(localTime(2026, 4, 15, 9), automatic);
         AppModel* const model = desk.model.get();
         // Books an earlier version kept, which noted nothing.
         model->store()->setTimesheetWatch(EntryStore::TimesheetWatch::off);
-        // January's sheet lacks a session of three hours that a week hand-in marked; the
-        // week's sheet and March's hold what the books make.
+        // January's sheet lacks two sessions that a week hand-in marked; March's sheet, and
+        // the week's unless the row says otherwise, hold what the books make.
         QList<TimeEntry> january;
         for (const int day : {12, 13, 14})
             january << desk.track(localTime(2026, 1, day, 9));
@@ -433,7 +446,7 @@ TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) 
         const TimesheetPeriod januaryWeek(Kind::week, localTime(2026, 1, 12), calendar);
         const TimesheetPeriod marchSheet(Kind::month, localTime(2026, 3, 3), calendar);
         put(januarySheet, {january[0], lastOfJanuary});
-        put(januaryWeek, january);
+        put(januaryWeek, weekShortToo ? january.mid(1) : january);
         put(marchSheet, {march});
         // History shows January's sheet as behind even before it is compared.
         const UploadState before = desk.shown(januarySheet);
@@ -447,8 +460,7 @@ TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) 
             EXPECT_FALSE(desk.holdsTheBooks(januarySheet));
         }
         ASSERT_TRUE(settle([&] { return model->status().has_value(); }));
-        EXPECT_EQ(model->status()->text,
-                  QStringLiteral("Mended 1 timesheet that no longer matched your sessions."));
+        EXPECT_EQ(model->status()->text, said);
         EXPECT_EQ(model->status()->kind, StatusMessage::Kind::success);
         ASSERT_TRUE(settleWorkers());
         desk.expectEverySheetHoldsTheBooks("after the mending");
