@@ -92,6 +92,7 @@ public:
 
     // A new life begins.
     void life() { line(QStringLiteral("L")); }
+    static constexpr qint64 lifeLineSize = 2; // "L\n"
 
     // The archive's sessions are in the open books now.
     void imported(const AppModel& model) {
@@ -480,6 +481,8 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
     int sheets = 0;
     for (int life = 0; life < lives || (life < 4 * lives && tooFewEnded()); ++life) {
         SCOPED_TRACE(life);
+        // Where the child's journal begins after the line of its new life.
+        const qint64 started = QFileInfo(files.journal()).size() + Journal::lifeLineSize;
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -489,10 +492,9 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
         ASSERT_TRUE(child.waitForStarted());
         // Mostly let it get past start-up first; now and then kill it while it opens the books.
         if (life % 4 != 3) {
-            const qint64 before = QFileInfo(files.journal()).size();
             QElapsedTimer waiting;
             waiting.start();
-            while (QFileInfo(files.journal()).size() == before && waiting.elapsed() < 20'000)
+            while (QFileInfo(files.journal()).size() <= started && waiting.elapsed() < 20'000)
                 QThread::msleep(5);
         }
         QThread::msleep(std::uniform_int_distribution<unsigned>(20, 400)(random));
