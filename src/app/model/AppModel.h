@@ -26,6 +26,7 @@
 #include "sync/SharedFolderSync.h"
 #include "sync/StudioFolderIdentity.h"
 #include "sync/Timesheet.h"
+#include "sync/TimesheetContent.h"
 #include "sync/TimesheetPeriod.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateServer.h"
@@ -68,6 +69,7 @@
     X(MainWindowSection, windowSection, WindowSection, plain) \
     X(std::optional<IdleReport>, idleReport, IdleReport, plain) \
     X(std::optional<Instant>, uploadedAt, UploadedAt, plain) \
+    X(std::optional<TimesheetContent>, uploadedContent, UploadedContent, plain) \
     X(QList<Instant>, historyDays, HistoryDays, plain) \
     X(QList<TimeEntry>, historyEntries, HistoryEntries, plain) \
     X(Instant, historyDay, HistoryDay, plain) \
@@ -327,7 +329,10 @@ public:
     static constexpr double autoUploadSeconds = 600;
     static constexpr double reconcileSeconds = 3600;
 
-    // The shown period's hand-in state, from what the last history refresh read.
+    // The shown period's hand-in state, from what the last history refresh read and what the
+    // last look at its sheet found there (uploadedAt() the file's date, uploadedContent() what
+    // it lists; none when it could not be read as a sheet). A sheet that lists other sessions
+    // than the books make for its period is behind, whatever the sessions' hand-in marks say.
     using UploadState = vok::UploadState;
     Timesheet timesheet() const;
     int periodNotUploadedCount() const;
@@ -614,12 +619,34 @@ private:
         bool wasWritten = false;            // false when the file already held the text
         bool marked = false;                // sessions were marked handed in
         std::optional<StudioFolderIdentity> identity; // the studio folder as it was found
+        TimesheetContent content;                     // what the sheet lists now
+        std::optional<Instant> modified;              // and the file's date
     };
     QCoro::Task<> autoUploadLoop(Job job);
-    QCoro::Task<QList<TimesheetPeriod>> periodsToUpload();
+    // The periods a pass writes, with how far the books' notes of changes went when read.
+    struct PeriodsToUpload {
+        QList<TimesheetPeriod> periods;
+        std::int64_t notedUpTo = 0;
+    };
+    QCoro::Task<PeriodsToUpload> periodsToUpload();
     QCoro::Task<QList<TimesheetPeriod>> periodsMissingFromShare();
     QCoro::Task<WrittenTimesheet> writeTimesheet(TimesheetPeriod period, bool force);
     std::function<void()> m_afterTimesheetWritten;
+    // Turns the books' notes of changes on while hand-in is set up (comparing the sheets
+    // written before once) and off otherwise.
+    void followTimesheetWatch();
+    struct MendedTimesheets {
+        std::optional<StudioFolderIdentity> identity;
+        int count = 0; // sheets written again
+    };
+    QCoro::Task<> mendTimesheets();
+    std::optional<qint64> m_mendingBooks; // the books whose sheets are being compared
+    // The shown period's sheet as found in the folder.
+    struct UploadedSheet {
+        std::optional<Instant> modified;
+        std::optional<TimesheetContent> content;
+    };
+    QCoro::Task<UploadedSheet> uploadedSheet();
 
     // Export, import and opened files
     QCoro::Task<> takeInFile(QString path, qint64 take);

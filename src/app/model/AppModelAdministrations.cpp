@@ -199,6 +199,7 @@ void AppModel::resetBooksState() {
     setHistoryDays({});
     setHistoryEntries({});
     setPeriodEntries({});
+    setUploadedContent(std::nullopt);
     setUploadedAt(std::nullopt);
     setIsUploading(false);
     setSearchQuery(QString());

@@ -7,6 +7,7 @@
 #include "support/NumberText.h"
 #include "sync/AutoUpload.h"
 #include "sync/StudioFiles.h"
+#include "sync/TimesheetContent.h"
 #include "sync/TimesheetFolder.h"
 
 #include <QFile>
@@ -119,6 +120,110 @@ void forgetDeleted(EntryStore& store, const TimesheetPeriod& period) {
         store.clearUploaded(deleted);
 }
 
+// A past period with nothing tracked in it gets no new sheet from a pass: nothing there is
+// handed in, and nothing is behind. The current week and month are always written.
+bool nothingToWrite(const Timesheet& sheet, const QString& file) {
+    return sheet.entries.isEmpty() && !sheet.period.isCurrent() && !StudioFiles::exists(file);
+}
+
+// What writing one period left in the studio folder.
+struct SheetWritten {
+    double hours = 0;
+    bool wasWritten = false;
+    bool marked = false;
+    TimesheetContent content;        // what the sheet lists now
+    std::optional<Instant> modified; // the file's date after the write
+};
+
+// Puts the period's sheet, as the books make it now, in the person folder (unless `force` is
+// off and the file holds that text already), brings the other kind's sheets that share its
+// time up to date, and marks the sheet's sessions handed in. Then every sheet that holds any
+// moment of the period holds what the books make, so the books' notes of changes within it
+// are taken in. On the studio folder's queue.
+SheetWritten writeSheet(EntryStore& store, const QString& personFolder,
+                        const TimesheetPeriod& period, const QString& person, bool force,
+                        const std::function<void()>& probe) {
+    // Read before the books: a change noted from here on is seen by a later write.
+    const std::int64_t noted = store.timesheetNotes().upTo;
+    const Timesheet sheet = sheetFromBooks(store, period, person);
+    const QString file = Timesheet::file(personFolder, period);
+    if (!force && nothingToWrite(sheet, file)) {
+        forgetDeleted(store, period);
+        return {.content = TimesheetContent(sheet)};
+    }
+    const QString text = sheet.csv();
+    const bool write = force || !holds(file, text);
+    if (write) {
+        putInPlace(personFolder, file, text.toUtf8());
+        if (probe)
+            probe();
+    }
+    // One mark per session stands for both its week's and its month's sheet: the sheets of
+    // the other kind handed in before are brought up to date before anything is marked.
+    for (const TimesheetPeriod& other : overlapping(period)) {
+        const QString otherFile = Timesheet::file(personFolder, other);
+        if (StudioFiles::type(otherFile) != StudioFiles::Type::regular)
+            continue;
+        const QString otherText = sheetFromBooks(store, other, person).csv();
+        if (!holds(otherFile, otherText))
+            putInPlace(personFolder, otherFile, otherText.toUtf8());
+        forgetDeleted(store, other);
+    }
+    // A session edited while its sheet was being written stays in need of hand-in.
+    QList<TimeEntry> unmarked;
+    for (const TimeEntry& entry : sheet.entries)
+        if (needsHandingIn(entry))
+            unmarked << entry;
+    if (!unmarked.isEmpty())
+        store.markUploadedIfUnchanged(unmarked, Clock::now());
+    forgetDeleted(store, period);
+    store.forgetTimesheetNotes(noted, period.start, period.offset(1).start);
+    return {.hours = sheet.totalHours(),
+            .wasWritten = write,
+            .marked = !unmarked.isEmpty(),
+            .content = TimesheetContent(sheet),
+            .modified = modificationDate(file)};
+}
+
+// The periods of this person's sheets in the folder whose sessions differ from what the books
+// make for them now; a file that cannot be read as a sheet differs too.
+QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFolder,
+                                    const QString& person) {
+    const Calendar calendar = TimesheetPeriod::calendar();
+    QList<TimesheetPeriod> behind;
+    StudioFiles::walkCsvFiles(personFolder, 2, [&](const StudioFiles::CsvFile& file) {
+        const QString name = file.entry.name();
+        const std::optional<TimesheetPeriod> period = TimesheetPeriod::fromFileName(name, calendar);
+        // Only a sheet in its own place: year, then its kind's folder.
+        if (!period || period->kind == TimesheetPeriod::Kind::year ||
+            Timesheet::file(personFolder, *period, calendar) !=
+                personFolder + u'/' + file.folder + name)
+            return;
+        const auto contents =
+            StudioFiles::readAt(file.folderFd, file.entry.native, Timesheet::maximumFileSize);
+        const auto text = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
+        const auto content = text ? TimesheetContent::read(*text) : std::nullopt;
+        if (!content ||
+            content->differences(TimesheetContent(sheetFromBooks(store, *period, person))) > 0)
+            behind << *period;
+    });
+    return behind;
+}
+
+// Books that hand nothing in note nothing for their sheets; a watch turned on again later
+// starts with comparing every sheet.
+QCoro::Task<> stopNoting(std::shared_ptr<EntryStore> store) {
+    auto stopping = [store] {
+        try {
+            if (store->timesheetWatch() != EntryStore::TimesheetWatch::off)
+                store->setTimesheetWatch(EntryStore::TimesheetWatch::off);
+        } catch (const std::exception&) {
+            // Tried again at the next start or change of the settings.
+        }
+    };
+    co_await onWorker(stopping);
+}
+
 } // namespace
 
 // --- The loop and the automatic pass ---
@@ -133,6 +238,7 @@ void AppModel::startAutoUpload() {
     } else {
         setAutoUploadError(std::nullopt);
     }
+    followTimesheetWatch();
 }
 
 QCoro::Task<> AppModel::autoUploadLoop(Job job) {
@@ -154,11 +260,16 @@ QCoro::Task<> AppModel::autoUploadNow() {
         co_return;
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
+    const std::shared_ptr<EntryStore> store = m_store;
     const auto sameBooks = [&] { return self && self->m_openBooks == books; };
+    co_await mendTimesheets();
+    if (!sameBooks())
+        co_return;
     bool wroteAny = false;
     std::optional<QString> failure;
     try {
-        QList<TimesheetPeriod> periods = co_await periodsToUpload();
+        const PeriodsToUpload due = co_await periodsToUpload();
+        QList<TimesheetPeriod> periods = due.periods;
         if (!sameBooks())
             co_return;
         if (!m_lastReconcileAt || Clock::now() - *m_lastReconcileAt >= reconcileSeconds) {
@@ -177,6 +288,11 @@ QCoro::Task<> AppModel::autoUploadNow() {
                 co_return;
             wroteAny = wroteAny || written.wasWritten || written.marked;
         }
+        // Every period a noted change named has its sheets as the books make them now.
+        auto forgetting = [store, upTo = due.notedUpTo] { store->forgetTimesheetNotes(upTo); };
+        co_await onWorker(forgetting);
+        if (!sameBooks())
+            co_return;
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -192,15 +308,19 @@ QCoro::Task<> AppModel::autoUploadNow() {
         co_await refreshHistory();
 }
 
-QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsToUpload() {
+QCoro::Task<AppModel::PeriodsToUpload> AppModel::periodsToUpload() {
     const std::shared_ptr<EntryStore> store = m_store;
     if (!store)
         co_return {};
     // Books never handed in may hold every session they have: read them on a worker, through
     // a connection of its own so that the main thread's writes do not wait for the read.
     auto reading = [store, now = Clock::now()] {
-        return AutoUpload::periods(store->reader()->entriesNeedingUpload(), now,
-                                   TimesheetPeriod::calendar());
+        const std::unique_ptr<EntryStore::Reader> books = store->reader();
+        // The notes first: a change made while the sessions are read is noted after them.
+        const EntryStore::TimesheetNotes notes = books->timesheetNotes();
+        return PeriodsToUpload{AutoUpload::periods(books->entriesNeedingUpload(), notes.starts, now,
+                                                   TimesheetPeriod::calendar()),
+                               notes.upTo};
     };
     co_return co_await onWorker(reading);
 }
@@ -245,41 +365,17 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
         // Nothing is written, and nothing marked handed in, in a folder that is not the
         // studio folder it was.
         const std::optional<StudioFolderIdentity> identity = check(folder);
-        const Timesheet sheet = sheetFromBooks(*store, period, person);
         const TimesheetFolder::Resolution resolution =
             TimesheetFolder::resolve(folder, person, machineId);
-        const QString file = Timesheet::file(resolution.folder, period);
-        const QString text = sheet.csv();
-        const bool write = force || !holds(file, text);
-        if (write) {
-            putInPlace(resolution.folder, file, text.toUtf8());
-            if (probe)
-                probe();
-        }
-        // One mark per session stands for both its week's and its month's sheet: the sheets of
-        // the other kind handed in before are brought up to date before anything is marked.
-        for (const TimesheetPeriod& other : overlapping(period)) {
-            const QString otherFile = Timesheet::file(resolution.folder, other);
-            if (StudioFiles::type(otherFile) != StudioFiles::Type::regular)
-                continue;
-            const QString otherText = sheetFromBooks(*store, other, person).csv();
-            if (!holds(otherFile, otherText))
-                putInPlace(resolution.folder, otherFile, otherText.toUtf8());
-            forgetDeleted(*store, other);
-        }
-        // A session edited while its sheet was being written stays in need of hand-in.
-        QList<TimeEntry> unmarked;
-        for (const TimeEntry& entry : sheet.entries)
-            if (needsHandingIn(entry))
-                unmarked << entry;
-        if (!unmarked.isEmpty())
-            store->markUploadedIfUnchanged(unmarked, Clock::now());
-        forgetDeleted(*store, period);
-        return {.hours = sheet.totalHours(),
+        const SheetWritten written =
+            writeSheet(*store, resolution.folder, period, person, force, probe);
+        return {.hours = written.hours,
                 .renamedFrom = resolution.renamedFrom,
-                .wasWritten = write,
-                .marked = !unmarked.isEmpty(),
-                .identity = identity};
+                .wasWritten = written.wasWritten,
+                .marked = written.marked,
+                .identity = identity,
+                .content = written.content,
+                .modified = written.modified};
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     const WrittenTimesheet written = co_await queue->run(work);
@@ -296,7 +392,9 @@ QCoro::Task<> AppModel::uploadTimesheet() {
     if (!m_store)
         co_return;
     const TimesheetPeriod period = m_period;
-    if (timesheet().entries.isEmpty()) {
+    // A sheet that still lists sessions the books no longer hold for its period is written
+    // again, empty if need be.
+    if (uploadState().kind == UploadState::Kind::nothingTracked) {
         setStatus(StatusMessage::info(QStringLiteral("Nothing tracked in ") + period.title() +
                                       QStringLiteral(".")));
         co_return;
@@ -324,6 +422,12 @@ QCoro::Task<> AppModel::uploadTimesheet() {
         setIsUploading(false);
         co_return;
     }
+    // History shows the sheet as written at once; the look at the folder that the refresh
+    // starts confirms it.
+    if (m_period == period) {
+        setUploadedContent(written->content);
+        setUploadedAt(written->modified);
+    }
     co_await refreshHistory();
     if (!self || self->m_openBooks != books)
         co_return;
@@ -334,6 +438,80 @@ QCoro::Task<> AppModel::uploadTimesheet() {
                 QStringLiteral("”.");
     setStatus(StatusMessage::success(text));
     setIsUploading(false);
+}
+
+// --- Sheets that fell behind the books ---
+
+void AppModel::followTimesheetWatch() {
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store)
+        return;
+    if (canUpload()) {
+        letRunOn(mendTimesheets());
+        return;
+    }
+    letRunOn(stopNoting(store));
+}
+
+QCoro::Task<> AppModel::mendTimesheets() {
+    const std::shared_ptr<EntryStore> store = m_store;
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!store || !folder || !canUpload() || m_mendingBooks == m_openBooks)
+        co_return;
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
+    m_mendingBooks = books;
+    // Once for the books: the sheets written before their changes were noted (by an earlier
+    // version, or while hand-in was off) are compared with the books, on the studio folder's
+    // queue, and those that fell behind are written again.
+    auto work = [store, folder = *folder, person = m_settings->machineName(),
+                 machineId = m_settings->machineId(), check = folderCheck(),
+                 probe = m_afterTimesheetWritten]() -> MendedTimesheets {
+        // Books that fell back to memory hold none of the person's sessions: every sheet
+        // would look behind them.
+        if (store->filePath().isEmpty() ||
+            store->timesheetWatch() == EntryStore::TimesheetWatch::checked)
+            return {};
+        const std::optional<StudioFolderIdentity> identity = check(folder);
+        MendedTimesheets mended;
+        // From here on every change is noted; what came before is in the sheets read below.
+        store->setTimesheetWatch(EntryStore::TimesheetWatch::unchecked);
+        const QString personFolder = TimesheetFolder::existingFolder(folder, person, machineId);
+        const QList<TimesheetPeriod> behind = sheetsBehind(*store, personFolder, person);
+        if (!behind.isEmpty()) {
+            const QString resolved = TimesheetFolder::resolve(folder, person, machineId).folder;
+            for (const TimesheetPeriod& period : behind)
+                writeSheet(*store, resolved, period, person, false, probe);
+            // Remembered once the folder holds what was written into it.
+            mended.identity = identity;
+        }
+        store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+        mended.count = int(behind.size());
+        return mended;
+    };
+    std::optional<MendedTimesheets> mended;
+    try {
+        const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
+        mended = co_await queue->run(work);
+    } catch (const std::exception&) {
+        // The folder cannot be reached or is not the studio: the next pass or start tries again.
+    }
+    if (!self)
+        co_return;
+    if (self->m_mendingBooks == books)
+        self->m_mendingBooks.reset();
+    if (!mended || self->m_openBooks != books)
+        co_return;
+    rememberFolderIdentity(mended->identity);
+    if (mended->count == 0)
+        co_return;
+    m_tracker->reload();
+    setStatus(StatusMessage::success(
+        mended->count == 1
+            ? QStringLiteral("Mended 1 timesheet that no longer matched your sessions.")
+            : QStringLiteral("Mended %1 timesheets that no longer matched your sessions.")
+                  .arg(mended->count)));
+    co_await refreshHistory();
 }
 
 void AppModel::setAfterTimesheetWritten(std::function<void()> probe) {
@@ -364,14 +542,22 @@ bool AppModel::periodIsUploadedAutomatically() const {
 }
 
 UploadState AppModel::uploadState() const {
-    const int sessions = int(timesheet().entries.size());
-    if (sessions == 0)
+    // The sheet in the folder against the sheet the books make now, row for row: the one
+    // place that says whether a period's sheet is behind.
+    const Timesheet sheet = timesheet();
+    const int sessions = int(sheet.entries.size());
+    const bool listsSessions =
+        m_uploadedAt && (!m_uploadedContent || !m_uploadedContent->isEmpty());
+    if (sessions == 0 && !listsSessions)
         return UploadState::nothingTracked();
     if (!canUpload())
         return UploadState::noSharedFolder();
     if (!m_uploadedAt)
         return UploadState::neverUploaded(sessions);
-    if (const int changed = periodNotUploadedCount(); changed > 0)
+    // A file that cannot be read as a sheet holds none of the sessions.
+    const int changed = m_uploadedContent ? m_uploadedContent->differences(TimesheetContent(sheet))
+                                          : std::max(sessions, 1);
+    if (changed > 0)
         return UploadState::changedSince(*m_uploadedAt, changed);
     return UploadState::upToDate(*m_uploadedAt);
 }
@@ -390,6 +576,25 @@ QCoro::Task<std::optional<Instant>> AppModel::uploadedFileDate() {
     if (!sheet)
         co_return std::nullopt;
     auto work = [sheet = *sheet] { return modificationDate(sheet.file()); };
+    const std::shared_ptr<SerialQueue> queue = studioQueue(sheet->folder);
+    co_return co_await queue->run(work);
+}
+
+QCoro::Task<AppModel::UploadedSheet> AppModel::uploadedSheet() {
+    const std::optional<PeriodSheet> sheet = periodSheet(*m_settings, m_period);
+    if (!sheet)
+        co_return {};
+    auto work = [sheet = *sheet] {
+        const QString file = sheet.file();
+        UploadedSheet found{.modified = modificationDate(file)};
+        if (!found.modified)
+            return found;
+        const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
+        const auto text = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
+        if (text)
+            found.content = TimesheetContent::read(*text);
+        return found;
+    };
     const std::shared_ptr<SerialQueue> queue = studioQueue(sheet->folder);
     co_return co_await queue->run(work);
 }

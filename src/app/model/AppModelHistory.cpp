@@ -129,6 +129,7 @@ void AppModel::followOpenSession() {
 void AppModel::refreshUploadedAt() {
     // The date of a sheet from another period is no date for this one.
     if (m_uploadedAtPeriod != m_period) {
+        setUploadedContent(std::nullopt);
         setUploadedAt(std::nullopt);
         m_uploadedAtPeriod = m_period;
     }
@@ -147,9 +148,9 @@ QCoro::Task<> AppModel::lookUpUploadedAt() {
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     const TimesheetPeriod period = m_period;
-    std::optional<Instant> uploaded;
+    UploadedSheet uploaded;
     try {
-        uploaded = co_await uploadedFileDate();
+        uploaded = co_await uploadedSheet();
     } catch (const std::exception&) {
         // A date that cannot be read is no date.
     }
@@ -164,7 +165,8 @@ QCoro::Task<> AppModel::lookUpUploadedAt() {
     }
     if (self->m_period == period) {
         self->m_uploadedAtPeriod = period;
-        self->setUploadedAt(uploaded);
+        self->setUploadedContent(uploaded.content);
+        self->setUploadedAt(uploaded.modified);
     }
 }
 

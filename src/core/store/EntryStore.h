@@ -200,6 +200,28 @@ public:
     // record, so a session edited after it was read stays in need of upload. All or none;
     // returns the ids it marked.
     QStringList markUploadedIfUnchanged(const QList<TimeEntry>& entries, Instant at);
+
+    // --- Timesheets ---
+    // Whether these books hand timesheets in: off (nothing is noted), or on, with the sheets
+    // written before the noting began compared with the books (checked) or not yet.
+    enum class TimesheetWatch { off, unchecked, checked };
+    TimesheetWatch timesheetWatch();
+    // Turning the watch off forgets every note.
+    void setTimesheetWatch(TimesheetWatch watch);
+    // What the books noted while the watch was on (see TimesheetChanges): the start of every
+    // finished session added, changed, deleted, restored or removed, before and after the
+    // change, once each, up to the note numbered `upTo`.
+    struct TimesheetNotes {
+        std::int64_t upTo = 0;
+        QList<Instant> starts;
+
+        bool operator==(const TimesheetNotes&) const = default;
+    };
+    TimesheetNotes timesheetNotes();
+    // Forgets the notes numbered up to `upTo`; with a range, only those of starts in [from, to).
+    void forgetTimesheetNotes(std::int64_t upTo);
+    void forgetTimesheetNotes(std::int64_t upTo, Instant from, Instant to);
+
     // Live sessions since the range's start (current calendar) matching the query, newest first.
     // A search that walks the sessions (a needle too short for the index, or any while it is
     // built) hands `progress` the sessions found so far, on the searching thread, whenever a
@@ -332,6 +354,7 @@ public:
     // As EntryStore's own.
     QList<Instant> trackedDays(const Calendar& calendar);
     QList<TimeEntry> entriesNeedingUpload();
+    TimesheetNotes timesheetNotes();
 
 private:
     friend class EntryStore;

@@ -11,6 +11,7 @@
 #include "platform/DataFolder.h"
 #include "store/SearchIndex.h"
 #include "store/TextInterner.h"
+#include "store/TimesheetChanges.h"
 
 #include "support/Calendar.h"
 #include "support/FileNames.h"
@@ -251,8 +252,13 @@ void EntryStore::eraseEverything() {
     write([&] {
         // Without the search index's triggers SQLite empties the table whole instead of row
         // by row; the index is made again, empty.
+        // Nor are the timesheets' notes taken: emptying these books leaves the studio folder
+        // as it is.
         SearchIndex::drop(m_database);
+        TimesheetChanges::dropTriggers(m_database);
         m_database.run(QStringLiteral("DELETE FROM entries;"));
+        m_database.run(QStringLiteral("DELETE FROM timesheet_changes;"));
+        TimesheetChanges::prepare(m_database);
         SearchIndex::build(m_database);
         m_database.run(QStringLiteral("DELETE FROM projects;"));
         m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kTasksKey});

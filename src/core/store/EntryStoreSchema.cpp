@@ -11,6 +11,7 @@
 #include "platform/DataFolder.h"
 #include "store/SearchIndex.h"
 #include "store/TextInterner.h"
+#include "store/TimesheetChanges.h"
 
 #include "support/Calendar.h"
 #include "support/FileNames.h"
@@ -215,6 +216,11 @@ void migrateToVersion6(SQLiteDatabase& db, Instant) {
     SearchIndex::prepare(db);
 }
 
+// The notes of where the timesheets may have fallen behind the sessions, and their triggers.
+void migrateToVersion7(SQLiteDatabase& db, Instant) {
+    TimesheetChanges::prepare(db);
+}
+
 } // namespace
 
 void EntryStore::migrate(SQLiteDatabase& db) {
@@ -222,7 +228,8 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     // the version, so a crash or an error leaves the layout before the step or after it.
     using Step = void (*)(SQLiteDatabase&, Instant);
     static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3,
-                                     migrateToVersion4, migrateToVersion5, migrateToVersion6};
+                                     migrateToVersion4, migrateToVersion5, migrateToVersion6,
+                                     migrateToVersion7};
     constexpr int latest = static_cast<int>(std::size(steps));
 
     const Instant now = Clock::now();

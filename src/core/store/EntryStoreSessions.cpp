@@ -11,6 +11,7 @@
 #include "platform/DataFolder.h"
 #include "store/SearchIndex.h"
 #include "store/TextInterner.h"
+#include "store/TimesheetChanges.h"
 
 #include "support/Calendar.h"
 #include "support/FileNames.h"
@@ -624,6 +625,88 @@ QStringList EntryStore::markUploadedIfUnchanged(const QList<TimeEntry>& entries,
         }
     });
     return marked;
+}
+
+namespace {
+
+const QString kWatchUnchecked = QStringLiteral("unchecked");
+const QString kWatchChecked = QStringLiteral("checked");
+
+} // namespace
+
+EntryStore::TimesheetWatch EntryStore::timesheetWatch() {
+    std::lock_guard lock(m_mutex);
+    std::optional<QString> value;
+    m_database.forEachRow(QStringLiteral("SELECT value FROM meta WHERE key = ?1;"),
+                          {QString::fromLatin1(TimesheetChanges::metaKey)}, [&](const Row& row) {
+                              value = row.text(0);
+                              return false;
+                          });
+    if (!value)
+        return TimesheetWatch::off;
+    return *value == kWatchChecked ? TimesheetWatch::checked : TimesheetWatch::unchecked;
+}
+
+void EntryStore::setTimesheetWatch(TimesheetWatch watch) {
+    std::lock_guard lock(m_mutex);
+    const QString key = QLatin1String(TimesheetChanges::metaKey);
+    write([&] {
+        if (watch == TimesheetWatch::off) {
+            m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {key});
+            m_database.run(QStringLiteral("DELETE FROM timesheet_changes;"));
+            return;
+        }
+        m_database.run(QStringLiteral("INSERT INTO meta (key, value) VALUES (?1, ?2) ON "
+                                      "CONFLICT(key) DO UPDATE SET value = excluded.value;"),
+                       {key, watch == TimesheetWatch::checked ? kWatchChecked : kWatchUnchecked});
+    });
+}
+
+namespace {
+
+EntryStore::TimesheetNotes timesheetNotesIn(SQLiteDatabase& db) {
+    // One statement, so the starts and the number they go up to are of one moment.
+    EntryStore::TimesheetNotes notes;
+    QSet<Instant> seen;
+    db.forEachRow(QStringLiteral("SELECT seq, started_at FROM timesheet_changes;"), {},
+                  [&](const Row& row) {
+                      notes.upTo = std::max(notes.upTo, row.integer(0));
+                      const Instant start = row.real(1);
+                      if (!seen.contains(start)) {
+                          seen.insert(start);
+                          notes.starts.append(start);
+                      }
+                      return true;
+                  });
+    std::sort(notes.starts.begin(), notes.starts.end());
+    return notes;
+}
+
+} // namespace
+
+EntryStore::TimesheetNotes EntryStore::timesheetNotes() {
+    std::lock_guard lock(m_mutex);
+    return timesheetNotesIn(m_database);
+}
+
+EntryStore::TimesheetNotes EntryStore::Reader::timesheetNotes() {
+    return read([](SQLiteDatabase& db) { return timesheetNotesIn(db); });
+}
+
+void EntryStore::forgetTimesheetNotes(std::int64_t upTo) {
+    std::lock_guard lock(m_mutex);
+    write([&] {
+        m_database.run(QStringLiteral("DELETE FROM timesheet_changes WHERE seq <= ?1;"), {upTo});
+    });
+}
+
+void EntryStore::forgetTimesheetNotes(std::int64_t upTo, Instant from, Instant to) {
+    std::lock_guard lock(m_mutex);
+    write([&] {
+        m_database.run(QStringLiteral("DELETE FROM timesheet_changes WHERE seq <= ?1 AND "
+                                      "started_at >= ?2 AND started_at < ?3;"),
+                       {upTo, from, to});
+    });
 }
 
 QList<TimeEntry> EntryStore::overlaps(const TimeEntry& entry) {

@@ -31,11 +31,19 @@ void sortLatestFirst(QList<TimesheetPeriod>& periods) {
 
 QList<TimesheetPeriod> AutoUpload::periods(const QList<TimeEntry>& needingUpload, Instant now,
                                            const Calendar& calendar) {
+    return periods(needingUpload, {}, now, calendar);
+}
+
+QList<TimesheetPeriod> AutoUpload::periods(const QList<TimeEntry>& needingUpload,
+                                           const QList<Instant>& changedStarts, Instant now,
+                                           const Calendar& calendar) {
     QList<TimesheetPeriod> periods;
     addPeriodsContaining(now, calendar, periods);
     for (const TimeEntry& entry : needingUpload)
         if (entry.endedAt)
             addPeriodsContaining(entry.startedAt, calendar, periods);
+    for (const Instant start : changedStarts)
+        addPeriodsContaining(start, calendar, periods);
     sortLatestFirst(periods);
     return periods;
 }

@@ -15,6 +15,11 @@ struct AutoUpload {
     // started; latest first, the week before the month at equal starts.
     static QList<TimesheetPeriod> periods(const QList<TimeEntry>& needingUpload, Instant now,
                                           const Calendar& calendar);
+    // The same, with the week and month of each start at which the books noted a change: the
+    // periods sessions left as well as those they came to.
+    static QList<TimesheetPeriod> periods(const QList<TimeEntry>& needingUpload,
+                                          const QList<Instant>& changedStarts, Instant now,
+                                          const Calendar& calendar);
     // The week and month of every given day; same order.
     static QList<TimesheetPeriod> allPeriods(const QList<Instant>& coveringDays,
                                              const Calendar& calendar);

@@ -6,6 +6,7 @@
 #include "support/Calendar.h"
 #include "support/Uuid.h"
 #include "sync/StudioFiles.h"
+#include "sync/TimesheetContent.h"
 #include "sync/TimesheetFolder.h"
 
 #include <gmock/gmock.h>
@@ -550,19 +551,32 @@ TEST_F(HandInTest, TheStateOfTheShownPeriod) {
         return TimeEntry{.id = newUuidString(),
                          .startedAt = start,
                          .endedAt = open ? std::nullopt : std::optional<Instant>(start + 600),
+                         .note = QStringLiteral("drawings"),
                          .uploadedAt = uploadedAt,
                          .updatedAt = updatedAt};
     };
     const TimeEntry runningOne = session(1, true, std::nullopt, handedIn);
     const TimeEntry handedInOne = session(3, false, handedIn, handedIn);
-    const TimeEntry editedAfter = session(4, false, handedIn, handedIn + 60);
+    const TimeEntry asHandedIn = session(4, false, handedIn, handedIn);
+    TimeEntry editedAfter = asHandedIn;
+    editedAfter.note = QStringLiteral("drawings, final");
+    editedAfter.updatedAt = handedIn + 60;
     const TimeEntry neverSent = session(5, false, std::nullopt, handedIn - 60);
+    TimeEntry sentSince = neverSent;
+    sentSince.uploadedAt = handedIn;
+    const TimeEntry leftSince = session(6, false, handedIn, handedIn);
+    // What the sheet in the folder lists: none when there is no file, or when it cannot be
+    // read as a sheet.
+    const auto sheet = [&](const QList<TimeEntry>& entries) {
+        return std::optional(TimesheetContent(Timesheet(week(), QStringLiteral("Ann"), entries)));
+    };
 
     struct Case {
         const char* name;
         QList<TimeEntry> entries;
         bool folder;
         std::optional<Instant> fileDate;
+        std::optional<TimesheetContent> file;
         UploadState expected;
     };
     const Case cases[] = {
@@ -570,28 +584,57 @@ TEST_F(HandInTest, TheStateOfTheShownPeriod) {
          {runningOne},
          true,
          handedIn,
+         sheet({}),
          UploadState::nothingTracked()},
-        {"no studio folder", {handedInOne}, false, handedIn, UploadState::noSharedFolder()},
+        {"no studio folder", {handedInOne}, false, handedIn, {}, UploadState::noSharedFolder()},
         {"the file was removed",
          {handedInOne, handedInOne},
          true,
          std::nullopt,
+         {},
          UploadState::neverUploaded(2)},
         {"one of three edited after",
-         {handedInOne, editedAfter, handedInOne},
+         {handedInOne, editedAfter, leftSince},
          true,
          handedIn,
+         sheet({handedInOne, asHandedIn, leftSince}),
          UploadState::changedSince(handedIn, 1)},
         {"one never sent, a running one aside",
          {neverSent, handedInOne, runningOne},
          true,
          handedIn,
+         sheet({handedInOne}),
          UploadState::changedSince(handedIn, 1)},
         {"all handed in",
          {handedInOne, runningOne},
          true,
          handedIn,
+         sheet({handedInOne}),
          UploadState::upToDate(handedIn)},
+        {"only the hand-in marks differ from the file",
+         {sentSince},
+         true,
+         handedIn,
+         sheet({neverSent}),
+         UploadState::upToDate(handedIn)},
+        {"a session left the period after the hand-in",
+         {handedInOne},
+         true,
+         handedIn,
+         sheet({handedInOne, leftSince}),
+         UploadState::changedSince(handedIn, 1)},
+        {"every session left the period",
+         {runningOne},
+         true,
+         handedIn,
+         sheet({leftSince}),
+         UploadState::changedSince(handedIn, 1)},
+        {"a file that is no sheet",
+         {handedInOne},
+         true,
+         handedIn,
+         std::nullopt,
+         UploadState::changedSince(handedIn, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -599,6 +642,7 @@ TEST_F(HandInTest, TheStateOfTheShownPeriod) {
         auto model = member(computer, QStringLiteral("Ann"));
         model->settings()->setSharedFolderPath(c.folder ? studio.path() : QString());
         model->setPeriodEntries(c.entries);
+        model->setUploadedContent(c.file);
         model->setUploadedAt(c.fileDate);
         EXPECT_EQ(model->uploadState(), c.expected);
     }

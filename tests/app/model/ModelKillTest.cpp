@@ -5,8 +5,11 @@
 #include "AdministrationRegistry.h"
 #include "AppSettings.h"
 #include "export/HoursArchive.h"
+#include "sync/AutoUpload.h"
+#include "sync/TimesheetFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +90,10 @@ public:
                       number(Clock::now())));
     }
 
+    // A new life begins.
+    void life() { line(QStringLiteral("L")); }
+    static constexpr qint64 lifeLineSize = 2; // "L\n"
+
     // The archive's sessions are in the open books now.
     void imported(const AppModel& model) {
         line(QStringLiteral("I %1").arg(model.administration().id));
@@ -123,6 +130,7 @@ TEST(ModelKill, childProcessWorksUntilKilled) {
         return;
     const Files files(root);
     Journal journal(files.journal());
+    journal.life();
 
     auto time = std::make_shared<VirtualTime>(latestJournalTime(files.journal()) + 60);
     auto defaults = std::make_shared<Defaults>(files.settings());
@@ -188,6 +196,8 @@ TEST(ModelKill, childProcessWorksUntilKilled) {
     }
 }
 
+const QString kPerson = QStringLiteral("Kill Desk");
+
 // Two administrations, the studio one handing in to a studio folder, and an archive of
 // three finished sessions to import.
 QStringList prepare(const Files& files) {
@@ -195,9 +205,27 @@ QStringList prepare(const Files& files) {
     auto defaults = std::make_shared<Defaults>(files.settings());
     AdministrationRegistry::saveAdministrations({kLocalHere, kStudioThere}, *defaults);
     AppSettings studio(kStudioThere.id, defaults);
-    studio.setMachineName(QStringLiteral("Kill Desk"));
-    studio.setSharedFolderPath(files.studio());
-    studio.setSharedSyncEnabled(true);
+    studio.setMachineName(kPerson);
+    {
+        // The person chooses the empty folder as the studio folder here, which takes it; a
+        // folder nobody chose would wait for "Use This Folder" and get no timesheet.
+        AdministrationRegistry::setCurrentAdministration(kStudioThere.id, *defaults);
+        auto time = std::make_shared<VirtualTime>(kFirstMorning);
+        AppModel model(defaults,
+                       {.sleeper = time,
+                        .sounds = std::make_shared<FakeSounds>(),
+                        .dialogs = std::make_shared<FakeDialogs>(),
+                        .workspace = std::make_shared<FakeWorkspace>()},
+                       files.data());
+        model.chooseStudioFolder(files.studio());
+        run(model.shareNow(true, false));
+        EXPECT_EQ(model.shareError(), std::nullopt);
+        EXPECT_TRUE(QDir(files.studio() + QStringLiteral("/.vok")).exists());
+        VirtualTime::drain();
+    }
+    const AppSettings chosen(kStudioThere.id, std::make_shared<Defaults>(files.settings()));
+    EXPECT_TRUE(chosen.sharedSyncEnabled());
+    EXPECT_EQ(chosen.sharedFolder(), files.studio());
 
     const Project facade{.serial = QStringLiteral("P-9"),
                          .name = QStringLiteral("Archive"),
@@ -232,6 +260,9 @@ struct Expected {
     QHash<QString, QString> seen;
     // Sessions a finished operation ended, with where they must end (absent: at midnight).
     QHash<QString, std::optional<Instant>> ended;
+    // Those of them whose operation the kill cut short: a stop may have split them at a
+    // midnight and left the part after it running.
+    QSet<QString> cutShort;
     // The administrations an import was applied in.
     QSet<QString> importedInto;
     // What the model showed last, when no operation was under way at the kill.
@@ -245,8 +276,13 @@ Expected readJournal(const QString& path) {
     QString admin;
     QString open = QStringLiteral("-");
     std::optional<std::pair<QString, Instant>> operation;
+    bool killedDuringOperation = false;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(u' ');
+        if (fields[0] == u"L") {
+            killedDuringOperation = operation.has_value();
+            continue;
+        }
         if (fields[0] == u"B") {
             operation = std::pair(fields[1], fields[2].toDouble());
             expected.settled.reset();
@@ -265,7 +301,10 @@ Expected readJournal(const QString& path) {
             expected.ended.insert(open, operation->first == u"advance"
                                             ? std::nullopt
                                             : std::optional<Instant>(operation->second));
+            if (killedDuringOperation)
+                expected.cutShort.insert(open);
         }
+        killedDuringOperation = false;
         admin = fields[1];
         open = fields[2];
         if (open != u"-")
@@ -274,6 +313,102 @@ Expected readJournal(const QString& path) {
         operation.reset();
     }
     return expected;
+}
+
+// A stop ends the session at the moment it was made, or, when the session crossed midnights,
+// at the first of them with the rest saved after it, part by part, up to that moment: the
+// split neither loses nor doubles a second. A stop the kill cut short may have left a part
+// running, which the next life went on with or split at a later midnight.
+void expectEndsAt(EntryStore& books, TimeEntry part, Instant end, bool cutShort,
+                  const QHash<QString, QString>& seen) {
+    const Calendar calendar = Calendar::current();
+    const QString first = part.id;
+    for (int parts = 1;; ++parts) {
+        SCOPED_TRACE(part.id.toStdString());
+        if (cutShort && (!part.endedAt || (part.id != first && seen.contains(part.id))))
+            return;
+        ASSERT_TRUE(part.endedAt.has_value()) << "the part after a midnight is still open";
+        if (*part.endedAt == end)
+            return;
+        const Instant midnight = *part.endedAt;
+        // The next life may split it at a midnight it crossed while the kill held the stop.
+        if (!cutShort) {
+            ASSERT_LT(midnight, end) << "ended after the stop";
+        }
+        ASSERT_EQ(calendar.startOfDay(midnight), midnight)
+            << "ended neither at the stop nor at a midnight";
+        ASSERT_LT(parts, 1000);
+        std::optional<TimeEntry> next;
+        for (const TimeEntry& entry : books.entries(midnight, midnight + 1))
+            if (entry.startedAt == midnight && entry.projectSerial == part.projectSerial)
+                next = entry;
+        ASSERT_TRUE(next.has_value()) << "nothing saved after the midnight it ended at";
+        part = *next;
+    }
+}
+
+// No two sessions of one set of books share a second: a split or a kill doubled none.
+void expectNoOverlap(EntryStore& books, const QString& administration) {
+    QList<TimeEntry> sessions = books.entries(-1e12, 1e12);
+    std::sort(sessions.begin(), sessions.end(),
+              [](const TimeEntry& a, const TimeEntry& b) { return a.startedAt < b.startedAt; });
+    for (qsizetype i = 1; i < sessions.size(); ++i) {
+        const TimeEntry& before = sessions[i - 1];
+        EXPECT_TRUE(before.endedAt && *before.endedAt <= sessions[i].startedAt)
+            << before.id.toStdString() << " and " << sessions[i].id.toStdString() << " in "
+            << administration.toStdString();
+    }
+}
+
+// A sheet's text without the column that tells whether each row had been handed in.
+QString withoutHandInColumn(const QString& csv) {
+    QStringList lines = csv.split(u'\n');
+    for (QString& line : lines)
+        line.truncate(std::max(qsizetype(0), line.lastIndexOf(u',')));
+    return lines.join(u'\n');
+}
+
+// Every timesheet in the person folder holds what the books make for its period, or the books
+// say that the next hand-in looks at that period again: a change noted within it, a session
+// that still needs handing in, the current week or month, or sheets not yet compared with the
+// books. History shows the others as handed in, so a sheet behind among them is lost to the
+// studio. Returns how many sheets there are.
+int checkSheets(const Files& files, EntryStore& books, Instant latest) {
+    auto defaults = std::make_shared<Defaults>(files.settings());
+    const QString personFolder = TimesheetFolder::existingFolder(
+        files.studio(), kPerson, AppSettings(kStudioThere.id, defaults).machineId());
+    const Calendar calendar = TimesheetPeriod::calendar();
+    const EntryStore::TimesheetNotes notes = books.timesheetNotes();
+    QList<TimesheetPeriod> pending =
+        AutoUpload::periods(books.entriesNeedingUpload(), notes.starts, latest, calendar);
+    pending << AutoUpload::periods({}, latest + 60, calendar);
+    const bool compared = books.timesheetWatch() == EntryStore::TimesheetWatch::checked;
+    int sheets = 0;
+    QDirIterator found(personFolder, {QStringLiteral("*.csv")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QString path = found.next();
+        const std::optional<TimesheetPeriod> period =
+            TimesheetPeriod::fromFileName(QFileInfo(path).fileName(), calendar);
+        if (!period || Timesheet::file(personFolder, *period, calendar) != path)
+            continue;
+        ++sheets;
+        QList<TimeEntry> finished;
+        for (const TimeEntry& entry : books.entries(period->start, period->offset(1).start))
+            if (entry.endedAt)
+                finished << entry;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString held = withoutHandInColumn(QString::fromUtf8(file.readAll()));
+        const QString made = withoutHandInColumn(Timesheet(*period, kPerson, finished).csv());
+        if (held != made) {
+            EXPECT_TRUE(!compared || pending.contains(*period))
+                << "the sheet " << period->id().toStdString()
+                << " is behind the books and nothing will write it again\nholds "
+                << held.toStdString() << "\nbooks " << made.toStdString();
+        }
+    }
+    return sheets;
 }
 
 void checkAgainstJournal(const Files& files, const QStringList& archived) {
@@ -305,11 +440,14 @@ void checkAgainstJournal(const Files& files, const QStringList& archived) {
             << "lost " << it.key().toStdString() << " of " << it.value().toStdString();
         if (expected.ended.contains(it.key())) {
             ASSERT_TRUE(stored->endedAt.has_value()) << "still open " << it.key().toStdString();
-            if (const std::optional<Instant> end = expected.ended.value(it.key())) {
-                EXPECT_EQ(*stored->endedAt, *end) << it.key().toStdString();
-            }
+            if (const std::optional<Instant> end = expected.ended.value(it.key()))
+                expectEndsAt(*store(it.value()), *stored, *end,
+                             expected.cutShort.contains(it.key()), expected.seen);
         }
     }
+    for (const Administration& administration : {kLocalHere, kStudioThere})
+        if (QFileInfo::exists(files.database(administration.id)))
+            expectNoOverlap(*store(administration.id), administration.id);
     for (const QString& id : expected.importedInto)
         for (const QString& session : archived)
             EXPECT_TRUE(store(id)->entry(session).has_value())
@@ -340,8 +478,11 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
     // Lives run on past the count while too few sessions have ended: on a loaded machine a
     // child gets less done before its kill, and a test that ended none would prove little.
     const auto tooFewEnded = [&] { return readJournal(files.journal()).ended.size() <= 3; };
+    int sheets = 0;
     for (int life = 0; life < lives || (life < 4 * lives && tooFewEnded()); ++life) {
         SCOPED_TRACE(life);
+        // Where the child's journal begins after the line of its new life.
+        const qint64 started = QFileInfo(files.journal()).size() + Journal::lifeLineSize;
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -351,10 +492,9 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
         ASSERT_TRUE(child.waitForStarted());
         // Mostly let it get past start-up first; now and then kill it while it opens the books.
         if (life % 4 != 3) {
-            const qint64 before = QFileInfo(files.journal()).size();
             QElapsedTimer waiting;
             waiting.start();
-            while (QFileInfo(files.journal()).size() == before && waiting.elapsed() < 20'000)
+            while (QFileInfo(files.journal()).size() <= started && waiting.elapsed() < 20'000)
                 QThread::msleep(5);
         }
         QThread::msleep(std::uniform_int_distribution<unsigned>(20, 400)(random));
@@ -363,11 +503,16 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
         ASSERT_TRUE(child.waitForFinished());
 
         checkAgainstJournal(files, archived);
+        if (QFileInfo::exists(files.database(kStudioThere.id))) {
+            EntryStore studioBooks(files.database(kStudioThere.id));
+            sheets = checkSheets(files, studioBooks, latestJournalTime(files.journal()));
+        }
         if (::testing::Test::HasFailure())
             return;
     }
     const Expected expected = readJournal(files.journal());
     EXPECT_GT(expected.ended.size(), 3) << "the lives were too short to end sessions";
+    EXPECT_GT(sheets, 0) << "no timesheet was handed in";
 }
 
 } // namespace

@@ -111,9 +111,11 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
                 ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
                             "index entries_open", "trigger entries_search_delete",
                             "trigger entries_search_insert", "trigger entries_search_update",
-                            "index entries_started_at", "index entries_uploaded",
-                            "index entries_without_number", "table entry_search", "table meta",
-                            "table projects"));
+                            "index entries_started_at", "trigger entries_timesheet_delete",
+                            "trigger entries_timesheet_insert", "trigger entries_timesheet_update",
+                            "index entries_uploaded", "index entries_without_number",
+                            "table entry_search", "table meta", "table projects",
+                            "table timesheet_changes"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
                             "paused_seconds", "project_serial", "project_name", "client_name",
@@ -122,7 +124,7 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
                             "created_at", "is_manual"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("6"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("7"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
                                         "FROM projects) + (SELECT COUNT(*) FROM meta WHERE key != "
                                         "'search_index');")),
@@ -317,9 +319,11 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
                 ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
                             "index entries_open", "trigger entries_search_delete",
                             "trigger entries_search_insert", "trigger entries_search_update",
-                            "index entries_started_at", "index entries_uploaded",
-                            "index entries_without_number", "table entry_search", "table meta",
-                            "table projects"));
+                            "index entries_started_at", "trigger entries_timesheet_delete",
+                            "trigger entries_timesheet_insert", "trigger entries_timesheet_update",
+                            "index entries_uploaded", "index entries_without_number",
+                            "table entry_search", "table meta", "table projects",
+                            "table timesheet_changes"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
                             "project_name", "client_name", "note", "created_at", "updated_at",
@@ -328,7 +332,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
                             "updated_at"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("6"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("7"));
 
     EntryStore store(path);
     // Old internal time lost its pseudo-number; its project went.
@@ -492,8 +496,8 @@ TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhol
         EntryStore reopened(path);
         EXPECT_EQ(contents(path), migrated);
     }
-    // Versions 0 to 6, and 6 with its index under way, were each left whole by some failure.
-    EXPECT_EQ(versions.size(), 8);
+    // Versions 0 to 7, and 7 with its index under way, were each left whole by some failure.
+    EXPECT_EQ(versions.size(), 9);
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {

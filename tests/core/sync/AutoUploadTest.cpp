@@ -64,6 +64,16 @@ TEST(AutoUploadTest, SessionsNameTheWeekAndMonthTheyStartedIn) {
                      "month 2024-04-01", "week 2024-03-04", "month 2024-03-01"}));
 }
 
+TEST(AutoUploadTest, NotedChangesNameTheWeekAndMonthOfEachStart) {
+    const QList<TimeEntry> sessions{
+        session({.startedAt = at(2024, 5, 2), .endedAt = at(2024, 5, 2, 13)})};
+    // A session that left 31 December 2023 and one that left the same week as the session.
+    EXPECT_EQ(described(AutoUpload::periods(sessions, {at(2023, 12, 31), at(2024, 5, 3)},
+                                            at(2024, 5, 15), kCalendar)),
+              (QStringList{"week 2024-05-13", "month 2024-05-01", "week 2024-04-29",
+                           "week 2023-12-25", "month 2023-12-01"}));
+}
+
 TEST(AutoUploadTest, AllPeriodsCoverEveryTrackedDay) {
     EXPECT_TRUE(AutoUpload::allPeriods({}, kCalendar).isEmpty());
     EXPECT_EQ(described(AutoUpload::allPeriods({at(2024, 4, 30, 0), at(2024, 5, 2, 0)}, kCalendar)),

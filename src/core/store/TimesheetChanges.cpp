@@ -1,0 +1,59 @@
+#include "store/TimesheetChanges.h"
+
+#include "store/SQLiteDatabase.h"
+
+#include <QString>
+
+namespace vok {
+
+namespace {
+
+// Whether a change of the row can change a sheet that lists it: the cells of a row come from
+// these columns, and a deletion or a restore takes it off or puts it back.
+const char* const kListedChange =
+    "(old.machine_name IS NOT new.machine_name OR old.started_at IS NOT new.started_at OR "
+    "old.ended_at IS NOT new.ended_at OR old.paused_at IS NOT new.paused_at OR "
+    "old.paused_seconds IS NOT new.paused_seconds OR "
+    "old.project_serial IS NOT new.project_serial OR "
+    "old.project_name IS NOT new.project_name OR old.client_name IS NOT new.client_name OR "
+    "old.note IS NOT new.note OR old.is_internal IS NOT new.is_internal OR "
+    "old.task IS NOT new.task OR (old.deleted_at IS NULL) IS NOT (new.deleted_at IS NULL))";
+
+} // namespace
+
+const char* const TimesheetChanges::metaKey = "timesheets";
+
+void TimesheetChanges::prepare(SQLiteDatabase& db) {
+    const QString watching =
+        QStringLiteral("EXISTS (SELECT 1 FROM meta WHERE key = '%1')").arg(QLatin1String(metaKey));
+    const QString note =
+        QStringLiteral("INSERT INTO timesheet_changes (started_at) VALUES (%1);\n");
+    db.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS timesheet_changes (\n"
+                       "    seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                       "    started_at REAL NOT NULL\n"
+                       ");\n"
+                       "CREATE TRIGGER IF NOT EXISTS entries_timesheet_insert AFTER INSERT ON "
+                       "entries WHEN new.ended_at IS NOT NULL AND ") +
+        watching + QStringLiteral(" BEGIN\n") + note.arg(QStringLiteral("new.started_at")) +
+        QStringLiteral("END;\n"
+                       "CREATE TRIGGER IF NOT EXISTS entries_timesheet_delete AFTER DELETE ON "
+                       "entries WHEN old.ended_at IS NOT NULL AND ") +
+        watching + QStringLiteral(" BEGIN\n") + note.arg(QStringLiteral("old.started_at")) +
+        QStringLiteral("END;\n"
+                       "CREATE TRIGGER IF NOT EXISTS entries_timesheet_update AFTER UPDATE ON "
+                       "entries WHEN (old.ended_at IS NOT NULL OR new.ended_at IS NOT NULL) AND ") +
+        QLatin1String(kListedChange) + QStringLiteral(" AND ") + watching +
+        QStringLiteral(" BEGIN\n") + note.arg(QStringLiteral("old.started_at")) +
+        QStringLiteral("INSERT INTO timesheet_changes (started_at) SELECT new.started_at WHERE "
+                       "new.started_at IS NOT old.started_at;\n"
+                       "END;"));
+}
+
+void TimesheetChanges::dropTriggers(SQLiteDatabase& db) {
+    db.execute(QStringLiteral("DROP TRIGGER IF EXISTS entries_timesheet_insert;\n"
+                              "DROP TRIGGER IF EXISTS entries_timesheet_delete;\n"
+                              "DROP TRIGGER IF EXISTS entries_timesheet_update;"));
+}
+
+} // namespace vok

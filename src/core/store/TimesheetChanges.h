@@ -1,0 +1,27 @@
+#pragma once
+
+namespace vok {
+
+class SQLiteDatabase;
+
+// The books note, as their rows change, where the person's timesheets may no longer hold what
+// the sessions make: the start of every finished session added, changed in anything a sheet
+// lists, deleted, restored or removed, before and after the change. Built-in SQL triggers
+// write the notes, so every path that writes sessions feeds them, whatever program it is;
+// they note only while the books hand timesheets in (a row in meta says so).
+class TimesheetChanges {
+public:
+    TimesheetChanges() = delete;
+
+    // The meta key whose row turns the noting on; its value tells whether the sheets written
+    // before were compared with the books.
+    static const char* const metaKey;
+
+    // Makes the notes' table and the triggers when missing, in the caller's transaction.
+    static void prepare(SQLiteDatabase& db);
+    // Takes the triggers away (the table and its notes stay), so that emptying the books
+    // notes nothing.
+    static void dropTriggers(SQLiteDatabase& db);
+};
+
+} // namespace vok

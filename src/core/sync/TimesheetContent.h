@@ -1,0 +1,42 @@
+#pragma once
+
+#include "sync/Timesheet.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <utility>
+
+namespace vok {
+
+// What a timesheet says of the books, row for row: for each session listed, the cells that
+// come from the session alone. The person's name, the local wall times and whether a row had
+// been handed in when it was written are left out: they follow the settings, the time zone and
+// the hand-in itself, not the sessions. A sheet file holds what the books make for its period
+// exactly when its content equals the content of the sheet made from the books.
+class TimesheetContent {
+public:
+    TimesheetContent() = default;
+    explicit TimesheetContent(const Timesheet& sheet);
+
+    // The content of a sheet file's text; none when it is not a timesheet (no "id" column).
+    static std::optional<TimesheetContent> read(const QString& csv);
+
+    // How many sessions are listed on one side only, or listed differently on the two.
+    int differences(const TimesheetContent& other) const;
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    qsizetype size() const { return m_rows.size(); }
+
+    bool operator==(const TimesheetContent&) const = default;
+
+private:
+    static QString rowText(const QStringList& cells);
+    void sort();
+
+    // Session id and the row's other cells as one text; sorted.
+    QList<std::pair<QString, QString>> m_rows;
+};
+
+} // namespace vok

@@ -1,0 +1,224 @@
+#include "StoreTestSupport.h"
+
+#include "model/Project.h"
+#include "store/EntryStore.h"
+#include "store/HoursMove.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+
+#include <random>
+
+using namespace vok;
+using namespace vok::test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+const Instant kNotesNow = 1'710'000'000;
+
+class EntryStoreTimesheetNotes : public ::testing::Test {
+protected:
+    Instant now = kNotesNow;
+    ScopedClock clock{[this] { return now; }};
+    QTemporaryDir folder;
+    std::unique_ptr<EntryStore> store =
+        std::make_unique<EntryStore>(folder.filePath(QStringLiteral("books.sqlite3")));
+
+    QList<Instant> noted() { return store->timesheetNotes().starts; }
+};
+
+// What a sheet listing the session shows of it, or nothing while no sheet can list it.
+std::optional<QString> listedAs(const std::optional<TimeEntry>& entry) {
+    if (!entry || entry->isOpen() || entry->deletedAt)
+        return std::nullopt;
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(entry->startedAt, 0, 'g', 17)
+        .arg(*entry->endedAt, 0, 'g', 17)
+        .arg(entry->pausedSeconds)
+        .arg(entry->projectSerial, entry->projectName, entry->clientName, entry->note, entry->task,
+             entry->machineName);
+}
+
+} // namespace
+
+TEST_F(EntryStoreTimesheetNotes, NothingIsNotedWhileTheBooksHandNothingIn) {
+    EXPECT_EQ(store->timesheetWatch(), EntryStore::TimesheetWatch::off);
+    store->save(session(1, now - 3600, now - 1800));
+    EXPECT_THAT(noted(), IsEmpty());
+
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::unchecked);
+    EXPECT_EQ(store->timesheetWatch(), EntryStore::TimesheetWatch::unchecked);
+    store->deleteEntry(uuid(1));
+    EXPECT_THAT(noted(), ElementsAre(now - 3600));
+
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    EXPECT_EQ(store->timesheetWatch(), EntryStore::TimesheetWatch::checked);
+    EXPECT_THAT(noted(), ElementsAre(now - 3600));
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::off);
+    EXPECT_THAT(noted(), IsEmpty()) << "turning the watch off forgets the notes";
+    store->restore(uuid(1));
+    EXPECT_THAT(noted(), IsEmpty());
+}
+
+TEST_F(EntryStoreTimesheetNotes, HandInMarksAndOpenSessionsNoteNothingAndEmptyingForgetsAll) {
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    TimeEntry open = session(1, now - 600, std::nullopt);
+    store->save(open);
+    open.pausedAt = now - 60;
+    store->save(open);
+    store->save(session(2, now - 7200, now - 3600));
+    const EntryStore::TimesheetNotes notes = store->timesheetNotes();
+    ASSERT_THAT(notes.starts, ElementsAre(now - 7200));
+    store->forgetTimesheetNotes(notes.upTo);
+
+    store->markUploaded({uuid(2)}, now);
+    store->clearUploaded({uuid(2)});
+    EXPECT_THAT(noted(), IsEmpty());
+
+    // A stop is a session that a sheet can list from now on.
+    open.endedAt = now;
+    open.pausedAt.reset();
+    open.pausedSeconds = 60;
+    store->save(open);
+    EXPECT_THAT(noted(), ElementsAre(now - 600));
+
+    store->eraseEverything();
+    EXPECT_THAT(noted(), IsEmpty()) << "emptying the books leaves the studio folder alone";
+    EXPECT_EQ(store->timesheetWatch(), EntryStore::TimesheetWatch::checked);
+    store->save(session(3, now - 300, now - 100));
+    EXPECT_THAT(noted(), ElementsAre(now - 300)) << "and goes on noting afterwards";
+}
+
+TEST_F(EntryStoreTimesheetNotes, ForgettingARangeKeepsTheRestAndLaterNotes) {
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    store->save(session(1, 1000, 2000));
+    store->save(session(2, 5000, 6000));
+    const EntryStore::TimesheetNotes notes = store->timesheetNotes();
+    ASSERT_THAT(notes.starts, ElementsAre(1000, 5000));
+    // Noted after the list was read: not forgotten with it.
+    store->save(session(3, 1500, 2500));
+    store->forgetTimesheetNotes(notes.upTo, 0, 3000);
+    EXPECT_THAT(noted(), ElementsAre(1500, 5000));
+    store->forgetTimesheetNotes(notes.upTo);
+    EXPECT_THAT(noted(), ElementsAre(1500));
+}
+
+// Whatever writes the sessions, every start at which a sheet could list something else than
+// before is noted: the old start and the new one of every session whose row changed, came or
+// went.
+TEST_F(EntryStoreTimesheetNotes, EveryWriteThatChangesWhatASheetListsIsNoted) {
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    QTemporaryDir otherFolder;
+    EntryStore other(otherFolder.filePath(QStringLiteral("other.sqlite3")));
+    std::mt19937 random(7);
+    QStringList ids;
+    int next = 1;
+    const auto any = [&]() -> QString {
+        return ids.isEmpty() ? uuid(999) : ids[qsizetype(random() % size_t(ids.size()))];
+    };
+    const auto snapshot = [&] {
+        QHash<QString, std::optional<QString>> rows;
+        for (const QString& id : ids)
+            rows[id] = listedAs(store->storedEntry(id));
+        return rows;
+    };
+    const auto startOf = [](const std::optional<QString>& row) {
+        return row->section(u'|', 0, 0).toDouble();
+    };
+
+    QHash<QString, std::optional<QString>> before = snapshot();
+    for (int step = 0; step < 600; ++step) {
+        now += 60;
+        const int roll = int(random() % 13);
+        SCOPED_TRACE(step);
+        SCOPED_TRACE(roll);
+        const QString id = any();
+        std::optional<TimeEntry> stored = store->storedEntry(id);
+        switch (roll) {
+        case 0: { // a new session, finished or running
+            const Instant start = now - double(random() % 50'000);
+            ids << uuid(next);
+            store->save(
+                session(next++, start, random() % 3 ? std::optional(start + 900) : std::nullopt));
+            break;
+        }
+        case 1: // a stop
+            if (stored && stored->isOpen()) {
+                stored->endedAt = now;
+                store->save(*stored);
+            }
+            break;
+        case 2: // a corrected start, perhaps into another week
+            if (stored && stored->endedAt) {
+                const double shift = double(int(random() % 20) - 10) * 86400;
+                stored->startedAt += shift;
+                stored->endedAt = *stored->endedAt + shift;
+                store->save(*stored);
+            }
+            break;
+        case 3: // a corrected note
+            if (stored) {
+                stored->note += QStringLiteral("+");
+                store->save(*stored);
+            }
+            break;
+        case 4:
+            store->deleteEntry(id);
+            break;
+        case 5:
+            store->restore(id);
+            break;
+        case 6:
+            store->purge(id);
+            break;
+        case 7:
+            store->purgeDeleted(now);
+            break;
+        case 8:
+            store->markUploaded({id}, now);
+            break;
+        case 9:
+            if (stored)
+                store->markUploadedIfUnchanged({*stored}, now);
+            break;
+        case 10:
+            store->clearUploaded({id});
+            break;
+        case 11: // moved to other books
+            if (stored && stored->endedAt && !stored->deletedAt)
+                HoursMove::move(*stored, *store, other, QStringLiteral("Desk"));
+            break;
+        case 12: // the same row saved again unchanged
+            if (stored)
+                store->save(*stored);
+            break;
+        }
+
+        const QHash<QString, std::optional<QString>> after = snapshot();
+        const EntryStore::TimesheetNotes notes = store->timesheetNotes();
+        const QSet<Instant> starts(notes.starts.begin(), notes.starts.end());
+        for (const QString& each : ids) {
+            const std::optional<QString> was = before.value(each);
+            const std::optional<QString> is = after.value(each);
+            if (was == is)
+                continue;
+            if (was) {
+                EXPECT_TRUE(starts.contains(startOf(was))) << each.toStdString();
+            }
+            if (is) {
+                EXPECT_TRUE(starts.contains(startOf(is))) << each.toStdString();
+            }
+        }
+        if (::testing::Test::HasFailure())
+            return;
+        // Now and then the notes are taken in, as a hand-in does.
+        if (random() % 4 == 0) {
+            store->forgetTimesheetNotes(notes.upTo);
+            before = after;
+        }
+    }
+}
