@@ -15,15 +15,15 @@ using vok::test::uuid;
 namespace {
 
 TimesheetPeriod contentWeek() {
-    return TimesheetPeriod(TimesheetPeriod::Kind::week, at(amsterdam(), 2025, 3, 5),
+    return TimesheetPeriod(TimesheetPeriod::Kind::week, studiotest::at(amsterdam(), 2025, 3, 5),
                            isoIn(amsterdam()));
 }
 
 TimeEntry contentSession(int n, int hour, const QString& note = {}) {
     const QTimeZone zone = amsterdam();
     return session({.id = uuid(n),
-                    .startedAt = at(zone, 2025, 3, 5, hour),
-                    .endedAt = at(zone, 2025, 3, 5, hour, 45),
+                    .startedAt = studiotest::at(zone, 2025, 3, 5, hour),
+                    .endedAt = studiotest::at(zone, 2025, 3, 5, hour, 45),
                     .note = note});
 }
 
