@@ -3,6 +3,7 @@
 // Large books for the search and picker benchmarks, shared by the model's and the screens'
 // measurements so that both read the same data.
 
+#include "BenchModelSeams.h"
 #include "app/model/AppModel.h"
 #include "app/model/Wake.h"
 #include "model/Project.h"
@@ -24,16 +25,6 @@
 #include <random>
 
 namespace vok::bench {
-
-// The pause is not what is measured: every sleep ends on the next turn of the event loop.
-class NoPause final : public Sleeper {
-public:
-    QCoro::Task<> sleep(double, Job) override {
-        Wake wake;
-        wake.finish();
-        co_await wake.finished();
-    }
-};
 
 // Ten years of one person's books: 100,000 sessions over 2,000 projects (one in five
 // archived) of 300 clients, a third without a note, the rest noted with two of a dozen words.

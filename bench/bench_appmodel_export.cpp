@@ -13,6 +13,7 @@
 // Peak memory ("peak_MB") is the process's high-water mark of resident memory during the
 // measured runs, reset before them through /proc/self/clear_refs.
 #include "BenchBooks.h"
+#include "BenchModelSeams.h"
 #include "app/model/AppModel.h"
 #include "app/model/Wake.h"
 #include "export/HoursArchive.h"
@@ -42,33 +43,9 @@ using namespace vok;
 
 namespace {
 
-class NoPause final : public Sleeper {
-public:
-    QCoro::Task<> sleep(double, Job) override {
-        Wake wake;
-        wake.finish();
-        co_await wake.finished();
-    }
-};
-
-class SaveTo final : public FileDialogs {
-public:
-    explicit SaveTo(QString path)
-        : m_path(std::move(path)) {}
-    std::optional<QString> chooseSaveFile(const Request&) override { return m_path; }
-    std::optional<QString> chooseOpenFile(const Request&) override { return std::nullopt; }
-    std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
-
-private:
-    QString m_path;
-};
-
-class NoFileManager final : public Workspace {
-public:
-    void reveal(const QString&) override {}
-    bool openUrl(const QUrl&) override { return false; }
-    void connectDrive(const QUrl&) override {}
-};
+using bench::NoFileManager;
+using bench::NoPause;
+using bench::SaveTo;
 
 // One person's books of `sessions` sessions an hour apart, over up to 2,000 projects.
 struct Books {

@@ -7,6 +7,7 @@
 // Run on its own (it is its own program): memory that earlier benchmarks of the same process
 // left behind would count.
 #include "BenchBooks.h"
+#include "BenchModelSeams.h"
 #include "app/model/AppModel.h"
 #include "app/model/Wake.h"
 #include "support/FreedMemory.h"
@@ -25,33 +26,9 @@ using namespace vok;
 
 namespace {
 
-class NoPause final : public Sleeper {
-public:
-    QCoro::Task<> sleep(double, Job) override {
-        Wake wake;
-        wake.finish();
-        co_await wake.finished();
-    }
-};
-
-class SaveTo final : public FileDialogs {
-public:
-    explicit SaveTo(QString path)
-        : m_path(std::move(path)) {}
-    std::optional<QString> chooseSaveFile(const Request&) override { return m_path; }
-    std::optional<QString> chooseOpenFile(const Request&) override { return std::nullopt; }
-    std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
-
-private:
-    QString m_path;
-};
-
-class NoFileManager final : public Workspace {
-public:
-    void reveal(const QString&) override {}
-    bool openUrl(const QUrl&) override { return false; }
-    void connectDrive(const QUrl&) override {}
-};
+using bench::NoFileManager;
+using bench::NoPause;
+using bench::SaveTo;
 
 // Resident memory in MB, as /proc shows it.
 double residentMB() {

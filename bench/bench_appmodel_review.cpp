@@ -6,6 +6,7 @@
 // /proc/self/clear_refs before each run). The floor is the disk's own read of the same file
 // in the same run.
 #include "BenchBooks.h"
+#include "BenchModelSeams.h"
 #include "app/model/AppModel.h"
 #include "app/model/Wake.h"
 #include "export/HoursArchive.h"
@@ -27,14 +28,7 @@ using namespace vok;
 
 namespace {
 
-class NoPause final : public Sleeper {
-public:
-    QCoro::Task<> sleep(double, Job) override {
-        Wake wake;
-        wake.finish();
-        co_await wake.finished();
-    }
-};
+using bench::NoPause;
 
 double heapBytes() {
     const struct mallinfo2 info = mallinfo2();

@@ -42,31 +42,15 @@ using namespace vok;
 
 namespace {
 
+using bench::NoFileManager;
+using bench::SaveTo;
+
 using bench::LargeBooks;
 using bench::largeBooks;
 using bench::TenYears;
 
 constexpr Instant kFirstDay = TenYears::firstDay;
 constexpr Instant kNow = TenYears::now;
-
-class SaveTo final : public FileDialogs {
-public:
-    explicit SaveTo(QString path)
-        : m_path(std::move(path)) {}
-    std::optional<QString> chooseSaveFile(const Request&) override { return m_path; }
-    std::optional<QString> chooseOpenFile(const Request&) override { return std::nullopt; }
-    std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
-
-private:
-    QString m_path;
-};
-
-class NoFileManager final : public Workspace {
-public:
-    void reveal(const QString&) override {}
-    bool openUrl(const QUrl&) override { return false; }
-    void connectDrive(const QUrl&) override {}
-};
 
 struct Computer {
     TenYears& books = TenYears::shared();
