@@ -7,9 +7,14 @@
 #include <QLabel>
 
 class QLineEdit;
+class QScrollBar;
 class QVBoxLayout;
 
 namespace vok {
+
+// A slim vertical scroll bar that stays out of the rows' way, its handle in the palette's
+// tertiary colour: call again on a palette change.
+void styleSlimScrollBar(QScrollBar* bar);
 
 // A hairline between sections.
 class Divider : public QWidget {

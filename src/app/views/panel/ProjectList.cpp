@@ -8,6 +8,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/ProjectBadge.h"
 #include "app/views/components/ProjectTitles.h"
+#include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/panel/PanelState.h"
@@ -436,19 +437,7 @@ void ProjectList::changeEvent(QEvent* event) {
 
 void ProjectList::applyColours() {
     // A slim scroll bar that stays out of the rows' way.
-    const QColor handle = Palette::tertiary();
-    m_view->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); "
-                       "border-radius: 2px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical "
-                       "{ height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
-                       "{ background: transparent; }")
-            .arg(handle.red())
-            .arg(handle.green())
-            .arg(handle.blue())
-            .arg(handle.alpha()));
+    styleSlimScrollBar(m_view->verticalScrollBar());
 }
 
 } // namespace vok

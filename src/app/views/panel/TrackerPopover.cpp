@@ -6,6 +6,7 @@
 #include "app/views/components/Accessibility.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Styles.h"
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/ProjectList.h"
@@ -480,19 +481,7 @@ void TrackerPopover::fitHeight() {
 
 void TrackerPopover::applyScrollColours() {
     // A slim bar in the list's style, only on a screen too short for the panel.
-    const QColor handle = Palette::tertiary();
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); "
-                       "border-radius: 2px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical "
-                       "{ height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
-                       "{ background: transparent; }")
-            .arg(handle.red())
-            .arg(handle.green())
-            .arg(handle.blue())
-            .arg(handle.alpha()));
+    styleSlimScrollBar(m_scroll->verticalScrollBar());
 }
 
 void TrackerPopover::changeEvent(QEvent* event) {
