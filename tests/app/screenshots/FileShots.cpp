@@ -135,7 +135,7 @@ const Registration problem("file-problem", [](Shot& shot) {
 });
 
 // A large archive partway read: what the window shows until its review can.
-const Registration reading("file-reading", [](Shot& shot) {
+const Registration fileReading("file-reading", [](Shot& shot) {
     AppModel& model = shot.model();
     model.setFileReading(FileReading{QStringLiteral("Studio hours 2026-03-04.vok"), 0.38});
     VokFile window(model);
