@@ -475,11 +475,13 @@ TEST(ModelKill, killedAtRandomTheModelLosesNoSessionInEitherBooks) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kFolderVariable), files.root);
 
-    // Lives run on past the count while too few sessions have ended: on a loaded machine a
-    // child gets less done before its kill, and a test that ended none would prove little.
+    // Lives run on past the count while too few sessions have ended or no sheet was handed in
+    // yet: on a loaded machine a child gets less done before its kill, and a test that ended
+    // none, or wrote no sheet, would prove little.
     const auto tooFewEnded = [&] { return readJournal(files.journal()).ended.size() <= 3; };
     int sheets = 0;
-    for (int life = 0; life < lives || (life < 4 * lives && tooFewEnded()); ++life) {
+    for (int life = 0; life < lives || (life < 4 * lives && (tooFewEnded() || sheets == 0));
+         ++life) {
         SCOPED_TRACE(life);
         // Where the child's journal begins after the line of its new life.
         const qint64 started = QFileInfo(files.journal()).size() + Journal::lifeLineSize;
