@@ -258,11 +258,11 @@ BENCHMARK(BM_IndexBuildInBackground)
 // followed by a pause as long), while a session is saved every 50 ms, far more often than a
 // tracker's pauses and resumes would: how long each save took (the longest is the most a
 // write waited for a step), the share of saves that took over 50 ms, how long the longest
-// step held the books, and the whole build. The same loop runs with whole reads back to back
-// on a worker, as the model's History and hand-in make them (1), and, for the floor, on books
-// whose index is whole (2) for a fixed number of saves.
-// A whole read on a worker as History makes one: the days with sessions, through a
-// connection for the read alone.
+// step held the books, and the whole build; then, with the saves stopped, how long the index's
+// merges go on and their longest step (a long merge waits for books left quiet). The same loop runs
+// with whole reads back to back on a worker, as the model's History and hand-in make them (1), and,
+// for the floor, on books whose index is whole (2) for a fixed number of saves. A whole read on a
+// worker as History makes one: the days with sessions, through a connection for the read alone.
 QList<Instant> wholeRead(const std::shared_ptr<EntryStore>& store) {
     return store->reader()->trackedDays(Calendar::current());
 }
@@ -277,6 +277,8 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
     double longestStep = 0;
     int stepsOver50 = 0;
     double build = 0;
+    double mergedAfter = 0, longestStepAfter = 0;
+    int stepsOver50After = 0;
     int steps = 0;
     std::int64_t reads = 0;
     for (auto _ : state) {
@@ -351,6 +353,28 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
         state.PauseTiming();
         reading = false;
         reader.join();
+        if (arm != BuildArm::indexed) {
+            // What the keeper still merges once the saves stop, till it has nothing left.
+            const double whileSaving = longestStep;
+            const int overWhileSaving = stepsOver50;
+            longestStep = 0;
+            stepsOver50 = 0;
+            QElapsedTimer after;
+            after.start();
+            SQLiteDatabase probe(books.path);
+            while (after.elapsed() < 600'000 &&
+                   !probe
+                        .query<int>(QStringLiteral("SELECT 1 FROM meta WHERE key = "
+                                                   "'search_index_merge';"),
+                                    {}, [](const SQLiteDatabase::Row&) { return 1; })
+                        .isEmpty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            mergedAfter = double(after.elapsed()) / 1e3;
+            longestStepAfter = longestStep;
+            stepsOver50After = stepsOver50;
+            longestStep = whileSaving;
+            stepsOver50 = overWhileSaving;
+        }
         store->purge(session.id);
         store.reset();
         books.indexed = true;
@@ -370,6 +394,9 @@ void BM_SaveDuringIndexBuild(benchmark::State& state) {
         state.counters["longest_step_ms"] = longestStep;
         state.counters["steps_over_50ms"] = stepsOver50;
         state.counters["build_s"] = build;
+        state.counters["after_build_merged_s"] = mergedAfter;
+        state.counters["after_build_longest_step_ms"] = longestStepAfter;
+        state.counters["after_build_steps_over_50ms"] = stepsOver50After;
     }
     if (arm == BuildArm::buildingWithReads)
         state.counters["reads"] = double(reads);

@@ -129,7 +129,7 @@ bool EntryStore::stepSearchIndex(int rows) {
     bool more = false;
     write([&] {
         const SearchIndex::Work work = SearchIndex::nextWork(m_database, m_lastIndexStep);
-        more = SearchIndex::step(m_database, work, rows);
+        more = SearchIndex::step(m_database, work, rows) != SearchIndex::Work::none;
         m_lastIndexStep = work;
     });
     return more;
@@ -157,6 +157,29 @@ void EntryStore::callKeeper() {
     m_keeperWake.notify_all();
 }
 
+namespace {
+
+// While it lives, the connection's statements stop (and the transaction is undone) as soon as
+// `due` says so, checked every hundred instructions (of a statement, whatever it calls).
+class StepDeadline {
+public:
+    StepDeadline(SQLiteDatabase& db, std::function<bool()> due)
+        : m_db(db)
+        , m_due(std::move(due)) {
+        sqlite3_progress_handler(m_db.handle(), 100, &StepDeadline::check, this);
+    }
+    ~StepDeadline() { sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr); }
+    StepDeadline(const StepDeadline&) = delete;
+    StepDeadline& operator=(const StepDeadline&) = delete;
+
+private:
+    static int check(void* self) { return static_cast<StepDeadline*>(self)->m_due() ? 1 : 0; }
+    SQLiteDatabase& m_db;
+    std::function<bool()> m_due;
+};
+
+} // namespace
+
 void EntryStore::keepSearchIndex() {
     // Pauses for `time` unless the store closes meanwhile; returns whether it closes.
     const auto pauseClosing = [this](std::chrono::duration<double, std::milli> time) {
@@ -165,10 +188,16 @@ void EntryStore::keepSearchIndex() {
     };
     std::unique_ptr<SQLiteDatabase> keeper;
     // The rows each kind of step takes next.
-    std::array<int, 4> rows;
+    std::array<int, 5> rows;
     rows.fill(kIndexFirstStepRows);
+    rows[std::size_t(SearchIndex::Work::merge)] = kIndexFirstMergePages;
     auto previous = SearchIndex::Work::none;
     int failures = 0;
+    // A merge step ran past its deadline, and the merge has not ended since; the other steps
+    // since.
+    bool longMerge = false;
+    int stepsSinceStopped = 0;
+
     for (;;) {
         {
             std::unique_lock waiting(m_keeperMutex);
@@ -193,6 +222,17 @@ void EntryStore::keepSearchIndex() {
             }
             bool more = SearchIndex::nextWork(*keeper) != SearchIndex::Work::none;
             while (more) {
+                // FTS5 merges one word's list of sessions whole, however long: at a million
+                // sessions the last level's merge takes 50-90 ms a word. While the books are
+                // written, a merge step is stopped at its deadline and undone; that merge is
+                // then tried again only after a few other steps, and runs whole once the books
+                // are quiet. FTS5 takes the lower levels first once they fill, so those go on.
+                const auto sinceWrite = [this] {
+                    std::lock_guard waiting(m_keeperMutex);
+                    return std::chrono::steady_clock::now() - m_lastWrite;
+                }();
+                const bool quiet = sinceWrite >= kIndexQuietTime;
+                const bool merges = quiet || !longMerge || stepsSinceStopped >= kIndexMergeRetry;
                 {
                     // Taken at every step, so that a hook set meanwhile hears the next one.
                     std::lock_guard lock(m_mutex);
@@ -201,23 +241,63 @@ void EntryStore::keepSearchIndex() {
                 // Timed from when the step holds the books, not while it waits for a write.
                 std::chrono::steady_clock::time_point begun;
                 auto work = SearchIndex::Work::none;
+                auto next = SearchIndex::Work::none;
                 // The data version the store's connection reads as the step begins, and the
                 // keeper's own, which moves with any other connection's commit.
                 std::optional<std::int64_t> storeSaw;
                 std::int64_t keeperSaw = 0;
-                keeper->transaction([&] {
-                    begun = std::chrono::steady_clock::now();
-                    {
-                        // Never waited for while the step holds the books: a write holding
-                        // the store's lock may be waiting for them.
-                        std::unique_lock lock(m_mutex, std::try_to_lock);
-                        if (lock.owns_lock())
-                            storeSaw = m_database.dataVersion();
-                    }
-                    keeperSaw = keeper->dataVersion();
-                    work = SearchIndex::nextWork(*keeper, previous);
-                    more = SearchIndex::step(*keeper, work, rows[std::size_t(work)]);
+                std::optional<std::chrono::steady_clock::time_point> deadline;
+                bool stopped = false;
+                // Stops one statement at most: the rollback after it runs to its end.
+                const StepDeadline stepDeadline(*keeper, [&] {
+                    if (stopped || !deadline || std::chrono::steady_clock::now() <= *deadline)
+                        return false;
+                    stopped = true;
+                    return true;
                 });
+                try {
+                    keeper->transaction([&] {
+                        begun = std::chrono::steady_clock::now();
+                        {
+                            // Never waited for while the step holds the books: a write holding
+                            // the store's lock may be waiting for them.
+                            std::unique_lock lock(m_mutex, std::try_to_lock);
+                            if (lock.owns_lock())
+                                storeSaw = m_database.dataVersion();
+                        }
+                        keeperSaw = keeper->dataVersion();
+                        work = SearchIndex::nextWork(*keeper, previous, merges);
+                        // FTS5 merges a level inside the write that fills it to 64 runs:
+                        // with many runs, merges run whole.
+                        if (work == SearchIndex::Work::merge && !quiet &&
+                            SearchIndex::runs(*keeper).value_or(kIndexMostRuns) < kIndexMostRuns)
+                            deadline = begun + m_mergeDeadline.load();
+                        next = SearchIndex::step(*keeper, work, rows[std::size_t(work)]);
+                        deadline.reset();
+                    });
+                } catch (const std::exception&) {
+                    if (!stopped)
+                        throw;
+                    longMerge = true;
+                    stepsSinceStopped = 0;
+                    previous = work;
+                    keeper->execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
+                    if (pauseClosing(m_mergeDeadline.load()))
+                        return;
+                    continue;
+                }
+                if (work == SearchIndex::Work::none) {
+                    if (merges)
+                        break;
+                    // Only the long merge is left: it waits for quiet books.
+                    if (pauseClosing(kIndexQuietTime - sinceWrite))
+                        return;
+                    continue;
+                }
+                if (work == SearchIndex::Work::merge && next != SearchIndex::Work::merge)
+                    longMerge = false;
+                stepsSinceStopped += work != SearchIndex::Work::merge;
+                more = next != SearchIndex::Work::none;
                 previous = work;
                 failures = 0;
                 const std::chrono::duration<double, std::milli> took =
@@ -236,12 +316,15 @@ void EntryStore::keepSearchIndex() {
                 // copies it.
                 keeper->execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
                 // As many rows next time as fill the step's time, changing by at most half or
-                // double at once so that one slow step does not throw it off.
-                int& next = rows[std::size_t(work)];
-                const double ratio =
-                    std::clamp(kIndexStepMs / std::max(took.count(), 0.1), 0.5, 2.0);
-                next = std::clamp(static_cast<int>(next * ratio), kIndexLeastStepRows,
-                                  kIndexMostStepRows);
+                // double at once so that one slow step does not throw it off. A merge that
+                // found nothing to merge tells nothing of a merge's pace.
+                if (work != SearchIndex::Work::merge || next == SearchIndex::Work::merge) {
+                    int& size = rows[std::size_t(work)];
+                    const double ratio =
+                        std::clamp(kIndexStepMs / std::max(took.count(), 0.1), 0.5, 2.0);
+                    size = std::clamp(static_cast<int>(size * ratio), kIndexLeastStepRows,
+                                      kIndexMostStepRows);
+                }
                 // A pause as long as the step: a write waiting on SQLite's lock gets in.
                 if (more && pauseClosing(took))
                     return;
@@ -302,6 +385,10 @@ void EntryStore::write(const std::function<void()>& work) {
         if (inMemory)
             SearchIndex::fold(m_database);
     });
+    {
+        std::lock_guard keeper(m_keeperMutex);
+        m_lastWrite = std::chrono::steady_clock::now();
+    }
     callKeeper();
 }
 

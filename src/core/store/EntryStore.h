@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,8 @@ public:
 
     // Test seam: SQLiteDatabase::setStatementHook on the store's connection.
     void setStatementHook(SQLiteDatabase::StatementHook hook);
+    // Test seam: the deadline of the keeper's merge steps while the books are being written.
+    void setMergeDeadline(std::chrono::milliseconds deadline) { m_mergeDeadline = deadline; }
 
     // A stamp of the books: it differs from an earlier one after any change in between, made
     // through this store or by another connection, so a caller may keep what it derived from
@@ -341,6 +344,11 @@ private:
     bool m_keeperAllowed = false;
     bool m_keeperCalled = false;
     bool m_closing = false;
+    // When this store last wrote the books: a long merge waits till they have been quiet.
+    std::chrono::steady_clock::time_point m_lastWrite;
+    // A merge step while the books are being written stops here, undone (see keepSearchIndex()).
+    static constexpr std::chrono::milliseconds kMergeDeadline{30};
+    std::atomic<std::chrono::milliseconds> m_mergeDeadline{kMergeDeadline};
     std::thread m_keeper;
 };
 

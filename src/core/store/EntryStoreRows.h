@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -149,14 +150,22 @@ inline bool anyRow(SQLiteDatabase& db, const QString& sql) {
     return found;
 }
 
-// Sessions the first step of a background index build adds; later steps take as many as
-// fill about kIndexStepMs, within the bounds. A write waits at most for one step, and now and
-// then a step also takes on FTS5's merging of earlier runs, which runs to a few times its
-// length: short steps keep that short too.
+// Sessions the first step of a background index build adds (pages for a merge step); later
+// steps take as many as fill about kIndexStepMs, within the bounds. A write waits at most for
+// one step.
 constexpr int kIndexFirstStepRows = 250;
-constexpr int kIndexLeastStepRows = 25;
+constexpr int kIndexFirstMergePages = 16;
+constexpr int kIndexLeastStepRows = 4;
 constexpr int kIndexMostStepRows = 20'000;
 constexpr double kIndexStepMs = 10;
+// A merge step stopped at its deadline while the books are being written is
+// tried again after this many other steps, and without a deadline once the books have been
+// quiet this long.
+constexpr int kIndexMergeRetry = 4;
+// With this many runs in the index, merges run whole: the runs the steps write meanwhile stay
+// below the 64 to a level at which FTS5 merges inside a write.
+constexpr int kIndexMostRuns = 48;
+constexpr std::chrono::seconds kIndexQuietTime{2};
 // Books with at most this many sessions to index get it at once, as they open.
 constexpr std::int64_t kIndexBuiltAtOnce = 5000;
 

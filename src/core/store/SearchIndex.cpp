@@ -28,6 +28,8 @@ constexpr int kLayout = 2;
 const QString kMetaKey = QStringLiteral("search_index");
 const QString kBuildingKey = QStringLiteral("search_index_building");
 const QString kNextKey = QStringLiteral("search_index_next");
+// Set by a step that wrote runs into the index, until a merge step finds nothing to merge.
+const QString kMergeKey = QStringLiteral("search_index_merge");
 
 QString foldVersion() {
     UVersionInfo icu{};
@@ -177,6 +179,34 @@ bool hasOwnSchema(SQLiteDatabase& db) {
     return tables == 2 && triggers == 3 && foreign == 0;
 }
 
+// FTS5 merges its runs as it writes, inside the statement that writes: at a million
+// sessions a share of merging made one step of the build hold the books for 100-160 ms. Here
+// nothing merges as it writes; merges are steps of their own (mergeStep()). Sixteen runs to
+// a level instead of FTS5's four make fewer levels, so each entry is rewritten less often: a
+// build of a million sessions took a quarter less time. These are settings FTS5 keeps in the
+// books, which earlier versions of the program read as well.
+constexpr int kRunsToALevel = 16;
+
+bool mergesApart(SQLiteDatabase& db) {
+    bool apart = false;
+    db.forEachRow(QStringLiteral("SELECT (SELECT v FROM entry_search_config WHERE k = "
+                                 "'automerge') IS 0 AND (SELECT v FROM entry_search_config WHERE "
+                                 "k = 'usermerge') IS ?1;"),
+                  {kRunsToALevel}, [&](const SQLiteDatabase::Row& row) {
+                      apart = row.integer(0) != 0;
+                      return false;
+                  });
+    return apart;
+}
+
+void setMergesApart(SQLiteDatabase& db) {
+    db.run(QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES ('automerge', "
+                          "0);"));
+    db.run(QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES ('usermerge', "
+                          "?1);"),
+           {kRunsToALevel});
+}
+
 // Tables set aside whole, to be emptied and dropped in steps: dropping an index of a million
 // sessions at once holds the books for seconds. FTS5's own tables of a retired index share
 // its name as their prefix.
@@ -225,8 +255,8 @@ void retire(SQLiteDatabase& db) {
             db.execute(QStringLiteral("DROP TABLE ") + table + QStringLiteral(";"));
         }
     }
-    db.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2, ?3);"),
-           {kMetaKey, kBuildingKey, kNextKey});
+    db.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2, ?3, ?4);"),
+           {kMetaKey, kBuildingKey, kNextKey, kMergeKey});
 }
 
 // Empties the index and starts a build; an index there was is retired.
@@ -242,14 +272,9 @@ void reset(SQLiteDatabase& db) {
                               "indexed INTEGER NOT NULL, started_at REAL, project_serial TEXT, "
                               "client_name TEXT, project_name TEXT, note TEXT, "
                               "machine_name TEXT);"));
-    // FTS5 merges its runs as it writes, a share for each level at a time. Sixteen runs to a
-    // level instead of its four make fewer levels, so each entry is rewritten less often and
-    // each such share is smaller: a build of a million sessions took a quarter less time. A
-    // level is then merged in those shares only, never whole at once.
     db.execute(QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES "
-                              "('automerge', 16);\n"
-                              "INSERT INTO entry_search (entry_search, rank) VALUES "
                               "('crisismerge', 64);"));
+    setMergesApart(db);
     // A save writes every column: only a change to what is indexed is noted, so a pause or a
     // stop costs the index nothing.
     const QString changed = QStringLiteral(
@@ -309,19 +334,24 @@ void SearchIndex::drop(SQLiteDatabase& db) {
                               "DROP TRIGGER IF EXISTS entries_search_delete;\n"
                               "DROP TABLE IF EXISTS entry_search;\n"
                               "DROP TABLE IF EXISTS entry_search_changes;"));
-    db.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2, ?3);"),
-           {kMetaKey, kBuildingKey, kNextKey});
+    db.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2, ?3, ?4);"),
+           {kMetaKey, kBuildingKey, kNextKey, kMergeKey});
 }
 
 bool SearchIndex::isPrepared(SQLiteDatabase& db) {
     const QString version = foldVersion();
     return hasOwnSchema(db) &&
-           (metaValue(db, kMetaKey) == version || metaValue(db, kBuildingKey) == version);
+           (metaValue(db, kMetaKey) == version || metaValue(db, kBuildingKey) == version) &&
+           mergesApart(db);
 }
 
 void SearchIndex::prepare(SQLiteDatabase& db) {
-    if (!isPrepared(db))
+    const QString version = foldVersion();
+    if (!hasOwnSchema(db) ||
+        (metaValue(db, kMetaKey) != version && metaValue(db, kBuildingKey) != version))
         reset(db);
+    else if (!mergesApart(db))
+        setMergesApart(db); // an index an earlier version made, kept as it is
 }
 
 std::int64_t SearchIndex::rowsToBuild(SQLiteDatabase& db) {
@@ -444,6 +474,45 @@ bool SearchIndex::foldStep(SQLiteDatabase& db, int rows) {
 
 void SearchIndex::fold(SQLiteDatabase& db) {
     foldStep(db, std::numeric_limits<int>::max());
+    mergeStep(db, std::numeric_limits<int>::max());
+}
+
+std::optional<int> SearchIndex::runs(SQLiteDatabase& db) {
+    // FTS5's structure record: a 4-byte cookie, a 4-byte mark in later layouts, then the
+    // counts of levels and of runs as varints.
+    QByteArray record;
+    db.forEachRow(QStringLiteral("SELECT hex(substr(block, 1, 24)) FROM entry_search_data WHERE "
+                                 "id = 10;"),
+                  {}, [&](const SQLiteDatabase::Row& row) {
+                      record = QByteArray::fromHex(row.text(0).toLatin1());
+                      return false;
+                  });
+    qsizetype at = 4;
+    if (record.mid(at, 4) == QByteArrayLiteral("\xFF\x00\x00\x01"))
+        at += 4;
+    const auto varint = [&]() -> std::optional<int> {
+        std::int64_t value = 0;
+        for (int n = 0; n < 5 && at < record.size(); ++n) {
+            const auto byte = static_cast<unsigned char>(record.at(at++));
+            value = (value << 7) | (byte & 0x7F);
+            if (!(byte & 0x80))
+                return value <= std::numeric_limits<int>::max() ? std::optional<int>(int(value))
+                                                                : std::nullopt;
+        }
+        return std::nullopt;
+    };
+    if (!varint())
+        return std::nullopt;
+    return varint();
+}
+
+bool SearchIndex::mergeStep(SQLiteDatabase& db, int pages) {
+    // FTS5 tells whether the merge found work only through the count of changed rows: it
+    // rises by 2 or more when runs were merged.
+    const std::int64_t before = db.totalChanges();
+    db.run(QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES ('merge', ?1);"),
+           {std::max(pages, 1)});
+    return db.totalChanges() - before >= 2;
 }
 
 bool SearchIndex::hasRetired(SQLiteDatabase& db) {
@@ -493,7 +562,10 @@ bool SearchIndex::clearStep(SQLiteDatabase& db, int rows) {
     return false;
 }
 
-SearchIndex::Work SearchIndex::nextWork(SQLiteDatabase& db, Work previous) {
+SearchIndex::Work SearchIndex::nextWork(SQLiteDatabase& db, Work previous, bool merges) {
+    // A merge goes on till it is done: it ends, and until then runs pile up on a level.
+    if (merges && metaValue(db, kMergeKey))
+        return Work::merge;
     const bool changes = hasChanges(db);
     const Work other = hasRetired(db) ? Work::clear : isBuilding(db) ? Work::build : Work::none;
     // Changes that keep coming never hold the rest up: with both waiting, the steps take
@@ -503,7 +575,9 @@ SearchIndex::Work SearchIndex::nextWork(SQLiteDatabase& db, Work previous) {
     return other;
 }
 
-bool SearchIndex::step(SQLiteDatabase& db, Work work, int rows) {
+SearchIndex::Work SearchIndex::step(SQLiteDatabase& db, Work work, int rows) {
+    if ((work == Work::fold || work == Work::build) && !metaValue(db, kMergeKey))
+        setMetaValue(db, kMergeKey, QStringLiteral("1"));
     switch (work) {
     case Work::fold:
         foldStep(db, rows);
@@ -514,10 +588,14 @@ bool SearchIndex::step(SQLiteDatabase& db, Work work, int rows) {
     case Work::build:
         buildStep(db, rows);
         break;
+    case Work::merge:
+        if (!mergeStep(db, rows))
+            db.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kMergeKey});
+        break;
     case Work::none:
         break;
     }
-    return nextWork(db, work) != Work::none;
+    return nextWork(db, work);
 }
 
 std::optional<QString> SearchIndex::query(const QString& foldedNeedle) {

@@ -60,22 +60,32 @@ public:
     // Folds the first `rows` noted changes (by rowid) into the index and forgets them, in the
     // caller's transaction; returns whether more remain.
     static bool foldStep(SQLiteDatabase& db, int rows);
-    // Folds every noted change in one pass, in the caller's transaction.
+    // Folds every noted change in one pass, and merges the index's runs where they pile up,
+    // in the caller's transaction.
     static void fold(SQLiteDatabase& db);
+    // Merges runs of the index's where they pile up, writing about `pages` pages at most, in
+    // the caller's transaction; returns whether it merged anything. Writing into the index
+    // never merges by itself (the steps stay short): merges are this step's.
+    static bool mergeStep(SQLiteDatabase& db, int pages);
+    // How many runs the index holds now; none when that cannot be read.
+    static std::optional<int> runs(SQLiteDatabase& db);
     // Whether tables of a retired index are left (read only).
     static bool hasRetired(SQLiteDatabase& db);
     // Empties up to `rows` rows of a retired index's tables, or drops them once they are empty,
     // in the caller's transaction; returns whether more remain.
     static bool clearStep(SQLiteDatabase& db, int rows);
 
-    // What the index waits for, in the order it is done: changes folded (so that a search
-    // reads few rows besides the index), a retired index cleared (its pages then serve the
-    // build), the build. After a step that folded, changes wait for a step of the rest.
-    enum class Work { none, fold, clear, build };
-    static Work nextWork(SQLiteDatabase& db, Work previous = Work::none);
-    // One step of that work, of up to `rows` rows, in the caller's transaction; returns
-    // whether any work remains.
-    static bool step(SQLiteDatabase& db, Work work, int rows);
+    // What the index waits for, in the order it is done: a merge of its runs, due after every
+    // step that wrote some, till it finds nothing to merge; changes folded (so that a search
+    // reads few rows besides the index); a retired index cleared (its pages then serve the
+    // build); the build. After a step that folded, changes wait for a step of the rest.
+    enum class Work { none, fold, clear, build, merge };
+    // Without `merges`, the other work due, were a merge due or not.
+    static Work nextWork(SQLiteDatabase& db, Work previous = Work::none, bool merges = true);
+    // One step of that work, of up to `rows` rows (pages for a merge), in the caller's
+    // transaction; returns the work next due. A merge step that merged nothing is followed
+    // by another kind.
+    static Work step(SQLiteDatabase& db, Work work, int rows);
 
     // Drops the index, its notes and its triggers at once.
     static void drop(SQLiteDatabase& db);

@@ -5,16 +5,20 @@
 
 #include "model/SearchRange.h"
 #include "store/EntryStore.h"
+#include "store/SearchIndex.h"
 #include "support/Calendar.h"
 
 #include <gmock/gmock.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <limits>
 #include <random>
+#include <set>
+#include <thread>
 
 using namespace vok;
 using namespace vok::test;
@@ -32,10 +36,27 @@ qint64 notesIn(const QString& path) {
     return countOf(path, QStringLiteral("count(*) FROM entry_search_changes")).toLongLong();
 }
 
+// The index's runs (FTS5's segments) as they stand.
+std::set<qint64> runsIn(const QString& path) {
+    std::set<qint64> runs;
+    SQLiteDatabase db(path);
+    db.forEachRow(QStringLiteral("SELECT DISTINCT segid FROM entry_search_idx;"), {},
+                  [&](const SQLiteDatabase::Row& row) {
+                      runs.insert(row.integer(0));
+                      return true;
+                  });
+    return runs;
+}
+
+bool isMerge(const QString& sql) {
+    return sql.contains(QStringLiteral("'merge'"));
+}
+
 // A store whose searches count the ones that went through the index.
 struct CountedStore {
     std::unique_ptr<EntryStore> store;
     int indexed = 0;
+    bool merged = false;
 
     void open(const QString& path) {
         store.reset();
@@ -43,6 +64,7 @@ struct CountedStore {
         store->setStatementHook([this](const QString& sql) {
             if (sql.contains(QStringLiteral("entry_search MATCH")))
                 ++indexed;
+            merged |= isMerge(sql);
         });
     }
 };
@@ -290,10 +312,19 @@ TEST(EntryStoreOutsideChanges, SearchesFindWhatTheScanFindsWhateverCameBefore) {
             break;
         }
         case 4:
-        case 5:
+        case 5: {
+            // Only a merge step rewrites the index's runs: the others add runs of their own.
+            books.merged = false;
+            const std::set<qint64> before = runsIn(path);
             books.store->stepSearchIndex(1 + pick(300));
+            const std::set<qint64> after = runsIn(path);
+            if (!books.merged) {
+                EXPECT_TRUE(
+                    std::includes(after.begin(), after.end(), before.begin(), before.end()));
+            }
             check("a step");
             break;
+        }
         case 6:
             books.open(path);
             check("a new opening");
@@ -358,4 +389,150 @@ TEST(EntryStoreOutsideChanges, TheKeepersStepsLeaveTheBooksStampAsItWas) {
 
     runOutside(path, QStringLiteral("UPDATE entries SET note = 'Quay' WHERE rowid = 1;"));
     EXPECT_FALSE(store.version() == before);
+}
+
+// FTS5 merges the index's runs inside whatever writes into it: a step of the build or of the
+// fold, however short, then held the books for as long as its share of a merge took. Only the
+// merge step merges here, in steps as short as the others, and once the work is done nothing
+// is left to merge; also in books whose index an earlier version made with FTS5's merging.
+TEST(EntryStoreOutsideChanges, OnlyTheMergeStepMergesAndItKeepsUp) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    std::mt19937 random(20'261'217);
+    int merges = 0, otherSteps = 0;
+    const auto stepAll = [&](const char* what) {
+        SCOPED_TRACE(what);
+        CountedStore books;
+        books.open(path);
+        for (bool more = true; more;) {
+            books.merged = false;
+            const std::set<qint64> before = runsIn(path);
+            more = books.store->stepSearchIndex(5 + int(random() % 40));
+            const std::set<qint64> after = runsIn(path);
+            if (books.merged) {
+                merges += after != before;
+                continue;
+            }
+            ++otherSteps;
+            ASSERT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()))
+                << "a step that is not a merge merged runs";
+        }
+        EXPECT_TRUE(books.store->isSearchIndexReady());
+        SQLiteDatabase db(path);
+        bool merged = true;
+        db.transaction([&] { merged = SearchIndex::mergeStep(db, 1'000'000); });
+        EXPECT_FALSE(merged) << "runs were left to merge";
+        EXPECT_EQ(SearchIndex::runs(db), int(runsIn(path).size()));
+        for (const QString& query : {QStringLiteral("keeper 12"), QStringLiteral("harbour")})
+            EXPECT_EQ(ids(books.store->search(query, SearchRange::all, kOutsideNow, 100'000)),
+                      ids(foundByScan(*books.store, query, std::nullopt, 100'000)));
+    };
+    {
+        CountedStore books;
+        books.open(path);
+        QList<TimeEntry> sessions;
+        for (int n = 1; n <= 6000; ++n) {
+            TimeEntry e = session(n, kOutsideNow - 600.0 * n, kOutsideNow - 600.0 * n + 300);
+            e.note = QStringLiteral("Lighthouse keeper %1").arg(n);
+            sessions.append(e);
+        }
+        books.store->saveAll(sessions);
+    }
+    // Too many sessions to be indexed as the books open: built in steps.
+    runOutside(path, QStringLiteral("UPDATE meta SET value = 'older' WHERE key IN "
+                                    "('search_index', 'search_index_building');"));
+    stepAll("the build");
+    EXPECT_GT(merges, 0);
+
+    runOutside(path, QStringLiteral("UPDATE entries SET note = 'Harbour master ' || rowid WHERE "
+                                    "rowid % 3 = 0;"));
+    stepAll("the fold");
+
+    // An earlier version left FTS5 to merge as it writes.
+    runOutside(path, QStringLiteral("INSERT INTO entry_search (entry_search, rank) VALUES "
+                                    "('automerge', 16);\n"
+                                    "INSERT INTO entry_search (entry_search, rank) VALUES "
+                                    "('usermerge', 4);\n"
+                                    "UPDATE entries SET note = 'Harbour pilot ' || rowid WHERE "
+                                    "rowid % 2 = 0;"));
+    stepAll("the fold in books of an earlier version");
+    EXPECT_GT(otherSteps, 300);
+}
+
+// While the books are written, the keeper stops a merge step at its deadline and undoes it,
+// tries again a few steps later and, stopped too often in a row, lets one run whole; once the
+// books are quiet the merges run whole. Here every merge step under writes is stopped: still
+// no step but a merge rewrites runs, searches find what the scan finds, and the merges end.
+TEST(EntryStoreOutsideChanges, AMergeStoppedAtItsDeadlineLeavesTheIndexWholeAndEndsWhenQuiet) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    QList<TimeEntry> sessions;
+    for (int n = 1; n <= 3000; ++n) {
+        TimeEntry e = session(n, kOutsideNow - 600.0 * n, kOutsideNow - 600.0 * n + 300);
+        e.note = QStringLiteral("Lighthouse keeper %1").arg(n);
+        sessions.append(e);
+    }
+    {
+        EntryStore made(path, EntryStore::IndexBuild::onRequest);
+        made.saveAll(sessions);
+        while (made.stepSearchIndex(1000)) {
+        }
+    }
+    // Counted on the keeper's thread alone, read once the store has closed.
+    int stopped = 0, merges = 0, others = 0, mergedOutside = 0;
+    {
+        EntryStore store(path);
+        store.setMergeDeadline(std::chrono::milliseconds(0));
+        const auto mainThread = std::this_thread::get_id();
+        std::set<qint64> before;
+        bool merging = false;
+        QString last;
+        store.setStatementHook([&](const QString& sql) {
+            if (std::this_thread::get_id() == mainThread)
+                return;
+            if (sql.startsWith(QLatin1String("BEGIN IMMEDIATE"))) {
+                before = runsIn(path);
+                merging = false;
+            } else if (isMerge(sql)) {
+                merging = true;
+            } else if (sql.startsWith(QLatin1String("ROLLBACK")) && isMerge(last)) {
+                ++stopped;
+            } else if (sql.startsWith(QLatin1String("PRAGMA wal_checkpoint"))) {
+                const std::set<qint64> after = runsIn(path);
+                ++(merging ? merges : others);
+                mergedOutside += !merging && !std::includes(after.begin(), after.end(),
+                                                            before.begin(), before.end());
+            }
+            last = sql;
+        });
+        for (int n = 0; n < 400; ++n) {
+            TimeEntry e = sessions[n * 7 % sessions.size()];
+            e.note = QStringLiteral("Harbour pilot %1").arg(n);
+            store.save(e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // Quiet books: the merges end.
+        SQLiteDatabase probe(path);
+        const auto due = [&] {
+            return scalar(probe, QStringLiteral("SELECT (SELECT count(*) FROM meta WHERE key = "
+                                                "'search_index_merge') + (SELECT count(*) FROM "
+                                                "entry_search_changes);")) != QLatin1String("0");
+        };
+        const auto start = std::chrono::steady_clock::now();
+        while (due() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(due());
+        EXPECT_EQ(ids(store.search(QStringLiteral("harbour"), SearchRange::all, kOutsideNow, 5000)),
+                  ids(foundByScan(store, QStringLiteral("harbour"), std::nullopt, 5000)));
+    }
+    EXPECT_GT(stopped, 0);
+    EXPECT_GT(merges, 0);
+    EXPECT_GT(others, 0);
+    EXPECT_EQ(mergedOutside, 0);
+    SQLiteDatabase db(path);
+    bool merged = true;
+    db.transaction([&] { merged = SearchIndex::mergeStep(db, 1'000'000); });
+    EXPECT_FALSE(merged) << "runs were left to merge";
+    EXPECT_NO_THROW(db.execute(QStringLiteral(
+        "INSERT INTO entry_search (entry_search, rank) VALUES ('integrity-check', 0);")));
 }
