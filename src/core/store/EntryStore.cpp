@@ -130,7 +130,8 @@ bool EntryStore::stepSearchIndex(int rows) {
     write([&] {
         const SearchIndex::Work work = SearchIndex::nextWork(m_database, m_lastIndexStep);
         more = SearchIndex::step(m_database, work, rows) != SearchIndex::Work::none;
-        m_lastIndexStep = work;
+        if (work != SearchIndex::Work::merge)
+            m_lastIndexStep = work;
     });
     return more;
 }
@@ -280,7 +281,6 @@ void EntryStore::keepSearchIndex() {
                         throw;
                     longMerge = true;
                     stepsSinceStopped = 0;
-                    previous = work;
                     keeper->execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
                     if (pauseClosing(m_mergeDeadline.load()))
                         return;
@@ -298,7 +298,8 @@ void EntryStore::keepSearchIndex() {
                     longMerge = false;
                 stepsSinceStopped += work != SearchIndex::Work::merge;
                 more = next != SearchIndex::Work::none;
-                previous = work;
+                if (work != SearchIndex::Work::merge)
+                    previous = work;
                 failures = 0;
                 const std::chrono::duration<double, std::milli> took =
                     std::chrono::steady_clock::now() - begun;

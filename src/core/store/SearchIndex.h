@@ -78,7 +78,8 @@ public:
     // What the index waits for, in the order it is done: a merge of its runs, due after every
     // step that wrote some, till it finds nothing to merge; changes folded (so that a search
     // reads few rows besides the index); a retired index cleared (its pages then serve the
-    // build); the build. After a step that folded, changes wait for a step of the rest.
+    // build); the build. After a step that folded, changes wait for a step of the rest:
+    // `previous` is the last step that was not a merge.
     enum class Work { none, fold, clear, build, merge };
     // Without `merges`, the other work due, were a merge due or not.
     static Work nextWork(SQLiteDatabase& db, Work previous = Work::none, bool merges = true);

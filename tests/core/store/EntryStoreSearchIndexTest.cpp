@@ -367,7 +367,16 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInStepsGoesOnWhereItStoppedWhileSearchesS
         if (sql.startsWith(QStringLiteral("INSERT INTO entry_search (rowid")))
             throw SQLiteDatabase::Error(QStringLiteral("killed"));
     });
-    EXPECT_THROW(store->stepSearchIndex(500), SQLiteDatabase::Error);
+    // The steps between merge the index's runs; the next build step is cut short.
+    bool killed = false;
+    for (int n = 0; n < 20 && !killed; ++n) {
+        try {
+            store->stepSearchIndex(500);
+        } catch (const SQLiteDatabase::Error&) {
+            killed = true;
+        }
+    }
+    EXPECT_TRUE(killed);
     reopen();
     EXPECT_EQ(nextRow(), reached);
 
@@ -426,8 +435,11 @@ TEST_F(SearchIndexFixture, AnIndexBuiltInSmallStepsAmongSavesStaysWhole) {
             store->save(e);
         }
     };
-    while (store->stepSearchIndex(20))
+    // Saves after every step keep work waiting: the build runs till the index is whole.
+    while (!store->isSearchIndexReady()) {
+        store->stepSearchIndex(20);
         changeSome();
+    }
     for (int i = 0; i < 100; ++i) {
         changeSome();
         store->stepSearchIndex(1 + int(random() % 4));
