@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace vok;
 using namespace vok::testing;
@@ -124,12 +127,26 @@ TEST_F(SearchTest, ASlowSearchNeverOutlivesTheFieldsLaterText) {
         model->setSearchQuery(QString());
         searchSettles();
 
-        // The store holds the first search on its worker until released.
+        // The store holds the first search on its worker until released. The index keeper's
+        // thread, known by the write each of its steps begins, goes on.
         auto gate = std::make_shared<QSemaphore>();
         auto held = std::make_shared<std::atomic<bool>>(false);
-        model->store()->setStatementHook([gate, held](const QString&) {
-            if (QThread::currentThread() != QCoreApplication::instance()->thread() &&
-                !held->exchange(true))
+        struct Keepers {
+            std::mutex mutex;
+            std::set<std::thread::id> ids;
+        };
+        auto keepers = std::make_shared<Keepers>();
+        model->store()->setStatementHook([gate, held, keepers](const QString& sql) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                return;
+            {
+                std::lock_guard lock(keepers->mutex);
+                if (sql.startsWith(QLatin1String("BEGIN IMMEDIATE")))
+                    keepers->ids.insert(std::this_thread::get_id());
+                if (keepers->ids.contains(std::this_thread::get_id()))
+                    return;
+            }
+            if (!held->exchange(true))
                 gate->acquire();
         });
         model->setSearchQuery(QStringLiteral("facade"));
