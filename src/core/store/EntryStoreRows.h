@@ -158,9 +158,8 @@ constexpr int kIndexFirstMergePages = 16;
 constexpr int kIndexLeastStepRows = 4;
 constexpr int kIndexMostStepRows = 20'000;
 constexpr double kIndexStepMs = 10;
-// A merge step stopped at its deadline while the books are being written is
-// tried again after this many other steps, and without a deadline once the books have been
-// quiet this long.
+// A merge step stopped at its deadline while the books are being written is tried again after
+// this many other steps, and without a deadline once the books have been quiet this long.
 constexpr int kIndexMergeRetry = 4;
 // With this many runs in the index, merges run whole: the runs the steps write meanwhile stay
 // below the 64 to a level at which FTS5 merges inside a write.
