@@ -12,6 +12,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vok {
 
@@ -101,29 +104,52 @@ bool isLiveProcess(qint64 pid) {
     return state != 'Z' && state != 'X';
 }
 
+// Whether a holder named by a lock file is on this computer and no longer a live process.
+bool isGoneHolder(qint64 pid, const QString& host) {
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false; // a process on another computer cannot be asked
+    return !isLiveProcess(pid);
+}
+
 // Takes the lock from a holder on this computer that is no longer a live process, though the
-// kernel still holds its lock file open. Launches doing the same take turns, so none removes
-// a lock another has just taken.
+// kernel still holds its lock file open. The turn is the one Qt's own removal of a stale lock
+// takes, so neither removes a lock the other has just made; and the file removed is the one
+// whose holder was read, never one made since.
 bool takeOverFromGone(QLockFile& lock) {
-    const auto goneHolder = [&lock] {
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        if (!lock.getLockInfo(&pid, &host, &app))
+    qint64 pid = 0;
+    QString host;
+    if (!lock.getLockInfo(&pid, &host, nullptr) || !isGoneHolder(pid, host))
+        return false;
+    bool removed = false;
+    {
+        QLockFile turn(lock.fileName() + QStringLiteral(".rmlock"));
+        if (!turn.tryLock(1000))
             return false;
-        if (!host.isEmpty() && host != QSysInfo::machineHostName())
-            return false; // a process on another computer cannot be asked
-        return !isLiveProcess(pid);
-    };
-    if (!goneHolder())
-        return false;
-    QLockFile turn(lock.fileName() + QStringLiteral(".takeover"));
-    turn.setStaleLockTime(0);
-    if (!turn.tryLock(1000) || !goneHolder())
-        return false;
-    // The gone holder's open file keeps only the old, nameless file locked.
-    QFile::remove(lock.fileName());
-    return lock.tryLock(0);
+        const QByteArray name = QFile::encodeName(lock.fileName());
+        // Not waited on whatever stands at the path, nor followed through a link.
+        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat opened = {};
+        QByteArray contents(4096, '\0');
+        const ssize_t size = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)
+                                 ? ::read(fd, contents.data(), size_t(contents.size()))
+                                 : -1;
+        contents.truncate(qMax<qsizetype>(size, 0));
+        // The lines Qt writes: the holder's process id, its name, its computer.
+        const QList<QByteArray> lines = contents.split('\n');
+        bool isNumber = false;
+        pid = lines.value(0).toLongLong(&isNumber);
+        struct stat atPath = {};
+        // Only the file read goes: one a remover that takes no turn put in its place stays.
+        removed = isNumber && pid > 0 && isGoneHolder(pid, QString::fromUtf8(lines.value(2))) &&
+                  ::stat(name.constData(), &atPath) == 0 && atPath.st_dev == opened.st_dev &&
+                  atPath.st_ino == opened.st_ino && ::unlink(name.constData()) == 0;
+        ::close(fd);
+    }
+    // As Qt does, the lock is made once the turn is given back: an instant's race for it is
+    // settled by its exclusive creation.
+    return removed && lock.tryLock(0);
 }
 
 } // namespace

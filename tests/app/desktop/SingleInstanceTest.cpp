@@ -14,7 +14,9 @@
 #include <QThreadPool>
 #include <gmock/gmock.h>
 
+#include <array>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -326,6 +328,198 @@ TEST(SingleInstanceTest, TheLockIsHeldOnlyByALiveHolder) {
             ::waitpid(child, nullptr, 0);
     }
     QCoreApplication::setApplicationName(executableName);
+}
+
+// One way between this process and a forked launch, a record at a time. A reader never waits
+// for ever on a launch that died without a word.
+struct Pipe {
+    struct Word {
+        pid_t from = 0;
+        char what = 0;
+    };
+    Pipe() {
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            ADD_FAILURE() << "no pipe";
+    }
+    ~Pipe() {
+        closeWriting();
+        ::close(fds[0]);
+    }
+    void send(char what) const {
+        const Word word{::getpid(), what};
+        if (::write(fds[1], &word, sizeof word) != sizeof word)
+            ::_exit(3);
+    }
+    // A word with what 0 when the writers have all gone or none spoke within a minute.
+    Word receive() const {
+        Word word;
+        pollfd wait{fds[0], POLLIN, 0};
+        if (::poll(&wait, 1, 60'000) != 1 || ::read(fds[0], &word, sizeof word) != sizeof word)
+            return {};
+        return word;
+    }
+    // Every writer closing its end tells every reader at once.
+    void closeWriting() {
+        if (fds[1] >= 0)
+            ::close(fds[1]);
+        fds[1] = -1;
+    }
+    int fds[2] = {-1, -1};
+};
+
+// A lock file left by a Vok that ended without letting go, as a killed one leaves it.
+void leaveLockOfGoneVok(const QString& lockPath) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        QLockFile killed(lockPath);
+        ::_exit(takeInstanceLock(killed) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+qint64 lockHolder(const QString& lockPath) {
+    qint64 pid = 0;
+    return QLockFile(lockPath).getLockInfo(&pid, nullptr, nullptr) ? pid : 0;
+}
+
+TEST(SingleInstanceTest, ATakeOverWaitsWhileAnotherLaunchHasTheTurnToRemoveALeftLock) {
+    // Another launch is inside the removal of a lock left behind: it holds the turn Qt's own
+    // removal takes (<lock>.rmlock), has read the holder and is about to remove that file and
+    // make its own lock. A take-over meanwhile must not remove the lock it makes: one of the
+    // two runs, and it keeps its lock file.
+    const struct {
+        const char* name;
+        bool zombie;
+    } cases[] = {
+        {"a lock left by a Vok that is gone", false},
+        {"a lock whose holder is a zombie", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
+        pid_t zombie = -1;
+        int held = -1;
+        if (c.zombie) {
+            zombie = ::fork();
+            ASSERT_NE(zombie, -1);
+            if (zombie == 0)
+                ::_exit(0);
+            ASSERT_TRUE(vok::testing::until([&] { return processState(zombie) == 'Z'; }));
+            held = holdLock(lockPath, zombie, QSysInfo::machineHostName());
+        } else {
+            leaveLockOfGoneVok(lockPath);
+        }
+
+        Pipe ready;
+        Pipe go;
+        Pipe result;
+        const pid_t remover = ::fork();
+        ASSERT_NE(remover, -1);
+        if (remover == 0) {
+            go.closeWriting();
+            // As Qt's removal does: the turn, then the left file opened (and, where nothing
+            // holds it, locked), then removed by name.
+            QLockFile turn(lockPath + QStringLiteral(".rmlock"));
+            const bool hasTurn = turn.tryLock(0);
+            const int fd = ::open(QFile::encodeName(lockPath).constData(), O_WRONLY | O_CLOEXEC);
+            ready.send(hasTurn && fd >= 0 && (c.zombie || ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                           ? 'y'
+                           : 'n');
+            go.receive();
+            ::unlink(QFile::encodeName(lockPath).constData());
+            ::close(fd);
+            turn.unlock();
+            QLockFile own(lockPath);
+            own.setStaleLockTime(0);
+            result.send(own.tryLock(0) ? 'r' : 'n');
+            go.receive(); // runs on until the test has looked
+            ::_exit(0);
+        }
+        EXPECT_EQ(ready.receive().what, 'y');
+
+        QLockFile lock(lockPath);
+        const bool ran = takeInstanceLock(lock);
+        go.send('g');
+        const bool removerRan = result.receive().what == 'r';
+        EXPECT_EQ(int(ran) + int(removerRan), 1);
+        EXPECT_EQ(lockHolder(lockPath), ran ? qint64(::getpid()) : qint64(remover));
+
+        go.closeWriting();
+        ::waitpid(remover, nullptr, 0);
+        if (c.zombie) {
+            ::close(held);
+            ::waitpid(zombie, nullptr, 0);
+        }
+    }
+}
+
+TEST(SingleInstanceTest, ManyLaunchesAtOnceOverALeftLockWithoutABusRunOneVok) {
+    // Launches racing over a lock left by a killed Vok, round after round: exactly one runs,
+    // and the lock file names it. The launches are forked once and race again every round.
+    constexpr int rounds = 40;
+    constexpr int launches = 8;
+    QTemporaryDir data;
+    const auto lockPath = [&data](int round) {
+        return data.filePath(QStringLiteral("%1/Vok/vok.lock").arg(round));
+    };
+    leaveLockOfGoneVok(lockPath(0));
+    QFile killed(lockPath(0));
+    ASSERT_TRUE(killed.open(QIODevice::ReadOnly));
+    const QByteArray left = killed.readAll();
+    killed.close();
+    ASSERT_TRUE(killed.remove());
+
+    SingleInstance noBus(launchBus(false, false));
+    std::array<Pipe, rounds> starts;
+    std::array<Pipe, rounds> ends;
+    Pipe results;
+    std::vector<pid_t> children;
+    for (int k = 0; k < launches; ++k) {
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            for (int round = 0; round < rounds; ++round) {
+                starts[round].closeWriting();
+                ends[round].closeWriting();
+            }
+            for (int round = 0; round < rounds; ++round) {
+                starts[round].receive(); // all set off together
+                QLockFile lock(lockPath(round));
+                const Launch launch =
+                    startLaunch(noBus, lock, data.filePath(QString::number(round)), {}, nullptr, 0);
+                results.send(launch == Launch::run ? 'r' : 'n');
+                ends[round].receive(); // the one that runs holds its lock until looked at
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        QDir().mkpath(QFileInfo(lockPath(round)).absolutePath());
+        QFile stale(lockPath(round));
+        EXPECT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write(left) == left.size());
+        stale.close();
+        starts[round].closeWriting();
+        std::vector<pid_t> ran;
+        for (int k = 0; k < launches; ++k) {
+            const Pipe::Word word = results.receive();
+            EXPECT_NE(word.what, 0) << "a launch ended without a word";
+            if (word.what == 'r')
+                ran.push_back(word.from);
+        }
+        EXPECT_EQ(ran.size(), 1u);
+        if (ran.size() == 1) {
+            EXPECT_EQ(lockHolder(lockPath(round)), qint64(ran[0]));
+        }
+        ends[round].closeWriting();
+    }
+    for (const pid_t child : children)
+        EXPECT_EQ(::waitpid(child, nullptr, 0), child);
 }
 
 TEST(SingleInstanceTest, NothingInTheOpeningFolderIsReadOnThisThreadOrThroughALink) {
