@@ -57,8 +57,8 @@ public:
     TrayItem* tray() const { return m_tray; }
 
     // Where the main window first opens on a screen whose free area is `available`: its
-    // usual size where that fits beside the window's frame, else as large as fits (never
-    // below `minimum`), centred.
+    // usual size (or `minimum`) where that fits beside the window's frame, else as large as
+    // fits, centred. The window's minimum gives way on such a screen.
     static QRect mainWindowPlacement(const QRect& available, QSize minimum);
 
     // The panel at a point on the screen (the tray item's), or under the cursor.
