@@ -131,7 +131,8 @@ bool VokApp::trayShown() const {
 
 void VokApp::wireTray() {
     connect(m_tray, &TrayItem::activated, this, [this](QPoint at) { showPanel(at); });
-    connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(); });
+    // The tray's menu was just used: the panel opens by it, as for a click on the item.
+    connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(QCursor::pos()); });
     connect(m_tray, &TrayItem::settingsRequested, this, &VokApp::openSettings);
     connect(m_tray, &TrayItem::quitRequested, this, &VokApp::quitRequested);
     connect(m_tray, &TrayItem::drawsLabelChanged, this, &VokApp::refreshTray);
@@ -279,7 +280,7 @@ void VokApp::showPanel(QPoint at) {
 }
 
 void VokApp::showPanel() {
-    showPanel(QCursor::pos());
+    m_panelWindow->showWhole(QCursor::pos());
 }
 
 void VokApp::openSettings() {

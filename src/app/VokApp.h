@@ -61,7 +61,8 @@ public:
     // fits, centred. The window's minimum gives way on such a screen.
     static QRect mainWindowPlacement(const QRect& available, QSize minimum);
 
-    // The panel at a point on the screen (the tray item's), or under the cursor.
+    // The panel at a point on the screen (the tray item's), or, for a launch, from the top of
+    // the screen under the cursor where it has its whole height.
     void showPanel(QPoint at);
     void showPanel();
     // Settings…: the main window on General.
