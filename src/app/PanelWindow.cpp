@@ -1,6 +1,7 @@
 #include "app/PanelWindow.h"
 
 #include "app/views/components/Motion.h"
+#include "app/views/components/ScreenRoom.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -57,15 +58,23 @@ int PanelWindow::room(QPoint click, const QRect& available) {
     return available.bottom() + 1 - std::max(click.y() + gap, available.top());
 }
 
-QScreen* PanelWindow::screenOfClick() const {
-    QScreen* screen = QGuiApplication::screenAt(m_click);
-    return screen ? screen : QGuiApplication::primaryScreen();
+void PanelWindow::showAt(QPoint click) {
+    open(click, QGuiApplication::screenAt(click));
 }
 
-void PanelWindow::showAt(QPoint click) {
+void PanelWindow::showWhole(QPoint pointer) {
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? availableRoom(*screen) : QRect();
+    open(QPoint(pointer.x(), area.top() - gap), screen);
+}
+
+void PanelWindow::open(QPoint click, QScreen* screen) {
     m_click = click;
-    if (QScreen* screen = screenOfClick())
-        Q_EMIT roomChanged(room(click, screen->availableGeometry()));
+    m_screen = screen ? screen : QGuiApplication::primaryScreen();
+    if (const QRect area = freeArea(); !area.isEmpty())
+        Q_EMIT roomChanged(room(click, area));
     if (layout())
         layout()->activate();
     adjustSize();
@@ -75,11 +84,15 @@ void PanelWindow::showAt(QPoint click) {
     activateWindow();
 }
 
+QRect PanelWindow::freeArea() const {
+    return m_screen ? availableRoom(*m_screen) : QRect();
+}
+
 void PanelWindow::place() {
-    QScreen* screen = screenOfClick();
-    if (!screen)
+    const QRect area = freeArea();
+    if (area.isEmpty())
         return;
-    const QRect frame = placement(size(), m_click, screen->availableGeometry());
+    const QRect frame = placement(size(), m_click, area);
     if (pos() != frame.topLeft())
         move(frame.topLeft());
 }

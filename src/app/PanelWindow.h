@@ -24,6 +24,10 @@ public:
 
     // Opens at the point (or moves there when open).
     void showAt(QPoint click);
+    // Opens with no tray item to hang from (a second launch, the applications menu): from
+    // the top of the free area of the screen under `pointer`, at its x, where the panel has
+    // the screen's whole height.
+    void showWhole(QPoint pointer);
     QPoint anchor() const { return m_click; }
 
 Q_SIGNALS:
@@ -38,11 +42,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QScreen* screenOfClick() const;
+    void open(QPoint click, QScreen* screen);
+    QRect freeArea() const;
     void place();
 
     QPointer<QWidget> m_content;
     QPoint m_click;
+    // The screen it opened on.
+    QPointer<QScreen> m_screen;
 };
 
 } // namespace vok

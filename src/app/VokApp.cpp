@@ -12,6 +12,7 @@
 #include "app/services/SystemServices.h"
 #include "app/views/components/KeyboardRules.h"
 #include "app/views/components/PlainText.h"
+#include "app/views/components/ScreenRoom.h"
 #include "app/views/components/WindowFront.h"
 #include "app/views/files/VokFile.h"
 #include "app/views/main/MainWindow.h"
@@ -43,7 +44,7 @@ constexpr QSize frameAllowance(16, 48);
 
 QRect VokApp::mainWindowPlacement(const QRect& available, QSize minimum) {
     const QSize size =
-        mainWindowSize.boundedTo(available.size() - frameAllowance).expandedTo(minimum);
+        mainWindowSize.expandedTo(minimum).boundedTo(available.size() - frameAllowance);
     QRect frame(QPoint(), size);
     frame.moveCenter(available.center());
     // Below the top bar when the screen is too small for all of it.
@@ -130,7 +131,8 @@ bool VokApp::trayShown() const {
 
 void VokApp::wireTray() {
     connect(m_tray, &TrayItem::activated, this, [this](QPoint at) { showPanel(at); });
-    connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(); });
+    // The tray's menu was just used: the panel opens by it, as for a click on the item.
+    connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(QCursor::pos()); });
     connect(m_tray, &TrayItem::settingsRequested, this, &VokApp::openSettings);
     connect(m_tray, &TrayItem::quitRequested, this, &VokApp::quitRequested);
     connect(m_tray, &TrayItem::drawsLabelChanged, this, &VokApp::refreshTray);
@@ -226,21 +228,25 @@ QWidget* VokApp::makeWindow(WindowId id) {
     }
     window->setObjectName(name);
     m_windows[id] = window;
+    // The welcome and each opened file open in the middle of the screen; the main window
+    // does so the first time, then comes back where the person left it.
+    if (id != WindowId::main)
+        openCentredEachTime(window);
     if (id != WindowId::welcome)
         WindowFront::watch(window);
     return window;
 }
 
 void VokApp::placeMainWindow(QWidget* window) {
+    const QRect room = roomUnderPointer(*window);
+    // On a short screen the minimum gives way: the sidebar's foot stays in view.
+    if (!room.isEmpty())
+        window->setMinimumSize(window->minimumSize().boundedTo(room.size() - frameAllowance));
     const auto saved = m_model->defaults()->data(SettingsKeys::mainWindowGeometry);
     if (saved && window->restoreGeometry(*saved))
         return;
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen)
-        window->setGeometry(
-            mainWindowPlacement(screen->availableGeometry(), window->minimumSize()));
+    if (!room.isEmpty())
+        window->setGeometry(mainWindowPlacement(room, window->minimumSize()));
 }
 
 void VokApp::keepMainWindowGeometry() {
@@ -274,7 +280,7 @@ void VokApp::showPanel(QPoint at) {
 }
 
 void VokApp::showPanel() {
-    showPanel(QCursor::pos());
+    m_panelWindow->showWhole(QCursor::pos());
 }
 
 void VokApp::openSettings() {

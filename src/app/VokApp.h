@@ -57,11 +57,12 @@ public:
     TrayItem* tray() const { return m_tray; }
 
     // Where the main window first opens on a screen whose free area is `available`: its
-    // usual size where that fits beside the window's frame, else as large as fits (never
-    // below `minimum`), centred.
+    // usual size (or `minimum`) where that fits beside the window's frame, else as large as
+    // fits, centred. The window's minimum gives way on such a screen.
     static QRect mainWindowPlacement(const QRect& available, QSize minimum);
 
-    // The panel at a point on the screen (the tray item's), or under the cursor.
+    // The panel at a point on the screen (the tray item's), or, for a launch, from the top of
+    // the screen under the cursor where it has its whole height.
     void showPanel(QPoint at);
     void showPanel();
     // Settings…: the main window on General.

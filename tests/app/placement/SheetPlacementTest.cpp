@@ -5,6 +5,7 @@
 
 #include "../views/components/Sheets.h"
 #include "Fixtures.h"
+#include "OnDesktop.h"
 #include "Settle.h"
 #include "app/VokApp.h"
 #include "app/model/LetRunOn.h"
@@ -27,53 +28,13 @@
 namespace vok {
 namespace {
 
+using testing::frameOf;
 using testing::kSheets;
+using testing::near;
+using testing::picture;
+using testing::settledOnDesktop;
 using testing::SheetOpening;
-
-std::string text(const QRect& r) {
-    return QStringLiteral("%1,%2 %3×%4")
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height())
-        .toStdString();
-}
-
-// The window's frame as the window manager drew it.
-QRect frameOf(const QWidget& widget) {
-    return widget.windowHandle() ? widget.windowHandle()->frameGeometry() : QRect();
-}
-
-// Waits until the window manager framed and placed `widget` and it stopped moving.
-bool settledOnDesktop(QWidget& widget) {
-    if (!QTest::qWaitForWindowExposed(&widget, 10000))
-        return false;
-    QRect last;
-    int still = 0;
-    return QTest::qWaitFor(
-        [&] {
-            const QRect frame = frameOf(widget);
-            const bool framed = frame != widget.windowHandle()->geometry();
-            still = framed && frame == last ? still + 1 : 0;
-            last = frame;
-            return still >= 10;
-        },
-        10000);
-}
-
-// The whole screen as a person sees it, to VOK_DESKTOP_SHOTS/`name`.png when that is set.
-void picture(const QString& name) {
-    const QString folder = qEnvironmentVariable("VOK_DESKTOP_SHOTS");
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(
-        QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-// Within two pixels: the window manager rounds a frame's halves its own way.
-bool near(const QPoint& a, const QPoint& b) {
-    return qAbs(a.x() - b.x()) <= 2 && qAbs(a.y() - b.y()) <= 2;
-}
+using testing::text;
 
 class OnADesktop : public testing::ModelTest {
 protected:

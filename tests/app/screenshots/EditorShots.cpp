@@ -69,6 +69,20 @@ const Registration plain("editor", [](Shot& shot) {
     shot.take(editor, {}, {}, editor.findChild<QWidget*>(QStringLiteral("changeProjectButton")));
 });
 
+// Names longer than the header's line end in "…".
+const Registration longNames("editor-long-names", [](Shot& shot) {
+    AppModel& model = shot.model();
+    const Project project = editorProject(
+        QStringLiteral("2026-099"),
+        QStringLiteral("Renovation of the east wing, its roof terraces and the courtyard"),
+        QStringLiteral("Harbour Lofts Development and Management Company"));
+    testing::addProjects(model, {project});
+    EntryEditor editor(
+        model, testing::saveSession(model, project, localTime(2026, 3, 3, 9, 15), 3600), {});
+    showAndCheck(editor);
+    shot.take(editor);
+});
+
 const Registration overlap("editor-overlap", [](Shot& shot) {
     AppModel& model = shot.model();
     addEditorProjects(model);

@@ -123,7 +123,8 @@ TEST_F(VokAppTest, SettingsOpensTheMainWindowOnGeneral) {
     EXPECT_EQ(
         main->size(),
         VokApp::mainWindowPlacement(main->screen()->availableGeometry(), QSize(900, 600)).size());
-    EXPECT_EQ(main->minimumSize(), QSize(900, 600));
+    // The minimum gives way where the screen is smaller.
+    EXPECT_EQ(main->minimumSize(), QSize(900, 600).boundedTo(main->size()));
 }
 
 TEST_F(VokAppTest, TheMainWindowStartsWithinTheScreensFreeArea) {
@@ -136,9 +137,12 @@ TEST_F(VokAppTest, TheMainWindowStartsWithinTheScreensFreeArea) {
         {"a large screen: the usual size, centred", {0, 0, 1920, 1080}, {360, 140, 1200, 800}},
         {"1280x800 under a top bar", {0, 28, 1280, 772}, {40, 52, 1200, 724}},
         {"1366x768 under a top bar", {0, 28, 1366, 740}, {83, 52, 1200, 692}},
-        {"shorter than the minimum: the minimum height, below the bar",
+        {"1280x600 under a top bar: the minimum gives way",
+         {0, 28, 1280, 572},
+         {40, 52, 1200, 524}},
+        {"shorter than the minimum: as large as fits, below the bar",
          {0, 28, 1024, 572},
-         {8, 52, 1008, 600}},
+         {8, 52, 1008, 524}},
         {"a second screen to the right", {1920, 0, 1280, 1024}, {1960, 112, 1200, 800}},
     };
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 #include "app/views/components/ScreenRoom.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
@@ -51,10 +52,19 @@ public:
         place(frame);
     }
 
+    void setCentredEachTime() { m_centredEachTime = true; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != &m_window)
             return QObject::eventFilter(watched, event);
+        if (event->spontaneous() && following() && !m_framed && isFramed()) {
+            // The desktop framed it: the frame it drew is what goes in the middle. A desktop
+            // that keeps the window where it was and draws the frame around it sends no move.
+            m_framed = true;
+            centreOn(*m_centre);
+            return QObject::eventFilter(watched, event);
+        }
         switch (event->type()) {
         case QEvent::Show:
             // Shown by the program, not brought back by the desktop: a sheet opens over its
@@ -73,16 +83,9 @@ protected:
                 keepInside();
             break;
         case QEvent::Move:
-            if (!following() || !event->spontaneous())
-                break;
-            if (!m_framed && isFramed()) {
-                // The desktop framed it: the frame it drew is what goes in the middle.
-                m_framed = true;
-                centreOn(*m_centre);
-            } else if (!wasSentTo(frame().topLeft())) {
-                // Moved elsewhere than it was sent: the person put it where they want it.
+            // Moved elsewhere than it was sent: the person put it where they want it.
+            if (following() && event->spontaneous() && !wasSentTo(frame().topLeft()))
                 m_centre.reset();
-            }
             break;
         case QEvent::Hide:
             m_centre.reset();
@@ -111,6 +114,10 @@ private:
 
     void open() {
         const QWidget* parent = m_window.parentWidget();
+        if (!parent && m_centredEachTime && m_window.isWindow() && m_window.isVisible()) {
+            centreOn(roomUnderPointer(m_window).center());
+            return;
+        }
         if (!parent || !m_window.isWindow() || !m_window.isVisible()) {
             keepInside();
             return;
@@ -153,6 +160,8 @@ private:
     // The frame a sheet will get, until it has one.
     QMargins m_expected;
     bool m_framed = false;
+    // A window without a parent that opens in the middle of the screen, not where it was.
+    bool m_centredEachTime = false;
     // Where its frame was last sent: the desktop's word that it got there is no move of the
     // person's.
     QList<QPoint> m_sent;
@@ -205,6 +214,22 @@ void centreOnScreen(QWidget* window, QPoint centre) {
         return;
     keepOnScreen(window);
     keeperOf(*window)->centreOn(centre);
+}
+
+QRect roomUnderPointer(const QWidget& window) {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? availableRoom(*screen) : QRect();
+}
+
+void openCentredEachTime(QWidget* window) {
+    if (!window)
+        return;
+    keepOnScreen(window);
+    keeperOf(*window)->setCentredEachTime();
 }
 
 } // namespace vok

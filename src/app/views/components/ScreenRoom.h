@@ -37,4 +37,14 @@ void keepOnScreen(QWidget* window);
 // while its content changes its size; also keeps it on the screen.
 void centreOnScreen(QWidget* window, QPoint centre);
 
+// The free area of the screen the person works on: the one under the pointer, else the one
+// `window` shows on, else the primary screen. Empty without any screen.
+QRect roomUnderPointer(const QWidget& window);
+
+// Keeps `window` on the screen as keepOnScreen() does and, each time the program shows it,
+// opens it in the middle of the free area under the pointer, as a sheet opens over its
+// window: for windows that bring new content at each opening. Calling it again changes
+// nothing.
+void openCentredEachTime(QWidget* window);
+
 } // namespace vok

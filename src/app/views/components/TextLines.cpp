@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 
 namespace vok {
 
@@ -21,6 +23,22 @@ QLabel* wrappingLabel(const QString& text, const QFont& font, Tint ink, const QS
     QLabel* label = plainLabel(text, font, std::move(ink), objectName);
     label->setWordWrap(true);
     return label;
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent)
+    : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextSingleLine,
+                          palette(), isEnabled(), shownText(), foregroundRole());
 }
 
 NoteLine::NoteLine(const QString& symbol, const QString& text, Tint tint, QWidget* parent)

@@ -4,10 +4,9 @@
 #include "app/views/components/Palette.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
-
-class QLabel;
 
 namespace vok {
 
@@ -19,6 +18,20 @@ QLabel* plainLabel(const QString& text, const QFont& font, Tint ink = {},
 // The same, wrapping its lines.
 QLabel* wrappingLabel(const QString& text, const QFont& font, Tint ink = {},
                       const QString& objectName = {});
+
+// A label of one line that ends in "…" where its room is too short, and may be given any
+// width. It still holds, and reads out, the whole text.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+    // The text as painted.
+    Q_PROPERTY(QString shownText READ shownText)
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // A symbol and a wrapping sentence in one tint: a warning or an error under a control. The
 // symbol sits at the top of the first line.

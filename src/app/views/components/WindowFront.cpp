@@ -3,10 +3,8 @@
 #include "app/views/components/ScreenRoom.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -29,14 +27,9 @@ void schedule(int delayMs, std::function<void()> job) {
 
 // On the screen the user is working on: the one under the pointer.
 void centre(QWidget& window) {
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = window.screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    centreOnScreen(&window, availableRoom(*screen).center());
+    const QRect room = roomUnderPointer(window);
+    if (!room.isEmpty())
+        centreOnScreen(&window, room.center());
 }
 
 } // namespace

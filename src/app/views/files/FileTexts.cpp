@@ -22,8 +22,9 @@ QString listed(const QStringList& items, qsizetype total) {
 
 } // namespace
 
-QString counted(qsizetype count, const QString& singular, const QString& plural) {
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+QString counted(qsizetype count, const QString& singular, const QString& plural,
+                const QLocale& locale) {
+    return locale.toString(qint64(count)) + QLatin1Char(' ') + (count == 1 ? singular : plural);
 }
 
 QString provenance(const HoursArchive& archive, const QLocale& locale, const QTimeZone& zone) {

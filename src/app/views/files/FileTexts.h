@@ -15,8 +15,10 @@ namespace vok {
 // The sentences of the opened-file window and the welcome, worked out without widgets.
 namespace FileTexts {
 
-// "0 sessions", "1 session", "2 sessions": digits without grouping, singular only for 1.
-QString counted(qsizetype count, const QString& singular, const QString& plural);
+// "0 sessions", "1 session", "400,000 sessions": digits grouped in the locale's way, singular
+// only for 1.
+QString counted(qsizetype count, const QString& singular, const QString& plural,
+                const QLocale& locale = {});
 
 // "Exported by <machine>, on <date and time>[, covering <first day> to <last day>]."
 QString provenance(const HoursArchive& archive, const QLocale& locale = {},

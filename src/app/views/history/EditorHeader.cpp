@@ -11,6 +11,7 @@
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
+#include "app/views/components/TextLines.h"
 #include "app/views/history/EditorProjectChoice.h"
 #include "support/Instant.h"
 
@@ -112,8 +113,8 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_badge(new ProjectBadge({}, ProjectBadge::Size::regular))
-    , m_title(new QLabel)
-    , m_subtitle(new QLabel)
+    , m_title(new ElidedLabel)
+    , m_subtitle(new ElidedLabel)
     , m_edit(new QPushButton)
     , m_moves(new QWidget)
     , m_movesSymbol(new QLabel)
@@ -131,8 +132,6 @@ EditorHeader::EditorHeader(AppModel& model, QWidget* parent)
     m_subtitle->setObjectName(QStringLiteral("projectSubtitle"));
     m_subtitle->setFont(uiFont(11));
     setInk(m_subtitle, &Palette::secondary);
-    for (QLabel* label : {m_title, m_subtitle})
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(m_title);

@@ -7,6 +7,7 @@
 #include "app/views/components/ScreenRoom.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/settings/StudioCard.h"
 #include "support/Instant.h"
 
@@ -70,6 +71,36 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(shape, Palette::faded(Palette::quaternary(), 0.35));
+    }
+};
+
+// One choice of the digits picker. The style marks a pressed button by a shade that the dark
+// look all but loses: the chosen one is filled with the accent colour in either look.
+class DigitChoice final : public QPushButton {
+public:
+    explicit DigitChoice(int digits)
+        : QPushButton(QString::number(digits)) {
+        setCheckable(true);
+        setAutoDefault(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!isChecked()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 3, 3);
+        painter.fillPath(shape, Palette::action());
+        painter.setFont(font());
+        painter.setPen(QColor(Qt::white));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            paintFocusMark(painter, box, 3, true);
     }
 };
 
@@ -157,10 +188,8 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
     segments->setSpacing(0);
     m_digitButtons->setExclusive(true);
     for (int digits : kDigitChoices) {
-        auto* button = new QPushButton(QString::number(digits));
+        auto* button = new DigitChoice(digits);
         button->setObjectName(QStringLiteral("digits%1").arg(digits));
-        button->setCheckable(true);
-        button->setAutoDefault(false);
         button->setChecked(digits == m_digits);
         button->setFixedWidth(38);
         button->setAccessibleName(QStringLiteral("%1 digits").arg(digits));

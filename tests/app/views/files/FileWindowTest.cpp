@@ -71,12 +71,17 @@ ImportPlan::Clash clash(Instant start, const QString& against) {
 }
 
 TEST(FileTextsTest, CountedPhrases) {
-    const std::tuple<qsizetype, QString> cases[] = {{0, "0 sessions to add"},
-                                                    {1, "1 session to add"},
-                                                    {2, "2 sessions to add"},
-                                                    {1234, "1234 sessions to add"}};
-    for (const auto& [count, text] : cases)
-        EXPECT_EQ(FileTexts::counted(count, "session to add", "sessions to add"), text);
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    const std::tuple<qsizetype, QLocale, QString> cases[] = {
+        {0, kLocale, "0 sessions to add"},
+        {1, kLocale, "1 session to add"},
+        {2, kLocale, "2 sessions to add"},
+        {1234, kLocale, "1,234 sessions to add"},
+        {400000, kLocale, "400,000 sessions to add"},
+        {400000, dutch, "400.000 sessions to add"},
+        {1, dutch, "1 session to add"}};
+    for (const auto& [count, locale, text] : cases)
+        EXPECT_EQ(FileTexts::counted(count, "session to add", "sessions to add", locale), text);
 }
 
 TEST(FileTextsTest, ProvenanceHasTwoOrThreeParts) {
@@ -217,6 +222,20 @@ TEST_F(FileWindowTest, AnArchiveIsReviewedAndAdded) {
     ASSERT_TRUE(settle([&] { return dismissed.size() == 1; }));
     ASSERT_TRUE(model->status());
     EXPECT_EQ(model->status()->text, QStringLiteral("Added 1 session, 1h 30m, to Home."));
+}
+
+// Counts read as every other number a person reads: grouped in the locale's way.
+TEST_F(FileWindowTest, TheReviewGroupsTheDigitsOfItsCounts) {
+    const Project facade = fileProject("2026-014", "Facade");
+    QList<TimeEntry> entries;
+    for (int i = 0; i < 1234; ++i)
+        entries << session(facade, kWednesdayMorning - 86400.0 * 400 + 3600.0 * i, 600);
+    openArchive({facade}, entries);
+    VokFile window(*model);
+    QStringList rows;
+    for (const QLabel* label : window.findChildren<QLabel*>(QStringLiteral("summaryTitle")))
+        rows << label->text();
+    EXPECT_EQ(rows, QStringList({"1,234 sessions to add", "1 project to add"}));
 }
 
 TEST_F(FileWindowTest, AFailedAddStaysOpenWithItsSentence) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -587,6 +588,32 @@ TEST_F(EntryEditorTest, InternalTimeOffersNoChangeOfProject) {
     Sheet sheet(*model, entry);
     EXPECT_FALSE(sheet.shows("changeProjectButton"));
     EXPECT_EQ(sheet.text("projectTitle"), QStringLiteral("Admin"));
+}
+
+// Names too long for the header end in "…" on their one line, never cut through a letter;
+// the labels still hold, and read out, the whole names.
+TEST_F(EntryEditorTest, LongNamesInTheHeaderEndInAnEllipsisOnOneLine) {
+    const Project project{
+        .serial = QStringLiteral("P26099"),
+        .name = QStringLiteral("Renovation of the east wing, its roof terraces and the courtyard"),
+        .clientName = QStringLiteral("Harbour Lofts Development and Management Company")};
+    addProjects(*model, {project});
+    const TimeEntry entry = saveSession(*model, project, localTime(2026, 3, 4, 9), 3600);
+    Sheet sheet(*model, entry);
+    sheet.editor.layout()->activate();
+    const std::pair<const char*, QString> parts[] = {{"projectTitle", project.clientName},
+                                                     {"projectSubtitle", project.name}};
+    for (const auto& [name, whole] : parts) {
+        SCOPED_TRACE(name);
+        auto* label = sheet.part<QLabel>(name);
+        EXPECT_EQ(label->text(), whole);
+        EXPECT_FALSE(label->wordWrap());
+        const QString shown = label->property("shownText").toString();
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+        EXPECT_LT(label->geometry().right(), sheet.part<QWidget>("changeProjectButton")->x());
+    }
 }
 
 } // namespace

@@ -5,17 +5,22 @@
 #include "../components/ScreenRooms.h"
 #include "StudioHarness.h"
 #include "app/views/components/Ink.h"
+#include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "common/Printers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace vok {
 namespace {
@@ -518,6 +523,42 @@ TEST_F(AdministrationEditorTest, SwitchingNumberingOnKeepsTheSheetAndSaveOnTheSc
         EXPECT_TRUE(laptop.room.contains(editor.frameGeometry()))
             << rectText(editor.frameGeometry());
         EXPECT_TRUE(laptop.room.contains(globalRect(*child<QPushButton>(editor, "saveButton"))));
+    }
+}
+
+// The chosen number of digits stands out from the other choices in the light and the dark
+// look alike: its fill and theirs differ in lightness at a contrast of 2:1 at least, where a
+// pressed shade of the style's gives hardly more than 1:1.
+TEST_F(AdministrationEditorTest, TheChosenDigitCountIsMarkedInBothLooks) {
+    const std::shared_ptr<void> backToLight(
+        nullptr, [light = QApplication::palette()](void*) { QApplication::setPalette(light); });
+    const auto luminance = [](QColor colour) {
+        const auto channel = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+               0.0722 * channel(colour.blueF());
+    };
+    // Beside the digit, inside the button's edge.
+    const auto fill = [](QPushButton& button) {
+        const QImage image = button.grab().toImage();
+        return image.pixelColor(5, image.height() / 2);
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Palette::darkPalette()
+                                      : QApplication::style()->standardPalette());
+        AdministrationEditor editor(
+            studio(QStringLiteral("a"), QStringLiteral("Marrowby"), kMarrowby),
+            [](const Administration&) {});
+        editor.show();
+        const double chosen = luminance(fill(*child<QPushButton>(editor, "digits3")));
+        for (const char* other : {"digits4", "digits5", "digits6", "digits7"}) {
+            const double unchosen = luminance(fill(*child<QPushButton>(editor, other)));
+            const double contrast =
+                (std::max(chosen, unchosen) + 0.05) / (std::min(chosen, unchosen) + 0.05);
+            EXPECT_GE(contrast, 2.0) << other;
+        }
     }
 }
 
