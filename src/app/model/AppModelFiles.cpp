@@ -265,6 +265,18 @@ void AppModel::stopReadingFile() {
     setFileReading(std::nullopt);
 }
 
+void AppModel::forgetOpenedFile() {
+    const bool hadArchive = m_pendingArchive.has_value();
+    stopReadingFile();
+    setPendingInvite(std::nullopt);
+    setPendingArchive(std::nullopt);
+    setImportPlan(std::nullopt);
+    setInviteError(std::nullopt);
+    // A plan still being made lets go of its copy when it sees the review gone.
+    if (hadArchive && !m_isPlanningImport)
+        BulkWork::giveBack();
+}
+
 QCoro::Task<> AppModel::takeInFile(QString path, qint64 take) {
     QPointer<AppModel> self(this);
     // Progress in thousandths, sent as the read goes on; the read stops at the next piece
@@ -324,8 +336,11 @@ QCoro::Task<> AppModel::planImport(HoursArchive archive, qint64 take) {
         // Another file was taken in meanwhile: its own take-in owns the state now.
         if (!self || self->m_fileTake != take)
             co_return;
-        if (!m_pendingArchive) { // the review was closed
+        if (!m_pendingArchive) { // the review was closed: what it read goes
             setIsPlanningImport(false);
+            archive = HoursArchive();
+            plan.reset();
+            BulkWork::giveBack();
             co_return;
         }
         // Other books were opened meanwhile: the plan must compare with the open ones.
