@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
 
+#include "model/DaySplit.h"
 #include "model/DurationText.h"
 #include "support/Calendar.h"
 #include "support/DateText.h"
@@ -96,6 +97,9 @@ QCoro::Task<> AppModel::splitAtMidnightIfNeeded() {
     const qint64 books = m_openBooks;
     co_await refreshHistory();
     if (!self || books != m_openBooks)
+        co_return;
+    // A day paused throughout was not written: nothing to say of it.
+    if (DaySplit::holdsNoWork(*closed))
         co_return;
     const QString day =
         dateFromSkeleton(closed->startedAt, u"yMMMd", QLocale(), QTimeZone::systemTimeZone());
