@@ -41,12 +41,16 @@ QCoro::Task<> midnightLoop(QPointer<AppModel> model, std::shared_ptr<Sleeper> sl
 
 QCoro::Task<> AppModel::stop() {
     // A start still waiting for its books is what the panel shows: stopped before it began,
-    // it is too short to keep.
+    // however long it waited.
     if (m_startingSession) {
         if (m_settings->soundsEnabled())
             m_desktop.sounds->play(Sound::bottle);
+        const StartingSession stopped = *m_startingSession;
         setStartingSession(std::nullopt);
-        setStatus(StatusMessage::info(QStringLiteral("Under a minute, so nothing was recorded.")));
+        setStatus(StatusMessage::info(
+            QStringLiteral("Stopped before %1 was open: %2 never started, so nothing was "
+                           "recorded.")
+                .arg(stopped.administrationName, stopped.session.projectName)));
         co_return;
     }
     co_await stopOpenSession();
