@@ -167,52 +167,42 @@ Tracker::StopResult Tracker::stop() {
         return StopResult::nothing();
     }
     // Ended before the midnight pass came round, it is cut at each midnight like any other.
-    qsizetype stored = days.size(); // the days before these are in the store as they are
+    const qsizetype stored = days.size(); // the days before these are in the store as they are
     TimeEntry ended = *m_current;
     while (std::optional<DaySplit::Parts> parts = DaySplit::split(ended, now, calendar())) {
         days.append(std::move(parts->closed));
         ended = std::move(parts->next);
     }
     ended.stop(now);
-    const bool cut = days.size() > stored;
-    // Paused before a midnight and stopped after it, the session ended the day before: the
-    // day it was carried into holds no time at all and goes.
-    const bool carriedEmpty = !days.isEmpty() && ended.endedAt && *ended.endedAt <= ended.startedAt;
-    if (carriedEmpty)
-        ended = days.takeLast();
-    const bool endedIsStored = carriedEmpty && !cut;
-    stored = std::min(stored, days.size());
+    days.append(std::move(ended));
 
     // Under a minute counts the session as a whole: a day cut off at midnight is never thrown
     // away for its own length, and a short session leaves none of its days behind.
-    double whole = ended.duration(now);
+    double whole = 0;
     for (const TimeEntry& day : std::as_const(days))
         whole += day.duration(now);
     const bool tooShort = whole < TimeEntry::minimumRecorded;
+    // A day paused from end to end is not written, or goes when it was: among them the day a
+    // session paused before a midnight and stopped after it was carried into.
+    QList<TimeEntry> kept;
+    for (const TimeEntry& day : std::as_const(days))
+        if (!DaySplit::holdsNoWork(day))
+            kept.append(day);
     const QString currentId = m_current->id;
     try {
         m_store->transaction([&] {
-            const auto remove = [this](const TimeEntry& day) {
-                // One handed in is deleted, so that its timesheet drops it.
-                if (day.uploadedAt)
-                    m_store->deleteEntry(day.id);
-                else
-                    m_store->purge(day.id);
-            };
-            if (tooShort) {
-                for (qsizetype i = 0; i < stored; ++i)
-                    remove(days[i]);
-                if (endedIsStored)
-                    remove(ended);
-                m_store->purge(currentId);
-                return;
-            }
-            for (qsizetype i = stored; i < days.size(); ++i)
+            for (qsizetype i = 0; i < stored; ++i)
+                if (tooShort || DaySplit::holdsNoWork(days[i]))
+                    removePart(days[i]);
+            bool currentWritten = false;
+            for (qsizetype i = stored; !tooShort && i < days.size(); ++i) {
+                if (DaySplit::holdsNoWork(days[i]))
+                    continue;
                 m_store->save(days[i]);
-            if (endedIsStored)
-                m_store->purge(currentId); // the empty day it was carried into
-            else
-                m_store->save(ended);
+                currentWritten = currentWritten || days[i].id == currentId;
+            }
+            if (!currentWritten)
+                m_store->purge(currentId);
         });
     } catch (const std::exception& error) {
         fail(error);
@@ -220,8 +210,20 @@ Tracker::StopResult Tracker::stop() {
     }
     setCurrent(std::nullopt);
     reload();
-    return tooShort ? StopResult::makeTooShort(std::move(ended), std::move(days))
-                    : StopResult::makeLogged(std::move(ended), std::move(days));
+    if (tooShort || kept.isEmpty()) {
+        ended = days.takeLast();
+        return StopResult::makeTooShort(std::move(ended), std::move(days));
+    }
+    ended = kept.takeLast();
+    return StopResult::makeLogged(std::move(ended), std::move(kept));
+}
+
+void Tracker::removePart(const TimeEntry& day) {
+    // One handed in is deleted, so that its timesheet drops it.
+    if (day.uploadedAt)
+        m_store->deleteEntry(day.id);
+    else
+        m_store->purge(day.id);
 }
 
 bool Tracker::cutAtMidnights() {
@@ -283,23 +285,29 @@ Tracker::SplitDaysShortened Tracker::shortenSplitDays(const QList<TimeEntry>& da
             continue;
         result.seconds += away;
         // Kept however little is left: whether the session is long enough to keep is
-        // settled for all its days together when it stops.
+        // settled for all its days together when it stops. Only a day left with no time
+        // worked at all goes.
         TimeEntry less = day;
         less.pausedSeconds += away;
         less.updatedAt = now;
         less.uploadedAt.reset(); // its timesheet is handed in again
-        result.shortened.append(less);
+        if (DaySplit::holdsNoWork(less))
+            result.emptied.append(day);
+        else
+            result.shortened.append(less);
     }
     return result;
 }
 
 bool Tracker::saveShortened(const TimeEntry& entry, const SplitDaysShortened& days) {
-    if (days.shortened.isEmpty())
+    if (days.shortened.isEmpty() && days.emptied.isEmpty())
         return persistCurrent(entry);
     try {
         m_store->transaction([&] {
             for (const TimeEntry& day : days.shortened)
                 m_store->save(day);
+            for (const TimeEntry& day : days.emptied)
+                removePart(day);
             m_store->save(entry);
         });
     } catch (const std::exception& error) {
@@ -335,7 +343,14 @@ std::optional<TimeEntry> Tracker::splitAtMidnight(Instant now) {
         return std::nullopt;
     try {
         // Both parts or neither: a half-written split would lose or double the evening.
-        m_store->saveAll({parts->closed, parts->next});
+        if (DaySplit::holdsNoWork(parts->closed)) {
+            m_store->transaction([&] {
+                removePart(parts->closed);
+                m_store->save(parts->next);
+            });
+        } else {
+            m_store->saveAll({parts->closed, parts->next});
+        }
     } catch (const std::exception& error) {
         fail(error);
         return std::nullopt;
@@ -367,8 +382,20 @@ QList<TimeEntry> Tracker::readSplitParts() const {
                (!row.isInternal || row.projectName == later.projectName) &&
                calendar.nextMidnight(row.startedAt) == later.startedAt;
     };
+    // Days paused from end to end were not written: then the day before is the last row of
+    // this computer before the part, on the same work, ending at its own first midnight.
+    const auto dayBeforeTheGap = [&](const TimeEntry& row, const TimeEntry& later) {
+        return row.endedAt && *row.endedAt < later.startedAt && row.id != later.id &&
+               row.machineName == later.machineName && row.isInternal == later.isInternal &&
+               row.projectSerial == later.projectSerial &&
+               (!row.isInternal || row.projectName == later.projectName) &&
+               calendar.nextMidnight(row.startedAt) == row.endedAt &&
+               calendar.startOfDay(later.startedAt) == later.startedAt;
+    };
     // A day, even one of 25 hours, begins less than two days before its midnight.
     constexpr double twoDays = 2 * 86400;
+    // Away over a fortnight, the days before are a session of their own.
+    constexpr double longestGap = 14 * 86400;
     TimeEntry later = *m_current;
     for (;;) {
         const QList<TimeEntry> before =
@@ -376,9 +403,23 @@ QList<TimeEntry> Tracker::readSplitParts() const {
         const auto found = std::find_if(before.cbegin(), before.cend(), [&](const TimeEntry& row) {
             return dayBefore(row, later);
         });
-        if (found == before.cend())
+        std::optional<TimeEntry> day;
+        if (found != before.cend()) {
+            day = *found;
+        } else if (calendar.startOfDay(later.startedAt) == later.startedAt) {
+            const QList<TimeEntry> earlier =
+                m_store->entries(later.startedAt - longestGap, later.startedAt);
+            std::optional<TimeEntry> last;
+            for (const TimeEntry& row : earlier)
+                if (row.machineName == later.machineName && row.id != later.id &&
+                    (!last || row.startedAt > last->startedAt))
+                    last = row;
+            if (last && dayBeforeTheGap(*last, later))
+                day = last;
+        }
+        if (!day)
             break;
-        later = *found;
+        later = *day;
         parts.prepend(later);
     }
     return parts;

@@ -122,12 +122,15 @@ public:
     bool takeOff(Instant from, double seconds);
     bool resume();
     bool togglePause();
-    // Cuts the current session at the first midnight it crossed; returns the closed part.
+    // Cuts the current session at the first midnight it crossed; returns the closed part,
+    // which is not written when it holds no time worked (DaySplit::holdsNoWork).
     std::optional<TimeEntry> splitAtMidnight(Instant now);
     // The days the midnight split cut off the current session, oldest first, as stored now;
     // empty when it was not split or they cannot be read. Found from the rows, so the link
     // survives a restart: each day ends at the first midnight after its own start, where the
-    // next one starts, on the same computer and project.
+    // next one starts, on the same computer and project; or, past days that held no time
+    // worked and so were not written, at an earlier midnight with nothing of this computer's
+    // between.
     QList<TimeEntry> splitParts() const;
     // The current session's tracked seconds at `now` with those of the days split off it; 0
     // without one.
@@ -163,12 +166,15 @@ private:
     // The split-off days with [from, to) taken off them as a pause.
     struct SplitDaysShortened {
         QList<TimeEntry> shortened;
-        double seconds = 0; // taken off them all
+        QList<TimeEntry> emptied; // as stored: left with no time worked, they go
+        double seconds = 0;       // taken off them all
     };
     SplitDaysShortened shortenSplitDays(const QList<TimeEntry>& days, Instant from,
                                         Instant to) const;
     // Saves the current session with the shortened days in one transaction.
     bool saveShortened(const TimeEntry& entry, const SplitDaysShortened& days);
+    // Takes a finished part out of the store; throws what the store throws.
+    void removePart(const TimeEntry& day);
     void updateTicker();
     void tick();
 

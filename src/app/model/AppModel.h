@@ -311,6 +311,9 @@ public:
     void receiveInvite(const QString& path);
     // Stops reading the opened file, which then never shows: what was read of it goes.
     void stopReadingFile();
+    // The window is done with the opened file: stops its read and drops its invitation,
+    // archive, plan and error. The memory a review held goes back to the system.
+    void forgetOpenedFile();
     // Applies importPlan with importChoices, once at a time. A plan made for other books is
     // not applied; a plan of the open ones takes its place.
     QCoro::Task<> applyImport();

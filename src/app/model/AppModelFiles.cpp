@@ -35,6 +35,32 @@ QString notAVokFile(const QString& path) {
     return QStringLiteral("%1 is not a Vok file.").arg(fileNameOf(path));
 }
 
+// What a refused archive is called: a file cut short is a Vok file all the same.
+QString refusal(const HoursArchive::ReadError& error, const QString& path) {
+    switch (error.reason()) {
+    case HoursArchive::ReadError::Reason::notAnArchive:
+        return notAVokFile(path);
+    case HoursArchive::ReadError::Reason::incomplete:
+        return QStringLiteral("%1 is incomplete or damaged.").arg(fileNameOf(path));
+    case HoursArchive::ReadError::Reason::newerFormat:
+    case HoursArchive::ReadError::Reason::tooLarge:
+        break;
+    }
+    return error.description();
+}
+
+// A small file of neither kind: one cut short is told apart from any other.
+QString neitherKind(const QByteArray& data, const QString& path) {
+    try {
+        HoursArchive::read(data);
+    } catch (const HoursArchive::ReadError& error) {
+        if (error.reason() == HoursArchive::ReadError::Reason::incomplete)
+            return refusal(error, path);
+    } catch (const std::exception&) {
+    }
+    return notAVokFile(path);
+}
+
 // What an opened file turned out to be: exactly one of the three is set, unless the read was
 // stopped.
 struct OpenedFile {
@@ -63,9 +89,7 @@ OpenedFile readOpenedFile(const QString& path, const HoursArchive::ReadWatch& wa
         } catch (const HoursArchive::Stopped&) {
             return {};
         } catch (const HoursArchive::ReadError& error) {
-            if (error.reason() == HoursArchive::ReadError::Reason::notAnArchive)
-                return {.error = notAVokFile(path)};
-            return {.error = error.description()};
+            return {.error = refusal(error, path)};
         } catch (const std::exception& error) {
             return cannotRead(error);
         }
@@ -81,11 +105,13 @@ OpenedFile readOpenedFile(const QString& path, const HoursArchive::ReadWatch& wa
         case HoursArchive::FileKind::unknown:
             break;
         }
-        return {.error = notAVokFile(path)};
+        return {.error = neitherKind(data, path)};
     } catch (const StudioInvite::ReadError& error) {
         return {.error = error.description()};
     } catch (const HoursArchive::ReadError& error) {
-        return {.error = error.description()};
+        return {.error = error.reason() == HoursArchive::ReadError::Reason::incomplete
+                             ? refusal(error, path)
+                             : error.description()};
     } catch (const std::exception& error) {
         return cannotRead(error);
     }
@@ -239,6 +265,18 @@ void AppModel::stopReadingFile() {
     setFileReading(std::nullopt);
 }
 
+void AppModel::forgetOpenedFile() {
+    const bool hadArchive = m_pendingArchive.has_value();
+    stopReadingFile();
+    setPendingInvite(std::nullopt);
+    setPendingArchive(std::nullopt);
+    setImportPlan(std::nullopt);
+    setInviteError(std::nullopt);
+    // A plan still being made lets go of its copy when it sees the review gone.
+    if (hadArchive && !m_isPlanningImport)
+        BulkWork::giveBack();
+}
+
 QCoro::Task<> AppModel::takeInFile(QString path, qint64 take) {
     QPointer<AppModel> self(this);
     // Progress in thousandths, sent as the read goes on; the read stops at the next piece
@@ -298,8 +336,11 @@ QCoro::Task<> AppModel::planImport(HoursArchive archive, qint64 take) {
         // Another file was taken in meanwhile: its own take-in owns the state now.
         if (!self || self->m_fileTake != take)
             co_return;
-        if (!m_pendingArchive) { // the review was closed
+        if (!m_pendingArchive) { // the review was closed: what it read goes
             setIsPlanningImport(false);
+            archive = HoursArchive();
+            plan.reset();
+            BulkWork::giveBack();
             co_return;
         }
         // Other books were opened meanwhile: the plan must compare with the open ones.

@@ -65,6 +65,12 @@ QCoro::Task<> AppModel::start(Project project) {
         setStartingSession(std::nullopt);
         // Picked from the list of the books left: only a project these books know starts.
         const std::optional<Project> here = this->project(project.serial);
+        if (!here && m_startupError) {
+            // The books could not be opened: that is why, not a list of projects in memory.
+            setStatus(StatusMessage::failure(
+                QStringLiteral("%1 %2 was not started.").arg(*m_startupError, project.name)));
+            co_return;
+        }
         if (!here) {
             setStatus(StatusMessage::failure(
                 QStringLiteral("%1 is not among the projects of %2, so nothing was started.")

@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
 
+#include "model/DaySplit.h"
 #include "model/DurationText.h"
 #include "support/Calendar.h"
 #include "support/DateText.h"
@@ -40,12 +41,16 @@ QCoro::Task<> midnightLoop(QPointer<AppModel> model, std::shared_ptr<Sleeper> sl
 
 QCoro::Task<> AppModel::stop() {
     // A start still waiting for its books is what the panel shows: stopped before it began,
-    // it is too short to keep.
+    // however long it waited.
     if (m_startingSession) {
         if (m_settings->soundsEnabled())
             m_desktop.sounds->play(Sound::bottle);
+        const StartingSession stopped = *m_startingSession;
         setStartingSession(std::nullopt);
-        setStatus(StatusMessage::info(QStringLiteral("Under a minute, so nothing was recorded.")));
+        setStatus(StatusMessage::info(
+            QStringLiteral("Stopped before %1 was open: %2 never started, so nothing was "
+                           "recorded.")
+                .arg(stopped.administrationName, stopped.session.projectName)));
         co_return;
     }
     co_await stopOpenSession();
@@ -96,6 +101,9 @@ QCoro::Task<> AppModel::splitAtMidnightIfNeeded() {
     const qint64 books = m_openBooks;
     co_await refreshHistory();
     if (!self || books != m_openBooks)
+        co_return;
+    // A day paused throughout was not written: nothing to say of it.
+    if (DaySplit::holdsNoWork(*closed))
         co_return;
     const QString day =
         dateFromSkeleton(closed->startedAt, u"yMMMd", QLocale(), QTimeZone::systemTimeZone());

@@ -7,6 +7,10 @@
 namespace vok {
 
 BulkWork::~BulkWork() {
+    giveBack();
+}
+
+void BulkWork::giveBack() {
     QThreadPool::globalInstance()->start([] { releaseFreedMemory(); });
 }
 

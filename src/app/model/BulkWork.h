@@ -10,6 +10,9 @@ public:
     ~BulkWork();
     BulkWork(const BulkWork&) = delete;
     BulkWork& operator=(const BulkWork&) = delete;
+
+    // The memory freed so far goes back to the system, on a worker.
+    static void giveBack();
 };
 
 } // namespace vok

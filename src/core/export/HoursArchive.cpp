@@ -34,6 +34,8 @@ QString messageFor(HoursArchive::ReadError::Reason reason) {
     case HoursArchive::ReadError::Reason::tooLarge:
         return QStringLiteral("This file is too large to open: Vok opens files of up to %1.")
             .arg(HoursArchive::sizeLimitText());
+    case HoursArchive::ReadError::Reason::incomplete:
+        return QStringLiteral("This Vok file is incomplete or damaged.");
     }
     return QStringLiteral("This is not a Vok file with hours in it.");
 }
@@ -66,6 +68,8 @@ public:
         if (peek() >= 0)
             fail();
     }
+    // Every byte of the device has been taken.
+    bool atEnd() const { return m_atEnd && m_pos >= m_buffer.size(); }
     QString key() {
         const QJsonValue value = scalar(rawValue());
         if (!value.isString())
@@ -196,29 +200,39 @@ HoursArchive decode(QIODevice& device, qint64 limit, const HoursArchive::ReadWat
     HoursArchive archive;
     QJsonObject object; // every member but the sessions
     bool sawEntries = false;
-    in.expect('{');
-    if (!in.take('}')) {
-        do {
-            const QString key = in.key();
-            in.expect(':');
-            if (key != u"entries") {
-                object.insert(key, JsonStream::scalar(in.rawValue()));
-                continue;
-            }
-            if (sawEntries)
-                throw DecodingError(QStringLiteral("entries appears twice."));
-            sawEntries = true;
-            in.expect('[');
-            if (!in.take(']')) {
-                do
-                    takeEntry(archive, in.rawValue());
-                while (in.take(','));
-                in.expect(']');
-            }
-        } while (in.take(','));
-        in.expect('}');
+    bool opened = false;
+    try {
+        in.expect('{');
+        opened = true;
+        if (!in.take('}')) {
+            do {
+                const QString key = in.key();
+                in.expect(':');
+                if (key != u"entries") {
+                    object.insert(key, JsonStream::scalar(in.rawValue()));
+                    continue;
+                }
+                if (sawEntries)
+                    throw DecodingError(QStringLiteral("entries appears twice."));
+                sawEntries = true;
+                in.expect('[');
+                if (!in.take(']')) {
+                    do
+                        takeEntry(archive, in.rawValue());
+                    while (in.take(','));
+                    in.expect(']');
+                }
+            } while (in.take(','));
+            in.expect('}');
+        }
+        in.expectEnd();
+    } catch (const DecodingError&) {
+        // An object whose bytes ran out before it closed was cut short: a copy or a download
+        // that did not finish, not some other kind of file.
+        if (opened && in.atEnd())
+            throw HoursArchive::ReadError(HoursArchive::ReadError::Reason::incomplete);
+        throw;
     }
-    in.expectEnd();
     if (!sawEntries)
         throw DecodingError(QStringLiteral("entries is missing."));
 

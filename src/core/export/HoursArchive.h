@@ -25,7 +25,7 @@ struct HoursArchive {
 
     class ReadError : public Error {
     public:
-        enum class Reason { notAnArchive, newerFormat, tooLarge };
+        enum class Reason { notAnArchive, newerFormat, tooLarge, incomplete };
 
         explicit ReadError(Reason reason);
         Reason reason() const { return m_reason; }
@@ -82,8 +82,9 @@ struct HoursArchive {
 
     // The archive in the bytes, sessions exactly as stored, except that a session whose id is
     // not a UUID is left out and counted. Throws ReadError: tooLarge before any decoding,
-    // notAnArchive for anything else that does not decode or is not of this kind, newerFormat
-    // for a format above 1.
+    // incomplete for a JSON object that ends before it closes (a file cut short), notAnArchive
+    // for anything else that does not decode or is not of this kind, newerFormat for a format
+    // above 1.
     static HoursArchive read(const QByteArray& data);
     // Told, as a read goes on, how many bytes it has read of how many; answers whether the
     // read is still wanted. A read that is no longer wanted throws Stopped.

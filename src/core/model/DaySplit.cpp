@@ -49,4 +49,10 @@ std::optional<DaySplit::Parts> DaySplit::split(const TimeEntry& entry, Instant n
     return Parts{std::move(closed), std::move(next)};
 }
 
+bool DaySplit::holdsNoWork(const TimeEntry& part) {
+    // Below what rounding leaves of pauses that add up to the whole part.
+    constexpr double kRounding = 1e-3;
+    return part.endedAt && part.duration(*part.endedAt) < kRounding;
+}
+
 } // namespace vok

@@ -29,6 +29,10 @@ public:
     // A session that crossed several midnights needs one call per midnight.
     static std::optional<Parts> split(const TimeEntry& entry, Instant now,
                                       const Calendar& calendar);
+
+    // A finished part paused from end to end holds no time worked and is not written: it would
+    // stand in History and on a timesheet as a day of nothing. Any time worked at all keeps it.
+    static bool holdsNoWork(const TimeEntry& part);
 };
 
 } // namespace vok

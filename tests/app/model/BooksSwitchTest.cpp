@@ -148,6 +148,50 @@ TEST_F(BooksSwitchTest, WhatMeetsASwitchEndsInOneSetOfBooksAndSaysWhatHappened) 
     }
 }
 
+// Books that cannot be opened: a Start pressed while they open says so, not that the
+// project is missing from the temporary books that stand in for them; a Stop pressed while
+// such a start waits, however long, says it never started.
+TEST_F(BooksSwitchTest, APressWhileBooksOpenSaysWhatHappenedToIt) {
+    // An id that cannot name a file.
+    const Administration broken{.id = QStringLiteral(".hidden"), .name = QStringLiteral("Broken")};
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "Stop meanwhile" : "Start");
+        SwitchDesk desk(std::make_shared<VirtualTime>(kWednesdayMorning));
+        AppModel& model = *desk.model;
+        std::optional<QCoro::Task<>> switching;
+        std::optional<QCoro::Task<>> starting;
+        {
+            HeldQueue reading(HistoryTestHooks::queue(model));
+            switching = model.switchTo(broken);
+            starting = model.start(kSwitchDrawing);
+            ASSERT_TRUE(model.startingSession());
+            desk.computer.time->advance(90);
+            if (stopped) {
+                run(model.stop());
+                ASSERT_TRUE(model.status());
+                EXPECT_EQ(model.status()->text,
+                          QStringLiteral("Stopped before Broken was open: Drawing never started, "
+                                         "so nothing was recorded."));
+            }
+        }
+        run(std::move(*switching));
+        run(std::move(*starting));
+        EXPECT_EQ(model.administration().name, QStringLiteral("Broken"));
+        EXPECT_EQ(model.tracker()->current(), std::nullopt);
+        EXPECT_EQ(model.startingSession(), std::nullopt);
+        ASSERT_TRUE(model.startupError());
+        ASSERT_TRUE(model.status());
+        if (stopped) {
+            EXPECT_EQ(model.status()->text, QStringLiteral("Switched to Broken."));
+            continue;
+        }
+        EXPECT_TRUE(model.startupError()->startsWith(QStringLiteral("Could not open Broken. (")));
+        EXPECT_EQ(model.status()->text,
+                  *model.startupError() + QStringLiteral(" Drawing was not started."));
+        EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
+    }
+}
+
 // A Start pressed while other books open shows at once what is about to start, and Pause,
 // Resume, Stop and Cancel recording pressed meanwhile act on that start, never on the books
 // being left.
@@ -211,7 +255,8 @@ TEST_F(BooksSwitchTest, AStartWaitingForOtherBooksShowsAtOnceAndThePanelActsOnIt
          {[](AppModel& m) { return m.stop(); }},
          std::nullopt,
          false,
-         QStringLiteral("Under a minute, so nothing was recorded."),
+         QStringLiteral("Stopped before Studio was open: Drawing never started, so nothing was "
+                        "recorded."),
          "",
          false,
          QStringLiteral("Switched to Studio.")},

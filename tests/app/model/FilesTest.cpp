@@ -237,6 +237,8 @@ TEST(ArchiveNameTest, IsOneVisibleFileNameOfTheUtcDay) {
 
 // --- Opening files ---
 
+QByteArray manySessionsBytes();
+
 TEST_F(FilesTest, FilesThatAreNotReadChangeNothing) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(file(QStringLiteral("pipe.vok"))).constData(), 0600), 0);
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.vok")));
@@ -256,6 +258,13 @@ TEST_F(FilesTest, FilesThatAreNotReadChangeNothing) {
     QByteArray newer = archiveBytes();
     newer.replace("\"format\" : 1", "\"format\" : 2");
     ASSERT_TRUE(writeBytes(file(QStringLiteral("newer.vok")), newer));
+    // Copies that stopped early: read whole, read as they come, and an invitation.
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("cut.vok")), archiveBytes().chopped(30)));
+    const QByteArray many = manySessionsBytes();
+    ASSERT_GT(many.size(), 4 * StudioInvite::maximumSize);
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("cut large.vok")), many.first(many.size() / 2)));
+    ASSERT_TRUE(
+        writeBytes(file(QStringLiteral("cut invite.vok")), goodInvite().encoded().chopped(12)));
 
     StudioInvite outside = goodInvite();
     outside.volumeAddress = QStringLiteral("smb://nas/projects");
@@ -280,6 +289,11 @@ TEST_F(FilesTest, FilesThatAreNotReadChangeNothing) {
          QStringLiteral("This is not a Vok file with hours in it.")},
         {file(QStringLiteral("newer.vok")),
          QStringLiteral("This file was written by a newer Vok. Update Vok, then open it again.")},
+        {file(QStringLiteral("cut.vok")), QStringLiteral("cut.vok is incomplete or damaged.")},
+        {file(QStringLiteral("cut large.vok")),
+         QStringLiteral("cut large.vok is incomplete or damaged.")},
+        {file(QStringLiteral("cut invite.vok")),
+         QStringLiteral("cut invite.vok is incomplete or damaged.")},
         {file(QStringLiteral("missing.vok")),
          QStringLiteral("Could not read missing.vok. The file could not be read: No such file or "
                         "directory.")},

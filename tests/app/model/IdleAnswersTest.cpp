@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QDateTime>
+
 #include <functional>
 
 using namespace vok;
@@ -284,6 +286,75 @@ TEST_F(IdleAcrossMidnightTest, AwayTimeBeforeTheSplitComesOffTheClosedDayAndIsSa
         ASSERT_TRUE(m->status());
         EXPECT_EQ(m->status()->text, row.status);
     }
+}
+
+// Away from 23:00 on Tuesday to 09:00 on Thursday: Wednesday was paused throughout and holds
+// no row, whatever the answer and whether the midnight passes came round meanwhile; a Stop
+// after the pause still counts Tuesday as the session's.
+TEST_F(IdleAcrossMidnightTest, AnAnswerAcrossTwoMidnightsWritesNoDayOfNothing) {
+    const auto on = [](int day, int hour) { return localTime(2026, 3, day, hour, 0); };
+    enum class Answer { pause, stop, takeOff, pauseThenStop };
+    const struct {
+        const char* what;
+        Answer answer;
+        QString status;
+        bool open;
+    } rows[] = {
+        {"pause", Answer::pause,
+         QStringLiteral("Paused: nothing touched for 34h. Press resume when you are back."), true},
+        {"stop", Answer::stop, QStringLiteral("Stopped: away too long. 1h was written down."),
+         false},
+        {"take it off", Answer::takeOff, QStringLiteral("Took 34h of idle time off the timer."),
+         true},
+        {"pause, then Stop", Answer::pauseThenStop, QStringLiteral("Logged 1h to Design."), false},
+    };
+    for (const bool passes : {false, true})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(::testing::Message() << row.what << (passes ? ", passes made" : ""));
+            auto time = std::make_shared<VirtualTime>(on(3, 22));
+            Computer desk{time};
+            auto m = desk.makeModel();
+            addProjects(*m, {kDesignJob});
+            m->tracker()->start(kDesignJob, QString(), QString());
+            if (passes)
+                for (const int day : {4, 5}) {
+                    time->advance(localTime(2026, 3, day, 0, 1) - time->now());
+                    run(m->splitAtMidnightIfNeeded());
+                }
+            time->advance(on(5, 9) - time->now());
+            const Instant away = on(3, 23);
+            switch (row.answer) {
+            case Answer::pause:
+                run(m->pauseForIdle(away));
+                break;
+            case Answer::stop:
+                run(m->stopForIdle(away));
+                break;
+            case Answer::takeOff:
+                run(m->discardIdleTime({.began = away,
+                                        .seconds = 34 * kAnHour,
+                                        .entryId = m->tracker()->current()->id}));
+                break;
+            case Answer::pauseThenStop:
+                run(m->pauseForIdle(away));
+                time->advance(kAnHour);
+                run(m->stop());
+                break;
+            }
+
+            ASSERT_TRUE(m->status());
+            EXPECT_EQ(m->status()->text, row.status);
+            EXPECT_EQ(m->tracker()->isTracking(), row.open);
+            QList<int> days; // of March
+            double worked = 0;
+            for (const TimeEntry& entry : m->store()->recentEntries(100)) {
+                days << QDateTime::fromSecsSinceEpoch(qint64(entry.startedAt)).date().day();
+                worked += entry.duration(time->now());
+            }
+            EXPECT_EQ(days, row.open ? QList<int>({5, 3}) : QList<int>({3}));
+            EXPECT_EQ(worked, kAnHour);
+            EXPECT_FALSE(m->historyDays().contains(Calendar::current().startOfDay(on(4, 12))));
+        }
 }
 
 } // namespace

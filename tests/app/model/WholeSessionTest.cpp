@@ -390,5 +390,109 @@ TEST(WholeSessionTest, RandomDaysWriteDownExactlyWhatWasWorked) {
     }
 }
 
+// Sessions that cross one to three midnights with pauses, idle answers, midnight passes and
+// restarts anywhere: after every step no finished row holds no time worked (a day paused
+// throughout is not written), and what is written equals what was worked.
+TEST(WholeSessionTest, NoDayOfASplitSessionIsWrittenWithNothingWorked) {
+    const auto emptyRows = [](const Desk& desk) {
+        QStringList empty;
+        for (const TimeEntry& entry : desk.model->store()->recentEntries(10000))
+            if (entry.endedAt && entry.duration(desk.time->now()) <= 0)
+                empty << QStringLiteral("%1 %2..%3")
+                             .arg(entry.id)
+                             .arg(entry.startedAt - midnight())
+                             .arg(*entry.endedAt - midnight());
+        return empty.join(u' ').toStdString();
+    };
+    for (quint32 seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        QRandomGenerator random(seed);
+        Desk desk(tuesdayAt(20, 0) + random.bounded(4 * 3600));
+        std::vector<Span> worked;
+        Instant tickingSince = desk.time->now();
+        Instant lastInput = tickingSince;
+        bool ticking = true;
+        run(desk.model->start(kFacade));
+        const int nights = 1 + int(random.bounded(3));
+        const Instant last = midnight() + 86400.0 * (nights - 1) + 3600 * (1 + random.bounded(20));
+        QString history;
+
+        const auto workedNow = [&] {
+            return lengthOf(worked) + (ticking ? desk.time->now() - tickingSince : 0);
+        };
+        while (desk.time->now() < last) {
+            const Instant now = desk.time->now();
+            switch (random.bounded(4)) {
+            case 0:
+                desk.to(now + 60 * (1 + random.bounded(90)));
+                break;
+            case 1:
+                desk.to(now + 3600 * (1 + random.bounded(12)));
+                break;
+            case 2:
+                desk.to(now + 86400 + random.bounded(7200));
+                break;
+            default: {
+                const Instant next = *Calendar::current().nextMidnight(now);
+                desk.to(std::max(now + 1, next - 40 + random.bounded(110)));
+            }
+            }
+            const Instant at = desk.time->now();
+            const Instant awaySince = lastInput + random.bounded(1.0) * (at - lastInput);
+            const int what = int(random.bounded(6));
+            history += QStringLiteral("%1@%2 ").arg(what).arg(at - midnight());
+            AppModel& model = *desk.model;
+            if (what == 0 && ticking) {
+                model.pauseSession();
+                worked.push_back({tickingSince, at});
+                ticking = false;
+                lastInput = at;
+            } else if (what == 0) {
+                model.resumeSession();
+                tickingSince = at;
+                ticking = true;
+                lastInput = at;
+            } else if (what == 1) {
+                desk.quickPass();
+            } else if (what == 2) {
+                desk.restart(random.bounded(2) == 0);
+            } else if (what == 3 && ticking) {
+                run(model.pauseForIdle(awaySince));
+                worked.push_back({tickingSince, awaySince});
+                ticking = false;
+            } else if (what == 4 && ticking) {
+                const IdleReport report{.began = awaySince,
+                                        .seconds = at - awaySince,
+                                        .entryId = model.tracker()->current()->id};
+                if (random.bounded(2))
+                    desk.quickPass();
+                run(model.discardIdleTime(report));
+                worked.push_back({tickingSince, awaySince});
+                tickingSince = at;
+                lastInput = at;
+            }
+            ASSERT_EQ(emptyRows(desk), "") << history.toStdString();
+            ASSERT_NEAR(desk.written(), workedNow(), 1e-3) << history.toStdString();
+            ASSERT_TRUE(desk.eachDayOnItsDay()) << history.toStdString();
+        }
+        // The end: a plain Stop, or Stop as the answer to a last away period.
+        const Instant awaySince = lastInput + random.bounded(1.0) * (desk.time->now() - lastInput);
+        if (random.bounded(2) && ticking) {
+            run(desk.model->stopForIdle(awaySince));
+            worked.push_back({tickingSince, awaySince});
+        } else {
+            run(desk.model->stop());
+            if (ticking)
+                worked.push_back({tickingSince, desk.time->now()});
+        }
+        ticking = false;
+        const bool kept = lengthOf(worked) >= TimeEntry::minimumRecorded;
+        EXPECT_FALSE(desk.model->tracker()->isTracking());
+        EXPECT_EQ(emptyRows(desk), "") << history.toStdString();
+        EXPECT_NEAR(desk.written(), kept ? lengthOf(worked) : 0, 1e-3) << history.toStdString();
+        EXPECT_TRUE(desk.eachDayOnItsDay()) << history.toStdString();
+    }
+}
+
 } // namespace wholesession
 } // namespace

@@ -224,15 +224,30 @@ TEST(HoursArchive, AnythingThatDoesNotDecodeIsNotAnArchive) {
         // An id that is not text is damage, not a row kept as stored.
         changed("\"6F9619FF-8B86-D011-B42D-00C04FC964FF\"", "7"),
         fixture("archive.vok") + "}",
-        fixture("archive.vok").chopped(40),
         changed("\"entries\" : [", "\"entries\" : [], \"entries\" : ["),
         changed("\"entries\" : [", "\"entries\" : 3, \"other\" : ["),
         changed("\"entries\" : [", "\"entries\" : [ 1, "),
-        changed("\"note\" : \"n/a\"", "\"note\" : \"n/a\\"),
-        R"({"kind":"vok-hours)",
     };
     for (const QByteArray& data : cases)
         EXPECT_EQ(readFailure(data), Reason::notAnArchive) << data.left(80).toStdString();
+}
+
+// A copy or download that stopped early: cut anywhere after its first brace, it is a Vok file
+// that is incomplete, never some other kind of file.
+TEST(HoursArchive, AFileCutShortAnywhereIsIncomplete) {
+    const QByteArray whole = fixture("archive.vok");
+    const qsizetype closed = whole.lastIndexOf('}') + 1;
+    for (qsizetype length = 1; length < closed; ++length)
+        EXPECT_EQ(readFailure(whole.left(length)), Reason::incomplete) << length;
+    EXPECT_EQ(readFailure(R"({"kind":"vok-hours)"), Reason::incomplete);
+    EXPECT_EQ(readFailure("  {"), Reason::incomplete);
+    // A text whose closing quote is lost runs to the end just the same.
+    EXPECT_EQ(readFailure(changed("\"note\" : \"n/a\"", "\"note\" : \"n/a\\")), Reason::incomplete);
+    // Nothing read as an object at all: no sign of a Vok file.
+    for (const QByteArray& data : {QByteArray(""), QByteArray("  "), QByteArray("[{")})
+        EXPECT_EQ(readFailure(data), Reason::notAnArchive) << data.toStdString();
+    // The tail it lost was only blanks: whole.
+    EXPECT_NO_THROW(HoursArchive::read(whole.left(closed)));
 }
 
 TEST(HoursArchive, ASessionWhoseIdIsNotAUuidIsSkippedAndCounted) {
@@ -269,6 +284,8 @@ TEST(HoursArchive, ErrorsSayTheirSentences) {
     EXPECT_EQ(HoursArchive::ReadError(Reason::tooLarge).description(),
               QStringLiteral("This file is too large to open: Vok opens files of up to 2 GB."));
     EXPECT_EQ(HoursArchive::ReadError(Reason::tooLarge), HoursArchive::ReadError(Reason::tooLarge));
+    EXPECT_EQ(HoursArchive::ReadError(Reason::incomplete).description(),
+              QStringLiteral("This Vok file is incomplete or damaged."));
 }
 
 TEST(HoursArchive, EverySizeRefusalSaysTheLimitItApplies) {

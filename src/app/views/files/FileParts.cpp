@@ -1,19 +1,10 @@
 #include "app/views/files/FileParts.h"
 
-#include "app/model/AppModel.h"
 #include "app/views/components/Palette.h"
 
 #include <QPainter>
 
 namespace vok {
-
-void forgetOpenedFile(AppModel& model) {
-    model.stopReadingFile();
-    model.setPendingInvite(std::nullopt);
-    model.setPendingArchive(std::nullopt);
-    model.setImportPlan(std::nullopt);
-    model.setInviteError(std::nullopt);
-}
 
 TintedCard::TintedCard(Tint fill, double opacity, QWidget* parent)
     : QFrame(parent)

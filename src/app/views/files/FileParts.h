@@ -6,13 +6,7 @@
 
 namespace vok {
 
-class AppModel;
-
 // Pieces the opened-file window and the welcome share.
-
-// Stops reading the opened file and drops its invitation, archive, plan and error: the window
-// is done with it.
-void forgetOpenedFile(AppModel& model);
 
 // A rounded card filled with a colour at a low opacity, read at paint time.
 class TintedCard : public QFrame {

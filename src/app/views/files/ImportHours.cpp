@@ -76,10 +76,10 @@ QCoro::Task<> applyImport(QPointer<ImportHours> self, AppModel* model,
 
 } // namespace
 
-ImportHours::ImportHours(AppModel& model, HoursArchive archive, QWidget* parent)
+ImportHours::ImportHours(AppModel& model, const HoursArchive& archive, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_archive(std::move(archive)) {
+    , m_fileHasTasks(archive.tasks.has_value()) {
     setObjectName(QStringLiteral("importHours"));
     setWindowTitle(QStringLiteral("Import hours"));
     setFixedWidth(520);
@@ -89,12 +89,12 @@ ImportHours::ImportHours(AppModel& model, HoursArchive archive, QWidget* parent)
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    auto* title = wrappingLabel(QStringLiteral("Hours from ") + m_archive.administrationName,
+    auto* title = wrappingLabel(QStringLiteral("Hours from ") + archive.administrationName,
                                 uiFont(22, QFont::DemiBold));
     title->setObjectName(QStringLiteral("header"));
     header->addWidget(title);
     auto* provenance =
-        wrappingLabel(FileTexts::provenance(m_archive), uiFont(13), Tint(Palette::secondary));
+        wrappingLabel(FileTexts::provenance(archive), uiFont(13), Tint(Palette::secondary));
     provenance->setObjectName(QStringLiteral("provenance"));
     header->addWidget(provenance);
     column->addLayout(header);
@@ -218,7 +218,7 @@ void ImportHours::rebuildPlan() {
                                                                 "different name")),
                                          FileTexts::differenceDetail(plan->differences), m_names));
         }
-        if (m_archive.tasks) {
+        if (m_fileHasTasks) {
             m_tasks = new QCheckBox(QStringLiteral("Take the task list from the file as well"));
             m_tasks->setObjectName(QStringLiteral("includeTasks"));
             m_tasks->setFont(uiFont(13));
@@ -282,7 +282,7 @@ void ImportHours::add() {
 }
 
 void ImportHours::close() {
-    forgetOpenedFile(m_model);
+    m_model.forgetOpenedFile();
     Q_EMIT dismissRequested();
 }
 

@@ -19,10 +19,10 @@ class GlassButton;
 class ImportHours : public QWidget {
     Q_OBJECT
 public:
-    ImportHours(AppModel& model, HoursArchive archive, QWidget* parent = nullptr);
+    // Keeps nothing of the archive's sessions, so they go with the model's copy.
+    ImportHours(AppModel& model, const HoursArchive& archive, QWidget* parent = nullptr);
 
     bool isImporting() const { return m_isImporting; }
-    const HoursArchive& archive() const { return m_archive; }
 
 Q_SIGNALS:
     // The window "file" should go.
@@ -37,7 +37,7 @@ private:
     void close();
 
     AppModel& m_model;
-    HoursArchive m_archive;
+    bool m_fileHasTasks;
     bool m_isImporting = false;
     QVBoxLayout* m_planColumn;
     QWidget* m_plan = nullptr;

@@ -7,7 +7,6 @@
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
-#include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/TimeEntry.h"
 #include "support/TextFolding.h"
@@ -358,7 +357,7 @@ void JoinStudio::openExisting() {
 }
 
 void JoinStudio::close() {
-    forgetOpenedFile(m_model);
+    m_model.forgetOpenedFile();
     Q_EMIT dismissRequested();
 }
 

@@ -4,7 +4,6 @@
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
-#include "app/views/files/FileParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,7 +83,7 @@ void ReadingFile::refresh() {
 }
 
 void ReadingFile::cancel() {
-    forgetOpenedFile(m_model);
+    m_model.forgetOpenedFile();
     Q_EMIT dismissRequested();
 }
 

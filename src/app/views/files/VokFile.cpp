@@ -60,8 +60,12 @@ void VokFile::refresh() {
 }
 
 void VokFile::closeEvent(QCloseEvent* event) {
-    // A read nobody waits for any more stops; closing otherwise clears nothing.
-    m_model.stopReadingFile();
+    // A read nobody waits for any more stops, and a closed review goes as Cancel lets it go,
+    // with the memory it held; an invitation stays for the next time.
+    if (m_model.pendingArchive())
+        m_model.forgetOpenedFile();
+    else
+        m_model.stopReadingFile();
     QWidget::closeEvent(event);
 }
 

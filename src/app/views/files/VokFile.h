@@ -20,7 +20,7 @@ public:
     QWidget* screen() const { return m_screen; }
 
 Q_SIGNALS:
-    // The window should go; closing it by its own control clears nothing.
+    // The window should go; closing it by its own control drops only a review or a read.
     void dismissRequested();
 
 protected:

@@ -273,18 +273,54 @@ TEST_F(FileWindowTest, ClashesAreAddedOnlyWhenAskedFor) {
     EXPECT_FALSE(add->isEnabled());
 }
 
-TEST_F(FileWindowTest, CancelClearsWhatWasPending) {
+// However the review is left, it goes: nothing of the file stays held until the next one.
+TEST_F(FileWindowTest, LeavingTheReviewAnyWayClearsWhatWasPending) {
     const Project facade = fileProject("2026-014", "Facade");
-    openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
+    enum class Leave { cancel, escape, titleBar };
+    for (const Leave leave : {Leave::cancel, Leave::escape, Leave::titleBar}) {
+        SCOPED_TRACE(int(leave));
+        openArchive({facade}, {session(facade, kWednesdayMorning - 7200, 5400)});
+        VokFile window(*model);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(qobject_cast<ImportHours*>(window.screen()));
+        QSignalSpy dismissed(&window, &VokFile::dismissRequested);
+        if (leave == Leave::cancel)
+            QTest::mouseClick(child<QPushButton>(window, "cancelButton"), Qt::LeftButton);
+        else if (leave == Leave::escape)
+            QTest::keyClick(window.screen(), Qt::Key_Escape);
+        else
+            window.close(); // what the window manager's close button asks for
+        EXPECT_EQ(dismissed.size(), leave == Leave::titleBar ? 0 : 1);
+        EXPECT_EQ(model->pendingArchive(), std::nullopt);
+        EXPECT_EQ(model->importPlan(), std::nullopt);
+        EXPECT_EQ(model->inviteError(), std::nullopt);
+        // With nothing pending the window answers no invitation.
+        VirtualTime::drain();
+        EXPECT_TRUE(qobject_cast<JoinStudio*>(window.screen()));
+    }
+}
+
+// An invitation is not a review: closing its window leaves it for the next time.
+TEST_F(FileWindowTest, ClosingAnInvitationsWindowKeepsTheInvitation) {
+    StudioInvite invite;
+    invite.name = QStringLiteral("Atelier");
+    invite.folderPath = folder.filePath(QStringLiteral("share"));
+    invite.volumeAddress = QStringLiteral("smb://nas/share");
+    invite.invitedBy = QStringLiteral("Anna");
+    invite.createdAt = kWednesdayMorning;
+    const QString path = folder.filePath(QStringLiteral("invite.vok"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(invite.encoded());
+    out.close();
+    open(path);
     VokFile window(*model);
-    QSignalSpy dismissed(&window, &VokFile::dismissRequested);
-    QTest::mouseClick(child<QPushButton>(window, "cancelButton"), Qt::LeftButton);
-    EXPECT_EQ(dismissed.size(), 1);
-    EXPECT_EQ(model->pendingArchive(), std::nullopt);
-    EXPECT_EQ(model->importPlan(), std::nullopt);
-    // With nothing pending the window answers no invitation.
-    VirtualTime::drain();
-    EXPECT_TRUE(qobject_cast<JoinStudio*>(window.screen()));
+    window.show();
+    ASSERT_TRUE(qobject_cast<JoinStudio*>(window.screen()));
+    window.close();
+    EXPECT_EQ(model->pendingInvite(), invite);
+    ASSERT_TRUE(vok::testing::settleWorkers());
 }
 
 // A large archive, some megabytes: read in several pieces.
