@@ -42,6 +42,12 @@ std::optional<Instant> modificationDate(const QString& path) {
     return Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9;
 }
 
+// Whether a sheet stands at the path: a regular file. A folder, a pipe or a link there is
+// none, and the next write replaces it or says why it cannot.
+bool isSheetFile(const QString& path) {
+    return StudioFiles::type(path) == StudioFiles::Type::regular;
+}
+
 // This person's timesheet of a period in the studio folder. Finding the person's folder reads
 // the share, so file() runs on the folder's queue.
 struct PeriodSheet {
@@ -123,7 +129,7 @@ void forgetDeleted(EntryStore& store, const TimesheetPeriod& period) {
 // A past period with nothing tracked in it gets no new sheet from a pass: nothing there is
 // handed in, and nothing is behind. The current week and month are always written.
 bool nothingToWrite(const Timesheet& sheet, const QString& file) {
-    return sheet.entries.isEmpty() && !sheet.period.isCurrent() && !StudioFiles::exists(file);
+    return sheet.entries.isEmpty() && !sheet.period.isCurrent() && !isSheetFile(file);
 }
 
 // What writing one period left in the studio folder.
@@ -162,7 +168,7 @@ SheetWritten writeSheet(EntryStore& store, const QString& personFolder,
     // the other kind handed in before are brought up to date before anything is marked.
     for (const TimesheetPeriod& other : overlapping(period)) {
         const QString otherFile = Timesheet::file(personFolder, other);
-        if (StudioFiles::type(otherFile) != StudioFiles::Type::regular)
+        if (!isSheetFile(otherFile))
             continue;
         const QString otherText = sheetFromBooks(store, other, person).csv();
         if (!holds(otherFile, otherText))
@@ -341,7 +347,7 @@ QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
         QList<TimesheetPeriod> missing;
         for (const TimesheetPeriod& period :
              AutoUpload::allPeriods(days, TimesheetPeriod::calendar()))
-            if (!StudioFiles::exists(Timesheet::file(personFolder, period)))
+            if (!isSheetFile(Timesheet::file(personFolder, period)))
                 missing << period;
         return missing;
     };

@@ -1,0 +1,181 @@
+// Where a handed-in sheet stands: the studio folder its marks belong to, an emptied period
+// whose sheet is not read yet, what stands at a sheet's place, and what killed writes left
+// beside it.
+#include "ModelHarness.h"
+
+#include "AdministrationRegistry.h"
+#include "sync/StudioFiles.h"
+#include "sync/TimesheetContent.h"
+#include "sync/TimesheetFolder.h"
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vok;
+using namespace vok::testing;
+
+namespace {
+
+using Kind = TimesheetPeriod::Kind;
+
+// One computer handing in to a studio folder by hand, with a second folder to change to;
+// each row of a test starts a new one.
+class SheetInFolderTest : public ::testing::Test {
+protected:
+    EarlierJobsEnded earlier;
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>(kWednesdayMorning);
+    std::unique_ptr<QTemporaryDir> studioDir;
+    std::unique_ptr<QTemporaryDir> otherStudioDir;
+    std::unique_ptr<Computer> computer;
+    std::unique_ptr<AppModel> model;
+    QString studio;
+    QString otherStudio;
+
+    void SetUp() override { fresh(); }
+    void TearDown() override {
+        model.reset();
+        VirtualTime::drain();
+    }
+
+    void fresh() {
+        model.reset();
+        VirtualTime::drain();
+        computer = std::make_unique<Computer>(time);
+        studioDir = std::make_unique<QTemporaryDir>();
+        otherStudioDir = std::make_unique<QTemporaryDir>();
+        studio = studioDir->path();
+        otherStudio = otherStudioDir->path();
+        AdministrationRegistry::saveAdministrations(
+            {Administration{.id = QStringLiteral("studio"), .name = QStringLiteral("Studio")}},
+            *computer->defaults);
+        AdministrationRegistry::setCurrentAdministration(QStringLiteral("studio"),
+                                                         *computer->defaults);
+        model = computer->makeModel();
+        model->settings()->setMachineName(QStringLiteral("Ann Lee"));
+        model->settings()->setSharedFolderPath(studio);
+        model->settings()->setSharedSyncEnabled(true);
+        model->settings()->setAutoUploadEnabled(false);
+    }
+
+    // A finished session of an hour, saved now.
+    TimeEntry track(Instant start) {
+        const TimeEntry entry{.id = newUuidString(),
+                              .machineName = QStringLiteral("desk"),
+                              .startedAt = start,
+                              .endedAt = start + 3600,
+                              .projectSerial = QStringLiteral("P-100"),
+                              .projectName = QStringLiteral("Harbour"),
+                              .createdAt = start,
+                              .updatedAt = start};
+        model->store()->save(entry);
+        return *model->store()->entry(entry.id);
+    }
+
+    TimesheetPeriod lastWeek() const {
+        return TimesheetPeriod(Kind::week, time->now() - 7 * 86400, TimesheetPeriod::calendar());
+    }
+    QString sheetIn(const QString& folder, const TimesheetPeriod& period) const {
+        return Timesheet::file(TimesheetFolder::existingFolder(folder,
+                                                               model->settings()->machineName(),
+                                                               model->settings()->machineId()),
+                               period);
+    }
+    QString sheetOf(const TimesheetPeriod& period) const {
+        return sheetIn(model->settings()->sharedFolder().value_or(QString()), period);
+    }
+    static QSet<QString> idsIn(const QString& sheet) {
+        return TimesheetFolder::sessionIds(sheet).value_or(QSet<QString>());
+    }
+
+    // History showing the period, with the look at its sheet landed.
+    void show(const TimesheetPeriod& period) {
+        run(model->showPeriod(period));
+        ASSERT_TRUE(settleWorkersAndResults());
+    }
+    void handIn(const TimesheetPeriod& period) {
+        show(period);
+        run(model->uploadTimesheet());
+        ASSERT_TRUE(model->status());
+        ASSERT_EQ(model->status()->kind, StatusMessage::Kind::success)
+            << model->status()->text.toStdString();
+    }
+    QString statusText() const { return model->status() ? model->status()->text : QString(); }
+};
+
+// Anything at a handed-in sheet's place that is not a regular file is no sheet: the pass that
+// looks for missing sheets writes it in place, or says why it cannot. Nothing there is
+// followed.
+TEST_F(SheetInFolderTest, WhatStandsAtASheetsPlaceAndIsNoFileCountsAsMissing) {
+    enum class Standing { pipe, link, folder };
+    struct Row {
+        const char* name;
+        Standing standing;
+    };
+    const Row rows[] = {
+        {"a pipe", Standing::pipe},
+        {"a link to a file elsewhere", Standing::link},
+        {"a folder", Standing::folder},
+    };
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("mine.csv"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        model->settings()->setAutoUploadEnabled(true);
+        const TimesheetPeriod week = lastWeek();
+        const TimeEntry session = track(week.start + 86400 + 9 * 3600);
+        run(model->autoUploadNow());
+        const QString sheet = sheetOf(week);
+        ASSERT_EQ(idsIn(sheet), QSet<QString>{session.id});
+        ASSERT_TRUE(QFile::remove(sheet));
+        const QByteArray native = QFile::encodeName(sheet);
+        switch (row.standing) {
+        case Standing::pipe:
+            ASSERT_EQ(::mkfifo(native.constData(), 0644), 0);
+            break;
+        case Standing::link: {
+            QFile mine(outside);
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write("not a sheet\n");
+            mine.close();
+            ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), native.constData()), 0);
+            break;
+        }
+        case Standing::folder:
+            ASSERT_TRUE(QDir().mkpath(sheet + QStringLiteral("/in-the-way")));
+            break;
+        }
+        show(week);
+        EXPECT_EQ(model->uploadState(), UploadState::neverUploaded(1));
+
+        // The next pass that looks for missing sheets.
+        time->advance(AppModel::reconcileSeconds);
+        run(model->autoUploadNow());
+        if (row.standing == Standing::folder) {
+            ASSERT_TRUE(model->autoUploadError());
+            EXPECT_THAT(model->autoUploadError()->toStdString(),
+                        ::testing::AllOf(::testing::HasSubstr(sheet.toStdString()),
+                                         ::testing::HasSubstr("Is a directory")));
+            EXPECT_TRUE(QFileInfo(sheet).isDir());
+        } else {
+            EXPECT_EQ(model->autoUploadError(), std::nullopt);
+            EXPECT_EQ(StudioFiles::type(sheet), StudioFiles::Type::regular);
+            EXPECT_EQ(idsIn(sheet), QSet<QString>{session.id});
+            show(week);
+            EXPECT_EQ(model->uploadState().kind, UploadState::Kind::upToDate);
+        }
+        if (row.standing == Standing::link) {
+            QFile mine(outside);
+            ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+            EXPECT_EQ(mine.readAll(), QByteArray("not a sheet\n")) << "written through the link";
+        }
+    }
+}
+
+} // namespace
