@@ -4,6 +4,7 @@
 
 #include "support/Calendar.h"
 #include "support/Error.h"
+#include "support/Fd.h"
 #include "support/NumberText.h"
 #include "sync/AutoUpload.h"
 #include "sync/StudioFiles.h"
@@ -68,14 +69,27 @@ std::optional<PeriodSheet> periodSheet(const AppSettings& settings, const Timesh
     return PeriodSheet{*folder, settings.machineName(), settings.machineId(), period};
 }
 
-// Puts the text in place through "<file>.tmp" next to it: a leftover of an interrupted
-// write goes first, and a share that refuses to replace a file gets the old one removed.
+// Removes what killed writes of the named files left in their folder below the person
+// folder. That folder carries this computer's marker, so those are this computer's own. Opened
+// without following a link from the person folder down.
+void removeLeftovers(const QString& personFolder, const QStringList& below,
+                     const QStringList& names) {
+    const qsizetype slash = personFolder.lastIndexOf(u'/');
+    const Fd folder(StudioFiles::openFolder(personFolder.left(slash),
+                                            QStringList{personFolder.mid(slash + 1)} + below));
+    if (folder.isOpen())
+        StudioFiles::removeLeftoversAt(folder.get(), names);
+}
+
+// Puts the text in place through "<file>.tmp" next to it: leftovers of interrupted writes go
+// first, and a share that refuses to replace a file gets the old one removed.
 void putInPlace(const QString& personFolder, const QString& file, const QByteArray& bytes) {
     const QString folder = file.left(file.lastIndexOf(u'/'));
-    StudioFiles::makeFolders(personFolder,
-                             folder.mid(personFolder.size() + 1).split(u'/', Qt::SkipEmptyParts));
+    const QStringList below = folder.mid(personFolder.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    StudioFiles::makeFolders(personFolder, below);
     const QString temporary = file + QStringLiteral(".tmp");
     StudioFiles::removeFile(temporary);
+    removeLeftovers(personFolder, below, {file.section(u'/', -1), temporary.section(u'/', -1)});
     StudioFiles::write(bytes, temporary);
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(file);

@@ -178,4 +178,76 @@ TEST_F(SheetInFolderTest, WhatStandsAtASheetsPlaceAndIsNoFileCountsAsMissing) {
     }
 }
 
+// A hand-in killed while it wrote leaves its temporary file beside the sheet: the next write
+// of that sheet takes what is this computer's own away, by hand as automatically, and leaves
+// everything else.
+TEST_F(SheetInFolderTest, WhatKilledWritesLeftBesideASheetGoesWhenItIsWritten) {
+    struct Planted {
+        const char* what;
+        QString name;
+        bool gone;
+    };
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic" : "by hand");
+        fresh();
+        const TimesheetPeriod week = lastWeek();
+        const TimeEntry session = track(week.start + 86400 + 9 * 3600);
+        handIn(week);
+        const QString sheet = sheetOf(week);
+        const QString folder = QFileInfo(sheet).path();
+        const QString name = QFileInfo(sheet).fileName();
+        const QString otherName = week.offset(-1).id() + QStringLiteral(".csv");
+        const QList<Planted> planted = {
+            {"its write through <sheet>.tmp", u'.' + name + QStringLiteral(".tmp.B5497C4A.tmp"),
+             true},
+            {"a write of the sheet itself", u'.' + name + QStringLiteral(".0F1E2D3C.tmp"), true},
+            {"<sheet>.tmp", name + QStringLiteral(".tmp"), true},
+            {"another sheet's", u'.' + otherName + QStringLiteral(".tmp.B5497C4A.tmp"), false},
+            {"another user's", u'.' + name + QStringLiteral(".tmp.0000FFFF.tmp"), false},
+            {"a folder of that name", u'.' + name + QStringLiteral(".tmp.12345678.tmp"), false},
+            {"a link of that name", u'.' + name + QStringLiteral(".tmp.ABCDEF01.tmp"), false},
+            {"small hex digits", u'.' + name + QStringLiteral(".tmp.b5497c4a.tmp"), false},
+            {"seven digits", u'.' + name + QStringLiteral(".tmp.B5497C4.tmp"), false},
+            {"a note", QStringLiteral("notes.txt"), false},
+        };
+        for (const Planted& p : planted) {
+            const QString path = folder + u'/' + p.name;
+            if (p.name.endsWith(QStringLiteral(".12345678.tmp"))) {
+                ASSERT_TRUE(QDir().mkpath(path));
+                continue;
+            }
+            if (p.name.endsWith(QStringLiteral(".ABCDEF01.tmp"))) {
+                ASSERT_EQ(::symlink("../nowhere.csv", QFile::encodeName(path).constData()), 0);
+                continue;
+            }
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("date,hours\n");
+            file.close();
+            if (p.name.endsWith(QStringLiteral(".0000FFFF.tmp")) && ::geteuid() == 0) {
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+            }
+        }
+
+        if (automatic) {
+            model->settings()->setAutoUploadEnabled(true);
+            track(week.start + 2 * 86400 + 9 * 3600);
+            run(model->autoUploadNow());
+            EXPECT_EQ(model->autoUploadError(), std::nullopt);
+        } else {
+            handIn(week);
+        }
+        EXPECT_TRUE(idsIn(sheet).contains(session.id));
+        for (const Planted& p : planted) {
+            // Without the right to give a file away, another user's file cannot be made here.
+            if (p.name.endsWith(QStringLiteral(".0000FFFF.tmp")) && ::geteuid() != 0)
+                continue;
+            struct stat info {};
+            const bool there =
+                ::lstat(QFile::encodeName(folder + u'/' + p.name).constData(), &info) == 0;
+            EXPECT_EQ(there, !p.gone) << p.what;
+        }
+    }
+}
+
 } // namespace
