@@ -647,6 +647,9 @@ private:
         std::optional<TimesheetContent> content;
     };
     QCoro::Task<UploadedSheet> uploadedSheet();
+    // Hand-in marks made for another studio folder say nothing of the chosen one: they are
+    // cleared, so its periods without a sheet are handed in again.
+    QCoro::Task<> followHandInFolder();
 
     // Export, import and opened files
     QCoro::Task<> takeInFile(QString path, qint64 take);
@@ -718,7 +721,9 @@ private:
     void refreshUploadedAt();
     QCoro::Task<> lookUpUploadedAt();
     std::optional<TimesheetPeriod> m_uploadedAtPeriod; // the period uploadedAt() belongs to
+    std::optional<QString> m_uploadedAtFolder;         // and the studio folder it was in
     std::optional<qint64> m_uploadedAtLook;            // the books of the look under way
+    std::optional<QString> m_uploadedAtLookFolder;     // and the folder it looks in
     bool m_uploadedAtLookAgain = false;                // asked again while it ran
 
     // Administrations

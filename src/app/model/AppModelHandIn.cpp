@@ -160,7 +160,7 @@ struct SheetWritten {
 // time up to date, and marks the sheet's sessions handed in. Then every sheet that holds any
 // moment of the period holds what the books make, so the books' notes of changes within it
 // are taken in. On the studio folder's queue.
-SheetWritten writeSheet(EntryStore& store, const QString& personFolder,
+SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
                         const TimesheetPeriod& period, const QString& person, bool force,
                         const std::function<void()>& probe) {
     // Read before the books: a change noted from here on is seen by a later write.
@@ -189,18 +189,14 @@ SheetWritten writeSheet(EntryStore& store, const QString& personFolder,
             putInPlace(personFolder, otherFile, otherText.toUtf8());
         forgetDeleted(store, other);
     }
-    // A session edited while its sheet was being written stays in need of hand-in.
-    QList<TimeEntry> unmarked;
-    for (const TimeEntry& entry : sheet.entries)
-        if (needsHandingIn(entry))
-            unmarked << entry;
-    if (!unmarked.isEmpty())
-        store.markUploadedIfUnchanged(unmarked, Clock::now());
+    // A session edited while its sheet was being written stays in need of hand-in. The marks
+    // are this folder's from here on, with the sessions marked for another folder cleared.
+    const bool marked = !store.markHandedInTo(studioFolder, sheet.entries, Clock::now()).isEmpty();
     forgetDeleted(store, period);
     store.forgetTimesheetNotes(noted, period.start, period.offset(1).start);
     return {.hours = sheet.totalHours(),
             .wasWritten = write,
-            .marked = !unmarked.isEmpty(),
+            .marked = marked,
             .content = TimesheetContent(sheet),
             .modified = modificationDate(file)};
 }
@@ -259,6 +255,7 @@ void AppModel::startAutoUpload() {
         setAutoUploadError(std::nullopt);
     }
     followTimesheetWatch();
+    letRunOn(followHandInFolder());
 }
 
 QCoro::Task<> AppModel::autoUploadLoop(Job job) {
@@ -388,7 +385,7 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
         const TimesheetFolder::Resolution resolution =
             TimesheetFolder::resolve(folder, person, machineId);
         const SheetWritten written =
-            writeSheet(*store, resolution.folder, period, person, force, probe);
+            writeSheet(*store, folder, resolution.folder, period, person, force, probe);
         return {.hours = written.hours,
                 .renamedFrom = resolution.renamedFrom,
                 .wasWritten = written.wasWritten,
@@ -403,6 +400,10 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
         rememberFolderIdentity(written.identity);
     if ((written.wasWritten || written.marked) && self)
         tracker->reload();
+    // Another folder was chosen while the sheet went to this one: the marks it made are not
+    // the chosen folder's.
+    if (self && self->m_settings->sharedFolder() != folder)
+        co_await self->followHandInFolder();
     co_return written;
 }
 
@@ -419,7 +420,8 @@ QCoro::Task<> AppModel::uploadTimesheet() {
                                       QStringLiteral(".")));
         co_return;
     }
-    if (!m_settings->sharedFolder() || !m_settings->sharedSyncEnabled()) {
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder || !m_settings->sharedSyncEnabled()) {
         setStatus(StatusMessage::info(QStringLiteral("Set up the studio folder first.")));
         co_return;
     }
@@ -443,8 +445,10 @@ QCoro::Task<> AppModel::uploadTimesheet() {
         co_return;
     }
     // History shows the sheet as written at once; the look at the folder that the refresh
-    // starts confirms it.
-    if (m_period == period) {
+    // starts confirms it. A sheet written to a folder no longer chosen is not shown.
+    if (m_period == period && m_settings->sharedFolder() == folder) {
+        m_uploadedAtPeriod = period;
+        m_uploadedAtFolder = folder;
         setUploadedContent(written->content);
         setUploadedAt(written->modified);
     }
@@ -501,7 +505,7 @@ QCoro::Task<> AppModel::mendTimesheets() {
         if (!behind.isEmpty()) {
             const QString resolved = TimesheetFolder::resolve(folder, person, machineId).folder;
             for (const TimesheetPeriod& period : behind)
-                writeSheet(*store, resolved, period, person, false, probe);
+                writeSheet(*store, folder, resolved, period, person, false, probe);
             // Remembered once the folder holds what was written into it.
             mended.identity = identity;
         }

@@ -24,6 +24,18 @@ namespace {
 
 using Kind = TimesheetPeriod::Kind;
 
+// Starts a job and says when it ended.
+QCoro::Task<> markEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
+    co_await std::move(task);
+    *done = true;
+}
+std::shared_ptr<bool> begin(QCoro::Task<> task) {
+    auto done = std::make_shared<bool>(false);
+    QCoro::Task<> running = markEnd(std::move(task), done);
+    Q_UNUSED(running);
+    return done;
+}
+
 // One computer handing in to a studio folder by hand, with a second folder to change to;
 // each row of a test starts a new one.
 class SheetInFolderTest : public ::testing::Test {
@@ -107,6 +119,60 @@ protected:
     }
     QString statusText() const { return model->status() ? model->status()->text : QString(); }
 };
+
+// A hand-in waiting on the earlier folder's slow share lands there after another folder was
+// chosen: its marks are that folder's, so in the chosen one the week is not handed in, and a
+// pass writes its sheet there.
+TEST_F(SheetInFolderTest, AHandInThatLandsInTheEarlierFolderHandsNothingInToTheChosenOne) {
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic" : "by hand");
+        fresh();
+        model->settings()->setAutoUploadEnabled(automatic);
+        const TimesheetPeriod week = lastWeek();
+        const TimeEntry session = track(week.start + 86400 + 9 * 3600);
+        if (automatic) {
+            // The loop's first pass looks for missing sheets; the next does not for an hour.
+            model->startAutoUpload();
+            ASSERT_TRUE(settle([&] { return model->lastAutoUploadAt() == time->now(); }));
+            model->store()->clearUploaded({session.id});
+            ASSERT_TRUE(QFile::remove(sheetIn(studio, week)));
+            time->advance(60);
+        }
+        show(week);
+
+        std::shared_ptr<bool> handedIn;
+        {
+            HeldQueue slowShare(*model, studio);
+            HeldQueue chosenShare(*model, otherStudio);
+            handedIn = begin(model->uploadTimesheet());
+            model->chooseStudioFolder(otherStudio);
+            model->applySettingsChange();
+            slowShare.release();
+            ASSERT_TRUE(settle([&] { return *handedIn; }));
+            EXPECT_EQ(idsIn(sheetIn(studio, week)), QSet<QString>{session.id})
+                << "the hand-in landed in the folder it began in";
+        }
+        ASSERT_TRUE(settleWorkersAndResults());
+
+        if (automatic) {
+            // The pass in the chosen folder writes the sheet there, and only then marks it.
+            EXPECT_EQ(idsIn(sheetIn(otherStudio, week)), QSet<QString>{session.id});
+            EXPECT_TRUE(model->store()->entry(session.id)->uploadedAt);
+        } else {
+            EXPECT_FALSE(model->store()->entry(session.id)->uploadedAt)
+                << "marked handed in for a folder that has no sheet of it";
+            EXPECT_FALSE(QFile::exists(sheetIn(otherStudio, week)));
+            EXPECT_EQ(model->uploadState(), UploadState::neverUploaded(1));
+            // Handed in there by hand, it is handed in there.
+            handIn(week);
+            EXPECT_EQ(idsIn(sheetIn(otherStudio, week)), QSet<QString>{session.id});
+            EXPECT_TRUE(model->store()->entry(session.id)->uploadedAt);
+            EXPECT_EQ(model->uploadState().kind, UploadState::Kind::upToDate);
+        }
+        model->settings()->setAutoUploadEnabled(false);
+        model->startAutoUpload();
+    }
+}
 
 // Anything at a handed-in sheet's place that is not a regular file is no sheet: the pass that
 // looks for missing sheets writes it in place, or says why it cannot. Nothing there is
