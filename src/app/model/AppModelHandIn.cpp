@@ -413,20 +413,25 @@ QCoro::Task<> AppModel::uploadTimesheet() {
     if (!m_store)
         co_return;
     const TimesheetPeriod period = m_period;
+    QPointer<AppModel> self(this);
+    const qint64 books = m_openBooks;
     // A sheet that still lists sessions the books no longer hold for its period is written
     // again, empty if need be.
-    if (uploadState().kind == UploadState::Kind::nothingTracked) {
+    const std::optional<bool> nothingTracked = co_await nothingToHandIn();
+    if (!self || self->m_openBooks != books || !nothingTracked)
+        co_return;
+    if (*nothingTracked) {
         setStatus(StatusMessage::info(QStringLiteral("Nothing tracked in ") + period.title() +
                                       QStringLiteral(".")));
+        setIsUploading(false);
         co_return;
     }
     const std::optional<QString> folder = m_settings->sharedFolder();
     if (!folder || !m_settings->sharedSyncEnabled()) {
         setStatus(StatusMessage::info(QStringLiteral("Set up the studio folder first.")));
+        setIsUploading(false);
         co_return;
     }
-    QPointer<AppModel> self(this);
-    const qint64 books = m_openBooks;
     setIsUploading(true);
     std::optional<WrittenTimesheet> written;
     std::optional<QString> failure;
@@ -451,6 +456,7 @@ QCoro::Task<> AppModel::uploadTimesheet() {
         m_uploadedAtFolder = folder;
         setUploadedContent(written->content);
         setUploadedAt(written->modified);
+        setSheetLooked(true);
     }
     co_await refreshHistory();
     if (!self || self->m_openBooks != books)
@@ -572,8 +578,11 @@ UploadState AppModel::uploadState() const {
     const int sessions = int(sheet.entries.size());
     const bool listsSessions =
         m_uploadedAt && (!m_uploadedContent || !m_uploadedContent->isEmpty());
+    // A period emptied after its hand-in may still have a sheet that lists hours: until the
+    // look at it lands, nothing is said.
     if (sessions == 0 && !listsSessions)
-        return UploadState::nothingTracked();
+        return canUpload() && !m_uploadedAt && !m_sheetLooked ? UploadState::unread()
+                                                              : UploadState::nothingTracked();
     if (!canUpload())
         return UploadState::noSharedFolder();
     if (!m_uploadedAt)

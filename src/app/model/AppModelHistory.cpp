@@ -133,6 +133,7 @@ void AppModel::refreshUploadedAt() {
     if (m_uploadedAtPeriod != m_period || m_uploadedAtFolder != folder) {
         setUploadedContent(std::nullopt);
         setUploadedAt(std::nullopt);
+        setSheetLooked(false);
         m_uploadedAtPeriod = m_period;
         m_uploadedAtFolder = folder;
     }
@@ -177,6 +178,7 @@ QCoro::Task<> AppModel::lookUpUploadedAt() {
         self->m_uploadedAtFolder = folder;
         self->setUploadedContent(uploaded.content);
         self->setUploadedAt(uploaded.modified);
+        self->setSheetLooked(true);
     }
 }
 

@@ -174,6 +174,55 @@ TEST_F(SheetInFolderTest, AHandInThatLandsInTheEarlierFolderHandsNothingInToTheC
     }
 }
 
+// A week or month handed in, then emptied while the studio folder is busy: History never says
+// nothing was tracked while its sheet may list hours, and a hand-in waits for the look at the
+// sheet, then writes it empty.
+TEST_F(SheetInFolderTest, AnEmptiedPeriodWhoseSheetListsHoursIsNeverNothingTracked) {
+    struct Row {
+        const char* name;
+        Kind kind;
+        bool lookedBefore; // the sheet was read before the queue got busy
+    };
+    const Row rows[] = {
+        {"a week shown while the queue is busy", Kind::week, false},
+        {"a month shown while the queue is busy", Kind::month, false},
+        {"a week read before the queue got busy", Kind::week, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        const TimesheetPeriod period(row.kind, time->now() - 40 * 86400,
+                                     TimesheetPeriod::calendar());
+        const TimeEntry session = track(period.start + 86400 + 9 * 3600);
+        handIn(period);
+        show(period.offset(-1));
+        if (row.lookedBefore)
+            show(period);
+
+        std::shared_ptr<bool> handedIn;
+        {
+            HeldQueue busy(*model, studio);
+            run(model->showPeriod(period));
+            run(model->deleteEntries({session}));
+            ASSERT_TRUE(model->periodEntries().isEmpty());
+            EXPECT_NE(model->uploadState().kind, UploadState::Kind::nothingTracked);
+            EXPECT_THAT(model->uploadState().caption(false).toStdString(),
+                        ::testing::Not(::testing::HasSubstr("Nothing tracked")));
+
+            model->setStatus(std::nullopt);
+            handedIn = begin(model->uploadTimesheet());
+            VirtualTime::drain();
+            EXPECT_FALSE(*handedIn) << statusText().toStdString();
+        }
+        ASSERT_TRUE(settle([&] { return *handedIn; }));
+        EXPECT_EQ(statusText(),
+                  QStringLiteral("Uploaded ") + period.title() + QStringLiteral(": 0.00 hours."));
+        EXPECT_EQ(idsIn(sheetOf(period)), QSet<QString>());
+        ASSERT_TRUE(settleWorkersAndResults());
+        EXPECT_EQ(model->uploadState(), UploadState::nothingTracked());
+    }
+}
+
 // Anything at a handed-in sheet's place that is not a regular file is no sheet: the pass that
 // looks for missing sheets writes it in place, or says why it cannot. Nothing there is
 // followed.
