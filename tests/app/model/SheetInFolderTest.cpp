@@ -29,7 +29,7 @@ QCoro::Task<> markEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
     co_await std::move(task);
     *done = true;
 }
-std::shared_ptr<bool> begin(QCoro::Task<> task) {
+std::shared_ptr<bool> underWay(QCoro::Task<> task) {
     auto done = std::make_shared<bool>(false);
     QCoro::Task<> running = markEnd(std::move(task), done);
     Q_UNUSED(running);
@@ -144,7 +144,7 @@ TEST_F(SheetInFolderTest, AHandInThatLandsInTheEarlierFolderHandsNothingInToTheC
         {
             HeldQueue slowShare(*model, studio);
             HeldQueue chosenShare(*model, otherStudio);
-            handedIn = begin(model->uploadTimesheet());
+            handedIn = underWay(model->uploadTimesheet());
             model->chooseStudioFolder(otherStudio);
             model->applySettingsChange();
             slowShare.release();
@@ -210,7 +210,7 @@ TEST_F(SheetInFolderTest, AnEmptiedPeriodWhoseSheetListsHoursIsNeverNothingTrack
                         ::testing::Not(::testing::HasSubstr("Nothing tracked")));
 
             model->setStatus(std::nullopt);
-            handedIn = begin(model->uploadTimesheet());
+            handedIn = underWay(model->uploadTimesheet());
             VirtualTime::drain();
             EXPECT_FALSE(*handedIn) << statusText().toStdString();
         }
