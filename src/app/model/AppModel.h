@@ -70,6 +70,7 @@
     X(std::optional<IdleReport>, idleReport, IdleReport, plain) \
     X(std::optional<Instant>, uploadedAt, UploadedAt, plain) \
     X(std::optional<TimesheetContent>, uploadedContent, UploadedContent, plain) \
+    X(bool, sheetLooked, SheetLooked, plain) \
     X(QList<Instant>, historyDays, HistoryDays, plain) \
     X(QList<TimeEntry>, historyEntries, HistoryEntries, plain) \
     X(Instant, historyDay, HistoryDay, plain) \
@@ -336,6 +337,8 @@ public:
     // last look at its sheet found there (uploadedAt() the file's date, uploadedContent() what
     // it lists; none when it could not be read as a sheet). A sheet that lists other sessions
     // than the books make for its period is behind, whatever the sessions' hand-in marks say.
+    // sheetLooked() holds once a look at the shown period's sheet in the chosen studio folder
+    // has landed.
     using UploadState = vok::UploadState;
     Timesheet timesheet() const;
     int periodNotUploadedCount() const;
@@ -650,6 +653,14 @@ private:
         std::optional<TimesheetContent> content;
     };
     QCoro::Task<UploadedSheet> uploadedSheet();
+    // Whether the shown period has nothing to hand in: no finished session, and no sheet that
+    // lists any. While its sheet is unread, looks at it first (uploading meanwhile) and keeps
+    // what it found for History; none when that look failed, said in status(), or other books
+    // were opened meanwhile.
+    QCoro::Task<std::optional<bool>> nothingToHandIn();
+    // Hand-in marks made for another studio folder say nothing of the chosen one: they are
+    // cleared, so its periods without a sheet are handed in again.
+    QCoro::Task<> followHandInFolder();
 
     // Export, import and opened files
     QCoro::Task<> takeInFile(QString path, qint64 take);
@@ -721,7 +732,9 @@ private:
     void refreshUploadedAt();
     QCoro::Task<> lookUpUploadedAt();
     std::optional<TimesheetPeriod> m_uploadedAtPeriod; // the period uploadedAt() belongs to
+    std::optional<QString> m_uploadedAtFolder;         // and the studio folder it was in
     std::optional<qint64> m_uploadedAtLook;            // the books of the look under way
+    std::optional<QString> m_uploadedAtLookFolder;     // and the folder it looks in
     bool m_uploadedAtLookAgain = false;                // asked again while it ran
 
     // Administrations

@@ -201,6 +201,7 @@ void AppModel::resetBooksState() {
     setPeriodEntries({});
     setUploadedContent(std::nullopt);
     setUploadedAt(std::nullopt);
+    setSheetLooked(false);
     setIsUploading(false);
     setSearchQuery(QString());
     setSearchResults({});

@@ -4,6 +4,7 @@
 
 #include "support/Calendar.h"
 #include "support/Error.h"
+#include "support/Fd.h"
 #include "support/NumberText.h"
 #include "sync/AutoUpload.h"
 #include "sync/StudioFiles.h"
@@ -42,6 +43,12 @@ std::optional<Instant> modificationDate(const QString& path) {
     return Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9;
 }
 
+// Whether a sheet stands at the path: a regular file. A folder, a pipe or a link there is
+// none, and the next write replaces it or says why it cannot.
+bool isSheetFile(const QString& path) {
+    return StudioFiles::type(path) == StudioFiles::Type::regular;
+}
+
 // This person's timesheet of a period in the studio folder. Finding the person's folder reads
 // the share, so file() runs on the folder's queue.
 struct PeriodSheet {
@@ -62,14 +69,27 @@ std::optional<PeriodSheet> periodSheet(const AppSettings& settings, const Timesh
     return PeriodSheet{*folder, settings.machineName(), settings.machineId(), period};
 }
 
-// Puts the text in place through "<file>.tmp" next to it: a leftover of an interrupted
-// write goes first, and a share that refuses to replace a file gets the old one removed.
+// Removes what killed writes of the named files left in their folder below the person
+// folder. That folder carries this computer's marker, so those are this computer's own. Opened
+// without following a link from the person folder down.
+void removeLeftovers(const QString& personFolder, const QStringList& below,
+                     const QStringList& names) {
+    const qsizetype slash = personFolder.lastIndexOf(u'/');
+    const Fd folder(StudioFiles::openFolder(personFolder.left(slash),
+                                            QStringList{personFolder.mid(slash + 1)} + below));
+    if (folder.isOpen())
+        StudioFiles::removeLeftoversAt(folder.get(), names);
+}
+
+// Puts the text in place through "<file>.tmp" next to it: leftovers of interrupted writes go
+// first, and a share that refuses to replace a file gets the old one removed.
 void putInPlace(const QString& personFolder, const QString& file, const QByteArray& bytes) {
     const QString folder = file.left(file.lastIndexOf(u'/'));
-    StudioFiles::makeFolders(personFolder,
-                             folder.mid(personFolder.size() + 1).split(u'/', Qt::SkipEmptyParts));
+    const QStringList below = folder.mid(personFolder.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    StudioFiles::makeFolders(personFolder, below);
     const QString temporary = file + QStringLiteral(".tmp");
     StudioFiles::removeFile(temporary);
+    removeLeftovers(personFolder, below, {file.section(u'/', -1), temporary.section(u'/', -1)});
     StudioFiles::write(bytes, temporary);
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(file);
@@ -123,7 +143,7 @@ void forgetDeleted(EntryStore& store, const TimesheetPeriod& period) {
 // A past period with nothing tracked in it gets no new sheet from a pass: nothing there is
 // handed in, and nothing is behind. The current week and month are always written.
 bool nothingToWrite(const Timesheet& sheet, const QString& file) {
-    return sheet.entries.isEmpty() && !sheet.period.isCurrent() && !StudioFiles::exists(file);
+    return sheet.entries.isEmpty() && !sheet.period.isCurrent() && !isSheetFile(file);
 }
 
 // What writing one period left in the studio folder.
@@ -140,7 +160,7 @@ struct SheetWritten {
 // time up to date, and marks the sheet's sessions handed in. Then every sheet that holds any
 // moment of the period holds what the books make, so the books' notes of changes within it
 // are taken in. On the studio folder's queue.
-SheetWritten writeSheet(EntryStore& store, const QString& personFolder,
+SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
                         const TimesheetPeriod& period, const QString& person, bool force,
                         const std::function<void()>& probe) {
     // Read before the books: a change noted from here on is seen by a later write.
@@ -162,25 +182,21 @@ SheetWritten writeSheet(EntryStore& store, const QString& personFolder,
     // the other kind handed in before are brought up to date before anything is marked.
     for (const TimesheetPeriod& other : overlapping(period)) {
         const QString otherFile = Timesheet::file(personFolder, other);
-        if (StudioFiles::type(otherFile) != StudioFiles::Type::regular)
+        if (!isSheetFile(otherFile))
             continue;
         const QString otherText = sheetFromBooks(store, other, person).csv();
         if (!holds(otherFile, otherText))
             putInPlace(personFolder, otherFile, otherText.toUtf8());
         forgetDeleted(store, other);
     }
-    // A session edited while its sheet was being written stays in need of hand-in.
-    QList<TimeEntry> unmarked;
-    for (const TimeEntry& entry : sheet.entries)
-        if (needsHandingIn(entry))
-            unmarked << entry;
-    if (!unmarked.isEmpty())
-        store.markUploadedIfUnchanged(unmarked, Clock::now());
+    // A session edited while its sheet was being written stays in need of hand-in. The marks
+    // are this folder's from here on, with the sessions marked for another folder cleared.
+    const bool marked = !store.markHandedInTo(studioFolder, sheet.entries, Clock::now()).isEmpty();
     forgetDeleted(store, period);
     store.forgetTimesheetNotes(noted, period.start, period.offset(1).start);
     return {.hours = sheet.totalHours(),
             .wasWritten = write,
-            .marked = !unmarked.isEmpty(),
+            .marked = marked,
             .content = TimesheetContent(sheet),
             .modified = modificationDate(file)};
 }
@@ -239,6 +255,7 @@ void AppModel::startAutoUpload() {
         setAutoUploadError(std::nullopt);
     }
     followTimesheetWatch();
+    letRunOn(followHandInFolder());
 }
 
 QCoro::Task<> AppModel::autoUploadLoop(Job job) {
@@ -341,7 +358,7 @@ QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
         QList<TimesheetPeriod> missing;
         for (const TimesheetPeriod& period :
              AutoUpload::allPeriods(days, TimesheetPeriod::calendar()))
-            if (!StudioFiles::exists(Timesheet::file(personFolder, period)))
+            if (!isSheetFile(Timesheet::file(personFolder, period)))
                 missing << period;
         return missing;
     };
@@ -368,7 +385,7 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
         const TimesheetFolder::Resolution resolution =
             TimesheetFolder::resolve(folder, person, machineId);
         const SheetWritten written =
-            writeSheet(*store, resolution.folder, period, person, force, probe);
+            writeSheet(*store, folder, resolution.folder, period, person, force, probe);
         return {.hours = written.hours,
                 .renamedFrom = resolution.renamedFrom,
                 .wasWritten = written.wasWritten,
@@ -383,6 +400,10 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
         rememberFolderIdentity(written.identity);
     if ((written.wasWritten || written.marked) && self)
         tracker->reload();
+    // Another folder was chosen while the sheet went to this one: the marks it made are not
+    // the chosen folder's.
+    if (self && self->m_settings->sharedFolder() != folder)
+        co_await self->followHandInFolder();
     co_return written;
 }
 
@@ -392,19 +413,25 @@ QCoro::Task<> AppModel::uploadTimesheet() {
     if (!m_store)
         co_return;
     const TimesheetPeriod period = m_period;
-    // A sheet that still lists sessions the books no longer hold for its period is written
-    // again, empty if need be.
-    if (uploadState().kind == UploadState::Kind::nothingTracked) {
-        setStatus(StatusMessage::info(QStringLiteral("Nothing tracked in ") + period.title() +
-                                      QStringLiteral(".")));
-        co_return;
-    }
-    if (!m_settings->sharedFolder() || !m_settings->sharedSyncEnabled()) {
-        setStatus(StatusMessage::info(QStringLiteral("Set up the studio folder first.")));
-        co_return;
-    }
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
+    // A sheet that still lists sessions the books no longer hold for its period is written
+    // again, empty if need be.
+    const std::optional<bool> nothingTracked = co_await nothingToHandIn();
+    if (!self || self->m_openBooks != books || !nothingTracked)
+        co_return;
+    if (*nothingTracked) {
+        setStatus(StatusMessage::info(QStringLiteral("Nothing tracked in ") + period.title() +
+                                      QStringLiteral(".")));
+        setIsUploading(false);
+        co_return;
+    }
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (!folder || !m_settings->sharedSyncEnabled()) {
+        setStatus(StatusMessage::info(QStringLiteral("Set up the studio folder first.")));
+        setIsUploading(false);
+        co_return;
+    }
     setIsUploading(true);
     std::optional<WrittenTimesheet> written;
     std::optional<QString> failure;
@@ -423,10 +450,13 @@ QCoro::Task<> AppModel::uploadTimesheet() {
         co_return;
     }
     // History shows the sheet as written at once; the look at the folder that the refresh
-    // starts confirms it.
-    if (m_period == period) {
+    // starts confirms it. A sheet written to a folder no longer chosen is not shown.
+    if (m_period == period && m_settings->sharedFolder() == folder) {
+        m_uploadedAtPeriod = period;
+        m_uploadedAtFolder = folder;
         setUploadedContent(written->content);
         setUploadedAt(written->modified);
+        setSheetLooked(true);
     }
     co_await refreshHistory();
     if (!self || self->m_openBooks != books)
@@ -481,7 +511,7 @@ QCoro::Task<> AppModel::mendTimesheets() {
         if (!behind.isEmpty()) {
             const QString resolved = TimesheetFolder::resolve(folder, person, machineId).folder;
             for (const TimesheetPeriod& period : behind)
-                writeSheet(*store, resolved, period, person, false, probe);
+                writeSheet(*store, folder, resolved, period, person, false, probe);
             // Remembered once the folder holds what was written into it.
             mended.identity = identity;
         }
@@ -548,8 +578,11 @@ UploadState AppModel::uploadState() const {
     const int sessions = int(sheet.entries.size());
     const bool listsSessions =
         m_uploadedAt && (!m_uploadedContent || !m_uploadedContent->isEmpty());
+    // A period emptied after its hand-in may still have a sheet that lists hours: until the
+    // look at it lands, nothing is said.
     if (sessions == 0 && !listsSessions)
-        return UploadState::nothingTracked();
+        return canUpload() && !m_uploadedAt && !m_sheetLooked ? UploadState::unread()
+                                                              : UploadState::nothingTracked();
     if (!canUpload())
         return UploadState::noSharedFolder();
     if (!m_uploadedAt)

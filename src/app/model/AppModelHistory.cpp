@@ -127,18 +127,24 @@ void AppModel::followOpenSession() {
 }
 
 void AppModel::refreshUploadedAt() {
-    // The date of a sheet from another period is no date for this one.
-    if (m_uploadedAtPeriod != m_period) {
+    // The date of a sheet from another period, or another studio folder, is no date for this
+    // one.
+    const std::optional<QString> folder = m_settings->sharedFolder();
+    if (m_uploadedAtPeriod != m_period || m_uploadedAtFolder != folder) {
         setUploadedContent(std::nullopt);
         setUploadedAt(std::nullopt);
+        setSheetLooked(false);
         m_uploadedAtPeriod = m_period;
+        m_uploadedAtFolder = folder;
     }
-    // One look at a time per set of books: a hung share gets no pile of them.
-    if (m_uploadedAtLook == m_openBooks) {
+    // One look at a time per set of books and folder: a hung share gets no pile of them.
+    if (m_uploadedAtLook == m_openBooks && m_uploadedAtLookFolder == folder) {
         m_uploadedAtLookAgain = true;
         return;
     }
     m_uploadedAtLook = m_openBooks;
+    m_uploadedAtLookFolder = folder;
+    m_uploadedAtLookAgain = false;
     letRunOn(lookUpUploadedAt());
 }
 
@@ -148,25 +154,31 @@ QCoro::Task<> AppModel::lookUpUploadedAt() {
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     const TimesheetPeriod period = m_period;
+    const std::optional<QString> folder = m_settings->sharedFolder();
     UploadedSheet uploaded;
     try {
         uploaded = co_await uploadedSheet();
     } catch (const std::exception&) {
         // A date that cannot be read is no date.
     }
-    if (!self || self->m_uploadedAtLook != books)
+    // A look begun later, in another folder, is the one that counts.
+    if (!self || self->m_uploadedAtLook != books || self->m_uploadedAtLookFolder != folder)
         co_return;
     self->m_uploadedAtLook.reset();
+    self->m_uploadedAtLookFolder.reset();
     if (self->m_openBooks != books)
         co_return;
-    if (std::exchange(self->m_uploadedAtLookAgain, false)) {
+    if (std::exchange(self->m_uploadedAtLookAgain, false) ||
+        self->m_settings->sharedFolder() != folder) {
         self->refreshUploadedAt();
         co_return;
     }
     if (self->m_period == period) {
         self->m_uploadedAtPeriod = period;
+        self->m_uploadedAtFolder = folder;
         self->setUploadedContent(uploaded.content);
         self->setUploadedAt(uploaded.modified);
+        self->setSheetLooked(true);
     }
 }
 

@@ -29,6 +29,8 @@ QString UploadState::caption(bool automatic, const QLocale& locale, const QTimeZ
         return QStringLiteral("No studio folder");
     case Kind::nothingTracked:
         return QStringLiteral("Nothing tracked");
+    case Kind::unread:
+        return {};
     }
     return {};
 }
@@ -45,6 +47,7 @@ QString UploadState::buttonTitle(const TimesheetPeriod& period, bool automatic) 
         return automatic ? QStringLiteral("Send again") : QStringLiteral("Upload again");
     case Kind::noSharedFolder:
     case Kind::nothingTracked:
+    case Kind::unread:
         return upload;
     }
     return upload;

@@ -12,7 +12,16 @@ namespace vok {
 // Where the timesheet of the shown week or month stands in the studio folder, with the texts
 // of its hand-in control. Two states are equal when they are the same case with equal values.
 struct UploadState {
-    enum class Kind { neverUploaded, upToDate, changedSince, noSharedFolder, nothingTracked };
+    // `unread`: the period holds no finished session and its sheet has not been read yet, so
+    // whether the sheet still lists hours is not known; its caption says nothing.
+    enum class Kind {
+        neverUploaded,
+        upToDate,
+        changedSince,
+        noSharedFolder,
+        nothingTracked,
+        unread
+    };
 
     Kind kind = Kind::nothingTracked;
     Instant at = 0;   // upToDate, changedSince: the file's modification date
@@ -27,6 +36,7 @@ struct UploadState {
     }
     static UploadState noSharedFolder() { return {.kind = Kind::noSharedFolder}; }
     static UploadState nothingTracked() { return {.kind = Kind::nothingTracked}; }
+    static UploadState unread() { return {.kind = Kind::unread}; }
 
     bool operator==(const UploadState&) const = default;
 

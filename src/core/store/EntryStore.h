@@ -203,6 +203,14 @@ public:
     // record, so a session edited after it was read stays in need of upload. All or none;
     // returns the ids it marked.
     QStringList markUploadedIfUnchanged(const QList<TimeEntry>& entries, Instant at);
+    // A hand-in mark says the session is on its sheets in one studio folder: the one these
+    // books last handed in to. Makes `folder` that one; when the marks were made for another,
+    // the marks of live sessions are cleared first (books that never named a folder keep
+    // theirs). Whether any mark was cleared.
+    bool claimHandInFolder(const QString& folder);
+    // In one transaction: claimHandInFolder, then marks those of the sessions that need handing
+    // in and are unchanged since they were read (updated_at as in the record). The ids marked.
+    QStringList markHandedInTo(const QString& folder, const QList<TimeEntry>& entries, Instant at);
 
     // --- Timesheets ---
     // Whether these books hand timesheets in: off (nothing is noted), or on, with the sheets

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -388,6 +389,42 @@ void StudioFiles::replaceAt(int folderFd, const QString& fileName, const QByteAr
     }
     if (syncFolder)
         ::fsync(folderFd);
+}
+
+namespace {
+
+// Whether the name is one replaceAt() gives the temporary file of `name`.
+bool isTemporaryOf(const QByteArray& entry, const QByteArray& name) {
+    const QByteArray head = '.' + name + '.';
+    const QByteArray tail = ".tmp";
+    constexpr qsizetype digits = 8;
+    if (entry.size() != head.size() + digits + tail.size() || !entry.startsWith(head) ||
+        !entry.endsWith(tail))
+        return false;
+    const QByteArray middle = entry.mid(head.size(), digits);
+    return std::all_of(middle.begin(), middle.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+} // namespace
+
+void StudioFiles::removeLeftoversAt(int folderFd, const QStringList& names) {
+    QList<QByteArray> natives;
+    for (const QString& name : names)
+        natives << QFile::encodeName(name);
+    const auto entries = listAt(folderFd);
+    if (!entries)
+        return;
+    for (const NativeEntry& entry : *entries) {
+        if (std::none_of(natives.begin(), natives.end(), [&](const QByteArray& native) {
+                return isTemporaryOf(entry.native, native);
+            }))
+            continue;
+        struct stat info {};
+        if (::fstatat(folderFd, entry.native.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlinkat(folderFd, entry.native.constData(), 0);
+    }
 }
 
 StudioFiles::AfterListing::AfterListing(std::function<void(int)> probe)

@@ -117,6 +117,11 @@ struct StudioFiles {
     static void replaceAt(int folderFd, const QString& name, const QByteArray& data,
                           bool syncFolder, const QString& target);
 
+    // Removes what interrupted replaceAt()s of the named files left in an open folder that only
+    // this computer writes into: regular files named as their temporary files are named, owned
+    // by this user. Never a link, a folder or another name.
+    static void removeLeftoversAt(int folderFd, const QStringList& names);
+
     // Tests only: while one lives, every listing hands the listed folder to it before the
     // caller acts on what it found, so a test can change the folder in between.
     class AfterListing {

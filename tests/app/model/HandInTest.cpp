@@ -578,8 +578,18 @@ TEST_F(HandInTest, TheStateOfTheShownPeriod) {
         std::optional<Instant> fileDate;
         std::optional<TimesheetContent> file;
         UploadState expected;
+        bool looked = false; // the look at the sheet has landed
     };
     const Case cases[] = {
+        {"no session, the sheet not read yet", {}, true, {}, {}, UploadState::unread()},
+        {"only a running session, the sheet not read yet",
+         {runningOne},
+         true,
+         {},
+         {},
+         UploadState::unread()},
+        {"no session, no sheet found", {}, true, {}, {}, UploadState::nothingTracked(), true},
+        {"no session, no studio folder", {}, false, {}, {}, UploadState::nothingTracked()},
         {"only a running session, with a file",
          {runningOne},
          true,
@@ -644,6 +654,7 @@ TEST_F(HandInTest, TheStateOfTheShownPeriod) {
         model->setPeriodEntries(c.entries);
         model->setUploadedContent(c.file);
         model->setUploadedAt(c.fileDate);
+        model->setSheetLooked(c.looked);
         EXPECT_EQ(model->uploadState(), c.expected);
     }
 
@@ -697,6 +708,8 @@ TEST_F(HandInTest, CaptionsAndButtonTitles) {
         {UploadState::noSharedFolder(), false, Kind::month, "No studio folder", "Upload month"},
         {UploadState::nothingTracked(), true, Kind::month, "Nothing tracked", "Upload month"},
         {UploadState::nothingTracked(), false, Kind::week, "Nothing tracked", "Upload week"},
+        {UploadState::unread(), true, Kind::week, "", "Upload week"},
+        {UploadState::unread(), false, Kind::month, "", "Upload month"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption.toStdString());

@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -406,6 +407,27 @@ int checkSheets(const Files& files, EntryStore& books, Instant latest) {
                 << "the sheet " << period->id().toStdString()
                 << " is behind the books and nothing will write it again\nholds "
                 << held.toStdString() << "\nbooks " << made.toStdString();
+        }
+    }
+    // What a killed write left beside a sheet goes when that sheet is written again: nothing
+    // left there is older than the sheet.
+    const auto modified = [](const QString& path) -> std::optional<Instant> {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::nullopt;
+        return Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9;
+    };
+    QDirIterator leftovers(personFolder, {QStringLiteral("*.csv.*tmp")},
+                           QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (leftovers.hasNext()) {
+        const QString path = leftovers.next();
+        const QString name = QFileInfo(path).fileName();
+        const QString sheet = QFileInfo(path).path() + u'/' +
+                              name.mid(name.startsWith(u'.') ? 1 : 0).section(u'.', 0, 1);
+        const std::optional<Instant> left = modified(path);
+        const std::optional<Instant> written = modified(sheet);
+        if (left && written) {
+            EXPECT_GE(*left, *written) << path.toStdString() << " outlived a write of its sheet";
         }
     }
     return sheets;

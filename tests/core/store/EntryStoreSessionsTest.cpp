@@ -358,6 +358,48 @@ TEST_F(EntryStoreSessions, MarkingWhatWasReadLeavesSessionsEditedSinceUnmarked) 
     EXPECT_THAT(store->markUploadedIfUnchanged({}, kSessionsNow), IsEmpty());
 }
 
+// Hand-in marks are the marks of one studio folder: books that never named one keep theirs for
+// the first folder named; another folder clears the marks of live sessions, and a deleted
+// session keeps its mark until its sheet no longer lists it.
+TEST_F(EntryStoreSessions, HandInMarksBelongToTheFolderTheyWereMadeFor) {
+    store->save(session(1, kSessionsNow - 9000, kSessionsNow - 8000));
+    store->save(session(2, kSessionsNow - 7000, kSessionsNow - 6000));
+    store->save(session(3, kSessionsNow - 5000, kSessionsNow - 4000));
+    store->markUploaded({uuid(1), uuid(2), uuid(3)}, kSessionsNow - 100);
+    store->deleteEntry(uuid(3));
+
+    EXPECT_FALSE(store->claimHandInFolder(QStringLiteral("/studio/a")));
+    EXPECT_FALSE(store->claimHandInFolder(QStringLiteral("/studio/a")));
+    EXPECT_EQ(store->entriesNeedingUpload().size(), 1); // the deleted one
+
+    now = kSessionsNow + 10;
+    const QList<TimeEntry> read = {*store->entry(uuid(1)), *store->entry(uuid(2))};
+    EXPECT_TRUE(store->claimHandInFolder(QStringLiteral("/studio/b")));
+    EXPECT_FALSE(store->entry(uuid(1))->uploadedAt);
+    EXPECT_FALSE(store->entry(uuid(2))->uploadedAt);
+    EXPECT_EQ(store->storedEntry(uuid(3))->uploadedAt, kSessionsNow - 100);
+    EXPECT_FALSE(store->claimHandInFolder(QStringLiteral("/studio/b")));
+
+    // A sheet written to the first folder after the change: its marks are that folder's, the
+    // others' marks are cleared first, and an edited session stays unmarked.
+    TimeEntry edited = read[1];
+    edited.note = QStringLiteral("changed while the sheet was written");
+    store->save(edited);
+    EXPECT_THAT(store->markHandedInTo(QStringLiteral("/studio/a"), read, kSessionsNow + 20),
+                ElementsAre(uuid(1)));
+    EXPECT_EQ(store->entry(uuid(1))->uploadedAt, kSessionsNow + 20);
+    EXPECT_TRUE(store->claimHandInFolder(QStringLiteral("/studio/b")));
+    EXPECT_THAT(nums(store->entriesNeedingUpload()), ElementsAre("1", "2", "3"));
+    // Already marked for this folder and unchanged: left as it is.
+    const QList<TimeEntry> again = {*store->entry(uuid(1))};
+    EXPECT_THAT(store->markHandedInTo(QStringLiteral("/studio/b"), again, kSessionsNow + 30),
+                ElementsAre(uuid(1)));
+    EXPECT_THAT(store->markHandedInTo(QStringLiteral("/studio/b"), {*store->entry(uuid(1))},
+                                      kSessionsNow + 40),
+                IsEmpty());
+    EXPECT_EQ(store->entry(uuid(1))->uploadedAt, kSessionsNow + 30);
+}
+
 TEST_F(EntryStoreSessions, DaysAndDayListsCountOpenSessionsAndSkipDeletedOnes) {
     const Calendar utc = Calendar::gregorian(QTimeZone::utc());
     const Instant day = 1'709'942'400; // 2024-03-09 00:00 UTC

@@ -33,7 +33,7 @@ QString daySubtitle(Instant day, double total, const Calendar& calendar, const Q
 }
 
 QString periodSubtitle(double total, bool canUpload, const QString& uploadCaption) {
-    if (!canUpload)
+    if (!canUpload || uploadCaption.isEmpty())
         return coarseString(total);
     return coarseString(total) + QStringLiteral(" · ") + uploadCaption;
 }

@@ -23,7 +23,8 @@ namespace HistoryTexts {
 QString dayTitle(Instant day, Instant now, const Calendar& calendar, const QLocale& locale);
 // The day's date with its day number, full month name and year, then " · " and the total.
 QString daySubtitle(Instant day, double total, const Calendar& calendar, const QLocale& locale);
-// The period's total, and the hand-in caption after it while hand-in is possible.
+// The period's total, and the hand-in caption after it while hand-in is possible and the
+// caption says something.
 QString periodSubtitle(double total, bool canUpload, const QString& uploadCaption);
 // The hand-in caption under the period's title. A period whose only sessions are still open
 // has nothing to hand in, yet it lists them: it never reads "Nothing tracked" above them.

@@ -45,6 +45,9 @@ TEST(HistoryTexts, SubtitlesCarryTheTotalAndTheHandInCaption) {
               QStringLiteral("3h"));
     EXPECT_EQ(Texts::periodSubtitle(3 * 3600, true, QStringLiteral("Nothing tracked")),
               QStringLiteral("3h · Nothing tracked"));
+    // An emptied period whose sheet is not read yet: nothing is said about it.
+    EXPECT_EQ(Texts::periodSubtitle(0, true, UploadState::unread().caption(false)),
+              QStringLiteral("0m"));
 }
 
 TEST(HistoryTexts, NavigationTextsFollowTheScope) {
@@ -161,6 +164,8 @@ TEST(HistoryTexts, HandInButtonStaysEnabledExceptWhenItCannotSend) {
         {UploadState::upToDate(1), true, false, "checkmark.circle"},
         {UploadState::noSharedFolder(), false, false, "arrow.up.arrow.down"},
         {UploadState::nothingTracked(), false, false, "arrow.up.arrow.down"},
+        // A press waits for the look at the sheet.
+        {UploadState::unread(), false, true, "arrow.up.arrow.down"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Texts::handInEnabled(c.state, c.uploading), c.enabled) << c.symbol;
