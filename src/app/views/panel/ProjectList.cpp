@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -330,6 +331,7 @@ ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
     applyColours();
 
     connect(m_view, &ProjectListView::rowClicked, this, [this](int row) {
+        const QScopedValueRollback byClick(m_armingByClick, true);
         if (row < m_rows->projects().size())
             m_model.arm(m_rows->projects()[row]);
     });
@@ -416,8 +418,8 @@ void ProjectList::followArmed() {
     const std::optional<QString> serial = armed ? std::optional(armed->serial) : std::nullopt;
     const bool moved = serial && serial != m_armedSerial;
     m_armedSerial = serial;
-    // Disarming leaves the list where it is.
-    if (!moved)
+    // Disarming leaves the list where it is, and so does a click.
+    if (!moved || m_armingByClick)
         return;
     const int row = m_rows->rowOf(*serial);
     if (row < 0)

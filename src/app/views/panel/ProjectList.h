@@ -139,6 +139,8 @@ private:
     QLabel* m_nothing;
     QLabel* m_caption;
     std::optional<QString> m_armedSerial;
+    // A click arms the row under the pointer, which stays there: the list does not glide.
+    bool m_armingByClick = false;
 };
 
 } // namespace vok

@@ -129,7 +129,11 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     m_switch->setFont(uiFont(14, QFont::Medium));
     m_switch->setIcon(Symbols::icon(QStringLiteral("arrow.triangle.swap"), Palette::primary()));
     m_switch->setIconSize(QSize(15, 15));
-    m_switch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its room is kept while a session runs: arming a row by a click would otherwise move the
+    // list down under the pointer, and a second click would arm another row.
+    QSizePolicy switchPolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    switchPolicy.setRetainSizeWhenHidden(true);
+    m_switch->setSizePolicy(switchPolicy);
     connect(m_switch, &QAbstractButton::clicked, this, &SessionHeader::switchToArmed);
 
     m_cancelRecording->setToolTip(
