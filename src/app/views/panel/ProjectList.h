@@ -130,6 +130,7 @@ private:
     void refreshMarks();
     void followArmed();
     void selectArmedRow();
+    void announceArmedRow();
     void applyColours();
 
     AppModel& m_model;

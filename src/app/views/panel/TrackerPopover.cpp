@@ -396,11 +396,9 @@ void TrackerPopover::keyPressEvent(QKeyEvent* event) {
     }
     switch (event->key()) {
     case Qt::Key_Down:
-        m_model.moveArm(1);
-        event->accept();
-        return;
     case Qt::Key_Up:
-        m_model.moveArm(-1);
+        m_model.moveArm(event->key() == Qt::Key_Down ? 1 : -1);
+        Q_EMIT m_state->armStepped();
         event->accept();
         return;
     case Qt::Key_Escape:
