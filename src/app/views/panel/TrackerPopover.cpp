@@ -491,7 +491,9 @@ void TrackerPopover::fitHeight() {
         contentHeight = content->hasHeightForWidth() ? content->totalHeightForWidth(panelWidth)
                                                      : content->totalSizeHint().height();
         footerHeight = m_footer->sizeHint().height();
-        if (m_heightLimit <= 0)
+        // Under a resting pointer the list keeps its rows: what does not fit scrolls instead,
+        // and the panel never shrinks away from under the pointer.
+        if (m_heightLimit <= 0 || m_holding)
             break;
         const int before = m_state->listHeight();
         m_state->setListHeight(before + m_heightLimit - contentHeight - footerHeight);
@@ -509,7 +511,9 @@ void TrackerPopover::fitHeight() {
         shown = std::min(contentHeight, room);
     }
     m_heldScroll = scroll;
-    m_scroll->setVerticalScrollBarPolicy(cut ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // A bar coming or going would narrow or widen what lies under a resting pointer.
+    if (!m_holding)
+        m_scroll->setVerticalScrollBarPolicy(cut ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (m_scroll->height() != shown || m_scroll->minimumHeight() != shown)
         m_scroll->setFixedHeight(shown);
     const int height = shown + footerHeight;

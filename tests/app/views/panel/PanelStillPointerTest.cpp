@@ -153,6 +153,13 @@ TEST_F(PanelStillPointer, WhatAClickMakesAppearLeavesTheClickedPartUnderThePoint
         {"arming a row with nothing running", [](PanelStillPointer&) {},
          [](PanelStillPointer& t) { return t.rowMiddle(1); },
          [](PanelStillPointer& t) { return t.model->armedProject().has_value(); }, true},
+        {"arming a row on a screen just tall enough for the idle panel",
+         [](PanelStillPointer& t) {
+             t.settle();
+             t.panel->setHeightLimit(t.panel->height() + 20);
+         },
+         [](PanelStillPointer& t) { return t.rowMiddle(5); },
+         [](PanelStillPointer& t) { return t.model->armedProject().has_value(); }, true},
         {"arming a row while a session runs",
          [](PanelStillPointer& t) { run(t.model->start(t.projects.first())); },
          [](PanelStillPointer& t) { return t.rowMiddle(2); },
