@@ -3,6 +3,7 @@
 #include "Tracker.h"
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/ClientSuggestions.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
@@ -146,12 +147,17 @@ AddProjectForm::AddProjectForm(AppModel& model, PanelState& state, const QString
     m_number->setPlaceholderText(QStringLiteral("Project no."));
     m_client->setPlaceholderText(QStringLiteral("Client"));
     m_name->setPlaceholderText(QStringLiteral("Project name"));
+    // A placeholder reaches readers only as a description: each field says what it holds.
+    m_number->setAccessibleName(m_number->placeholderText());
+    m_client->setAccessibleName(m_client->placeholderText());
+    m_name->setAccessibleName(m_name->placeholderText());
     numberBox->setFixedWidth(138);
 
     auto* addLabel = new QLabel(QStringLiteral("Add"));
     addLabel->setFont(uiFont(14, QFont::Medium));
     addLabel->setAlignment(Qt::AlignCenter);
     m_add->setObjectName(QStringLiteral("addButton"));
+    m_add->setAccessibleName(addLabel->text());
     m_add->layout()->setContentsMargins(14, 0, 14, 0);
     m_add->setContent(addLabel);
     m_add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -320,6 +326,8 @@ void AddProjectForm::kindChanged(bool internal) {
     m_projectFields->setVisible(!internal);
     m_name->setPlaceholderText(internal ? QStringLiteral("Team meeting, kitchen, inspiration…")
                                         : QStringLiteral("Project name"));
+    // Internal time's placeholder is an example, not a name.
+    setSpokenName(m_name, internal ? QStringLiteral("Description") : m_name->placeholderText());
     refresh();
     (internal ? m_name : m_number)->setFocus();
     update();

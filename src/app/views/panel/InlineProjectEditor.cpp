@@ -40,6 +40,9 @@ InlineProjectEditor::InlineProjectEditor(AppModel& model, PanelState& state, con
     m_number->setPlaceholderText(QStringLiteral("Project no."));
     m_client->setPlaceholderText(QStringLiteral("Client"));
     m_name->setPlaceholderText(QStringLiteral("Project name"));
+    // A placeholder reaches readers only as a description: each field says what it holds.
+    for (QLineEdit* field : {m_number, m_client, m_name})
+        field->setAccessibleName(field->placeholderText());
     m_number->setText(project.displaySerial());
     m_client->setText(project.clientName);
     m_name->setText(project.name);

@@ -60,6 +60,9 @@ Q_SIGNALS:
     void dismissRequested();
     // The panel opened: typing goes to the search field.
     void filterFocusRequested();
+    // Down or Up armed the next or previous project: a reader hears which, wherever the
+    // keyboard's focus stays.
+    void armStepped();
     // Quit the program.
     void quitRequested();
 

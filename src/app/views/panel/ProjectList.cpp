@@ -3,6 +3,7 @@
 #include "Tracker.h"
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -330,6 +332,7 @@ ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
     applyColours();
 
     connect(m_view, &ProjectListView::rowClicked, this, [this](int row) {
+        const QScopedValueRollback byClick(m_armingByClick, true);
         if (row < m_rows->projects().size())
             m_model.arm(m_rows->projects()[row]);
     });
@@ -340,6 +343,7 @@ ProjectList::ProjectList(AppModel& model, PanelState& state, QWidget* parent)
     connect(&m_model, &AppModel::projectFilterChanged, this, &ProjectList::refresh);
     connect(&m_state, &PanelState::listHeightChanged, this, &ProjectList::fitRows);
     connect(&m_model, &AppModel::armedProjectChanged, this, &ProjectList::followArmed);
+    connect(&m_state, &PanelState::armStepped, this, &ProjectList::announceArmedRow);
     auto* books = new BooksFollower(m_model, this);
     for (auto signal :
          {&Tracker::projectsChanged, &Tracker::recentChanged, &Tracker::projectIndexChanged})
@@ -416,8 +420,8 @@ void ProjectList::followArmed() {
     const std::optional<QString> serial = armed ? std::optional(armed->serial) : std::nullopt;
     const bool moved = serial && serial != m_armedSerial;
     m_armedSerial = serial;
-    // Disarming leaves the list where it is.
-    if (!moved)
+    // Disarming leaves the list where it is, and so does a click.
+    if (!moved || m_armingByClick)
         return;
     const int row = m_rows->rowOf(*serial);
     if (row < 0)
@@ -427,6 +431,15 @@ void ProjectList::followArmed() {
     const QRect place = m_view->visualRect(m_rows->index(row));
     const int centred = bar->value() + place.center().y() - m_view->viewport()->height() / 2;
     scrollTo(bar, std::clamp(centred, bar->minimum(), bar->maximum()), Motion::easeOut(0.15));
+}
+
+void ProjectList::announceArmedRow() {
+    // Focused, the list tells of its current row itself. Otherwise the keys stay in the
+    // search field, and the reader is told of the armed row as if the focus went there.
+    const QModelIndex current = m_view->currentIndex();
+    if (m_view->hasFocus() || !m_view->isVisible() || !current.isValid())
+        return;
+    announceFocus(m_view, current.row());
 }
 
 void ProjectList::changeEvent(QEvent* event) {

@@ -130,6 +130,7 @@ private:
     void refreshMarks();
     void followArmed();
     void selectArmedRow();
+    void announceArmedRow();
     void applyColours();
 
     AppModel& m_model;
@@ -139,6 +140,8 @@ private:
     QLabel* m_nothing;
     QLabel* m_caption;
     std::optional<QString> m_armedSerial;
+    // A click arms the row under the pointer, which stays there: the list does not glide.
+    bool m_armingByClick = false;
 };
 
 } // namespace vok

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BooksFollower.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
@@ -14,6 +15,7 @@
 #include "app/views/panel/TaskPicker.h"
 #include "model/DurationText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -73,7 +75,8 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     , m_cancelRecording(
           new PlainButton(QStringLiteral("Cancel recording"), uiFont(12), &Palette::secondary))
     , m_confirmation(new QWidget)
-    , m_question(new PanelText(uiFont(12), &Palette::secondary)) {
+    , m_question(new PanelText(uiFont(12), &Palette::secondary))
+    , m_keepTracking(new PillButton(QStringLiteral("Keep tracking"))) {
     setObjectName(QStringLiteral("header"));
     m_idleFace->setObjectName(QStringLiteral("idleFace"));
     m_runningFace->setObjectName(QStringLiteral("runningFace"));
@@ -129,7 +132,11 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     m_switch->setFont(uiFont(14, QFont::Medium));
     m_switch->setIcon(Symbols::icon(QStringLiteral("arrow.triangle.swap"), Palette::primary()));
     m_switch->setIconSize(QSize(15, 15));
-    m_switch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its room is kept while a session runs: arming a row by a click would otherwise move the
+    // list down under the pointer, and a second click would arm another row.
+    QSizePolicy switchPolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    switchPolicy.setRetainSizeWhenHidden(true);
+    m_switch->setSizePolicy(switchPolicy);
     connect(m_switch, &QAbstractButton::clicked, this, &SessionHeader::switchToArmed);
 
     m_cancelRecording->setToolTip(
@@ -139,7 +146,7 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
 
     m_question->setWordWrap(true);
     m_question->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* keep = new PillButton(QStringLiteral("Keep tracking"));
+    QAbstractButton* keep = m_keepTracking;
     keep->setObjectName(QStringLiteral("keepTrackingButton"));
     auto* discard = new PillButton(QStringLiteral("Discard"), true);
     discard->setObjectName(QStringLiteral("discardButton"));
@@ -228,11 +235,30 @@ void SessionHeader::refresh() {
         if (offersSwitch)
             m_switch->setText(QStringLiteral("Switch to ") +
                               (armed->isLinked() ? armed->serial : armed->name));
-        const bool confirming = m_state.isConfirmingCancel();
-        m_cancelRecording->setVisible(!confirming);
-        m_confirmation->setVisible(confirming);
+        showConfirmation(m_state.isConfirmingCancel());
     }
     tick();
+}
+
+void SessionHeader::showConfirmation(bool confirming) {
+    const bool opens = confirming && m_confirmation->isHidden();
+    QWidget* shown = confirming ? m_confirmation : static_cast<QWidget*>(m_cancelRecording);
+    QWidget* gone = confirming ? static_cast<QWidget*>(m_cancelRecording) : m_confirmation;
+    // Asked from the keyboard, the answer is a key away: the focus moves before what had it
+    // goes, so no other control is said between.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus =
+        !gone->isHidden() && focus && (focus == gone || gone->isAncestorOf(focus));
+    shown->setVisible(true);
+    if (hadFocus)
+        (confirming ? m_keepTracking : static_cast<QWidget*>(m_cancelRecording))
+            ->setFocus(Qt::OtherFocusReason);
+    gone->setVisible(false);
+    if (opens) {
+        // The question holds the clock and is never announced by itself; it is asked aloud.
+        tick();
+        announceNameChange(m_question);
+    }
 }
 
 void SessionHeader::tick() {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class QLineEdit;
 
 namespace vok {
@@ -40,6 +41,8 @@ private:
     void resume();
     void switchToArmed();
     void discard();
+    // Shows the question or "Cancel recording"; the keyboard's focus goes along.
+    void showConfirmation(bool confirming);
 
     AppModel& m_model;
     PanelState& m_state;
@@ -64,6 +67,7 @@ private:
     PlainButton* m_cancelRecording;
     QWidget* m_confirmation;
     PanelText* m_question;
+    QAbstractButton* m_keepTracking;
 };
 
 } // namespace vok

@@ -25,8 +25,10 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <limits>
 
 namespace vok {
 
@@ -176,6 +178,12 @@ TrackerPopover::TrackerPopover(AppModel& model, QWidget* parent)
     body->addWidget(m_scroll);
     body->addWidget(m_footer);
 
+    // The part above the footer shows from where the pointer's hold wants it, once its
+    // range allows.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_holding && m_heldScroll >= 0)
+            m_scroll->verticalScrollBar()->setValue(m_heldScroll);
+    });
     connect(m_state, &PanelState::changed, this, &TrackerPopover::showPickerOrEditor);
     connect(m_state, &PanelState::changed, this, &TrackerPopover::showConnectionInfo);
     auto* books = new BooksFollower(m_model, this);
@@ -253,8 +261,22 @@ void TrackerPopover::shown() {
     letRunOn(splitWhileShown(&m_model, m_showJob));
 }
 
+void TrackerPopover::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window sees every move of the pointer over the panel, whichever part is under it.
+    QWindow* pointerWindow = window()->windowHandle();
+    if (pointerWindow == m_pointerWindow)
+        return;
+    if (m_pointerWindow)
+        m_pointerWindow->removeEventFilter(this);
+    m_pointerWindow = pointerWindow;
+    if (pointerWindow)
+        pointerWindow->installEventFilter(this);
+}
+
 void TrackerPopover::hideEvent(QHideEvent* event) {
     m_showJob.cancel();
+    letGo();
     // The next opening starts with the details folded, so its buttons are where they were.
     m_state->setShowsDetails(false);
     QWidget::hideEvent(event);
@@ -374,11 +396,9 @@ void TrackerPopover::keyPressEvent(QKeyEvent* event) {
     }
     switch (event->key()) {
     case Qt::Key_Down:
-        m_model.moveArm(1);
-        event->accept();
-        return;
     case Qt::Key_Up:
-        m_model.moveArm(-1);
+        m_model.moveArm(event->key() == Qt::Key_Down ? 1 : -1);
+        Q_EMIT m_state->armStepped();
         event->accept();
         return;
     case Qt::Key_Escape:
@@ -412,8 +432,11 @@ bool TrackerPopover::event(QEvent* event) {
     // move what the pointer is over or heading for. A menu opened from the panel keeps its
     // place.
     if (event->type() == QEvent::Leave &&
-        (!QApplication::activePopupWidget() || QApplication::activePopupWidget() == window()))
+        (!QApplication::activePopupWidget() || QApplication::activePopupWidget() == window())) {
         m_state->setShowsDetails(false);
+        // Nothing is under the pointer now: the panel takes its own shape again.
+        letGo();
+    }
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest)
         fitHeight();
@@ -421,6 +444,12 @@ bool TrackerPopover::event(QEvent* event) {
 }
 
 bool TrackerPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pointerWindow &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
+        const QPointF at = static_cast<QMouseEvent*>(event)->position();
+        holdUnder(mapFrom(window(), at.toPoint()));
+        return false;
+    }
     if (watched == m_scrolled && event->type() == QEvent::LayoutRequest) {
         const bool handled = QWidget::eventFilter(watched, event);
         fitHeight();
@@ -462,21 +491,82 @@ void TrackerPopover::fitHeight() {
         contentHeight = content->hasHeightForWidth() ? content->totalHeightForWidth(panelWidth)
                                                      : content->totalSizeHint().height();
         footerHeight = m_footer->sizeHint().height();
-        if (m_heightLimit <= 0)
+        // Under a resting pointer the list keeps its rows: what does not fit scrolls instead,
+        // and the panel never shrinks away from under the pointer.
+        if (m_heightLimit <= 0 || m_holding)
             break;
         const int before = m_state->listHeight();
         m_state->setListHeight(before + m_heightLimit - contentHeight - footerHeight);
         if (m_state->listHeight() == before)
             break;
     }
-    const bool scrolls = m_heightLimit > 0 && contentHeight + footerHeight > m_heightLimit;
-    const int shown = scrolls ? std::max(m_heightLimit - footerHeight, 0) : contentHeight;
-    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const bool cut = m_heightLimit > 0 && contentHeight + footerHeight > m_heightLimit;
+    const int room = m_heightLimit > 0 ? std::max(m_heightLimit - footerHeight, 0)
+                                       : std::numeric_limits<int>::max();
+    // While the pointer holds a part in place, the content may show from further down.
+    int scroll = -1;
+    int shown = 0;
+    if (!heldPlace(contentHeight, room, scroll, shown)) {
+        scroll = -1;
+        shown = std::min(contentHeight, room);
+    }
+    m_heldScroll = scroll;
+    // A bar coming or going would narrow or widen what lies under a resting pointer.
+    if (!m_holding)
+        m_scroll->setVerticalScrollBarPolicy(cut ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (m_scroll->height() != shown || m_scroll->minimumHeight() != shown)
         m_scroll->setFixedHeight(shown);
     const int height = shown + footerHeight;
     if (height != this->height() || minimumHeight() != height)
         setFixedHeight(height);
+    if (scroll >= 0)
+        m_scroll->verticalScrollBar()->setValue(scroll);
+}
+
+bool TrackerPopover::heldPlace(int contentHeight, int room, int& scroll, int& shown) {
+    if (!m_holding || !isVisible())
+        return false;
+    if (!m_held || !m_held->isVisibleTo(this)) {
+        // What was under the pointer went: the rest stays where it shows from.
+        scroll = std::min(m_scroll->verticalScrollBar()->value(), std::max(contentHeight - 1, 0));
+        shown = std::min(contentHeight - scroll, room);
+        return scroll > 0;
+    }
+    if (m_held == m_footer || m_footer->isAncestorOf(m_held)) {
+        // The footer stays where it is: what grows above it scrolls the rest up.
+        shown = std::min({m_scroll->height(), contentHeight, room});
+        scroll = contentHeight - shown;
+        return true;
+    }
+    if (!m_scrolled->isAncestorOf(m_held))
+        return false;
+    // Laid out at its own height, the content says where the held part lies now; what grew
+    // above it scrolls out of view at the top, so it stays where it was on the screen.
+    if (m_scrolled->height() != contentHeight)
+        m_scrolled->resize(m_scrolled->width(), contentHeight);
+    settleLayouts(this);
+    const int top = m_held->mapTo(m_scrolled, QPoint()).y();
+    scroll = std::clamp(top - (m_heldTop - m_scroll->y()), 0, std::max(contentHeight - 1, 0));
+    shown = std::min(contentHeight - scroll, room);
+    return true;
+}
+
+void TrackerPopover::holdUnder(QPoint at) {
+    if (!rect().contains(at))
+        return;
+    QWidget* under = childAt(at);
+    m_holding = true;
+    m_held = under;
+    m_heldTop = under ? under->mapTo(this, QPoint()).y() : 0;
+}
+
+void TrackerPopover::letGo() {
+    if (!m_holding)
+        return;
+    m_holding = false;
+    m_held.clear();
+    m_heldScroll = -1;
+    fitHeight();
 }
 
 void TrackerPopover::applyScrollColours() {

@@ -12,6 +12,7 @@
 
 class QScrollArea;
 class QVBoxLayout;
+class QWindow;
 
 namespace vok {
 
@@ -26,8 +27,11 @@ class UpdateLine;
 // The panel under the tray clock, 380 pixels wide, as tall as its content: the update line,
 // the session header, the status line, the picker (or the inline editor), the connection
 // explanation while asked for, and the footer. On a screen too short for it, the list shows
-// fewer rows and then the part above the footer scrolls: the footer stays in view. It owns the
-// panel's shared state and handles the arrows and Escape at its root.
+// fewer rows and then the part above the footer scrolls: the footer stays in view. While the
+// pointer is on the panel, what appears or goes takes its room around what lies under the
+// pointer, the part above the footer scrolling rather than moving it; once the pointer left,
+// the panel takes its own shape. It owns the panel's shared state and handles the arrows and
+// Escape at its root.
 //
 // The picker, the inline editor, the connection badge and explanation and the administration
 // switcher are made by their own sections and handed in; until then their places are empty.
@@ -72,6 +76,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -84,6 +89,12 @@ private:
     // Escape closes or clears one thing; false when there was nothing to close.
     bool escape();
     void fitHeight();
+    // Where the part above the footer shows from, and how much of it, while the pointer holds
+    // what lies under it in place; false when nothing is held.
+    bool heldPlace(int contentHeight, int room, int& scroll, int& shown);
+    // Notes what lies under the pointer at `at` (in the panel), and where.
+    void holdUnder(QPoint at);
+    void letGo();
     void applyScrollColours();
 
     AppModel& m_model;
@@ -114,6 +125,15 @@ private:
     QPointer<QWidget> m_administrationBadge;
     QWidget* m_connectionSlot;
     QWidget* m_administrationSlot;
+    // The pointer's window, watched for the pointer's moves and clicks.
+    QPointer<QWindow> m_pointerWindow;
+    // What lies under the pointer and its top in the panel: while the pointer stays on the
+    // panel, what a click (or anything else) makes appear takes its room around it.
+    bool m_holding = false;
+    QPointer<QWidget> m_held;
+    int m_heldTop = 0;
+    // Where the part above the footer shows from while held; -1 where nothing is held.
+    int m_heldScroll = -1;
 };
 
 } // namespace vok

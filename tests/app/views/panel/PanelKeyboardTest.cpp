@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace vok::testing {
 namespace {
 
@@ -286,13 +288,140 @@ TEST_F(PanelKeys, EveryOpeningTellsTheReaderWhereTheFocusIsAndTypingKeepsItThere
 
         heard.clear();
         QTest::keyClicks(field(), opening % 2 ? QStringLiteral("Harb") : QStringLiteral("e"));
-        QTest::keyClick(field(), Qt::Key_Down);
         VirtualTime::drain();
         EXPECT_TRUE(model->armedProject());
         EXPECT_EQ(heard.said(), QStringList()) << "the focus is in the field";
         model->setProjectFilter(QString());
         popup.hide();
         VirtualTime::drain();
+    }
+}
+
+// Down and Up arm from the search field and tell the reader which row is armed, once each,
+// while the keys stay in the field; typing arms too and tells nothing. With the list itself
+// focused, the reader hears the row once as well.
+TEST_F(PanelKeys, EachArrowTellsTheReaderTheArmedRowOnceAndTypingTellsNothing) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    open();
+    FocusEvents heard;
+    const auto armedRow = [this] {
+        const int row = rows()->currentIndex().row();
+        const QString name = rows()->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        return QStringLiteral("projectRows: %1").arg(name);
+    };
+    const auto press = [&](QWidget* at, Qt::Key key) {
+        heard.clear();
+        QTest::keyClick(at, key);
+        VirtualTime::drain();
+    };
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        press(field(), key);
+        ASSERT_TRUE(model->armedProject());
+        EXPECT_EQ(heard.said(), QStringList{armedRow()});
+        EXPECT_EQ(QApplication::focusWidget(), field());
+    }
+    press(field(), Qt::Key_E);
+    EXPECT_EQ(heard.said(), QStringList()) << "a typed key";
+    EXPECT_EQ(QApplication::focusWidget(), field());
+
+    model->setProjectFilter(QString());
+    rows()->setFocus(Qt::TabFocusReason);
+    VirtualTime::drain();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+        press(rows(), key);
+        EXPECT_EQ(heard.said(), QStringList{armedRow()}) << "with the list focused";
+    }
+}
+
+// "Cancel recording" from the keyboard: the question opens with the focus on "Keep tracking",
+// the reader hears the question and that button and nothing else; "Keep tracking" brings the
+// focus back.
+TEST_F(PanelKeys, CancelRecordingFromTheKeyboardAsksAloudWithTheFocusOnKeepTracking) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    open();
+    startSession(false);
+    auto* question = panel->findChild<QWidget*>(QStringLiteral("discardQuestion"));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+        auto* cancel = panel->findChild<QWidget*>(QStringLiteral("cancelRecordingButton"));
+        cancel->setFocus(Qt::TabFocusReason);
+        VirtualTime::drain();
+        FocusEvents heard;
+        Announcements announced;
+        QTest::keyClick(cancel, key);
+        VirtualTime::drain();
+        ASSERT_TRUE(panel->state().isConfirmingCancel());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("keepTrackingButton"));
+        EXPECT_EQ(heard.said(), QStringList{QStringLiteral("keepTrackingButton: Keep tracking")});
+        EXPECT_EQ(announced.take(question), 1);
+        EXPECT_THAT(spoken(question).toStdString(),
+                    ::testing::MatchesRegex("Discard .*\\? It will not be recorded\\."));
+
+        heard.clear();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        VirtualTime::drain();
+        EXPECT_FALSE(panel->state().isConfirmingCancel());
+        EXPECT_EQ(QApplication::focusWidget(), cancel);
+        EXPECT_EQ(heard.said(),
+                  QStringList{QStringLiteral("cancelRecordingButton: Cancel recording")});
+        EXPECT_TRUE(model->tracker()->current()) << "kept";
+    }
+}
+
+// Every control the keyboard reaches on every face of the panel has a name a reader says:
+// the add form's fields and Add for a project and for internal time among them.
+TEST_F(PanelKeys, EveryFocusableControlOnEveryFaceHasAName) {
+    open();
+    const auto typeIn = [this](const char* name, const QString& text) {
+        auto* edit = panel->findChild<QLineEdit*>(QLatin1String(name));
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setText(text);
+        VirtualTime::drain();
+    };
+    const auto kind = [this](bool internal) {
+        auto* kindSwitch = panel->findChild<QAbstractButton*>(QStringLiteral("internalSwitch"));
+        ASSERT_NE(kindSwitch, nullptr);
+        kindSwitch->setChecked(internal);
+        VirtualTime::drain();
+    };
+    const std::pair<const char*, std::function<void()>> faces[] = {
+        {"idle", [] {}},
+        {"armed", [this] { model->arm(kFacade); }},
+        {"the add form for a project", [&] { panel->state().setAddingProject(true); }},
+        {"the add form with a taken number",
+         [&] {
+             typeIn("numberField", kFacade.serial);
+             typeIn("clientField", QStringLiteral("Dock"));
+         }},
+        {"the add form for internal time",
+         [&] {
+             kind(true);
+             typeIn("nameField", QStringLiteral("Team meeting"));
+         }},
+        {"the add form for a project again", [&] { kind(false); }},
+        {"running with another project armed",
+         [this] {
+             panel->state().setAddingProject(false);
+             startSession(false);
+             model->arm(kLibrary);
+         }},
+        {"asking to discard", [this] { panel->state().setConfirmingCancel(true); }},
+        {"the connection explanation", [this] { panel->state().setShowsConnectionInfo(true); }},
+        {"editing a project", [this] { panel->state().setEditingProject(kLibrary); }},
+    };
+    for (const auto& [face, arrange] : faces) {
+        arrange();
+        VirtualTime::drain();
+        QStringList unnamed;
+        for (QWidget* widget : panel->findChildren<QWidget*>()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() &&
+                widget->isVisibleTo(panel.get()) && spoken(widget).trimmed().isEmpty())
+                unnamed << widget->objectName() + u' ' + widget->metaObject()->className();
+        }
+        EXPECT_EQ(unnamed, QStringList()) << face;
     }
 }
 
