@@ -161,12 +161,12 @@ void readAsMessage(QWidget* widget) {
     });
 }
 
-void announceMessage(QWidget* widget) {
+void announceMessage(QWidget* widget, bool appearing) {
     if (!widget)
         return;
     if (announcementListener())
         announcementListener()(widget, Announcement::message);
-    if (!QAccessible::isActive())
+    if (appearing || !QAccessible::isActive())
         return;
     // Readers speak a notification as it shows; Qt 6.4 has no other way to ask them to.
     QAccessibleEvent event(widget, QAccessible::ObjectShow);

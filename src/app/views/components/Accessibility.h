@@ -33,8 +33,9 @@ void announceNameChange(QWidget* widget);
 // `announceMessage` has its text spoken wherever the focus is. Call it where it is made.
 void readAsMessage(QWidget* widget);
 // Has screen readers speak the message `widget` shows now: a changed name alone is only
-// heard where the focus is.
-void announceMessage(QWidget* widget);
+// heard where the focus is. Readers speak a message as it shows, so one `appearing` now is
+// spoken by Qt's own word that it shows; one already showing is said to show again.
+void announceMessage(QWidget* widget, bool appearing = false);
 // Tells screen readers that the keyboard's focus is on `widget` (its child `child` when
 // given): for a focus Qt does not report, such as one kept while a window was away.
 void announceFocus(QWidget* widget, int child = -1);

@@ -102,11 +102,12 @@ void StatusLine::refresh() {
     m_text->setInk(inkFor(shown->kind));
     m_text->setText(shown->text);
     m_undo->setVisible(!shown->undoableDeletions.isEmpty());
+    const bool appearing = !m_text->isVisible();
     reveal(this, true, motion);
     // Once, however many windows show it; a window out of sight says nothing.
     if (message != lastSpokenMessage() && window()->isVisible()) {
         lastSpokenMessage() = message;
-        announceMessage(m_text);
+        announceMessage(m_text, appearing);
     }
 }
 

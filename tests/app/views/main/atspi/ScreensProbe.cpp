@@ -6,6 +6,7 @@
 //   key <name>    presses Right, Left, Tab or Return on the focused part
 //   focus <name>  activates the main window and puts the focus on its part so named
 //   edit-books    opens the editor of the last books in the list (in administrations)
+//   delete        deletes a session of four days ago, which says so in the status line
 //   file <kind>   opens a ".vok" file in the file window: "answer" an invitation, "review"
 //                 an hours archive
 // It answers "ready <line>".
@@ -151,6 +152,12 @@ int main(int argc, char** argv) {
                 window.activateWindow();
                 if (QWidget* part = window.findChild<QWidget*>(rest))
                     part->setFocus(Qt::TabFocusReason);
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("delete")) {
+                run(model.deleteEntries(
+                    {saveSession(model, probe.facade, probe.time->now() - 4 * kDay, 1800)}));
                 VirtualTime::drain();
                 return;
             }

@@ -197,6 +197,16 @@ if ! grep -q '^radio button: ' <<<"$(tail -n 1 <<<"$news")" ||
     failed=1
 fi
 
+# A status message is spoken wherever the focus is: it shows as a notification, once, however
+# many windows show it; the second as the first, over it, though its words are the same.
+for deletion in 1 2; do
+    act delete
+    if [ "$(grep -c '^notification: Deleted 1 session\.$' <<<"$news")" -ne 1 ]; then
+        echo "FAIL: the reader was not told once of the message \"Deleted 1 session.\" ($deletion)"
+        failed=1
+    fi
+done
+
 # The books editor's Name field is named by its title, for the tree and as the focus lands.
 act administrations
 act edit-books
