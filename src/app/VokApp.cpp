@@ -265,6 +265,9 @@ bool VokApp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void VokApp::openWindow(WindowId id) {
+    // Left up, the panel would keep the keys and take the first click on the main window.
+    if (id == WindowId::main)
+        m_panelWindow->hide();
     QWidget* window = makeWindow(id);
     if (id == WindowId::welcome) {
         window->show();

@@ -65,8 +65,8 @@ const Registration plain("editor", [](Shot& shot) {
         model.saveTaskList(true, {QStringLiteral("Drawing"), QStringLiteral("Site visit")}));
     EntryEditor editor(model, tuesday(model), {});
     showAndCheck(editor);
-    // Edit has the focus as the editor opens.
-    shot.take(editor, {}, {}, editor.findChild<QWidget*>(QStringLiteral("changeProjectButton")));
+    // The date has the focus as the editor opens.
+    shot.take(editor, {}, {}, editor.findChild<QWidget*>(QStringLiteral("dateField")));
 });
 
 // Names longer than the header's line end in "…".

@@ -100,7 +100,11 @@ void takeFile(Shot& shot) {
     vok::testing::settleWorkers();
     testing::VirtualTime::drain();
     window.adjustSize();
-    shot.take(window);
+    // Shown first, so that the picture has the focus where the window opens with it.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    testing::VirtualTime::drain();
+    shot.take(window, {}, {}, window.focusWidget());
 }
 
 const Registration review("file-import", [](Shot& shot) {

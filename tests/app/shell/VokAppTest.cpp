@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace vok {
 namespace {
 
@@ -379,6 +381,50 @@ TEST_F(VokAppTest, ThePanelsButtonsOpenTheMainWindowOnTheirScreens) {
         ASSERT_NE(main, nullptr);
         EXPECT_TRUE(testing::settle([&] { return main->isVisible(); }));
         EXPECT_EQ(main->screen()->objectName(), QLatin1String(screen));
+    }
+}
+
+// The panel stays up only over what it was opened over: whichever way leads to the main
+// window, open or not yet, closes it, so the keys and the first click go to the main window.
+TEST_F(VokAppTest, EveryWayToTheMainWindowClosesThePanel) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    auto* tray = new FakeTray(true, app.get());
+    app->setTray(tray);
+    const auto footerButton = [&](const char* name) {
+        // The footer's, not the connection explanation's link of the same name.
+        for (auto* candidate : app->panel().findChildren<QAbstractButton*>(QLatin1String(name)))
+            if (!candidate->accessibleName().isEmpty())
+                return candidate;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Ctrl+, in the panel",
+         [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier); }},
+        {"the footer's settings", [&] { footerButton("settingsButton")->click(); }},
+        {"the footer's History", [&] { footerButton("historyButton")->click(); }},
+        {"the tray's settings", [&] { Q_EMIT tray->settingsRequested(); }},
+    };
+    for (const bool mainOpen : {false, true}) {
+        for (const auto& [way, take] : ways) {
+            SCOPED_TRACE(std::string(way) + (mainOpen ? ", the main window open" : ""));
+            if (QWidget* main = app->window(VokApp::WindowId::main))
+                main->setVisible(mainOpen);
+            else if (mainOpen)
+                app->openWindow(VokApp::WindowId::main);
+            app->showPanel(QPoint(400, 10));
+            app->panelWindow().activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&app->panelWindow()));
+            ASSERT_TRUE(testing::settle(
+                [&] { return app->panelWindow().isAncestorOf(QApplication::focusWidget()); }));
+            take();
+            QWidget* main = app->window(VokApp::WindowId::main);
+            ASSERT_NE(main, nullptr);
+            EXPECT_TRUE(testing::settle([&] { return main->isVisible(); }));
+            EXPECT_FALSE(app->panelWindow().isVisible());
+            app->panelWindow().hide();
+        }
     }
 }
 

@@ -14,6 +14,7 @@ namespace vok {
 namespace {
 
 constexpr char hiddenFromReadersKey[] = "vokHiddenFromReaders";
+constexpr char messageKey[] = "vokReadAsMessage";
 
 // A decoration, or one until it is given a name (a symbol that stands alone reads as usual).
 class HiddenFromReaders : public QAccessibleWidget {
@@ -52,8 +53,8 @@ private:
 
 class SpokenTextInterface : public QAccessibleWidget {
 public:
-    SpokenTextInterface(QWidget* widget, const SpokenText& spoken)
-        : QAccessibleWidget(widget, QAccessible::StaticText)
+    SpokenTextInterface(QWidget* widget, const SpokenText& spoken, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
         , m_spoken(spoken) {}
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
@@ -106,14 +107,26 @@ QAccessibleInterface* readersFactory(const QString&, QObject* object) {
         return nullptr;
     if (const QVariant hidden = widget->property(hiddenFromReadersKey); hidden.isValid())
         return new HiddenFromReaders(widget, hidden.toBool());
+    const bool message = widget->property(messageKey).toBool();
     if (const auto* spoken = dynamic_cast<const SpokenText*>(widget))
-        return new SpokenTextInterface(widget, *spoken);
+        return new SpokenTextInterface(
+            widget, *spoken, message ? QAccessible::Notification : QAccessible::StaticText);
+    if (message)
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     return nullptr;
 }
 
-std::function<void(const QWidget*)>& announcementListener() {
-    static std::function<void(const QWidget*)> listener;
+std::function<void(const QWidget*, Announcement)>& announcementListener() {
+    static std::function<void(const QWidget*, Announcement)> listener;
     return listener;
+}
+
+// Drops an interface made before the widget's kind was known, unless it already is what
+// `made` makes; the next reader gets ours.
+void forgetCachedInterface(QWidget* widget, bool (*made)(QAccessibleInterface*)) {
+    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget);
+    if (cached && !made(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
 }
 
 void installReadersFactory() {
@@ -134,11 +147,30 @@ void installReadersFactory() {
 void hideFromReaders(QWidget* widget, bool unlessNamed) {
     installReadersFactory();
     widget->setProperty(hiddenFromReadersKey, unlessNamed);
-    // A label announces its text as it is made, which leaves Qt's own interface in the cache;
-    // the next reader asks for it anew and gets this one.
-    QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget);
-    if (cached && !dynamic_cast<HiddenFromReaders*>(cached))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    // A label announces its text as it is made, which leaves Qt's own interface in the cache.
+    forgetCachedInterface(widget, [](QAccessibleInterface* cached) {
+        return dynamic_cast<HiddenFromReaders*>(cached) != nullptr;
+    });
+}
+
+void readAsMessage(QWidget* widget) {
+    installReadersFactory();
+    widget->setProperty(messageKey, true);
+    forgetCachedInterface(widget, [](QAccessibleInterface* cached) {
+        return cached->role() == QAccessible::Notification;
+    });
+}
+
+void announceMessage(QWidget* widget, bool appearing) {
+    if (!widget)
+        return;
+    if (announcementListener())
+        announcementListener()(widget, Announcement::message);
+    if (appearing || !QAccessible::isActive())
+        return;
+    // Readers speak a notification as it shows; Qt 6.4 has no other way to ask them to.
+    QAccessibleEvent event(widget, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
 }
 
 SpokenText::SpokenText() {
@@ -150,14 +182,14 @@ void setSpokenName(QWidget* widget, const QString& name) {
         return;
     widget->setAccessibleName(name);
     if (announcementListener())
-        announcementListener()(widget);
+        announcementListener()(widget, Announcement::changedText);
 }
 
 void announceNameChange(QWidget* widget) {
     if (!widget)
         return;
     if (announcementListener())
-        announcementListener()(widget);
+        announcementListener()(widget, Announcement::changedText);
     if (!QAccessible::isActive())
         return;
     QAccessibleEvent event(widget, QAccessible::NameChanged);
@@ -172,7 +204,7 @@ void announceFocus(QWidget* widget, int child) {
     QAccessible::updateAccessibility(&event);
 }
 
-void setAnnouncementListener(std::function<void(const QWidget*)> listener) {
+void setAnnouncementListener(std::function<void(const QWidget*, Announcement)> listener) {
     announcementListener() = std::move(listener);
 }
 

@@ -29,13 +29,22 @@ void setSpokenName(QWidget* widget, const QString& name);
 
 // Tells screen readers that what `widget` reads out changed.
 void announceNameChange(QWidget* widget);
+// Makes `widget` a message rather than a label: readers list it as a notification, and each
+// `announceMessage` has its text spoken wherever the focus is. Call it where it is made.
+void readAsMessage(QWidget* widget);
+// Has screen readers speak the message `widget` shows now: a changed name alone is only
+// heard where the focus is. Readers speak a message as it shows, so one `appearing` now is
+// spoken by Qt's own word that it shows; one already showing is said to show again.
+void announceMessage(QWidget* widget, bool appearing = false);
 // Tells screen readers that the keyboard's focus is on `widget` (its child `child` when
 // given): for a focus Qt does not report, such as one kept while a window was away.
 void announceFocus(QWidget* widget, int child = -1);
+// What readers were told of a widget: its text changed, or it is a message to speak now.
+enum class Announcement { changedText, message };
 // Hears every announcement and every name `setSpokenName` sends. Qt hands them to its update
 // handler only while a screen reader listens, which no test has; tests listen here instead.
 // None: nobody else listens.
-void setAnnouncementListener(std::function<void(const QWidget*)> listener);
+void setAnnouncementListener(std::function<void(const QWidget*, Announcement)> listener);
 
 // When a running clock is worth announcing: when it starts, pauses or resumes, and when a
 // whole minute passes; a screen reader told every second would talk of nothing else.

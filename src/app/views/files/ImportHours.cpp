@@ -252,6 +252,12 @@ void ImportHours::refreshButtons() {
                                  : QStringLiteral("Add to ") + m_model.administration().name);
     m_add->setEnabled(!m_isImporting && m_model.importPlan() &&
                       !FileTexts::nothingToAdd(m_model.importPlan(), m_model.importChoices()));
+    // The review opens on Add, its default, once the plan allows it: Return adds. Only once,
+    // so a focus the person moved stays where they put it.
+    if (m_add->isEnabled() && !m_openedOnAdd) {
+        m_openedOnAdd = true;
+        focusWhenShown(this, m_add);
+    }
 }
 
 void ImportHours::refreshError() {

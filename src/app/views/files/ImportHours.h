@@ -39,6 +39,7 @@ private:
     AppModel& m_model;
     bool m_fileHasTasks;
     bool m_isImporting = false;
+    bool m_openedOnAdd = false;
     QVBoxLayout* m_planColumn;
     QWidget* m_plan = nullptr;
     QCheckBox* m_clashes = nullptr;

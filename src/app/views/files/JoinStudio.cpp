@@ -130,7 +130,7 @@ void JoinStudio::rebuild() {
         connect(closeButton, &QPushButton::clicked, this, &JoinStudio::close);
         buttons->addWidget(closeButton);
         column->addLayout(buttons);
-        closeButton->setFocus();
+        focusWhenShown(this, closeButton);
         return;
     }
 
@@ -288,6 +288,8 @@ void JoinStudio::rebuild() {
     refreshFolder();
     refreshActions();
     restartPoll();
+    // The answer opens in the name: Return there joins.
+    focusWhenShown(this, m_nameField);
 }
 
 void JoinStudio::restartPoll() {

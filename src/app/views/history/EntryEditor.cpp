@@ -447,6 +447,8 @@ void EntryEditor::showEvent(QShowEvent* event) {
     if (m_opened)
         return;
     m_opened = true;
+    // In the first field, where Return saves; not on the project's button before it.
+    m_date->setFocus(Qt::OtherFocusReason);
     checkAgain();
 }
 

@@ -157,6 +157,8 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
     centring->addStretch(1);
 
     m_scroll->setObjectName(QStringLiteral("helpScroll"));
+    // It takes the focus, so that the keys scroll the page: a reader names it.
+    m_scroll->setAccessibleName(QStringLiteral("Help"));
     m_scroll->setWidget(m_content);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

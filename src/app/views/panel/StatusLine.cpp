@@ -36,6 +36,12 @@ Ink inkFor(StatusMessage::Kind kind) {
     return &Palette::wrong;
 }
 
+// The message last spoken by any status line.
+QString& lastSpokenMessage() {
+    static QString message;
+    return message;
+}
+
 } // namespace
 
 StatusLine::StatusLine(AppModel& model, QWidget* parent)
@@ -49,6 +55,7 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent)
     m_text->setObjectName(QStringLiteral("statusText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    readAsMessage(m_text);
     m_undo->setObjectName(QStringLiteral("undoButton"));
     // Level with the first line of the message.
     m_undo->setPadding(0);
@@ -74,10 +81,16 @@ void StatusLine::refresh() {
     // refused stays said, under newer messages, until one succeeds.
     const auto& status = m_model.status();
     std::optional<StatusMessage> shown = status;
-    if (const auto& error = m_model.startupError())
+    // A new message is spoken even when its words are the last one's; an error is the same
+    // message for as long as its words are.
+    QString message = status ? status->id.toString() : QString();
+    if (const auto& error = m_model.startupError()) {
         shown = StatusMessage::failure(*error);
-    else if (!status && m_model.storeError())
+        message = *error;
+    } else if (!status && m_model.storeError()) {
         shown = StatusMessage::failure(*m_model.storeError());
+        message = *m_model.storeError();
+    }
     // The start-up error comes without a transition; messages fade in and out.
     const Motion motion = m_model.startupError() ? Motion::none() : Motion::standard();
     if (!shown) {
@@ -89,7 +102,13 @@ void StatusLine::refresh() {
     m_text->setInk(inkFor(shown->kind));
     m_text->setText(shown->text);
     m_undo->setVisible(!shown->undoableDeletions.isEmpty());
+    const bool appearing = !m_text->isVisible();
     reveal(this, true, motion);
+    // Once, however many windows show it; a window out of sight says nothing.
+    if (message != lastSpokenMessage() && window()->isVisible()) {
+        lastSpokenMessage() = message;
+        announceMessage(m_text, appearing);
+    }
 }
 
 } // namespace vok

@@ -41,6 +41,8 @@ struct FileScene {
     std::unique_ptr<AppModel> model;
     std::unique_ptr<VokFile> window;
     int dismissed = 0;
+    // The window shows before the file is read, and its screen changes under it.
+    bool openedWhileRead = false;
 
     FileScene() {
         AdministrationRegistry::saveAdministrations(
@@ -61,9 +63,10 @@ struct FileScene {
         out.write(bytes);
     }
     void open(const QString& name) {
-        model->receiveInvite(folder.filePath(name));
+        if (!openedWhileRead)
+            model->receiveInvite(folder.filePath(name));
         ASSERT_TRUE(settle([&] {
-            return model->pendingInvite() ||
+            return openedWhileRead || model->pendingInvite() ||
                    (model->pendingArchive() && !model->isPlanningImport());
         }));
         window = std::make_unique<VokFile>(*model);
@@ -72,6 +75,17 @@ struct FileScene {
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (openedWhileRead) {
+            // As the desktop opens it: the window first, the file read into it.
+            model->receiveInvite(folder.filePath(name));
+            ASSERT_TRUE(settle([&] {
+                return (model->pendingInvite() && qobject_cast<JoinStudio*>(window->screen())) ||
+                       (model->pendingArchive() && !model->isPlanningImport() &&
+                        qobject_cast<ImportHours*>(window->screen()));
+            }));
+            // The screens it showed before go, as they do once the event loop runs.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         settleWorkers();
         VirtualTime::drain();
     }
@@ -105,6 +119,8 @@ struct FileCase {
     std::function<void(FileScene&)> open;
     // The window's prominent button, which Return in a text field presses.
     const char* prominent;
+    // Where the focus is as it opens.
+    const char* opensOn;
 };
 
 const Project kFileFacade{.serial = QStringLiteral("2026-014"),
@@ -130,7 +146,7 @@ const FileCase kFileWindows[] = {
          s.window->findChild<QLineEdit*>(QStringLiteral("nameField"))
              ->setText(QStringLiteral("Bea Visser"));
      },
-     "joinButton"},
+     "joinButton", "QLineEdit#nameField"},
     {"the review of an hours archive",
      [](FileScene& s) {
          const TimeEntry entry{.id = QStringLiteral("8C1F3A52-0D4B-4E0A-9B7E-2F5C6D7E8F90"),
@@ -149,7 +165,7 @@ const FileCase kFileWindows[] = {
          s.open(QStringLiteral("hours.vok"));
          ASSERT_NE(qobject_cast<ImportHours*>(s.window->screen()), nullptr);
      },
-     "addButton"},
+     "addButton", "vok::GlassButton#addButton"},
 };
 
 QString describe(const QWidget* widget) {
@@ -251,6 +267,40 @@ TEST(FileWindowKeys, EveryKeyAtEveryPlaceDoesWhatTheClickItStandsForDoes) {
         }
         if (HasFailure())
             return;
+    }
+}
+
+// Return, pressed as the window opens with nothing touched but the name, does what a click on
+// its prominent button does, whether the window showed before the file was read or after.
+TEST(FileWindowKeys, ReturnAsTheWindowOpensDoesWhatItsProminentButtonDoes) {
+    for (const FileCase& c : kFileWindows) {
+        for (const bool whileRead : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (whileRead ? ", opened while read" : ""));
+            const auto outcome = [&](bool byReturn) -> QString {
+                FileScene s;
+                s.openedWhileRead = whileRead;
+                c.open(s);
+                // The key as the desktop sends it: to the window, which hands it to the part
+                // that has its focus.
+                QWidget* focus = s.window->focusWidget();
+                const QString opensOn = describe(focus);
+                if (byReturn) {
+                    QTest::keyClick(s.window->windowHandle(), Qt::Key_Return);
+                } else {
+                    auto* button = s.window->findChild<QAbstractButton*>(c.prominent);
+                    EXPECT_NE(button, nullptr);
+                    if (button)
+                        QTest::mouseClick(button, Qt::LeftButton);
+                }
+                s.finish();
+                return s.outcome() +
+                       (byReturn ? QStringLiteral(" (opened on ") + opensOn + u')' : QString());
+            };
+            const QString clicked = outcome(false);
+            const QString wanted =
+                clicked + QStringLiteral(" (opened on ") + QLatin1String(c.opensOn) + u')';
+            EXPECT_EQ(outcome(true), wanted);
+        }
     }
 }
 

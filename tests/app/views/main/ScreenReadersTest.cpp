@@ -1,5 +1,8 @@
 #include "app/views/main/MainWindow.h"
 #include "app/views/main/Welcome.h"
+#include "app/views/panel/PanelAssembly.h"
+#include "app/views/panel/PanelState.h"
+#include "app/views/panel/TrackerPopover.h"
 
 #include "../components/AccessibleTree.h"
 #include "Fixtures.h"
@@ -7,6 +10,7 @@
 
 #include "AdministrationRegistry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -41,6 +45,69 @@ TEST_F(ScreenReadersTest, NoScreenHasAPartThatSaysNothing) {
         VirtualTime::drain();
         EXPECT_EQ(unnamedParts(&window), "") << int(section);
     }
+}
+
+// Everything the keyboard reaches has a name a reader says, or a label that names it: every
+// section of the main window, the panel in each of its faces, and each step of the welcome.
+TEST_F(ScreenReadersTest, EveryControlTheKeyboardReachesHasAName) {
+    addProjects(*model, {kFacade, kLibrary});
+    saveSession(*model, kFacade, kWednesdayMorning - 86400, 3600);
+    const TimeEntry gone = saveSession(*model, kFacade, kWednesdayMorning - 7200, 1800);
+    model->store()->deleteEntry(gone.id);
+    run(model->saveTaskList(true, {QStringLiteral("Design")}));
+
+    std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
+    panel->show();
+    panel->shown();
+    const std::pair<const char*, std::function<void()>> faces[] = {
+        {"idle", [] {}},
+        {"armed", [this] { model->arm(kFacade); }},
+        {"running", [this] { run(model->start(kFacade)); }},
+        {"paused", [this] { model->pauseSession(); }},
+        {"asking to discard", [&] { panel->state().setConfirmingCancel(true); }},
+        {"a message", [this] { run(model->toggle()); }},
+    };
+    for (const auto& [face, arrange] : faces) {
+        arrange();
+        VirtualTime::drain();
+        EXPECT_EQ(unnamedControls(panel.get()), "") << face;
+    }
+    panel->state().setConfirmingCancel(false);
+    time->advance(600);
+    model->tracker()->reload();
+
+    MainWindow window(*model);
+    window.resize(1200, 800);
+    window.show();
+    for (const MainWindowSection section : allMainWindowSections) {
+        model->setWindowSection(section);
+        VirtualTime::drain();
+        EXPECT_EQ(unnamedControls(&window), "") << int(section);
+    }
+
+    Welcome welcome(*model);
+    welcome.show();
+    for (int step = 0; step < 4; ++step) {
+        welcome.setStep(step);
+        VirtualTime::drain();
+        EXPECT_EQ(unnamedControls(&welcome), "") << "welcome, step " << step;
+    }
+}
+
+// The panel's form for a new project, in both kinds: each field and Add has its name. Off
+// until the form names its fields; then on, to hold them.
+TEST_F(ScreenReadersTest, DISABLED_TheAddFormsControlsHaveNamesInBothKinds) {
+    std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
+    panel->show();
+    panel->shown();
+    panel->state().setAddingProject(true);
+    VirtualTime::drain();
+    EXPECT_EQ(unnamedControls(panel.get()), "") << "a project";
+    auto* internal = panel->findChild<QAbstractButton*>(QStringLiteral("internalSwitch"));
+    ASSERT_NE(internal, nullptr);
+    internal->setChecked(true);
+    VirtualTime::drain();
+    EXPECT_EQ(unnamedControls(panel.get()), "") << "internal time";
 }
 
 TEST_F(ScreenReadersTest, TheWelcomeReadsItsTextsAndNotItsPictures) {

@@ -503,5 +503,65 @@ TEST(SheetKeys, ReturnSpaceAndEscapeDoWhatTheRuleSaysAtEveryPlaceInEverySheet) {
     }
 }
 
+// The button a sheet's Return stands for: a question's default button, else the button that
+// writes where it is the default; none where writing takes a click on purpose.
+QAbstractButton* defaultButtonOf(QDialog& sheet, const SheetCase& c) {
+    if (auto* box = qobject_cast<QMessageBox*>(&sheet))
+        return box->defaultButton();
+    auto* commits = c.commits ? named<QPushButton>(sheet, c.commits) : nullptr;
+    return commits && commits->isDefault() ? commits : nullptr;
+}
+
+// Return, pressed as a sheet opens with nothing touched, does what a click on its default
+// button does: it writes what the click writes and leaves the sheet as the click does. A sheet
+// without one stays open with nothing written, its focus in a field. None opens on Cancel
+// unless Cancel is its default.
+TEST(SheetKeys, ReturnAsASheetOpensDoesWhatItsDefaultButtonDoes) {
+    for (const SheetCase& c : kSheets) {
+        SCOPED_TRACE(c.name);
+        QString opensOn;
+        QString defaultButton;
+        // What the sheet's books and the sheet itself are after one way in.
+        const auto outcome = [&](bool byReturn) -> QString {
+            SheetScene s;
+            c.setUp(s);
+            c.open(s);
+            if (!s.sheet)
+                return QStringLiteral("<no sheet>");
+            const QString before = s.stored();
+            QAbstractButton* button = defaultButtonOf(*s.sheet, c);
+            defaultButton = describe(button);
+            opensOn = describe(QApplication::focusWidget());
+            if (byReturn) {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                            : s.sheet.data(),
+                                Qt::Key_Return);
+            } else if (button) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            settleWorkers();
+            VirtualTime::drain();
+            settle([&] { return !s.sheet || !s.sheet->isVisible(); });
+            const bool open = s.sheet && s.sheet->isVisible();
+            const QString after = s.stored();
+            if (open)
+                s.sheet->reject();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return (after == before ? QStringLiteral("nothing written")
+                                    : QStringLiteral("written")) +
+                   (open ? QStringLiteral(", open") : QStringLiteral(", closed"));
+        };
+        const QString clicked = outcome(false);
+        EXPECT_EQ(outcome(true), clicked) << "it opens on " << opensOn.toStdString()
+                                          << ", its default is " << defaultButton.toStdString();
+        if (!defaultButton.contains(QStringLiteral("ancel"))) {
+            EXPECT_THAT(opensOn.toStdString(), ::testing::Not(::testing::HasSubstr("ancel")));
+        }
+        if (defaultButton == QStringLiteral("<none>")) {
+            EXPECT_THAT(opensOn.toStdString(), ::testing::HasSubstr("Field"));
+        }
+    }
+}
+
 } // namespace
 } // namespace vok::testing

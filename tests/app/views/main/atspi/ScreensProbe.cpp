@@ -6,18 +6,27 @@
 //   key <name>    presses Right, Left, Tab or Return on the focused part
 //   focus <name>  activates the main window and puts the focus on its part so named
 //   edit-books    opens the editor of the last books in the list (in administrations)
+//   delete        deletes a session of four days ago, which says so in the status line
+//   file <kind>   opens a ".vok" file in the file window: "answer" an invitation, "review"
+//                 an hours archive
 // It answers "ready <line>".
 #include "app/PanelWindow.h"
+#include "app/views/files/VokFile.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/main/MainWindow.h"
 #include "app/views/main/Welcome.h"
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/TrackerPopover.h"
 #include "app/views/settings/AdministrationSettings.h"
+#include "export/HoursArchive.h"
+#include "model/StudioInvite.h"
 #include "views/atspi/AtspiProbe.h"
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <map>
 
@@ -54,6 +63,31 @@ int main(int argc, char** argv) {
     QPointer<EntryEditor> editor;
     // The panel as the tray opens it, once `reopen` moves it there.
     std::unique_ptr<PanelWindow> popup;
+    // The files `file` opens, and their window.
+    QTemporaryDir files;
+    std::unique_ptr<VokFile> fileWindow;
+    const auto fileBytes = [&](const QString& kind) {
+        if (kind == QLatin1String("answer")) {
+            StudioInvite invite;
+            invite.name = QStringLiteral("Atelier");
+            invite.folderPath = files.filePath(QStringLiteral("share"));
+            invite.createdAt = probe.time->now();
+            QDir().mkpath(invite.folderPath);
+            return invite.encoded();
+        }
+        const TimeEntry entry{.id = QStringLiteral("8C1F3A52-0D4B-4E0A-9B7E-2F5C6D7E8F90"),
+                              .machineName = QStringLiteral("Studio PC"),
+                              .startedAt = probe.time->now() - 5 * kDay,
+                              .endedAt = probe.time->now() - 5 * kDay + 3600,
+                              .projectSerial = probe.facade.serial,
+                              .projectName = probe.facade.name,
+                              .clientName = probe.facade.clientName,
+                              .createdAt = probe.time->now() - 5 * kDay,
+                              .updatedAt = probe.time->now() - 5 * kDay};
+        return HoursArchive(QStringLiteral("Office"), QStringLiteral("Studio PC"), {probe.facade},
+                            {entry}, std::nullopt, probe.time->now())
+            .encoded();
+    };
 
     const std::map<QString, MainWindowSection> sections{
         {"history", MainWindowSection::history},
@@ -118,6 +152,30 @@ int main(int argc, char** argv) {
                 window.activateWindow();
                 if (QWidget* part = window.findChild<QWidget*>(rest))
                     part->setFocus(Qt::TabFocusReason);
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("delete")) {
+                run(model.deleteEntries(
+                    {saveSession(model, probe.facade, probe.time->now() - 4 * kDay, 1800)}));
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("file")) {
+                QFile file(files.filePath(rest + QStringLiteral(".vok")));
+                if (!file.open(QIODevice::WriteOnly))
+                    return;
+                file.write(fileBytes(rest));
+                file.close();
+                if (!fileWindow)
+                    fileWindow = std::make_unique<VokFile>(model);
+                fileWindow->show();
+                model.receiveInvite(file.fileName());
+                settle([&] {
+                    return !model.fileReading() &&
+                           (model.pendingInvite() ||
+                            (model.pendingArchive() && !model.isPlanningImport()));
+                });
                 VirtualTime::drain();
                 return;
             }

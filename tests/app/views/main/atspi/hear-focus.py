@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Hears, from outside the program named by the first argument, each part that takes the
-# keyboard's focus, as a screen reader is told of it: one line "role: name" per event. Says
-# "listening" once it hears, and runs until it is stopped.
+# keyboard's focus, as a screen reader is told of it: one line "role: name" per event; and each
+# notification that shows, which a reader speaks wherever the focus is, as "role: name" too.
+# Says "listening" once it hears, and runs until it is stopped.
 import os
 import sys
 
@@ -20,12 +21,16 @@ def main():
             source = event.source
             if source.get_application().get_name() != program:
                 return
-            print(f"{source.get_role_name()}: {source.get_name() or ''}", flush=True)
+            role = source.get_role_name()
+            if event.type.endswith(":showing") and role != "notification":
+                return
+            print(f"{role}: {source.get_name() or ''}", flush=True)
         except GLib.Error as error:
             print(f"unreadable: {error.message}", flush=True)
 
     listener = Atspi.EventListener.new(heard)
     listener.register("object:state-changed:focused")
+    listener.register("object:state-changed:showing")
     print("listening", flush=True)
     Atspi.event_main()
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Shows the panel, the welcome and each main window section (History with the editor open)
-# on a headless X server with a private session bus and accessibility bus, and reads each
-# window's tree from outside the program as a screen reader would. Fails on a focusable part
-# without a name, a combo box without a label, or a line of a screen's table below missing.
+# Shows the panel, the welcome, each main window section (History with the editor open) and
+# the file window's two screens on a headless X server with a private session bus and
+# accessibility bus, and reads each window's tree from outside the program as a screen reader
+# would. Fails on a focusable part without a name, a combo box without a label, or a line of a
+# screen's table below missing.
 # Usage: screens-atspi.sh <probe program>. Exits 77 (skipped) without the tools.
 set -euo pipefail
 
@@ -102,6 +103,23 @@ LINES
     esac
 done
 
+# The file window, with each screen a ".vok" file opens in it.
+atspi_send "file answer"
+shown=$((shown + 1))
+atspi_await "$shown"
+# Each opens where Return does its default: in the name, on Add.
+check "the invitation answer" "Join a studio" <<'LINES'
+text: Your name [focused
+push button: Not now {Press}
+LINES
+atspi_send "file review"
+shown=$((shown + 1))
+atspi_await "$shown"
+check "the import review" "Import hours" <<'LINES'
+push button: Cancel {Press}
+push button: Add to Local [focused]
+LINES
+
 # From here on, what a reader is told as the focus moves: each part that takes it, one line.
 heard=$atspi_home/heard
 "$atspi_python" "$here/hear-focus.py" vok-screens-probe >"$heard" 2>"$heard.err" &
@@ -178,6 +196,16 @@ if ! grep -q '^radio button: ' <<<"$(tail -n 1 <<<"$news")" ||
     echo "FAIL: Right on Group by told the reader of no other choice"
     failed=1
 fi
+
+# A status message is spoken wherever the focus is: it shows as a notification, once, however
+# many windows show it; the second as the first, over it, though its words are the same.
+for deletion in 1 2; do
+    act delete
+    if [ "$(grep -c '^notification: Deleted 1 session\.$' <<<"$news")" -ne 1 ]; then
+        echo "FAIL: the reader was not told once of the message \"Deleted 1 session.\" ($deletion)"
+        failed=1
+    fi
+done
 
 # The books editor's Name field is named by its title, for the tree and as the focus lands.
 act administrations
