@@ -94,9 +94,8 @@ TEST_F(ScreenReadersTest, EveryControlTheKeyboardReachesHasAName) {
     }
 }
 
-// The panel's form for a new project, in both kinds: each field and Add has its name. Off
-// until the form names its fields; then on, to hold them.
-TEST_F(ScreenReadersTest, DISABLED_TheAddFormsControlsHaveNamesInBothKinds) {
+// The panel's form for a new project, in both kinds: each field and Add has its name.
+TEST_F(ScreenReadersTest, TheAddFormsControlsHaveNamesInBothKinds) {
     std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
     panel->show();
     panel->shown();
