@@ -314,7 +314,7 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
 
 // Sheets an earlier version wrote short or left behind are compared with the books once, on
 // the studio folder's queue, by hand as automatically; those behind are written again and the
-// person is told once.
+// person is told once, when a window with the status line is in sight.
 TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) {
     struct Row {
         bool automatic;
@@ -371,7 +371,12 @@ TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) 
             model->startAutoUpload();
             EXPECT_FALSE(desk.holdsTheBooks(januarySheet));
         }
-        ASSERT_TRUE(settle([&] { return model->status().has_value(); }));
+        ASSERT_TRUE(settle([&] { return desk.holdsTheBooks(januarySheet); }));
+        ASSERT_TRUE(settleWorkersAndResults());
+        // Said where the person reads it: once a window with the status line is in sight.
+        EXPECT_EQ(model->status(), std::nullopt);
+        model->setStatusLineShown(true);
+        ASSERT_TRUE(model->status());
         EXPECT_EQ(model->status()->text, said);
         EXPECT_EQ(model->status()->kind, StatusMessage::Kind::success);
         ASSERT_TRUE(settleWorkers());
