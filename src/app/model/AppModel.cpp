@@ -7,7 +7,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace vok {
 
@@ -183,6 +185,19 @@ void AppModel::setStatus(const std::optional<StatusMessage>& value) {
     m_statusTimeout.cancel();
     m_statusTimeout = Job::make();
     letRunOn(expireStatus(*value, m_statusTimeout));
+}
+
+void AppModel::setStatusLineShown(bool shown) {
+    m_statusLinesShown = std::max(0, m_statusLinesShown + (shown ? 1 : -1));
+    if (m_statusLinesShown > 0 && m_statusWhenSeen)
+        setStatus(std::exchange(m_statusWhenSeen, std::nullopt));
+}
+
+void AppModel::sayWhenSeen(StatusMessage message) {
+    if (m_statusLinesShown > 0)
+        setStatus(message);
+    else
+        m_statusWhenSeen = std::move(message);
 }
 
 QCoro::Task<> AppModel::expireStatus(StatusMessage message, Job job) {

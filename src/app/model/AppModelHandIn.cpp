@@ -7,6 +7,7 @@
 #include "support/Fd.h"
 #include "support/NumberText.h"
 #include "sync/AutoUpload.h"
+#include "sync/SheetKeeping.h"
 #include "sync/StudioFiles.h"
 #include "sync/TimesheetContent.h"
 #include "sync/TimesheetFolder.h"
@@ -120,6 +121,15 @@ Timesheet sheetFromBooks(EntryStore& store, const TimesheetPeriod& period, const
     return Timesheet(period, person, finished(store.entries(period.start, period.offset(1).start)));
 }
 
+// The sheet of a period to write over the file: the books' sessions, and the rows of the file
+// that these books cannot speak for.
+Timesheet sheetToWrite(EntryStore& store, const TimesheetPeriod& period, const QString& person,
+                       const QString& file) {
+    Timesheet sheet = sheetFromBooks(store, period, person);
+    sheet.keptRows = SheetKeeping::keptRows(store, file, sheet.entries);
+    return sheet;
+}
+
 // Whether the file already holds exactly this text.
 bool holds(const QString& file, const QString& text) {
     const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
@@ -150,6 +160,7 @@ bool nothingToWrite(const Timesheet& sheet, const QString& file) {
 struct SheetWritten {
     double hours = 0;
     bool wasWritten = false;
+    QStringList filesWritten; // the period's sheet and those of the other kind brought along
     bool marked = false;
     TimesheetContent content;        // what the sheet lists now
     std::optional<Instant> modified; // the file's date after the write
@@ -165,16 +176,18 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
                         const std::function<void()>& probe) {
     // Read before the books: a change noted from here on is seen by a later write.
     const std::int64_t noted = store.timesheetNotes().upTo;
-    const Timesheet sheet = sheetFromBooks(store, period, person);
     const QString file = Timesheet::file(personFolder, period);
+    const Timesheet sheet = sheetToWrite(store, period, person, file);
     if (!force && nothingToWrite(sheet, file)) {
         forgetDeleted(store, period);
         return {.content = TimesheetContent(sheet)};
     }
+    QStringList filesWritten;
     const QString text = sheet.csv();
     const bool write = force || !holds(file, text);
     if (write) {
         putInPlace(personFolder, file, text.toUtf8());
+        filesWritten << file;
         if (probe)
             probe();
     }
@@ -184,9 +197,11 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
         const QString otherFile = Timesheet::file(personFolder, other);
         if (!isSheetFile(otherFile))
             continue;
-        const QString otherText = sheetFromBooks(store, other, person).csv();
-        if (!holds(otherFile, otherText))
+        const QString otherText = sheetToWrite(store, other, person, otherFile).csv();
+        if (!holds(otherFile, otherText)) {
             putInPlace(personFolder, otherFile, otherText.toUtf8());
+            filesWritten << otherFile;
+        }
         forgetDeleted(store, other);
     }
     // A session edited while its sheet was being written stays in need of hand-in. The marks
@@ -196,13 +211,15 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
     store.forgetTimesheetNotes(noted, period.start, period.offset(1).start);
     return {.hours = sheet.totalHours(),
             .wasWritten = write,
+            .filesWritten = filesWritten,
             .marked = marked,
             .content = TimesheetContent(sheet),
             .modified = modificationDate(file)};
 }
 
 // The periods of this person's sheets in the folder whose sessions differ from what the books
-// make for them now; a file that cannot be read as a sheet differs too.
+// make for them now, in the rows the books can speak for; a file that cannot be read as a
+// sheet differs too.
 QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFolder,
                                     const QString& person) {
     const Calendar calendar = TimesheetPeriod::calendar();
@@ -220,7 +237,8 @@ QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFold
         const auto text = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
         const auto content = text ? TimesheetContent::read(*text) : std::nullopt;
         if (!content ||
-            content->differences(TimesheetContent(sheetFromBooks(store, *period, person))) > 0)
+            content->without(SheetKeeping::unknownIds(store, *content))
+                    .differences(TimesheetContent(sheetFromBooks(store, *period, person))) > 0)
             behind << *period;
     });
     return behind;
@@ -506,17 +524,29 @@ QCoro::Task<> AppModel::mendTimesheets() {
         MendedTimesheets mended;
         // From here on every change is noted; what came before is in the sheets read below.
         store->setTimesheetWatch(EntryStore::TimesheetWatch::unchecked);
-        const QString personFolder = TimesheetFolder::existingFolder(folder, person, machineId);
-        const QList<TimesheetPeriod> behind = sheetsBehind(*store, personFolder, person);
-        if (!behind.isEmpty()) {
-            const QString resolved = TimesheetFolder::resolve(folder, person, machineId).folder;
-            for (const TimesheetPeriod& period : behind)
-                writeSheet(*store, folder, resolved, period, person, false, probe);
-            // Remembered once the folder holds what was written into it.
+        // Only the folder this computer's marker claims holds sheets it handed in; a folder
+        // of the same name may be another computer's of the same person.
+        const std::optional<QString> personFolder =
+            TimesheetFolder::folderClaimed(machineId, Timesheet::root(folder));
+        const QList<TimesheetPeriod> behind =
+            personFolder ? sheetsBehind(*store, *personFolder, person) : QList<TimesheetPeriod>();
+        // Counted are the sheets that were behind and are written now, by their own write or
+        // along with a sheet of the other kind.
+        QSet<QString> behindFiles;
+        for (const TimesheetPeriod& period : behind)
+            behindFiles.insert(Timesheet::file(*personFolder, period));
+        QSet<QString> mendedFiles;
+        for (const TimesheetPeriod& period : behind)
+            for (const QString& file :
+                 writeSheet(*store, folder, *personFolder, period, person, false, probe)
+                     .filesWritten)
+                if (behindFiles.contains(file))
+                    mendedFiles.insert(file);
+        mended.count = int(mendedFiles.size());
+        // Remembered once the folder holds what was written into it.
+        if (mended.count > 0)
             mended.identity = identity;
-        }
         store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
-        mended.count = int(behind.size());
         return mended;
     };
     std::optional<MendedTimesheets> mended;
@@ -536,7 +566,7 @@ QCoro::Task<> AppModel::mendTimesheets() {
     if (mended->count == 0)
         co_return;
     m_tracker->reload();
-    setStatus(StatusMessage::success(
+    sayWhenSeen(StatusMessage::success(
         mended->count == 1
             ? QStringLiteral("Mended 1 timesheet that no longer matched your sessions.")
             : QStringLiteral("Mended %1 timesheets that no longer matched your sessions.")
@@ -615,17 +645,20 @@ QCoro::Task<std::optional<Instant>> AppModel::uploadedFileDate() {
 
 QCoro::Task<AppModel::UploadedSheet> AppModel::uploadedSheet() {
     const std::optional<PeriodSheet> sheet = periodSheet(*m_settings, m_period);
-    if (!sheet)
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!sheet || !store)
         co_return {};
-    auto work = [sheet = *sheet] {
+    auto work = [sheet = *sheet, store] {
         const QString file = sheet.file();
         UploadedSheet found{.modified = modificationDate(file)};
         if (!found.modified)
             return found;
         const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
         const auto text = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
-        if (text)
-            found.content = TimesheetContent::read(*text);
+        const auto content = text ? TimesheetContent::read(*text) : std::nullopt;
+        // Rows these books cannot speak for stay on the sheet whatever the books hold.
+        if (content)
+            found.content = content->without(SheetKeeping::unknownIds(*store, *content));
         return found;
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(sheet->folder);

@@ -232,6 +232,9 @@ public:
     // Forgets the notes numbered up to `upTo`; with a range, only those of starts in [from, to).
     void forgetTimesheetNotes(std::int64_t upTo);
     void forgetTimesheetNotes(std::int64_t upTo, Instant from, Instant to);
+    // Those of the ids whose place on a timesheet these books can speak for: a row holds it
+    // (deleted or not), or a note names it (removed while the books noted). A lookup each.
+    QSet<QString> idsKnownToSheets(const QList<QString>& ids);
 
     // Live sessions since the range's start (current calendar) matching the query, newest first.
     // A search that walks the sessions (a needle too short for the index, or any while it is

@@ -221,6 +221,11 @@ void migrateToVersion7(SQLiteDatabase& db, Instant) {
     TimesheetChanges::prepare(db);
 }
 
+// The notes name the session they are of.
+void migrateToVersion8(SQLiteDatabase& db, Instant) {
+    TimesheetChanges::noteIds(db);
+}
+
 } // namespace
 
 void EntryStore::migrate(SQLiteDatabase& db) {
@@ -229,7 +234,7 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     using Step = void (*)(SQLiteDatabase&, Instant);
     static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3,
                                      migrateToVersion4, migrateToVersion5, migrateToVersion6,
-                                     migrateToVersion7};
+                                     migrateToVersion7, migrateToVersion8};
     constexpr int latest = static_cast<int>(std::size(steps));
 
     const Instant now = Clock::now();

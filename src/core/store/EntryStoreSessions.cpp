@@ -709,6 +709,21 @@ void EntryStore::forgetTimesheetNotes(std::int64_t upTo, Instant from, Instant t
     });
 }
 
+QSet<QString> EntryStore::idsKnownToSheets(const QList<QString>& ids) {
+    std::lock_guard lock(m_mutex);
+    QSet<QString> known;
+    for (const QString& id : ids) {
+        m_database.forEachRow(
+            QStringLiteral("SELECT 1 FROM entries WHERE id = ?1 UNION ALL "
+                           "SELECT 1 FROM timesheet_changes WHERE id = ?1 LIMIT 1;"),
+            {id}, [&](const Row&) {
+                known.insert(id);
+                return false;
+            });
+    }
+    return known;
+}
+
 QList<TimeEntry> EntryStore::overlaps(const TimeEntry& entry) {
     std::lock_guard lock(m_mutex);
     if (!entry.endedAt)

@@ -27,27 +27,45 @@ void TimesheetChanges::prepare(SQLiteDatabase& db) {
     const QString watching =
         QStringLiteral("EXISTS (SELECT 1 FROM meta WHERE key = '%1')").arg(QLatin1String(metaKey));
     const QString note =
-        QStringLiteral("INSERT INTO timesheet_changes (started_at) VALUES (%1);\n");
+        QStringLiteral("INSERT INTO timesheet_changes (started_at, id) VALUES (%1, %2);\n");
     db.execute(
         QStringLiteral("CREATE TABLE IF NOT EXISTS timesheet_changes (\n"
                        "    seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                       "    started_at REAL NOT NULL\n"
+                       "    started_at REAL NOT NULL,\n"
+                       "    id TEXT\n"
                        ");\n"
                        "CREATE TRIGGER IF NOT EXISTS entries_timesheet_insert AFTER INSERT ON "
                        "entries WHEN new.ended_at IS NOT NULL AND ") +
-        watching + QStringLiteral(" BEGIN\n") + note.arg(QStringLiteral("new.started_at")) +
+        watching + QStringLiteral(" BEGIN\n") +
+        note.arg(QStringLiteral("new.started_at"), QStringLiteral("new.id")) +
         QStringLiteral("END;\n"
                        "CREATE TRIGGER IF NOT EXISTS entries_timesheet_delete AFTER DELETE ON "
                        "entries WHEN old.ended_at IS NOT NULL AND ") +
-        watching + QStringLiteral(" BEGIN\n") + note.arg(QStringLiteral("old.started_at")) +
+        watching + QStringLiteral(" BEGIN\n") +
+        note.arg(QStringLiteral("old.started_at"), QStringLiteral("old.id")) +
         QStringLiteral("END;\n"
                        "CREATE TRIGGER IF NOT EXISTS entries_timesheet_update AFTER UPDATE ON "
                        "entries WHEN (old.ended_at IS NOT NULL OR new.ended_at IS NOT NULL) AND ") +
         QLatin1String(kListedChange) + QStringLiteral(" AND ") + watching +
-        QStringLiteral(" BEGIN\n") + note.arg(QStringLiteral("old.started_at")) +
-        QStringLiteral("INSERT INTO timesheet_changes (started_at) SELECT new.started_at WHERE "
-                       "new.started_at IS NOT old.started_at;\n"
-                       "END;"));
+        QStringLiteral(" BEGIN\n") +
+        note.arg(QStringLiteral("old.started_at"), QStringLiteral("old.id")) +
+        QStringLiteral(
+            "INSERT INTO timesheet_changes (started_at, id) SELECT new.started_at, new.id WHERE "
+            "new.started_at IS NOT old.started_at;\n"
+            "END;"));
+}
+
+void TimesheetChanges::noteIds(SQLiteDatabase& db) {
+    bool hasIds = false;
+    db.forEachRow(QStringLiteral("PRAGMA table_info(timesheet_changes);"), {},
+                  [&](const SQLiteDatabase::Row& row) {
+                      hasIds = hasIds || row.text(1) == QLatin1String("id");
+                      return true;
+                  });
+    if (!hasIds)
+        db.execute(QStringLiteral("ALTER TABLE timesheet_changes ADD COLUMN id TEXT;"));
+    dropTriggers(db);
+    prepare(db);
 }
 
 void TimesheetChanges::dropTriggers(SQLiteDatabase& db) {

@@ -6,8 +6,8 @@ class SQLiteDatabase;
 
 // The books note, as their rows change, where the person's timesheets may no longer hold what
 // the sessions make: the start of every finished session added, changed in anything a sheet
-// lists, deleted, restored or removed, before and after the change. Built-in SQL triggers
-// write the notes, so every path that writes sessions feeds them, whatever program it is;
+// lists, deleted, restored or removed, before and after the change, with its id. Built-in SQL
+// triggers write the notes, so every path that writes sessions feeds them, whatever program it is;
 // they note only while the books hand timesheets in (a row in meta says so).
 class TimesheetChanges {
 public:
@@ -19,6 +19,9 @@ public:
 
     // Makes the notes' table and the triggers when missing, in the caller's transaction.
     static void prepare(SQLiteDatabase& db);
+    // Brings notes of an older layout, which named only the start, to name the session too:
+    // the id tells a session these books removed from one they never held.
+    static void noteIds(SQLiteDatabase& db);
     // Takes the triggers away (the table and its notes stay), so that emptying the books
     // notes nothing.
     static void dropTriggers(SQLiteDatabase& db);

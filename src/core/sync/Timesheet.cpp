@@ -2,11 +2,15 @@
 
 #include "model/SessionRow.h"
 #include "support/CsvText.h"
+#include "support/Iso8601.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
 #include "sync/StudioRecord.h"
 
 #include <QStringList>
+
+#include <cmath>
+#include <limits>
 
 namespace vok {
 
@@ -75,20 +79,78 @@ double hoursRounded(double seconds) {
     return roundHalfAwayFromZero(seconds / 3600.0 * 100.0) / 100.0;
 }
 
+qsizetype columnNamed(const char* name) {
+    return SessionRow::columns().indexOf(QLatin1String(name));
+}
+
+// The seconds a kept row counts for; a cell that is not a finite number counts none.
+double keptSeconds(const QList<QStringList>& rows) {
+    static const qsizetype column = columnNamed("duration_seconds");
+    double seconds = 0;
+    for (const QStringList& row : rows) {
+        bool ok = false;
+        const double value = row.value(column).toDouble(&ok);
+        if (ok && std::isfinite(value))
+            seconds += value;
+    }
+    return seconds;
+}
+
 } // namespace
 
+std::optional<QList<QStringList>> Timesheet::rows(const QString& csv) {
+    const QList<QStringList> records = CsvText::records(csv);
+    if (records.isEmpty())
+        return std::nullopt;
+    const QStringList& header = records.first();
+    QList<qsizetype> positions;
+    for (const QString& name : columns())
+        positions << header.indexOf(name);
+    if (positions.first() < 0)
+        return std::nullopt;
+    QList<QStringList> found;
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const QStringList& record = records[i];
+        // The total row and blank lines have no id.
+        if (record.value(positions.first()).isEmpty())
+            continue;
+        QStringList cells;
+        cells.reserve(positions.size());
+        for (const qsizetype position : positions)
+            cells << (position >= 0 ? record.value(position) : QString());
+        found << cells;
+    }
+    return found;
+}
+
 double Timesheet::totalHours() const {
-    return hoursRounded(totalSeconds(entries, Clock::now()));
+    return hoursRounded(totalSeconds(entries, Clock::now()) + keptSeconds(keptRows));
 }
 
 QString Timesheet::csv(const QTimeZone& zone) const {
     const QStringList& names = columns();
     QString text = names.join(u',') + u'\n';
     const Instant now = Clock::now();
-    for (const QStringList& cells : SessionRow::texts(entries, person, zone, now))
-        CsvText::appendLine(text, cells);
+    // Kept rows go among the sessions by their start; one without a readable start goes last.
+    static const qsizetype startColumn = columnNamed("started_at_utc");
+    QList<std::pair<Instant, const QStringList*>> kept;
+    for (const QStringList& row : keptRows)
+        kept.append({parseIso8601(row.value(startColumn))
+                         .value_or(std::numeric_limits<Instant>::infinity()),
+                     &row});
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    qsizetype next = 0;
+    const QList<QStringList> sessions = SessionRow::texts(entries, person, zone, now);
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        for (; next < kept.size() && kept[next].first < entries[i].startedAt; ++next)
+            CsvText::appendLine(text, *kept[next].second);
+        CsvText::appendLine(text, sessions[i]);
+    }
+    for (; next < kept.size(); ++next)
+        CsvText::appendLine(text, *kept[next].second);
 
-    const double seconds = totalSeconds(entries, now);
+    const double seconds = totalSeconds(entries, now) + keptSeconds(keptRows);
     QStringList total(names.size());
     total[names.indexOf(QStringLiteral("end"))] = QStringLiteral("TOTAL");
     total[names.indexOf(QStringLiteral("hours"))] = fixed2(hoursRounded(seconds));

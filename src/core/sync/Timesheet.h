@@ -19,6 +19,10 @@ struct Timesheet {
     TimesheetPeriod period;
     QString person;
     QList<TimeEntry> entries; // by start, earliest first; equal starts keep their given order
+    // Rows a sheet listed for sessions these books hold nothing of (other books handed them
+    // in): written again as they were, cells in the columns' order, among the sessions by
+    // their start, and counted in the total.
+    QList<QStringList> keptRows;
 
     // The folder under the studio folder's hidden container that holds every person's folder.
     static constexpr QStringView folderName = u"hours";
@@ -32,6 +36,12 @@ struct Timesheet {
 
     // The same 19 columns as the CSV export.
     static const QStringList& columns();
+
+    // The rows of a sheet's text that name a session, cells in the columns' order (a column
+    // the text lacks is empty); none when the text is not a timesheet (no "id" column).
+    static std::optional<QList<QStringList>> rows(const QString& csv);
+    // The session id of a row as rows() gives it.
+    static const QString& idOf(const QStringList& row) { return row.first(); }
 
     // The summed durations in hours, rounded half away from zero to two decimals.
     double totalHours() const;

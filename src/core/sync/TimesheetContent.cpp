@@ -100,6 +100,22 @@ int TimesheetContent::differences(const TimesheetContent& other) const {
     return count;
 }
 
+QList<QString> TimesheetContent::ids() const {
+    QList<QString> ids;
+    for (const auto& [id, row] : m_rows)
+        if (ids.isEmpty() || ids.last() != id)
+            ids << id;
+    return ids;
+}
+
+TimesheetContent TimesheetContent::without(const QSet<QString>& ids) const {
+    TimesheetContent kept;
+    for (const auto& row : m_rows)
+        if (!ids.contains(row.first))
+            kept.m_rows << row;
+    return kept;
+}
+
 QString TimesheetContent::rowText(const QStringList& cells) {
     // Quoted as in the file, so no cell's text can run into the next; texts a person typed
     // compare by canonical equivalence.

@@ -3,6 +3,7 @@
 #include "sync/Timesheet.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -27,6 +28,10 @@ public:
     // How many sessions are listed on one side only, or listed differently on the two.
     int differences(const TimesheetContent& other) const;
     bool isEmpty() const { return m_rows.isEmpty(); }
+    // The session ids listed, each once.
+    QList<QString> ids() const;
+    // The same without the rows of these sessions.
+    TimesheetContent without(const QSet<QString>& ids) const;
     qsizetype size() const { return m_rows.size(); }
 
     bool operator==(const TimesheetContent&) const = default;

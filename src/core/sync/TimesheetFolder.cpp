@@ -115,7 +115,14 @@ QString TimesheetFolder::existingFolder(const QString& studioFolder, const QStri
     const QString hours = Timesheet::root(studioFolder);
     if (auto claimed = folderClaimed(machineId, hours))
         return *claimed;
-    return hours + u'/' + Timesheet::personFolderName(person);
+    // As resolve picks: the name is this computer's only while no folder stands there; one
+    // that does is another computer's, or older and nobody's.
+    const QString wanted = hours + u'/' + Timesheet::personFolderName(person);
+    if (const auto marker = Marker::of(wanted);
+        marker ? marker->machineId == machineId : !StudioFiles::exists(wanted))
+        return wanted;
+    const QString suffix = QStringLiteral("-") + machineId.left(8);
+    return hours + u'/' + Timesheet::personFolderName(person, suffix.toUtf8().size()) + suffix;
 }
 
 TimesheetFolder::Resolution TimesheetFolder::resolve(const QString& studioFolder,

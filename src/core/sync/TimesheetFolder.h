@@ -51,7 +51,7 @@ struct TimesheetFolder {
                               const QString& machineId);
 
     // The folder resolve would pick, without touching anything: the claimed folder, else the
-    // wanted one (which may not exist).
+    // wanted one while nothing stands there, else the suffixed one (either may not exist).
     static QString existingFolder(const QString& studioFolder, const QString& person,
                                   const QString& machineId);
 

@@ -1,210 +1,13 @@
-#include "ModelHarness.h"
+#include "SheetDesk.h"
 
-#include "AdministrationRegistry.h"
-#include "sync/StudioFiles.h"
-#include "sync/TimesheetFolder.h"
-
-#include <gmock/gmock.h>
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
+#include <QMap>
 
 #include <random>
-#include <sys/stat.h>
 
 using namespace vok;
 using namespace vok::testing;
 
 namespace {
-
-using Kind = TimesheetPeriod::Kind;
-
-const Administration kHandInBooks{.id = QStringLiteral("studio"), .name = QStringLiteral("Studio")};
-const Administration kMoveToBooks{
-    .id = QStringLiteral("other"), .name = QStringLiteral("Other"), .keepsLocal = true};
-
-// One computer handing in to a studio folder, with other books to move sessions to. Every
-// sheet in its person folder must hold what the books make for its period, or History must
-// show that period as not handed in.
-class SheetDesk {
-public:
-    explicit SheetDesk(Instant now, bool automatic)
-        : time(std::make_shared<VirtualTime>(now)) {
-        // As at a start with hand-in set up: the books begin to note their changes. The
-        // passes run when a test says so.
-        model->settings()->setAutoUploadEnabled(false);
-        model->startAutoUpload();
-        EXPECT_TRUE(settleWorkers());
-        EXPECT_EQ(model->store()->timesheetWatch(), EntryStore::TimesheetWatch::checked);
-        model->settings()->setAutoUploadEnabled(automatic);
-    }
-    ~SheetDesk() {
-        model.reset();
-        VirtualTime::drain();
-    }
-
-    EarlierJobsEnded earlier;
-    std::shared_ptr<VirtualTime> time;
-    QTemporaryDir studio;
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = makeMember();
-
-    std::unique_ptr<AppModel> makeMember() {
-        AdministrationRegistry::saveAdministrations({kHandInBooks, kMoveToBooks},
-                                                    *computer.defaults);
-        AdministrationRegistry::setCurrentAdministration(kHandInBooks.id, *computer.defaults);
-        auto made = computer.makeModel();
-        made->settings()->setMachineName(QStringLiteral("Ann Lee"));
-        made->settings()->setSharedFolderPath(studio.path());
-        made->settings()->setSharedSyncEnabled(true);
-        return made;
-    }
-
-    // A finished session of an hour, saved now.
-    TimeEntry track(Instant start, const QString& note = {}) {
-        const TimeEntry entry{.id = newUuidString(),
-                              .machineName = QStringLiteral("desk"),
-                              .startedAt = start,
-                              .endedAt = start + 3600,
-                              .projectSerial = QStringLiteral("P-100"),
-                              .projectName = QStringLiteral("Harbour"),
-                              .note = note,
-                              .createdAt = start,
-                              .updatedAt = start};
-        model->store()->save(entry);
-        return *model->store()->entry(entry.id);
-    }
-
-    QString personFolder() const {
-        return TimesheetFolder::existingFolder(studio.path(), model->settings()->machineName(),
-                                               model->settings()->machineId());
-    }
-    QString sheetFile(const TimesheetPeriod& period) const {
-        return Timesheet::file(personFolder(), period);
-    }
-
-    // Every sheet in the person folder, by the period its place names.
-    QList<TimesheetPeriod> sheets() const {
-        QList<TimesheetPeriod> found;
-        QDirIterator files(personFolder(), {QStringLiteral("*.csv")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QFileInfo file(files.next());
-            const std::optional<TimesheetPeriod> period =
-                TimesheetPeriod::fromFileName(file.fileName(), TimesheetPeriod::calendar());
-            EXPECT_TRUE(period) << file.filePath().toStdString();
-            if (period && Timesheet::file(personFolder(), *period) == file.filePath())
-                found << *period;
-        }
-        return found;
-    }
-
-    // A sheet's text, its rows in order, without the column that tells whether each row had
-    // been handed in when it was written.
-    static QString withoutHandInColumn(const QString& csv) {
-        QStringList lines = csv.split(u'\n');
-        for (QString& line : lines)
-            line.truncate(std::max(qsizetype(0), line.lastIndexOf(u',')));
-        return lines.join(u'\n');
-    }
-    QString sheetFromBooks(const TimesheetPeriod& period) const {
-        QList<TimeEntry> finished;
-        for (const TimeEntry& entry : model->store()->entries(period.start, period.offset(1).start))
-            if (!entry.isOpen())
-                finished << entry;
-        return withoutHandInColumn(
-            Timesheet(period, model->settings()->machineName(), finished).csv());
-    }
-    QString sheetInFolder(const TimesheetPeriod& period) const {
-        QFile file(sheetFile(period));
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("(none)");
-        return withoutHandInColumn(QString::fromUtf8(file.readAll()));
-    }
-    bool holdsTheBooks(const TimesheetPeriod& period) const {
-        return sheetInFolder(period) == sheetFromBooks(period);
-    }
-
-    static std::optional<Instant> modified(const QString& path) {
-        struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-            return std::nullopt;
-        return Instant(info.st_mtim.tv_sec) + Instant(info.st_mtim.tv_nsec) / 1e9;
-    }
-
-    // History showing the period, once it has looked at its sheet.
-    UploadState shown(const TimesheetPeriod& period) {
-        run(model->showPeriod(period));
-        const std::optional<Instant> date = modified(sheetFile(period));
-        EXPECT_TRUE(settle([&] { return model->uploadedAt() == date; }))
-            << period.id().toStdString();
-        EXPECT_TRUE(settleWorkers());
-        return model->uploadState();
-    }
-
-    // Each sheet holds what the books make for its period, or History says it does not.
-    // Returns the periods whose sheet does not.
-    QList<TimesheetPeriod> checkSheets(const char* when) {
-        SCOPED_TRACE(when);
-        QList<TimesheetPeriod> stale;
-        for (const TimesheetPeriod& period : sheets()) {
-            const bool holds = holdsTheBooks(period);
-            const UploadState state = shown(period);
-            SCOPED_TRACE(period.id().toStdString());
-            SCOPED_TRACE(state.caption(false).toStdString());
-            if (holds) {
-                EXPECT_TRUE(state.kind == UploadState::Kind::upToDate ||
-                            state.kind == UploadState::Kind::nothingTracked);
-            } else {
-                stale << period;
-                EXPECT_EQ(state.kind, UploadState::Kind::changedSince)
-                    << "holds " << sheetInFolder(period).toStdString() << "\nbooks "
-                    << sheetFromBooks(period).toStdString();
-            }
-        }
-        return stale;
-    }
-
-    // By hand: the person hands in every period History shows as not handed in.
-    void handInWhatHistoryShows() {
-        for (const TimesheetPeriod& period : checkSheets("before handing in")) {
-            // Handing in one kind brings the other kind's sheets it shares time with along.
-            if (shown(period).kind != UploadState::Kind::changedSince)
-                continue;
-            run(model->uploadTimesheet());
-            ASSERT_TRUE(model->status());
-            EXPECT_EQ(model->status()->kind, StatusMessage::Kind::success)
-                << model->status()->text.toStdString();
-        }
-    }
-
-    void handIn(Kind kind, Instant at) {
-        shown(TimesheetPeriod(kind, at, TimesheetPeriod::calendar()));
-        run(model->uploadTimesheet());
-        ASSERT_TRUE(model->status());
-        ASSERT_EQ(model->status()->kind, StatusMessage::Kind::success)
-            << model->status()->text.toStdString();
-    }
-
-    void expectEverySheetHoldsTheBooks(const char* when) {
-        SCOPED_TRACE(when);
-        for (const TimesheetPeriod& period : sheets())
-            EXPECT_EQ(sheetInFolder(period).toStdString(), sheetFromBooks(period).toStdString())
-                << period.id().toStdString();
-    }
-};
-
-// The failuresSoFar of the running test so far.
-int failuresSoFar() {
-    const ::testing::TestResult* result =
-        ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int count = 0;
-    for (int i = 0; i < result->total_part_count(); ++i)
-        count += result->GetTestPartResult(i).failed();
-    return count;
-}
 
 // What happens to a session after its week and month were handed in.
 enum class Leaving { correctedTo, deleted, restored, movedAway, deletedAndBinEmptied, renoted };
@@ -292,10 +95,12 @@ TEST(SheetsFollowBooks, EverySheetFollowsWhatLeavesItsPeriodByHandAndAutomatical
             break;
         case Leaving::movedAway:
             run(model->moveSession(stored, kMoveToBooks));
+            desk.removedHere << stored.id;
             break;
         case Leaving::deletedAndBinEmptied:
             run(model->deleteEntries({stored}));
             run(model->purgeDeleted());
+            desk.removedHere << stored.id;
             break;
         }
         if (model->status()) {
@@ -319,23 +124,54 @@ TEST(SheetsFollowBooks, EverySheetFollowsWhatLeavesItsPeriodByHandAndAutomatical
             runRow(row, automatic);
 }
 
+// The sessions each sheet under the folder lists, by the sheet's path.
+QMap<QString, QSet<QString>> listedUnder(const QString& folder) {
+    QMap<QString, QSet<QString>> listed;
+    QDirIterator files(folder, {QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QSet<QString>& ids = listed[file.fileName()];
+        for (const QStringList& row :
+             Timesheet::rows(QString::fromUtf8(file.readAll())).value_or(QList<QStringList>()))
+            ids.insert(Timesheet::idOf(row));
+    }
+    return listed;
+}
+
+// What a step may do to the books, besides the changes the books note.
+enum class Step {
+    changes,             // sessions tracked, corrected, deleted, restored, moved; bins emptied
+    booksLost,           // and the books emptied, or their file replaced
+    otherComputerFolder, // and a second computer joins, and the studio folder changes
+};
+
 } // namespace
 
-// Any sequence of corrections, deletions, restores, moves, emptied bins and hand-ins: after
-// every step each sheet holds what the books make for its period or History shows that period
-// as not handed in, and after every automatic pass each sheet holds what the books make.
+// Any sequence of corrections, deletions, restores, moves, emptied bins and hand-ins, and of
+// books emptied or made new, a second computer of the same person joining and the studio
+// folder changing: after every step each sheet holds what the books make for its period (and
+// the rows of sessions the books hold nothing of, as they were) or History shows that period
+// as not handed in; after every automatic pass each sheet holds what the books make; and no
+// session a sheet listed is gone from it unless these books noted that it left.
 TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShownAsNotHandedIn) {
-    for (const unsigned seed : {11u, 12u, 13u, 14u}) {
+    const std::pair<unsigned, int> runs[] = {{11u, 10}, {12u, 10}, {13u, 10}, {14u, 10}, {21u, 14},
+                                             {22u, 14}, {23u, 14}, {24u, 14}, {25u, 14}, {26u, 14}};
+    for (const auto& [seed, kinds] : runs) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         // Sessions around the end of March, of a year's last week and of the year.
         const Instant firstDay = random() % 2 ? localTime(2026, 3, 16) : localTime(2026, 12, 14);
         SheetDesk desk(firstDay + 45 * 86400, true);
-        AppModel* const model = desk.model.get();
+        std::unique_ptr<Computer> secondComputer;
+        std::unique_ptr<AppModel> second;
         const auto someDay = [&] { return firstDay + double(random() % 40) * 86400; };
         const auto someSession = [&]() -> std::optional<TimeEntry> {
             QList<TimeEntry> live;
-            for (const TimeEntry& entry : model->store()->entries(firstDay, firstDay + 60 * 86400))
+            for (const TimeEntry& entry :
+                 desk.model->store()->entries(firstDay, firstDay + 60 * 86400))
                 if (!entry.isOpen())
                     live << entry;
             if (live.isEmpty())
@@ -343,11 +179,21 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
             return live[qsizetype(random() % size_t(live.size()))];
         };
         QList<TimeEntry> deleted;
+        // Sessions whose leaving these books noted: corrected, deleted, moved.
+        QSet<QString> noted;
+        const auto listed = [&] {
+            QMap<QString, QSet<QString>> all = listedUnder(desk.studio.path());
+            all.insert(listedUnder(desk.otherStudio.path()));
+            return all;
+        };
+        QMap<QString, QSet<QString>> listedBefore = listed();
+        QSet<QString> secondIds; // the second computer's sessions
         for (int step = 0; step < 60; ++step) {
             SCOPED_TRACE(step);
             desk.time->advance(60);
+            AppModel* const model = desk.model.get();
             const std::optional<TimeEntry> session = someSession();
-            const int roll = int(random() % 10);
+            const int roll = int(random() % unsigned(kinds));
             SCOPED_TRACE(roll);
             switch (roll) {
             case 0:
@@ -361,12 +207,14 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
                     edited.startedAt += shift;
                     edited.endedAt = *edited.endedAt + shift;
                     run(model->saveEditedSession(*session, edited));
+                    noted << session->id;
                 }
                 break;
             case 3:
                 if (session) {
                     run(model->deleteEntries({*session}));
                     deleted << *session;
+                    noted << session->id;
                 }
                 break;
             case 4:
@@ -375,11 +223,16 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
                         deleted.takeAt(qsizetype(random() % size_t(deleted.size())))));
                 break;
             case 5:
-                if (session)
+                if (session) {
                     run(model->moveSession(*session, kMoveToBooks));
+                    desk.removedHere << session->id;
+                    noted << session->id;
+                }
                 break;
             case 6:
                 run(model->purgeDeleted());
+                for (const TimeEntry& entry : deleted)
+                    desk.removedHere << entry.id;
                 deleted.clear();
                 break;
             case 7:
@@ -392,17 +245,76 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
                 EXPECT_EQ(model->autoUploadError(), std::nullopt);
                 desk.expectEverySheetHoldsTheBooks("after an automatic pass");
                 break;
+            case 10: // the books emptied: their sessions on the sheets are no longer theirs
+                run(model->clearAdministration(model->administration()));
+                deleted.clear();
+                noted.clear();
+                desk.removedHere.clear();
+                break;
+            case 11:
+                desk.replaceBooksFile();
+                deleted.clear();
+                noted.clear();
+                break;
+            case 12: // a second computer of the same name joins, or hands in what it tracked
+                if (!second) {
+                    secondComputer = std::make_unique<Computer>(desk.time);
+                    second = desk.makeMember(*secondComputer);
+                    // Its passes run when the step says so.
+                    second->settings()->setAutoUploadEnabled(false);
+                    second->startAutoUpload();
+                    EXPECT_TRUE(settleWorkers());
+                    second->settings()->setAutoUploadEnabled(true);
+                }
+                {
+                    const Instant start = someDay() + 3 * 3600;
+                    const TimeEntry entry{.id = newUuidString(),
+                                          .machineName = QStringLiteral("laptop"),
+                                          .startedAt = start,
+                                          .endedAt = start + 3600,
+                                          .projectSerial = QStringLiteral("P-100"),
+                                          .projectName = QStringLiteral("Harbour"),
+                                          .createdAt = start,
+                                          .updatedAt = start};
+                    second->store()->save(entry);
+                    secondIds << entry.id;
+                }
+                run(second->autoUploadNow());
+                EXPECT_EQ(second->autoUploadError(), std::nullopt);
+                break;
+            case 13: // the studio folder changes, to the other one and back
+                desk.chooseStudioFolder(desk.studioPath == desk.studio.path()
+                                            ? desk.otherStudio.path()
+                                            : desk.studio.path());
+                break;
             }
             desk.checkSheets("after the step");
+            const QMap<QString, QSet<QString>> listedAfter = listed();
+            for (auto sheet = listedBefore.cbegin(); sheet != listedBefore.cend(); ++sheet)
+                for (const QString& id : sheet.value())
+                    EXPECT_TRUE(listedAfter.value(sheet.key()).contains(id) || noted.contains(id))
+                        << id.toStdString() << " left " << sheet.key().toStdString();
+            // Each computer writes its own person folder only.
+            for (auto sheet = listedAfter.cbegin(); sheet != listedAfter.cend(); ++sheet)
+                EXPECT_TRUE(!sheet.value().intersects(secondIds) ||
+                            secondIds.contains(sheet.value()))
+                    << sheet.key().toStdString();
+            listedBefore = listedAfter;
             if (::testing::Test::HasFailure())
-                return;
+                break;
         }
+        if (second) {
+            second.reset();
+            VirtualTime::drain();
+        }
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 
 // Sheets an earlier version wrote short or left behind are compared with the books once, on
 // the studio folder's queue, by hand as automatically; those behind are written again and the
-// person is told once.
+// person is told once, when a window with the status line is in sight.
 TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) {
     struct Row {
         bool automatic;
@@ -459,7 +371,12 @@ TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) 
             model->startAutoUpload();
             EXPECT_FALSE(desk.holdsTheBooks(januarySheet));
         }
-        ASSERT_TRUE(settle([&] { return model->status().has_value(); }));
+        ASSERT_TRUE(settle([&] { return desk.holdsTheBooks(januarySheet); }));
+        ASSERT_TRUE(settleWorkersAndResults());
+        // Said where the person reads it: once a window with the status line is in sight.
+        EXPECT_EQ(model->status(), std::nullopt);
+        model->setStatusLineShown(true);
+        ASSERT_TRUE(model->status());
         EXPECT_EQ(model->status()->text, said);
         EXPECT_EQ(model->status()->kind, StatusMessage::Kind::success);
         ASSERT_TRUE(settleWorkers());

@@ -124,7 +124,7 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
                             "created_at", "is_manual"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("7"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("8"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
                                         "FROM projects) + (SELECT COUNT(*) FROM meta WHERE key != "
                                         "'search_index');")),
@@ -332,7 +332,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
                             "updated_at"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("7"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("8"));
 
     EntryStore store(path);
     // Old internal time lost its pseudo-number; its project went.
@@ -496,8 +496,8 @@ TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhol
         EntryStore reopened(path);
         EXPECT_EQ(contents(path), migrated);
     }
-    // Versions 0 to 7, and 7 with its index under way, were each left whole by some failure.
-    EXPECT_EQ(versions.size(), 9);
+    // Versions 0 to 8, and 8 with its index under way, were each left whole by some failure.
+    EXPECT_EQ(versions.size(), 10);
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {

@@ -212,7 +212,12 @@ TEST_F(EntryStoreTimesheetNotes, EveryWriteThatChangesWhatASheetListsIsNoted) {
             if (is) {
                 EXPECT_TRUE(starts.contains(startOf(is))) << each.toStdString();
             }
+            // A session a sheet listed and the books no longer hold is theirs to take off.
+            if (was && !store->storedEntry(each)) {
+                EXPECT_TRUE(store->idsKnownToSheets({each}).contains(each)) << each.toStdString();
+            }
         }
+        EXPECT_THAT(store->idsKnownToSheets({uuid(999)}), IsEmpty());
         if (::testing::Test::HasFailure())
             return;
         // Now and then the notes are taken in, as a hand-in does.
@@ -221,4 +226,47 @@ TEST_F(EntryStoreTimesheetNotes, EveryWriteThatChangesWhatASheetListsIsNoted) {
             before = after;
         }
     }
+}
+
+// The books speak for a session on a sheet while they hold it (deleted or not) or noted its
+// removal; not for one they never held, lost when they were emptied, or removed before they
+// noted, nor for a note of older books that named no session.
+TEST_F(EntryStoreTimesheetNotes, TheBooksSpeakOnlyForSessionsTheyHoldOrNotedRemoving) {
+    const auto known = [&](std::initializer_list<int> sessions) {
+        QList<QString> ids;
+        for (const int n : sessions)
+            ids << uuid(n);
+        return store->idsKnownToSheets(ids);
+    };
+    store->save(session(1, 1000, 2000));
+    store->save(session(2, 3000, 4000));
+    store->purge(uuid(2)); // before the noting began
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    store->save(session(3, 5000, 6000));
+    store->save(session(4, 7000, 8000));
+    store->deleteEntry(uuid(3));
+    store->purge(uuid(4));
+    EXPECT_EQ(known({1, 2, 3, 4, 5}), (QSet<QString>{uuid(1), uuid(3), uuid(4)}));
+
+    store->eraseEverything();
+    EXPECT_THAT(known({1, 2, 3, 4, 5}), IsEmpty());
+
+    // Books noted by an older version: their notes named starts only.
+    const QString path = store->filePath();
+    store->save(session(6, 9000, 9500));
+    store.reset();
+    {
+        SQLiteDatabase db(path);
+        db.execute(QStringLiteral("DROP TRIGGER entries_timesheet_insert;\n"
+                                  "DROP TRIGGER entries_timesheet_delete;\n"
+                                  "DROP TRIGGER entries_timesheet_update;\n"
+                                  "ALTER TABLE timesheet_changes DROP COLUMN id;\n"
+                                  "INSERT INTO timesheet_changes (started_at) VALUES (4000);\n"
+                                  "PRAGMA user_version = 7;"));
+    }
+    store = std::make_unique<EntryStore>(path);
+    EXPECT_THAT(noted(), ElementsAre(4000, 9000));
+    EXPECT_THAT(known({2, 5}), IsEmpty());
+    store->purge(uuid(6));
+    EXPECT_EQ(known({6}), QSet<QString>{uuid(6)});
 }

@@ -6,6 +6,7 @@
 #include "app/views/components/Palette.h"
 #include "app/views/panel/PanelParts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 namespace vok {
@@ -74,6 +75,41 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent)
     connect(&m_model, &AppModel::startupErrorChanged, this, &StatusLine::refresh);
     connect(&m_model, &AppModel::storeErrorChanged, this, &StatusLine::refresh);
     refresh();
+    followWindow();
+}
+
+StatusLine::~StatusLine() {
+    setWindowShown(false);
+}
+
+bool StatusLine::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        followWindow();
+    return QWidget::event(event);
+}
+
+bool StatusLine::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        setWindowShown(m_window->isVisible());
+    return QWidget::eventFilter(watched, event);
+}
+
+void StatusLine::followWindow() {
+    QWidget* const top = window();
+    if (top == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = top;
+    m_window->installEventFilter(this);
+    setWindowShown(m_window->isVisible());
+}
+
+void StatusLine::setWindowShown(bool shown) {
+    if (shown == m_windowShown)
+        return;
+    m_windowShown = shown;
+    m_model.setStatusLineShown(shown);
 }
 
 void StatusLine::refresh() {

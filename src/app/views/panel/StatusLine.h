@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace vok {
@@ -17,13 +18,24 @@ class StatusLine : public QWidget {
 public:
     explicit StatusLine(AppModel& model, QWidget* parent = nullptr);
 
+    ~StatusLine() override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    // Tells the model whether the window holding this line is in sight.
+    void followWindow();
+    void setWindowShown(bool shown);
 
     AppModel& m_model;
     SymbolView* m_symbol;
     PanelText* m_text;
     PlainButton* m_undo;
+    QPointer<QWidget> m_window;
+    bool m_windowShown = false;
 };
 
 } // namespace vok
