@@ -1,6 +1,8 @@
 // Hand-in marks and the studio folder they belong to.
 #include "store/EntryStore.h"
 
+#include "model/TimeEntry.h"
+
 namespace vok {
 
 namespace {
