@@ -7,6 +7,7 @@
 #include "app/views/components/Styles.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
+#include "app/views/files/FileParts.h"
 #include "app/views/files/FileTexts.h"
 #include "model/TimeEntry.h"
 #include "support/TextFolding.h"
