@@ -23,6 +23,19 @@ const Administration kHandInBooks{.id = QStringLiteral("studio"), .name = QStrin
 const Administration kMoveToBooks{
     .id = QStringLiteral("other"), .name = QStringLiteral("Other"), .keepsLocal = true};
 
+// A finished session of an hour on one project, as the computer named `machine` keeps it.
+inline TimeEntry anHourOn(Instant start, const QString& machine, const QString& note = {}) {
+    return {.id = newUuidString(),
+            .machineName = machine,
+            .startedAt = start,
+            .endedAt = start + 3600,
+            .projectSerial = QStringLiteral("P-100"),
+            .projectName = QStringLiteral("Harbour"),
+            .note = note,
+            .createdAt = start,
+            .updatedAt = start};
+}
+
 // One computer handing in to a studio folder, with other books to move sessions to. Every
 // sheet in its person folder must hold what the books make for its period (and the rows of
 // sessions the books hold nothing of, as they were), or History must show that period as not
@@ -100,15 +113,7 @@ public:
 
     // A finished session of an hour, saved now.
     TimeEntry track(Instant start, const QString& note = {}) {
-        const TimeEntry entry{.id = newUuidString(),
-                              .machineName = QStringLiteral("desk"),
-                              .startedAt = start,
-                              .endedAt = start + 3600,
-                              .projectSerial = QStringLiteral("P-100"),
-                              .projectName = QStringLiteral("Harbour"),
-                              .note = note,
-                              .createdAt = start,
-                              .updatedAt = start};
+        const TimeEntry entry = anHourOn(start, QStringLiteral("desk"), note);
         model->store()->save(entry);
         return *model->store()->entry(entry.id);
     }

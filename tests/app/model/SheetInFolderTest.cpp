@@ -1,7 +1,7 @@
 // Where a handed-in sheet stands: the studio folder its marks belong to, an emptied period
 // whose sheet is not read yet, what stands at a sheet's place, and what killed writes left
 // beside it.
-#include "ModelHarness.h"
+#include "SheetDesk.h"
 
 #include "AdministrationRegistry.h"
 #include "sync/StudioFiles.h"
@@ -77,14 +77,7 @@ protected:
 
     // A finished session of an hour, saved now.
     TimeEntry track(Instant start) {
-        const TimeEntry entry{.id = newUuidString(),
-                              .machineName = QStringLiteral("desk"),
-                              .startedAt = start,
-                              .endedAt = start + 3600,
-                              .projectSerial = QStringLiteral("P-100"),
-                              .projectName = QStringLiteral("Harbour"),
-                              .createdAt = start,
-                              .updatedAt = start};
+        const TimeEntry entry = anHourOn(start, QStringLiteral("desk"));
         model->store()->save(entry);
         return *model->store()->entry(entry.id);
     }

@@ -268,14 +268,7 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
                 }
                 {
                     const Instant start = someDay() + 3 * 3600;
-                    const TimeEntry entry{.id = newUuidString(),
-                                          .machineName = QStringLiteral("laptop"),
-                                          .startedAt = start,
-                                          .endedAt = start + 3600,
-                                          .projectSerial = QStringLiteral("P-100"),
-                                          .projectName = QStringLiteral("Harbour"),
-                                          .createdAt = start,
-                                          .updatedAt = start};
+                    const TimeEntry entry = anHourOn(start, QStringLiteral("laptop"));
                     second->store()->save(entry);
                     secondIds << entry.id;
                 }
