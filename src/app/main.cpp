@@ -67,6 +67,11 @@ int main(int argc, char** argv) {
     const vok::Launch launch = vok::startLaunch(instance, lock, dropFolder, paths, &said);
     if (launch == vok::Launch::notAnswered)
         vok::HandOverFailure::say();
+    else if (vok::exitStatus(launch) != 0)
+        vok::HandOverFailure::say(launch == vok::Launch::blocked
+                                      ? vok::HandOverFailure::notStartedTitle
+                                      : vok::HandOverFailure::notPassedTitle,
+                                  said);
     else if (!said.isEmpty())
         std::fprintf(stderr, "vok: %s\n", said.toLocal8Bit().constData());
     if (launch != vok::Launch::run)

@@ -3,19 +3,26 @@
 #include "app/desktop/FreedesktopNotifications.h"
 
 #include <QCoro/QCoroTask>
+#include <QMessageBox>
 
 #include <cstdio>
 
 namespace vok {
 
-void HandOverFailure::say(QDBusConnection bus) {
+void HandOverFailure::say(const QString& title, const QString& text, QDBusConnection bus) {
     std::fprintf(stderr, "vok: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-    if (!bus.isConnected())
-        return;
-    FreedesktopNotifications notifications(bus);
-    QCoro::waitFor(notifications.post(
-        {.requestId = QStringLiteral("hand-over"), .title = title, .body = text, .actions = {}}));
+    if (bus.isConnected()) {
+        FreedesktopNotifications notifications(bus);
+        if (QCoro::waitFor(notifications.canNotify())) {
+            QCoro::waitFor(notifications.post({.requestId = QStringLiteral("hand-over"),
+                                               .title = title,
+                                               .body = text,
+                                               .actions = {}}));
+            return;
+        }
+    }
+    QMessageBox::warning(nullptr, title, text);
 }
 
 } // namespace vok

@@ -47,15 +47,19 @@ private:
 
 // A lock file in the data folder keeps a second launch from running beside the first on the
 // same books, whether either has a session bus or not. Makes the lock's folder as needed.
-// False only when another running Vok holds the lock; one left by a Vok that ended without
-// letting go is taken over, also while the kernel still holds that Vok's files (a zombie
-// whose read of a hung share never returns), and a folder where no lock can be made stops
-// nothing. Waits up to `waitMs` for a holder that is ending.
-bool takeInstanceLock(QLockFile& lock, int waitMs = 0);
+// False only when another running Vok holds the lock; what no live Vok left is taken over: a
+// lock whose holder ended without letting go (also while the kernel still holds its files, as
+// for a zombie whose read of a hung share never returns), one a launch died before writing, a
+// link, a pipe or an empty folder. A folder where no lock can be made stops nothing. Waits up
+// to `waitMs` for a holder that is ending, and a few seconds for a launch that is writing its
+// lock. Also false, with `blocked` set to what to tell the person, when what stands at the
+// lock's place is not Vok's to remove (a folder with files in it, a file it may not read).
+bool takeInstanceLock(QLockFile& lock, int waitMs = 0, QString* blocked = nullptr);
 
 // What a launch does: run, hand its files (or a "come forward") to the Vok already running
-// and end, or end because that Vok could not be reached or the files could not be left.
-enum class Launch { run, handedOver, notAnswered, alreadyRunning };
+// and end, or end because that Vok could not be reached, the files could not be left or what
+// stands at the lock's place is not Vok's to remove.
+enum class Launch { run, handedOver, notAnswered, alreadyRunning, blocked };
 
 // The process's exit status for a launch that ends: 0 once the running Vok has what it was
 // handed, 1 when it has not.
@@ -65,9 +69,9 @@ int exitStatus(Launch launch);
 // every launch takes the lock; when another Vok holds it (one started without a bus, or one
 // that let go of the name as it ends and did not end within a few seconds), this one lets go
 // of the name and leaves its files in `dropFolder`: handedOver once they are left,
-// alreadyRunning when they could not be. `message` gets what to say on standard error when
-// the launch ends without running. With a bus it waits up to `endingWaitMs` for a holder that
-// let go of the name to end.
+// alreadyRunning when they could not be; blocked when something else stands at the lock's
+// place. `message` gets what to say when the launch ends without running. With a bus it waits
+// up to `endingWaitMs` for a holder that let go of the name to end.
 Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,
                    const QStringList& paths, QString* message = nullptr,
                    int endingWaitMs = localWorkWaitMilliseconds + 1000);

@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -168,6 +170,8 @@ const char* launchName(Launch launch) {
         return "not answered";
     case Launch::alreadyRunning:
         return "already running";
+    case Launch::blocked:
+        return "blocked";
     }
     return "?";
 }
@@ -385,6 +389,161 @@ qint64 lockHolder(const QString& lockPath) {
     return QLockFile(lockPath).getLockInfo(&pid, nullptr, nullptr) ? pid : 0;
 }
 
+// Sets a file's times an hour back, as for one a launch left long ago.
+void makeOld(const QString& path) {
+    const timespec hourAgo{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {hourAgo, hourAgo};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// Runs a launch without a bus in a process of its own, which stays (holding the lock when it
+// runs) until the returned stop is closed; a launch that hangs is killed after a minute.
+struct ForkedLaunch {
+    // The instance is made before the fork: a connection needs the bus's thread, which the
+    // forked process lacks.
+    ForkedLaunch(SingleInstance& noBus, const QString& lockPath, const QString& drops) {
+        pid = ::fork();
+        if (pid == 0) {
+            stop.closeWriting();
+            QLockFile lock(lockPath);
+            QString said;
+            const Launch launch =
+                startLaunch(noBus, lock, drops, {QStringLiteral("/data/a.vok")}, &said, 0);
+            QFile out(drops + QStringLiteral(".said"));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(said.toUtf8());
+            out.close();
+            result.send(char('0' + int(launch)));
+            stop.receive();
+            ::_exit(0);
+        }
+        result.closeWriting();
+    }
+    // The launch's end, 0 when it said nothing within a minute (it was stopped).
+    char outcome() {
+        const char what = result.receive().what;
+        if (what == 0)
+            ::kill(pid, SIGKILL);
+        return what;
+    }
+    ~ForkedLaunch() {
+        stop.closeWriting();
+        ::waitpid(pid, nullptr, 0);
+    }
+    Pipe result;
+    Pipe stop;
+    pid_t pid = -1;
+};
+
+TEST(SingleInstanceTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse) {
+    // Every kind of thing that can stand at the lock's place. Whatever no live Vok left goes
+    // and the launch runs; nothing there is waited on (a pipe) or followed (a link). What is
+    // not Vok's to remove (a folder with files in it) stays, and the launch ends saying why.
+    enum class Left {
+        emptyOld,
+        emptyJustMade,
+        emptyBeingWritten,
+        danglingLink,
+        linkToAFile,
+        emptyFolder,
+        folderWithFiles,
+        pipe,
+    };
+    const struct {
+        const char* name;
+        Left left;
+        Launch launch;
+    } cases[] = {
+        {"an empty lock file a launch died before writing", Left::emptyOld, Launch::run},
+        // No launch writes it within its few seconds: it died doing so.
+        {"an empty lock file just made, whose launch died", Left::emptyJustMade, Launch::run},
+        // The launch writing it is live and keeps it.
+        {"an empty lock file a live launch is writing", Left::emptyBeingWritten,
+         Launch::handedOver},
+        {"a link to nowhere", Left::danglingLink, Launch::run},
+        {"a link to a file of the person's", Left::linkToAFile, Launch::run},
+        {"an empty folder", Left::emptyFolder, Launch::run},
+        {"a folder with files in it", Left::folderWithFiles, Launch::blocked},
+        {"a named pipe", Left::pipe, Launch::run},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
+        const QByteArray name = QFile::encodeName(lockPath);
+        const QString target = data.filePath(QStringLiteral("kept.txt"));
+        ASSERT_TRUE(QDir().mkpath(data.filePath(QStringLiteral("Vok"))));
+        {
+            QFile kept(target);
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("the person's") > 0);
+        }
+        switch (c.left) {
+        case Left::emptyOld:
+        case Left::emptyJustMade:
+        case Left::emptyBeingWritten: {
+            QFile left(lockPath);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            left.close();
+            if (c.left == Left::emptyOld)
+                makeOld(lockPath);
+            break;
+        }
+        case Left::danglingLink:
+            ASSERT_EQ(::symlink("/nonexistent/vok.lock", name.constData()), 0);
+            break;
+        case Left::linkToAFile:
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
+            break;
+        case Left::emptyFolder:
+        case Left::folderWithFiles:
+            ASSERT_TRUE(QDir().mkpath(lockPath));
+            if (c.left == Left::folderWithFiles) {
+                ASSERT_TRUE(QFile::copy(target, lockPath + QStringLiteral("/notes.txt")));
+            }
+            break;
+        case Left::pipe:
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        }
+        const QString drops = data.filePath(QStringLiteral("Vok/opening"));
+        SingleInstance noBus(launchBus(false, false));
+        ForkedLaunch launch(noBus, lockPath, drops);
+        int writing = -1;
+        if (c.left == Left::emptyBeingWritten) {
+            // Written as Qt writes it, in the file the launch found empty.
+            writing = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+            const QByteArray lines =
+                QByteArray::number(::getpid()) + "\nVok\n" + QSysInfo::machineHostName().toUtf8();
+            ASSERT_EQ(::write(writing, lines.constData(), size_t(lines.size())), lines.size());
+            ASSERT_EQ(::flock(writing, LOCK_EX | LOCK_NB), 0);
+        }
+        const char outcome = launch.outcome();
+        ASSERT_NE(outcome, 0) << "the launch hung";
+        EXPECT_STREQ(launchName(Launch(outcome - '0')), launchName(c.launch));
+        if (c.launch == Launch::run) {
+            EXPECT_EQ(lockHolder(lockPath), qint64(launch.pid));
+        } else if (c.left == Left::emptyBeingWritten) {
+            EXPECT_EQ(lockHolder(lockPath), qint64(::getpid()));
+        } else {
+            QFile said(drops + QStringLiteral(".said"));
+            ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+            EXPECT_EQ(said.readAll(), QStringLiteral("Vok could not start: something it did "
+                                                     "not make stands where it keeps its lock, "
+                                                     "%1. Move it aside and open Vok again.")
+                                          .arg(lockPath)
+                                          .toUtf8());
+            EXPECT_TRUE(QFile::exists(lockPath + QStringLiteral("/notes.txt")));
+            EXPECT_EQ(exitStatus(c.launch), 1);
+        }
+        QFile kept(target);
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "the person's")
+            << "a link's target is left alone";
+        if (writing >= 0)
+            ::close(writing);
+    }
+}
+
 TEST(SingleInstanceTest, ATakeOverWaitsWhileAnotherLaunchHasTheTurnToRemoveALeftLock) {
     // Another launch is inside the removal of a lock left behind: it holds the turn Qt's own
     // removal takes (<lock>.rmlock), has read the holder and is about to remove that file and
@@ -458,8 +617,9 @@ TEST(SingleInstanceTest, ATakeOverWaitsWhileAnotherLaunchHasTheTurnToRemoveALeft
 }
 
 TEST(SingleInstanceTest, ManyLaunchesAtOnceOverALeftLockWithoutABusRunOneVok) {
-    // Launches racing over a lock left by a killed Vok, round after round: exactly one runs,
-    // and the lock file names it. The launches are forked once and race again every round.
+    // Launches racing over what a killed Vok (or a launch, or the person) left at the lock's
+    // place, round after round: exactly one runs, and the lock file names it. The launches are
+    // forked once and race again every round.
     constexpr int rounds = 40;
     constexpr int launches = 8;
     QTemporaryDir data;
@@ -501,9 +661,28 @@ TEST(SingleInstanceTest, ManyLaunchesAtOnceOverALeftLockWithoutABusRunOneVok) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         QDir().mkpath(QFileInfo(lockPath(round)).absolutePath());
-        QFile stale(lockPath(round));
-        EXPECT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write(left) == left.size());
-        stale.close();
+        const QByteArray name = QFile::encodeName(lockPath(round));
+        switch (round % 5) {
+        case 0:
+        case 1: {
+            QFile stale(lockPath(round));
+            // A killed Vok's lock, or one a launch died before writing.
+            const QByteArray lines = round % 5 == 0 ? left : QByteArray();
+            EXPECT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write(lines) == lines.size());
+            stale.close();
+            makeOld(lockPath(round));
+            break;
+        }
+        case 2:
+            EXPECT_EQ(::symlink("/nonexistent/vok.lock", name.constData()), 0);
+            break;
+        case 3:
+            EXPECT_TRUE(QDir().mkdir(lockPath(round)));
+            break;
+        case 4:
+            EXPECT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        }
         starts[round].closeWriting();
         std::vector<pid_t> ran;
         for (int k = 0; k < launches; ++k) {
