@@ -5,6 +5,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -70,6 +71,11 @@ bool SingleInstance::claim() {
     if (!m_owner)
         m_bus.unregisterObject(objectPath);
     return m_owner;
+}
+
+qint64 SingleInstance::ownerProcess() const {
+    const QDBusReply<uint> pid = m_bus.interface()->servicePid(serviceName);
+    return pid.isValid() ? qint64(pid.value()) : 0;
 }
 
 bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) {
@@ -266,6 +272,15 @@ int exitStatus(Launch launch) {
 
 namespace {
 
+// The process id of the live Vok that holds the lock, 0 when none does.
+qint64 liveLockHolder(const QString& lockPath) {
+    const LockPlace place = lookAtLockPlace(QFile::encodeName(lockPath));
+    return place.kind == LockPlace::lockFile && place.holder > 0 &&
+                   !isGoneHolder(place.holder, place.host)
+               ? place.holder
+               : 0;
+}
+
 // Leaves the files (or a "come forward") in the folder the running Vok takes them in from.
 Launch leaveForTheRunningVok(const QString& dropFolder, const QStringList& paths,
                              QString* message) {
@@ -286,8 +301,24 @@ Launch leaveForTheRunningVok(const QString& dropFolder, const QStringList& paths
 
 Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,
                    const QStringList& paths, QString* message, int endingWaitMs) {
-    if (!instance.claim())
-        return instance.handOver(paths) ? Launch::handedOver : Launch::notAnswered;
+    if (!instance.claim()) {
+        // The name's owner that does not answer may be a launch still deciding whether it runs:
+        // it lets the name go within its wait for an ending Vok, and meanwhile the Vok that
+        // runs may hold the lock without a bus. Only when no Vok answers is it said.
+        const QDeadlineTimer patience(endingWaitMs + SingleInstance::handOverTimeoutMs);
+        while (true) {
+            if (instance.handOver(paths))
+                return Launch::handedOver;
+            if (instance.claim())
+                break;
+            const qint64 holder = liveLockHolder(lock.fileName());
+            if (holder > 0 && holder != instance.ownerProcess())
+                return leaveForTheRunningVok(dropFolder, paths, message);
+            if (patience.hasExpired())
+                return Launch::notAnswered;
+            QThread::msleep(50);
+        }
+    }
     // With the name free, the holder is a Vok without a bus or one that is ending: the latter
     // lets go within its few seconds of waiting for local work.
     QString blocked;

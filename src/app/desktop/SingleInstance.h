@@ -29,6 +29,8 @@ public:
     // folder, or to come forward when there are none. False when it could not be reached or
     // did not answer within `timeoutMs`.
     bool handOver(const QStringList& paths, int timeoutMs = handOverTimeoutMs);
+    // The process that owns the name, 0 when none does or the bus does not say.
+    qint64 ownerProcess() const;
     // Gives the name up, so a launch from now on runs afresh rather than handing over to a
     // process that is ending.
     void release();
@@ -65,7 +67,10 @@ enum class Launch { run, handedOver, notAnswered, alreadyRunning, blocked };
 // handed, 1 when it has not.
 int exitStatus(Launch launch);
 
-// With a bus, a running Vok that holds the name takes the files over the bus as before. Then
+// With a bus, a running Vok that holds the name takes the files over the bus as before; an
+// owner of the name that does not answer is asked again while it may be a launch that is
+// still deciding, and when a live Vok other than that owner holds the lock, the files are left
+// for that Vok. Then
 // every launch takes the lock; when another Vok holds it (one started without a bus, or one
 // that let go of the name as it ends and did not end within a few seconds), this one lets go
 // of the name and leaves its files in `dropFolder`: handedOver once they are left,

@@ -5,10 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 #include <QSemaphore>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -19,6 +23,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -782,6 +787,120 @@ TEST(SingleInstanceTest, ALaunchWithManyFilesLeavesThemInSmallFilesInTheirOrder)
     for (const QStringList& files : received.files)
         taken += files;
     EXPECT_EQ(taken, paths);
+}
+
+// A launch of its own: this test program started again with the lock, the drop folder and
+// whether it has the session bus in its environment. It says how the launch went in a line
+// "launch: <how>" and, when it runs, takes hand-overs on the bus and from the folder until its
+// standard input closes.
+TEST(SingleInstanceTest, DISABLED_ALaunchOfItsOwn) {
+    const QString lockPath = qEnvironmentVariable("VOK_TEST_LOCK");
+    ASSERT_FALSE(lockPath.isEmpty());
+    const QString drops = qEnvironmentVariable("VOK_TEST_DROPS");
+    SingleInstance instance(qEnvironmentVariableIsSet("VOK_TEST_NO_BUS")
+                                ? launchBus(false, false)
+                                : QDBusConnection::sessionBus());
+    QLockFile lock(lockPath);
+    const Launch launch =
+        startLaunch(instance, lock, drops, {QStringLiteral("/data/raced.vok")}, nullptr);
+    std::printf("launch: %s\n", launchName(launch));
+    std::fflush(stdout);
+    if (launch != Launch::run)
+        return;
+    FileDrop drop(drops);
+    drop.watch();
+    bool open = true;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&open, &input] {
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+            input.setEnabled(false);
+            open = false;
+        }
+    });
+    while (open)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 200);
+}
+
+// The launch above, started; whether it has the bus is for the caller to say.
+std::unique_ptr<QProcess> startOwnLaunch(const QString& lockPath, const QString& drops,
+                                         bool withBus) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VOK_TEST_LOCK"), lockPath);
+    environment.insert(QStringLiteral("VOK_TEST_DROPS"), drops);
+    if (!withBus)
+        environment.insert(QStringLiteral("VOK_TEST_NO_BUS"), QStringLiteral("1"));
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_also_run_disabled_tests"),
+                    QStringLiteral("--gtest_filter=SingleInstanceTest.DISABLED_ALaunchOfItsOwn")});
+    return process;
+}
+
+// How the launch went, from its "launch:" line; empty when it said nothing within a minute.
+QString ownLaunchOutcome(QProcess& process) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60'000) {
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (line.startsWith(QStringLiteral("launch: ")))
+                return line.mid(8);
+        }
+        if (process.state() == QProcess::NotRunning && !process.canReadLine())
+            return {};
+        process.waitForReadyRead(200);
+    }
+    return {};
+}
+
+void endOwnLaunch(QProcess& process) {
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60'000))
+        process.kill();
+}
+
+TEST(SingleInstanceTest, LaunchesRacingWithAndWithoutABusNeverSayNoVokAnswersWhileOneDoes) {
+    QTemporaryDir data;
+    const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
+    const QString drops = data.filePath(QStringLiteral("Vok/opening"));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    {
+        // A Vok runs without the bus; a launch with the bus owns the name while it waits for
+        // that Vok's lock, and does not answer meanwhile. A third launch hands its files on.
+        auto running = startOwnLaunch(lockPath, drops, false);
+        ASSERT_EQ(ownLaunchOutcome(*running), QStringLiteral("run"));
+        auto deciding = startOwnLaunch(lockPath, drops, true);
+        ASSERT_TRUE(vok::testing::until(
+            [&] { return bus->isServiceRegistered(SingleInstance::serviceName).value(); }));
+        auto third = startOwnLaunch(lockPath, drops, true);
+        EXPECT_EQ(ownLaunchOutcome(*third), QStringLiteral("handed over"));
+        EXPECT_EQ(ownLaunchOutcome(*deciding), QStringLiteral("handed over"));
+        for (QProcess* process : {third.get(), deciding.get(), running.get()})
+            endOwnLaunch(*process);
+    }
+    // Launches at once, with and without the bus in every mix: one runs, and every other hands
+    // its files over.
+    std::mt19937 random(58);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<QProcess>> launches;
+        for (int k = 0; k < 6; ++k)
+            launches.push_back(startOwnLaunch(lockPath, drops, random() % 2 == 0));
+        int ran = 0;
+        for (auto& launch : launches) {
+            const QString outcome = ownLaunchOutcome(*launch);
+            EXPECT_TRUE(outcome == QStringLiteral("run") ||
+                        outcome == QStringLiteral("handed over"))
+                << outcome.toStdString();
+            ran += outcome == QStringLiteral("run");
+        }
+        EXPECT_EQ(ran, 1);
+        for (auto& launch : launches)
+            endOwnLaunch(*launch);
+    }
 }
 
 } // namespace
