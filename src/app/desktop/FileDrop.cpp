@@ -1,5 +1,6 @@
 #include "app/desktop/FileDrop.h"
 
+#include "platform/OwnerOnly.h"
 #include "support/Fd.h"
 
 #include <QDateTime>
@@ -65,7 +66,7 @@ FileDrop::FileDrop(QString folder, QObject* parent, QThreadPool* pool)
 FileDrop::~FileDrop() = default;
 
 std::optional<QString> FileDrop::leave(const QString& folder, const QStringList& paths) {
-    if (!QDir().mkpath(folder))
+    if (!OwnerOnly::makeFolder(folder))
         return QStringLiteral("The folder %1 could not be made.").arg(folder);
     // A name never holds a NUL. The paths go in files of at most mostBytes; a path is never
     // longer than a few KiB.
@@ -86,15 +87,15 @@ std::optional<QString> FileDrop::leave(const QString& folder, const QStringList&
             QStringLiteral("%1-%2-%3").arg(stamp).arg(k, 4, 10, QLatin1Char('0')).arg(launch) +
             QString::fromLatin1(kDropSuffix);
         QSaveFile file(QDir(folder).filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(parts[k]) != parts[k].size() ||
-            !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnly::filePermissions) ||
+            file.write(parts[k]) != parts[k].size() || !file.commit())
             return file.errorString();
     }
     return std::nullopt;
 }
 
 void FileDrop::watch() {
-    if (!QDir().mkpath(m_folder))
+    if (!OwnerOnly::makeFolder(m_folder))
         return; // no launch can leave anything there either
     m_watcher.addPath(m_folder);
     takeIn();

@@ -1,6 +1,7 @@
 #include "app/desktop/SingleInstance.h"
 
 #include "app/desktop/FileDrop.h"
+#include "platform/OwnerOnly.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
@@ -240,7 +241,7 @@ QString blockedSentence(const QString& path) {
 } // namespace
 
 bool takeInstanceLock(QLockFile& lock, int waitMs, QString* blocked) {
-    QDir().mkpath(QFileInfo(lock.fileName()).absolutePath());
+    OwnerOnly::makeFolder(QFileInfo(lock.fileName()).absolutePath());
     // The lock lasts as long as the program runs: never stale by age, only when its holder
     // is gone.
     lock.setStaleLockTime(0);
@@ -248,6 +249,8 @@ bool takeInstanceLock(QLockFile& lock, int waitMs, QString* blocked) {
     while (true) {
         switch (tryInstanceLock(lock)) {
         case LockTry::taken:
+            if (lock.isLocked())
+                OwnerOnly::tighten(lock.fileName());
             return true;
         case LockTry::blocked:
             if (blocked)

@@ -2,6 +2,7 @@
 #include "app/model/LetRunOn.h"
 
 #include "AdministrationRegistry.h"
+#include "platform/OwnerOnly.h"
 #include "support/Calendar.h"
 #include "support/Error.h"
 
@@ -73,19 +74,34 @@ QString AppModel::databasePath(const QString& administrationId) const {
 }
 
 QString AppModel::databasePathIn(const QString& dataFolder, const QString& administrationId) {
-    if (dataFolder.isEmpty())
-        return EntryStore::url(administrationId);
-    std::error_code failure;
-    std::filesystem::create_directories(dataFolder.toStdString(), failure);
-    if (failure)
-        throw FileError(QStringLiteral("Could not make"), dataFolder, failure.value());
-    return EntryStore::url(administrationId, dataFolder);
+    QString path;
+    if (dataFolder.isEmpty()) {
+        path = EntryStore::url(administrationId);
+    } else {
+        std::error_code failure;
+        if (std::filesystem::create_directories(dataFolder.toStdString(), failure))
+            OwnerOnly::tighten(dataFolder);
+        if (failure)
+            throw FileError(QStringLiteral("Could not make"), dataFolder, failure.value());
+        path = EntryStore::url(administrationId, dataFolder);
+    }
+    return path;
+}
+
+QString AppModel::booksToOpenIn(const QString& dataFolder, const QString& administrationId) {
+    const QString path = databasePathIn(dataFolder, administrationId);
+    // The books are the person's alone: made owner-only before SQLite makes them, as the
+    // journals it makes take their mode, and tightened when an older Vok made them wider.
+    OwnerOnly::makeFile(path);
+    for (const char* journal : {"-wal", "-shm", "-journal"})
+        OwnerOnly::tighten(path + QLatin1String(journal));
+    return path;
 }
 
 AppModel::OpenedStore AppModel::openStore(const QString& dataFolder,
                                           const QString& administrationId) {
     try {
-        return {std::make_shared<EntryStore>(databasePathIn(dataFolder, administrationId)),
+        return {std::make_shared<EntryStore>(booksToOpenIn(dataFolder, administrationId)),
                 std::nullopt};
     } catch (const std::exception& error) {
         return {std::make_shared<EntryStore>(QStringLiteral(":memory:")), describe(error)};

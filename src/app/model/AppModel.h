@@ -753,6 +753,8 @@ private:
     };
     // Safe on any thread.
     static QString databasePathIn(const QString& dataFolder, const QString& administrationId);
+    // The path, with the books made owner-only before they are opened.
+    static QString booksToOpenIn(const QString& dataFolder, const QString& administrationId);
     static OpenedStore openStore(const QString& dataFolder, const QString& administrationId);
     // Opening other books may migrate a large file or wait on another program's lock: the
     // returned function opens them (or hands back the open store) where it is called, which

@@ -52,7 +52,7 @@ AppModel::booksOpener(const Administration& administration) const {
     if (administration.id == m_administration.id && m_store)
         return [store = m_store] { return store; };
     return [folder = m_dataFolder, id = administration.id] {
-        return std::make_shared<EntryStore>(databasePathIn(folder, id));
+        return std::make_shared<EntryStore>(booksToOpenIn(folder, id));
     };
 }
 
@@ -287,7 +287,7 @@ QCoro::Task<> AppModel::clearAdministration(Administration emptied) {
         const QString id = emptied.id;
         try {
             auto erasingWork = [folder, id] {
-                EntryStore(databasePathIn(folder, id)).eraseEverything();
+                EntryStore(booksToOpenIn(folder, id)).eraseEverything();
             };
             auto erasing = onWorker(erasingWork);
             co_await erasing;

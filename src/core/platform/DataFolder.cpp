@@ -1,5 +1,6 @@
 #include "platform/DataFolder.h"
 
+#include "platform/OwnerOnly.h"
 #include "support/Error.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ QString DataFolder::path() {
     const QString folder = location();
     if (folder.isEmpty())
         throw Error(QStringLiteral("The folder for your data could not be found."));
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+    if (!OwnerOnly::makeFolder(folder, OwnerOnly::Existing::tighten))
         throw Error(QStringLiteral("The folder ") + folder +
                     QStringLiteral(" could not be created."));
     return folder;

@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "platform/OwnerOnly.h"
 #include "support/Error.h"
 #include "support/Fd.h"
 
@@ -232,7 +233,10 @@ bool Defaults::save() {
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         root.insert(it.key(), encodeEntry(it.value()));
     const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath())) {
+    // Vok's own settings folder is tightened; another the file was put in only when made here.
+    if (!OwnerOnly::makeFolder(info.absolutePath(), m_filePath == standardFilePath()
+                                                        ? OwnerOnly::Existing::tighten
+                                                        : OwnerOnly::Existing::keep)) {
         m_writeError = unwritableMessage(m_filePath, QStringLiteral("its folder cannot be made"));
         return false;
     }
@@ -240,6 +244,7 @@ bool Defaults::save() {
         // The first write replaces content we could not make sense of: keep it for the user.
         QSaveFile aside(m_filePath + QStringLiteral(".damaged"));
         if (!aside.open(QIODevice::WriteOnly) ||
+            !aside.setPermissions(OwnerOnly::filePermissions) ||
             aside.write(*m_damagedContent) != m_damagedContent->size() || !aside.commit()) {
             m_writeError = unwritableMessage(m_filePath, aside.errorString());
             return false;
@@ -248,7 +253,8 @@ bool Defaults::save() {
     }
     QSaveFile file(m_filePath);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnly::filePermissions) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         m_writeError = unwritableMessage(m_filePath, file.errorString());
         return false;
     }
