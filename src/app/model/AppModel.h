@@ -83,6 +83,7 @@
     X(std::optional<QString>, storeError, StoreError, plain) \
     X(std::optional<StudioInvite>, pendingInvite, PendingInvite, plain) \
     X(std::optional<QString>, inviteError, InviteError, plain) \
+    X(std::optional<UnreadFile>, unreadFile, UnreadFile, plain) \
     X(qint64, inviteRequests, InviteRequests, plain) \
     X(std::optional<QString>, helpTopic, HelpTopic, plain) \
     X(bool, wantsInvitation, WantsInvitation, plain) \

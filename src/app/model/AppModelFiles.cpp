@@ -67,6 +67,8 @@ struct OpenedFile {
     std::optional<StudioInvite> invite;
     std::optional<HoursArchive> archive;
     std::optional<QString> error;
+    // With an error: what the file was found to be.
+    UnreadFile::Kind kind = UnreadFile::Kind::unknown;
 };
 
 // Reads and sorts out a file the user opened; never throws. Only a regular file is read. An
@@ -84,36 +86,41 @@ OpenedFile readOpenedFile(const QString& path, const HoursArchive::ReadWatch& wa
     } catch (const HoursArchive::ReadError& error) {
         if (error.reason() != HoursArchive::ReadError::Reason::tooLarge)
             return {.error = notAVokFile(path)}; // not a regular file
+        // Only hours are this large.
         try {
             return {.archive = HoursArchive::readFile(path, HoursArchive::sizeLimit, watch)};
         } catch (const HoursArchive::Stopped&) {
             return {};
         } catch (const HoursArchive::ReadError& error) {
-            return {.error = refusal(error, path)};
+            return {.error = refusal(error, path), .kind = UnreadFile::Kind::hours};
         } catch (const std::exception& error) {
-            return cannotRead(error);
+            return {.error = cannotRead(error).error, .kind = UnreadFile::Kind::hours};
         }
     } catch (const std::exception& error) {
         return cannotRead(error);
     }
+    UnreadFile::Kind kind = UnreadFile::Kind::unknown;
     try {
         switch (HoursArchive::kindOf(data)) {
         case HoursArchive::FileKind::invitation:
+            kind = UnreadFile::Kind::invitation;
             return {.invite = StudioInvite::read(data)};
         case HoursArchive::FileKind::hours:
+            kind = UnreadFile::Kind::hours;
             return {.archive = HoursArchive::read(data)};
         case HoursArchive::FileKind::unknown:
             break;
         }
         return {.error = neitherKind(data, path)};
     } catch (const StudioInvite::ReadError& error) {
-        return {.error = error.description()};
+        return {.error = error.description(), .kind = kind};
     } catch (const HoursArchive::ReadError& error) {
         return {.error = error.reason() == HoursArchive::ReadError::Reason::incomplete
                              ? refusal(error, path)
-                             : error.description()};
+                             : error.description(),
+                .kind = kind};
     } catch (const std::exception& error) {
-        return cannotRead(error);
+        return {.error = cannotRead(error).error, .kind = kind};
     }
 }
 
@@ -249,6 +256,7 @@ void AppModel::receiveInvite(const QString& path) {
     setPendingArchive(std::nullopt);
     setImportPlan(std::nullopt);
     setInviteError(std::nullopt);
+    setUnreadFile(std::nullopt);
     // A plan still being made belongs to the file before; it will not land.
     setIsPlanningImport(false);
     letRunOn(takeInFile(path, ++m_fileTake));
@@ -272,6 +280,7 @@ void AppModel::forgetOpenedFile() {
     setPendingArchive(std::nullopt);
     setImportPlan(std::nullopt);
     setInviteError(std::nullopt);
+    setUnreadFile(std::nullopt);
     // A plan still being made lets go of its copy when it sees the review gone.
     if (hadArchive && !m_isPlanningImport)
         BulkWork::giveBack();
@@ -311,6 +320,8 @@ QCoro::Task<> AppModel::takeInFile(QString path, qint64 take) {
         setImportChoices(ImportPlan::Choices());
         letRunOn(planImport(std::move(*opened.archive), take));
     } else {
+        // What the error is about, before the error itself reaches the window.
+        setUnreadFile(UnreadFile{fileNameOf(path), opened.kind});
         setInviteError(std::move(opened.error));
     }
 }

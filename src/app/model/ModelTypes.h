@@ -141,6 +141,16 @@ struct StatusMessage {
     bool operator==(const StatusMessage& other) const { return id == other.id; }
 };
 
+// An opened file that could not be taken in: its name, and what it was found to be as far as
+// that could be told.
+struct UnreadFile {
+    enum class Kind { unknown, hours, invitation };
+    QString name;
+    Kind kind = Kind::unknown;
+
+    bool operator==(const UnreadFile&) const = default;
+};
+
 // An opened file while it is read, before it shows: its name and how much of it is read.
 struct FileReading {
     QString name;

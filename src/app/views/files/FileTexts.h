@@ -15,6 +15,10 @@ namespace vok {
 // The sentences of the opened-file window and the welcome, worked out without widgets.
 namespace FileTexts {
 
+// The titles of the window's two answers.
+inline const QString importTitle = QStringLiteral("Import hours");
+inline const QString joinTitle = QStringLiteral("Join a studio");
+
 // "0 sessions", "1 session", "400,000 sessions": digits grouped in the locale's way, singular
 // only for 1.
 QString counted(qsizetype count, const QString& singular, const QString& plural,

@@ -81,7 +81,7 @@ ImportHours::ImportHours(AppModel& model, const HoursArchive& archive, QWidget* 
     , m_model(model)
     , m_fileHasTasks(archive.tasks.has_value()) {
     setObjectName(QStringLiteral("importHours"));
-    setWindowTitle(QStringLiteral("Import hours"));
+    setWindowTitle(FileTexts::importTitle);
     setFixedWidth(520);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);

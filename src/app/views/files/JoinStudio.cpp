@@ -56,6 +56,22 @@ poll(QPointer<JoinStudio> self, AppModel* model, StudioInvite invite, Job job,
     }
 }
 
+// The title over a file that could not be taken in: what it was opened as, or, when that could
+// not be told, its name, as it was titled while it was read.
+QString problemTitle(const std::optional<UnreadFile>& file) {
+    if (!file)
+        return FileTexts::joinTitle;
+    switch (file->kind) {
+    case UnreadFile::Kind::hours:
+        return FileTexts::importTitle;
+    case UnreadFile::Kind::invitation:
+        return FileTexts::joinTitle;
+    case UnreadFile::Kind::unknown:
+        break;
+    }
+    return file->name;
+}
+
 QCoro::Task<> joinStudio(QPointer<JoinStudio> self, AppModel* model, StudioInvite invite,
                          QString name, std::function<void()> done) {
     co_await model->join(std::move(invite), std::move(name));
@@ -77,7 +93,6 @@ JoinStudio::JoinStudio(AppModel& model, QWidget* parent)
     , m_model(model)
     , m_name(model.settings()->machineName()) {
     setObjectName(QStringLiteral("joinStudio"));
-    setWindowTitle(QStringLiteral("Join a studio"));
     setFixedWidth(460);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(28, 28, 28, 28);
@@ -120,6 +135,7 @@ void JoinStudio::rebuild() {
 
     if (!invite) {
         m_poll.cancel();
+        setWindowTitle(problemTitle(m_model.unreadFile()));
         column->addWidget(symbolLine(
             QStringLiteral("exclamationmark.triangle"),
             m_model.inviteError().value_or(QStringLiteral("There is no invitation to answer.")),
@@ -135,6 +151,7 @@ void JoinStudio::rebuild() {
         return;
     }
 
+    setWindowTitle(FileTexts::joinTitle);
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
     auto* title =

@@ -56,6 +56,8 @@ void VokFile::refresh() {
     }
     m_layout->addWidget(m_screen);
     setWindowTitle(m_screen->windowTitle());
+    // A screen retitles itself for what it comes to show (a file that could not be read).
+    connect(m_screen, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     fitToContent();
 }
 

@@ -417,17 +417,54 @@ TEST_F(FileWindowTest, HostileFilesShowTheirSentenceAndChangeNothing) {
     ASSERT_EQ(::ftruncate(big.handle(), HoursArchive::sizeLimit + 1), 0);
     big.close();
 
+    // Files that say what they are but do not read as it, and one cut short.
+    const auto write = [this](const char* name, const QByteArray& bytes) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path;
+    };
+    const QString hours = write("week 11.vok", R"({"kind": "vok-hours", "version": 1})");
+    const QString invitation =
+        write("studio.vok", R"({"kind": "vok-studio-invite", "version": 1})");
+    const QByteArray whole = HoursArchive(QStringLiteral("Local"), QStringLiteral("Studio PC"), {},
+                                          {}, std::nullopt, kWednesdayMorning)
+                                 .encoded();
+    const QString cutShort = write("march.vok", whole.left(whole.size() / 2));
+
+    // The title says what was opened; where that can't be told, the file's name, as the window
+    // was titled while it was read.
+    const struct {
+        QString path;
+        QString title;
+    } cases[] = {
+        {fifo, QStringLiteral("pipe.vok")},
+        {garbage, QStringLiteral("garbage.vok")},
+        {huge, QStringLiteral("Import hours")},
+        {hours, QStringLiteral("Import hours")},
+        {invitation, QStringLiteral("Join a studio")},
+        {cutShort, QStringLiteral("march.vok")},
+    };
     const QList<Administration> before = model->administrations();
-    for (const QString& path : {fifo, garbage, huge}) {
-        open(path);
-        VokFile window(*model);
-        ASSERT_TRUE(qobject_cast<JoinStudio*>(window.screen())) << path.toStdString();
-        auto* problem = child<QLabel>(window, "problem");
-        ASSERT_TRUE(problem);
-        EXPECT_EQ(problem->text(), *model->inviteError());
-        EXPECT_FALSE(child<QLineEdit>(window, "nameField"));
-        EXPECT_EQ(model->administrations(), before);
-        EXPECT_EQ(model->store()->allIds(), QSet<QString>());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (const bool windowOpen : {false, true}) {
+            SCOPED_TRACE(windowOpen ? "the window open meanwhile" : "the window opened after");
+            std::unique_ptr<VokFile> window;
+            if (windowOpen)
+                window = std::make_unique<VokFile>(*model);
+            open(c.path);
+            if (!windowOpen)
+                window = std::make_unique<VokFile>(*model);
+            ASSERT_TRUE(qobject_cast<JoinStudio*>(window->screen()));
+            auto* problem = child<QLabel>(*window, "problem");
+            ASSERT_TRUE(problem);
+            EXPECT_EQ(problem->text(), *model->inviteError());
+            EXPECT_EQ(window->windowTitle(), c.title);
+            EXPECT_FALSE(child<QLineEdit>(*window, "nameField"));
+            EXPECT_EQ(model->administrations(), before);
+            EXPECT_EQ(model->store()->allIds(), QSet<QString>());
+        }
     }
 }
 
