@@ -208,7 +208,7 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
     // are this folder's from here on, with the sessions marked for another folder cleared.
     const bool marked = !store.markHandedInTo(studioFolder, sheet.entries, Clock::now()).isEmpty();
     forgetDeleted(store, period);
-    store.forgetTimesheetNotes(noted, period.start, period.offset(1).start);
+    store.forgetTimesheetNotes(studioFolder, noted, period.start, period.offset(1).start);
     return {.hours = sheet.totalHours(),
             .wasWritten = write,
             .filesWritten = filesWritten,
@@ -296,6 +296,7 @@ QCoro::Task<> AppModel::autoUploadNow() {
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     const std::shared_ptr<EntryStore> store = m_store;
+    const QString folder = *m_settings->sharedFolder();
     const auto sameBooks = [&] { return self && self->m_openBooks == books; };
     co_await mendTimesheets();
     if (!sameBooks())
@@ -323,9 +324,14 @@ QCoro::Task<> AppModel::autoUploadNow() {
                 co_return;
             wroteAny = wroteAny || written.wasWritten || written.marked;
         }
-        // Every period a noted change named has its sheets as the books make them now.
-        auto forgetting = [store, upTo = due.notedUpTo] { store->forgetTimesheetNotes(upTo); };
-        co_await onWorker(forgetting);
+        // Every period a noted change named has its sheets as the books make them now, in
+        // the folder each was written to.
+        if (m_settings->sharedFolder() == folder) {
+            auto forgetting = [store, folder, upTo = due.notedUpTo] {
+                store->forgetTimesheetNotes(folder, upTo);
+            };
+            co_await onWorker(forgetting);
+        }
         if (!sameBooks())
             co_return;
     } catch (const std::exception& error) {
@@ -509,21 +515,22 @@ QCoro::Task<> AppModel::mendTimesheets() {
     QPointer<AppModel> self(this);
     const qint64 books = m_openBooks;
     m_mendingBooks = books;
-    // Once for the books: the sheets written before their changes were noted (by an earlier
-    // version, or while hand-in was off) are compared with the books, on the studio folder's
-    // queue, and those that fell behind are written again.
+    // Once for the books and the folder: the sheets written before their changes were noted
+    // against it (by an earlier version, while hand-in was off, or while another folder was
+    // chosen) are compared with the books, on the studio folder's queue, and those that fell
+    // behind are written again.
     auto work = [store, folder = *folder, person = m_settings->machineName(),
                  machineId = m_settings->machineId(), check = folderCheck(),
                  probe = m_afterTimesheetWritten]() -> MendedTimesheets {
         // Books that fell back to memory hold none of the person's sessions: every sheet
         // would look behind them.
-        if (store->filePath().isEmpty() ||
-            store->timesheetWatch() == EntryStore::TimesheetWatch::checked)
+        if (store->filePath().isEmpty() || store->sheetsCompared(folder))
             return {};
         const std::optional<StudioFolderIdentity> identity = check(folder);
         MendedTimesheets mended;
-        // From here on every change is noted; what came before is in the sheets read below.
-        store->setTimesheetWatch(EntryStore::TimesheetWatch::unchecked);
+        // From here on every change is noted against this folder; what came before is in the
+        // sheets read below.
+        store->startComparingSheets(folder);
         // Only the folder this computer's marker claims holds sheets it handed in; a folder
         // of the same name may be another computer's of the same person.
         const std::optional<QString> personFolder =
@@ -546,7 +553,7 @@ QCoro::Task<> AppModel::mendTimesheets() {
         // Remembered once the folder holds what was written into it.
         if (mended.count > 0)
             mended.identity = identity;
-        store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+        store->finishComparingSheets(folder);
         return mended;
     };
     std::optional<MendedTimesheets> mended;
@@ -560,6 +567,9 @@ QCoro::Task<> AppModel::mendTimesheets() {
         co_return;
     if (self->m_mendingBooks == books)
         self->m_mendingBooks.reset();
+    // Another folder chosen meanwhile found this mending under way: its sheets are next.
+    if (self->m_openBooks == books && self->m_settings->sharedFolder() != folder)
+        letRunOn(self->mendTimesheets());
     if (!mended || self->m_openBooks != books)
         co_return;
     rememberFolderIdentity(mended->identity);

@@ -217,8 +217,17 @@ public:
     // written before the noting began compared with the books (checked) or not yet.
     enum class TimesheetWatch { off, unchecked, checked };
     TimesheetWatch timesheetWatch();
-    // Turning the watch off forgets every note.
+    // Turning the watch off forgets every note, and the folder they were kept against.
     void setTimesheetWatch(TimesheetWatch watch);
+    // The notes say what changed since the sheets of one studio folder were compared with the
+    // books: a hand-in elsewhere takes none of them in, and a folder chosen anew has its sheets
+    // compared first. Whether the watch is checked, and its notes kept against `folder`.
+    bool sheetsCompared(const QString& folder);
+    // The sheets of `folder` are about to be compared: the books note from here on (unchecked),
+    // against that folder.
+    void startComparingSheets(const QString& folder);
+    // They were: checked, unless the comparing of another folder began since.
+    void finishComparingSheets(const QString& folder);
     // What the books noted while the watch was on (see TimesheetChanges): the start of every
     // finished session added, changed, deleted, restored or removed, before and after the
     // change, once each, up to the note numbered `upTo`.
@@ -229,11 +238,14 @@ public:
         bool operator==(const TimesheetNotes&) const = default;
     };
     TimesheetNotes timesheetNotes();
-    // Forgets the notes numbered up to `upTo`; with a range, only those of starts in [from, to).
-    void forgetTimesheetNotes(std::int64_t upTo);
-    void forgetTimesheetNotes(std::int64_t upTo, Instant from, Instant to);
+    // Forgets the notes numbered up to `upTo`, now that the sheets of `folder` hold what the
+    // books made then; with a range, only those of starts in [from, to). Nothing when the
+    // notes are kept against another folder.
+    void forgetTimesheetNotes(const QString& folder, std::int64_t upTo);
+    void forgetTimesheetNotes(const QString& folder, std::int64_t upTo, Instant from, Instant to);
     // Those of the ids whose place on a timesheet these books can speak for: a row holds it
-    // (deleted or not), or a note names it (removed while the books noted). A lookup each.
+    // (deleted or not), or the books removed it (see TimesheetChanges::keepRemovals). A lookup
+    // each.
     QSet<QString> idsKnownToSheets(const QList<QString>& ids);
 
     // Live sessions since the range's start (current calendar) matching the query, newest first.

@@ -1,9 +1,12 @@
-// Hand-in marks and the studio folder they belong to.
+// Hand-in marks and the timesheet notes, and the studio folder each belongs to.
 #include "store/EntryStore.h"
 
 #include "model/TimeEntry.h"
+#include "store/EntryStoreRows.h"
 
 namespace vok {
+
+using namespace entry_rows;
 
 namespace {
 
@@ -15,12 +18,7 @@ bool EntryStore::claimHandInFolder(const QString& folder) {
     std::lock_guard lock(m_mutex);
     bool cleared = false;
     write([&] {
-        std::optional<QString> named;
-        m_database.forEachRow(QStringLiteral("SELECT value FROM meta WHERE key = ?1;"),
-                              {kHandInFolderKey}, [&](const SQLiteDatabase::Row& row) {
-                                  named = row.text(0);
-                                  return false;
-                              });
+        const std::optional<QString> named = metaText(m_database, kHandInFolderKey);
         if (named == folder)
             return;
         if (named) {
@@ -30,9 +28,7 @@ bool EntryStore::claimHandInFolder(const QString& folder) {
                                           "uploaded_at IS NOT NULL AND deleted_at IS NULL;"));
             cleared = m_database.changes() > 0;
         }
-        m_database.run(QStringLiteral("INSERT INTO meta (key, value) VALUES (?1, ?2) ON "
-                                      "CONFLICT(key) DO UPDATE SET value = excluded.value;"),
-                       {kHandInFolderKey, folder});
+        setMetaText(m_database, kHandInFolderKey, folder);
     });
     return cleared;
 }
@@ -53,6 +49,28 @@ QStringList EntryStore::markHandedInTo(const QString& folder, const QList<TimeEn
         }
     });
     return marked;
+}
+
+bool EntryStore::sheetsCompared(const QString& folder) {
+    std::lock_guard lock(m_mutex);
+    return timesheetWatch() == TimesheetWatch::checked &&
+           metaText(m_database, kNotesFolderKey) == folder;
+}
+
+void EntryStore::startComparingSheets(const QString& folder) {
+    std::lock_guard lock(m_mutex);
+    write([&] {
+        setTimesheetWatch(TimesheetWatch::unchecked);
+        setMetaText(m_database, kNotesFolderKey, folder);
+    });
+}
+
+void EntryStore::finishComparingSheets(const QString& folder) {
+    std::lock_guard lock(m_mutex);
+    write([&] {
+        if (metaText(m_database, kNotesFolderKey) == folder)
+            setTimesheetWatch(TimesheetWatch::checked);
+    });
 }
 
 } // namespace vok

@@ -259,6 +259,7 @@ void EntryStore::eraseEverything() {
         m_database.run(QStringLiteral("DELETE FROM entries;"));
         m_database.run(QStringLiteral("DELETE FROM timesheet_changes;"));
         TimesheetChanges::prepare(m_database);
+        TimesheetChanges::forgetRemovals(m_database);
         SearchIndex::build(m_database);
         m_database.run(QStringLiteral("DELETE FROM projects;"));
         m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kTasksKey});

@@ -30,6 +30,8 @@ inline const QString kProjectColumns =
     QStringLiteral("serial, name, client_name, is_active, updated_at, created_at");
 
 inline const QString kTasksKey = QStringLiteral("tasks");
+// The studio folder whose sheets the timesheet notes are kept against.
+inline const QString kNotesFolderKey = QStringLiteral("timesheetsFolder");
 
 inline QString selectEntries(const char* tail) {
     return QStringLiteral("SELECT ") + kEntryColumns + QString::fromLatin1(tail);
@@ -139,6 +141,22 @@ inline QSet<QString> columnNames(SQLiteDatabase& db, const QString& table) {
                       return true;
                   });
     return names;
+}
+
+inline std::optional<QString> metaText(SQLiteDatabase& db, const QString& key) {
+    std::optional<QString> value;
+    db.forEachRow(QStringLiteral("SELECT value FROM meta WHERE key = ?1;"), {key},
+                  [&](const Row& row) {
+                      value = row.text(0);
+                      return false;
+                  });
+    return value;
+}
+
+inline void setMetaText(SQLiteDatabase& db, const QString& key, const QString& value) {
+    db.run(QStringLiteral("INSERT INTO meta (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO "
+                          "UPDATE SET value = excluded.value;"),
+           {key, value});
 }
 
 inline bool anyRow(SQLiteDatabase& db, const QString& sql) {

@@ -226,6 +226,13 @@ void migrateToVersion8(SQLiteDatabase& db, Instant) {
     TimesheetChanges::noteIds(db);
 }
 
+// The sessions the books removed, kept for good: a sheet in a folder not handed in to since
+// may still list one.
+void migrateToVersion9(SQLiteDatabase& db, Instant) {
+    TimesheetChanges::keepRemovals(db);
+    TimesheetChanges::takeRemovalsFromNotes(db);
+}
+
 } // namespace
 
 void EntryStore::migrate(SQLiteDatabase& db) {
@@ -234,7 +241,7 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     using Step = void (*)(SQLiteDatabase&, Instant);
     static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3,
                                      migrateToVersion4, migrateToVersion5, migrateToVersion6,
-                                     migrateToVersion7, migrateToVersion8};
+                                     migrateToVersion7, migrateToVersion8, migrateToVersion9};
     constexpr int latest = static_cast<int>(std::size(steps));
 
     const Instant now = Clock::now();

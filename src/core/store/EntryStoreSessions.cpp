@@ -652,7 +652,8 @@ void EntryStore::setTimesheetWatch(TimesheetWatch watch) {
     const QString key = QLatin1String(TimesheetChanges::metaKey);
     write([&] {
         if (watch == TimesheetWatch::off) {
-            m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {key});
+            m_database.run(QStringLiteral("DELETE FROM meta WHERE key IN (?1, ?2);"),
+                           {key, kNotesFolderKey});
             m_database.run(QStringLiteral("DELETE FROM timesheet_changes;"));
             return;
         }
@@ -693,19 +694,19 @@ EntryStore::TimesheetNotes EntryStore::Reader::timesheetNotes() {
     return read([](SQLiteDatabase& db) { return timesheetNotesIn(db); });
 }
 
-void EntryStore::forgetTimesheetNotes(std::int64_t upTo) {
-    std::lock_guard lock(m_mutex);
-    write([&] {
-        m_database.run(QStringLiteral("DELETE FROM timesheet_changes WHERE seq <= ?1;"), {upTo});
-    });
+void EntryStore::forgetTimesheetNotes(const QString& folder, std::int64_t upTo) {
+    forgetTimesheetNotes(folder, upTo, -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::infinity());
 }
 
-void EntryStore::forgetTimesheetNotes(std::int64_t upTo, Instant from, Instant to) {
+void EntryStore::forgetTimesheetNotes(const QString& folder, std::int64_t upTo, Instant from,
+                                      Instant to) {
     std::lock_guard lock(m_mutex);
     write([&] {
         m_database.run(QStringLiteral("DELETE FROM timesheet_changes WHERE seq <= ?1 AND "
-                                      "started_at >= ?2 AND started_at < ?3;"),
-                       {upTo, from, to});
+                                      "started_at >= ?2 AND started_at < ?3 AND EXISTS (SELECT 1 "
+                                      "FROM meta WHERE key = ?4 AND value = ?5);"),
+                       {upTo, from, to, kNotesFolderKey, folder});
     });
 }
 
@@ -715,7 +716,7 @@ QSet<QString> EntryStore::idsKnownToSheets(const QList<QString>& ids) {
     for (const QString& id : ids) {
         m_database.forEachRow(
             QStringLiteral("SELECT 1 FROM entries WHERE id = ?1 UNION ALL "
-                           "SELECT 1 FROM timesheet_changes WHERE id = ?1 LIMIT 1;"),
+                           "SELECT 1 FROM removed_sessions WHERE id = ?1 LIMIT 1;"),
             {id}, [&](const Row&) {
                 known.insert(id);
                 return false;

@@ -71,7 +71,30 @@ void TimesheetChanges::noteIds(SQLiteDatabase& db) {
 void TimesheetChanges::dropTriggers(SQLiteDatabase& db) {
     db.execute(QStringLiteral("DROP TRIGGER IF EXISTS entries_timesheet_insert;\n"
                               "DROP TRIGGER IF EXISTS entries_timesheet_delete;\n"
-                              "DROP TRIGGER IF EXISTS entries_timesheet_update;"));
+                              "DROP TRIGGER IF EXISTS entries_timesheet_update;\n"
+                              "DROP TRIGGER IF EXISTS entries_removed;"));
+}
+
+void TimesheetChanges::keepRemovals(SQLiteDatabase& db) {
+    // A running session is on no sheet, so discarding one is no removal.
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS removed_sessions (\n"
+                              "    id TEXT PRIMARY KEY NOT NULL\n"
+                              ") WITHOUT ROWID;\n"
+                              "CREATE TRIGGER IF NOT EXISTS entries_removed AFTER DELETE ON "
+                              "entries WHEN old.ended_at IS NOT NULL BEGIN\n"
+                              "INSERT OR IGNORE INTO removed_sessions (id) VALUES (old.id);\n"
+                              "END;"));
+}
+
+void TimesheetChanges::takeRemovalsFromNotes(SQLiteDatabase& db) {
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO removed_sessions (id) SELECT DISTINCT n.id "
+                              "FROM timesheet_changes n WHERE n.id IS NOT NULL AND NOT EXISTS "
+                              "(SELECT 1 FROM entries e WHERE e.id = n.id);"));
+}
+
+void TimesheetChanges::forgetRemovals(SQLiteDatabase& db) {
+    db.execute(QStringLiteral("DELETE FROM removed_sessions;"));
+    keepRemovals(db);
 }
 
 } // namespace vok

@@ -25,6 +25,19 @@ public:
     // Takes the triggers away (the table and its notes stay), so that emptying the books
     // notes nothing.
     static void dropTriggers(SQLiteDatabase& db);
+
+    // The sessions these books removed for good (bin emptied, moved to other books), by id,
+    // kept as long as the books: a sheet in any studio folder may still list one, and only
+    // these books can take it off. Unlike the notes they are kept whatever the watch, since no
+    // hand-in elsewhere tells that every sheet listing the session was written again. A trigger
+    // writes them; makes the table and the trigger when missing, in the caller's transaction.
+    static void keepRemovals(SQLiteDatabase& db);
+    // Takes the notes' ids of sessions no row holds any more into the removals: older books
+    // kept a removal only in its note.
+    static void takeRemovalsFromNotes(SQLiteDatabase& db);
+    // Empties the removals with the books: emptied books speak for none of their old sessions.
+    // Run with the books' rows gone, and the trigger away meanwhile (see dropTriggers).
+    static void forgetRemovals(SQLiteDatabase& db);
 };
 
 } // namespace vok

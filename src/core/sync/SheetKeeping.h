@@ -15,7 +15,7 @@ class EntryStore;
 // A sheet in the studio folder may list sessions these books hold nothing of: books emptied or
 // made new since, or another computer's books under the same name. Only the books that know a
 // session left a period take it off that period's sheet: it is still theirs (deleted, or with
-// another date), or a note names it (removed while they noted). Every other row stays as it is.
+// another date), or they removed it for good. Every other row stays as it is.
 struct SheetKeeping {
     SheetKeeping() = delete;
 

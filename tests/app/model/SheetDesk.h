@@ -64,7 +64,7 @@ public:
     QString studioPath = studio.path(); // the studio folder chosen now
     Computer computer{time};
     std::unique_ptr<AppModel> model = makeMember();
-    // Sessions these books removed while they noted (moved to other books, bin emptied): no
+    // Sessions these books removed for good (moved to other books, bin emptied): no
     // sheet keeps them.
     QSet<QString> removedHere;
 

@@ -158,7 +158,8 @@ enum class Step {
 // session a sheet listed is gone from it unless these books noted that it left.
 TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShownAsNotHandedIn) {
     const std::pair<unsigned, int> runs[] = {{11u, 10}, {12u, 10}, {13u, 10}, {14u, 10}, {21u, 14},
-                                             {22u, 14}, {23u, 14}, {24u, 14}, {25u, 14}, {26u, 14}};
+                                             {22u, 14}, {23u, 14}, {24u, 14}, {25u, 14}, {26u, 14},
+                                             {31u, 15}, {32u, 15}, {33u, 15}, {34u, 15}};
     for (const auto& [seed, kinds] : runs) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
@@ -279,6 +280,57 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
                 desk.chooseStudioFolder(desk.studioPath == desk.studio.path()
                                             ? desk.otherStudio.path()
                                             : desk.studio.path());
+                break;
+            case 14: // a session leaves while the other folder is chosen, and is handed in there
+                if (session) {
+                    const QString back = desk.studioPath;
+                    desk.chooseStudioFolder(back == desk.studio.path() ? desk.otherStudio.path()
+                                                                       : desk.studio.path());
+                    noted << session->id;
+                    switch (random() % 3) {
+                    case 0: {
+                        TimeEntry edited = *session;
+                        const double shift = (double(random() % 15) - 7) * 86400;
+                        edited.startedAt += shift;
+                        edited.endedAt = *edited.endedAt + shift;
+                        run(model->saveEditedSession(*session, edited));
+                        break;
+                    }
+                    case 1:
+                        run(model->deleteEntries({*session}));
+                        run(model->purgeDeleted());
+                        for (const TimeEntry& entry : deleted + QList<TimeEntry>{*session})
+                            desk.removedHere << entry.id;
+                        deleted.clear();
+                        break;
+                    default:
+                        run(model->moveSession(*session, kMoveToBooks));
+                        desk.removedHere << session->id;
+                        break;
+                    }
+                    if (random() % 2) {
+                        const TimesheetPeriod left(random() % 2 ? Kind::week : Kind::month,
+                                                   session->startedAt, TimesheetPeriod::calendar());
+                        const UploadState::Kind state = desk.shown(left).kind;
+                        if (state == UploadState::Kind::neverUploaded ||
+                            state == UploadState::Kind::changedSince) {
+                            run(model->uploadTimesheet());
+                            ASSERT_TRUE(model->status());
+                            EXPECT_EQ(model->status()->kind, StatusMessage::Kind::success)
+                                << model->status()->text.toStdString();
+                        }
+                    } else {
+                        run(model->autoUploadNow());
+                        EXPECT_EQ(model->autoUploadError(), std::nullopt);
+                    }
+                    // Chosen again: History tells the truth of every sheet there (checked
+                    // below), and a pass leaves none listing what left.
+                    desk.chooseStudioFolder(back);
+                    desk.checkSheets("with the folder chosen again");
+                    run(model->autoUploadNow());
+                    EXPECT_EQ(model->autoUploadError(), std::nullopt);
+                    desk.expectEverySheetHoldsTheBooks("after a pass in the folder chosen again");
+                }
                 break;
             }
             desk.checkSheets("after the step");

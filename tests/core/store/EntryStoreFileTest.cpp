@@ -109,13 +109,13 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
                 ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
-                            "index entries_open", "trigger entries_search_delete",
-                            "trigger entries_search_insert", "trigger entries_search_update",
-                            "index entries_started_at", "trigger entries_timesheet_delete",
-                            "trigger entries_timesheet_insert", "trigger entries_timesheet_update",
-                            "index entries_uploaded", "index entries_without_number",
-                            "table entry_search", "table meta", "table projects",
-                            "table timesheet_changes"));
+                            "index entries_open", "trigger entries_removed",
+                            "trigger entries_search_delete", "trigger entries_search_insert",
+                            "trigger entries_search_update", "index entries_started_at",
+                            "trigger entries_timesheet_delete", "trigger entries_timesheet_insert",
+                            "trigger entries_timesheet_update", "index entries_uploaded",
+                            "index entries_without_number", "table entry_search", "table meta",
+                            "table projects", "table removed_sessions", "table timesheet_changes"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
                             "paused_seconds", "project_serial", "project_name", "client_name",
@@ -124,7 +124,7 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
                             "created_at", "is_manual"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("8"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("9"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
                                         "FROM projects) + (SELECT COUNT(*) FROM meta WHERE key != "
                                         "'search_index');")),
@@ -317,13 +317,13 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     SQLiteDatabase db(path);
     EXPECT_THAT(schemaNames(db),
                 ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
-                            "index entries_open", "trigger entries_search_delete",
-                            "trigger entries_search_insert", "trigger entries_search_update",
-                            "index entries_started_at", "trigger entries_timesheet_delete",
-                            "trigger entries_timesheet_insert", "trigger entries_timesheet_update",
-                            "index entries_uploaded", "index entries_without_number",
-                            "table entry_search", "table meta", "table projects",
-                            "table timesheet_changes"));
+                            "index entries_open", "trigger entries_removed",
+                            "trigger entries_search_delete", "trigger entries_search_insert",
+                            "trigger entries_search_update", "index entries_started_at",
+                            "trigger entries_timesheet_delete", "trigger entries_timesheet_insert",
+                            "trigger entries_timesheet_update", "index entries_uploaded",
+                            "index entries_without_number", "table entry_search", "table meta",
+                            "table projects", "table removed_sessions", "table timesheet_changes"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
                             "project_name", "client_name", "note", "created_at", "updated_at",
@@ -332,7 +332,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
                             "updated_at"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("8"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("9"));
 
     EntryStore store(path);
     // Old internal time lost its pseudo-number; its project went.
@@ -496,8 +496,8 @@ TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhol
         EntryStore reopened(path);
         EXPECT_EQ(contents(path), migrated);
     }
-    // Versions 0 to 8, and 8 with its index under way, were each left whole by some failure.
-    EXPECT_EQ(versions.size(), 10);
+    // Versions 0 to 9, and 9 with its index under way, were each left whole by some failure.
+    EXPECT_EQ(versions.size(), 11);
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {

@@ -29,7 +29,16 @@ protected:
         std::make_unique<EntryStore>(folder.filePath(QStringLiteral("books.sqlite3")));
 
     QList<Instant> noted() { return store->timesheetNotes().starts; }
+    // The watch on, its notes kept against the folder, as after the folder's sheets were
+    // compared.
+    void watchFor(const QString& folder) {
+        store->startComparingSheets(folder);
+        store->finishComparingSheets(folder);
+    }
 };
+
+const QString kFolderOne = QStringLiteral("/studio/one");
+const QString kFolderTwo = QStringLiteral("/studio/two");
 
 // What a sheet listing the session shows of it, or nothing while no sheet can list it.
 std::optional<QString> listedAs(const std::optional<TimeEntry>& entry) {
@@ -65,7 +74,7 @@ TEST_F(EntryStoreTimesheetNotes, NothingIsNotedWhileTheBooksHandNothingIn) {
 }
 
 TEST_F(EntryStoreTimesheetNotes, HandInMarksAndOpenSessionsNoteNothingAndEmptyingForgetsAll) {
-    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    watchFor(kFolderOne);
     TimeEntry open = session(1, now - 600, std::nullopt);
     store->save(open);
     open.pausedAt = now - 60;
@@ -73,7 +82,7 @@ TEST_F(EntryStoreTimesheetNotes, HandInMarksAndOpenSessionsNoteNothingAndEmptyin
     store->save(session(2, now - 7200, now - 3600));
     const EntryStore::TimesheetNotes notes = store->timesheetNotes();
     ASSERT_THAT(notes.starts, ElementsAre(now - 7200));
-    store->forgetTimesheetNotes(notes.upTo);
+    store->forgetTimesheetNotes(kFolderOne, notes.upTo);
 
     store->markUploaded({uuid(2)}, now);
     store->clearUploaded({uuid(2)});
@@ -94,24 +103,54 @@ TEST_F(EntryStoreTimesheetNotes, HandInMarksAndOpenSessionsNoteNothingAndEmptyin
 }
 
 TEST_F(EntryStoreTimesheetNotes, ForgettingARangeKeepsTheRestAndLaterNotes) {
-    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    watchFor(kFolderOne);
     store->save(session(1, 1000, 2000));
     store->save(session(2, 5000, 6000));
     const EntryStore::TimesheetNotes notes = store->timesheetNotes();
     ASSERT_THAT(notes.starts, ElementsAre(1000, 5000));
     // Noted after the list was read: not forgotten with it.
     store->save(session(3, 1500, 2500));
-    store->forgetTimesheetNotes(notes.upTo, 0, 3000);
+    store->forgetTimesheetNotes(kFolderOne, notes.upTo, 0, 3000);
     EXPECT_THAT(noted(), ElementsAre(1500, 5000));
-    store->forgetTimesheetNotes(notes.upTo);
+    store->forgetTimesheetNotes(kFolderOne, notes.upTo);
     EXPECT_THAT(noted(), ElementsAre(1500));
+}
+
+// The notes say what changed since one folder's sheets were compared with the books: a
+// hand-in to another folder takes none of them in, and once another folder's sheets are being
+// compared, the first folder's hand-ins take none in either.
+TEST_F(EntryStoreTimesheetNotes, OnlyHandInsToTheFolderTheNotesAreKeptAgainstTakeThemIn) {
+    EXPECT_FALSE(store->sheetsCompared(kFolderOne));
+    watchFor(kFolderOne);
+    EXPECT_TRUE(store->sheetsCompared(kFolderOne));
+    EXPECT_FALSE(store->sheetsCompared(kFolderTwo));
+    store->save(session(1, 1000, 2000));
+    store->forgetTimesheetNotes(kFolderTwo, store->timesheetNotes().upTo);
+    EXPECT_THAT(noted(), ElementsAre(1000));
+
+    store->startComparingSheets(kFolderTwo);
+    EXPECT_EQ(store->timesheetWatch(), EntryStore::TimesheetWatch::unchecked);
+    EXPECT_FALSE(store->sheetsCompared(kFolderOne));
+    store->forgetTimesheetNotes(kFolderOne, store->timesheetNotes().upTo);
+    EXPECT_THAT(noted(), ElementsAre(1000));
+    // The first folder's comparing, ended after the second's began, leaves the second's on.
+    store->finishComparingSheets(kFolderOne);
+    EXPECT_FALSE(store->sheetsCompared(kFolderTwo));
+    store->finishComparingSheets(kFolderTwo);
+    EXPECT_TRUE(store->sheetsCompared(kFolderTwo));
+    store->forgetTimesheetNotes(kFolderTwo, store->timesheetNotes().upTo);
+    EXPECT_THAT(noted(), IsEmpty());
+
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::off);
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    EXPECT_FALSE(store->sheetsCompared(kFolderTwo)) << "a watch turned off forgets its folder";
 }
 
 // Whatever writes the sessions, every start at which a sheet could list something else than
 // before is noted: the old start and the new one of every session whose row changed, came or
 // went.
 TEST_F(EntryStoreTimesheetNotes, EveryWriteThatChangesWhatASheetListsIsNoted) {
-    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    watchFor(kFolderOne);
     QTemporaryDir otherFolder;
     EntryStore other(otherFolder.filePath(QStringLiteral("other.sqlite3")));
     std::mt19937 random(7);
@@ -222,51 +261,72 @@ TEST_F(EntryStoreTimesheetNotes, EveryWriteThatChangesWhatASheetListsIsNoted) {
             return;
         // Now and then the notes are taken in, as a hand-in does.
         if (random() % 4 == 0) {
-            store->forgetTimesheetNotes(notes.upTo);
+            store->forgetTimesheetNotes(kFolderOne, notes.upTo);
             before = after;
         }
     }
 }
 
-// The books speak for a session on a sheet while they hold it (deleted or not) or noted its
-// removal; not for one they never held, lost when they were emptied, or removed before they
-// noted, nor for a note of older books that named no session.
-TEST_F(EntryStoreTimesheetNotes, TheBooksSpeakOnlyForSessionsTheyHoldOrNotedRemoving) {
+// The books speak for a session on a sheet while they hold it (deleted or not) or once they
+// removed it, for good, whichever folders were handed in to since; not for one they never
+// held, lost when they were emptied, or discarded while it ran, nor for a note of older books
+// that named no session.
+TEST_F(EntryStoreTimesheetNotes, TheBooksSpeakForSessionsTheyHoldOrRemovedForGood) {
     const auto known = [&](std::initializer_list<int> sessions) {
         QList<QString> ids;
         for (const int n : sessions)
             ids << uuid(n);
         return store->idsKnownToSheets(ids);
     };
+    const auto reopenAs = [&](int version, const QString& change) {
+        const QString path = store->filePath();
+        store.reset();
+        {
+            SQLiteDatabase db(path);
+            db.execute(QStringLiteral("DROP TRIGGER entries_removed;\n"
+                                      "DROP TABLE removed_sessions;\n") +
+                       change + QStringLiteral("PRAGMA user_version = %1;").arg(version));
+        }
+        store = std::make_unique<EntryStore>(path);
+    };
     store->save(session(1, 1000, 2000));
     store->save(session(2, 3000, 4000));
     store->purge(uuid(2)); // before the noting began
-    store->setTimesheetWatch(EntryStore::TimesheetWatch::checked);
+    store->save(session(8, 4000, std::nullopt));
+    store->purge(uuid(8)); // discarded while it ran
+    watchFor(kFolderOne);
     store->save(session(3, 5000, 6000));
     store->save(session(4, 7000, 8000));
     store->deleteEntry(uuid(3));
     store->purge(uuid(4));
-    EXPECT_EQ(known({1, 2, 3, 4, 5}), (QSet<QString>{uuid(1), uuid(3), uuid(4)}));
+    const QSet<QString> speaksFor{uuid(1), uuid(2), uuid(3), uuid(4)};
+    EXPECT_EQ(known({1, 2, 3, 4, 5, 8}), speaksFor);
+    // A hand-in takes the notes in, in any folder: the removals stay known.
+    store->forgetTimesheetNotes(kFolderOne, store->timesheetNotes().upTo);
+    ASSERT_THAT(noted(), IsEmpty());
+    EXPECT_EQ(known({1, 2, 3, 4, 5, 8}), speaksFor);
 
     store->eraseEverything();
     EXPECT_THAT(known({1, 2, 3, 4, 5}), IsEmpty());
 
     // Books noted by an older version: their notes named starts only.
-    const QString path = store->filePath();
     store->save(session(6, 9000, 9500));
-    store.reset();
-    {
-        SQLiteDatabase db(path);
-        db.execute(QStringLiteral("DROP TRIGGER entries_timesheet_insert;\n"
-                                  "DROP TRIGGER entries_timesheet_delete;\n"
-                                  "DROP TRIGGER entries_timesheet_update;\n"
-                                  "ALTER TABLE timesheet_changes DROP COLUMN id;\n"
-                                  "INSERT INTO timesheet_changes (started_at) VALUES (4000);\n"
-                                  "PRAGMA user_version = 7;"));
-    }
-    store = std::make_unique<EntryStore>(path);
+    reopenAs(7, QStringLiteral("DROP TRIGGER entries_timesheet_insert;\n"
+                               "DROP TRIGGER entries_timesheet_delete;\n"
+                               "DROP TRIGGER entries_timesheet_update;\n"
+                               "ALTER TABLE timesheet_changes DROP COLUMN id;\n"
+                               "INSERT INTO timesheet_changes (started_at) VALUES (4000);\n"));
     EXPECT_THAT(noted(), ElementsAre(4000, 9000));
     EXPECT_THAT(known({2, 5}), IsEmpty());
     store->purge(uuid(6));
     EXPECT_EQ(known({6}), QSet<QString>{uuid(6)});
+
+    // Books that kept a removal only in its note keep it for good once opened.
+    store->save(session(7, 9600, 9700));
+    reopenAs(8,
+             QStringLiteral("DELETE FROM entries WHERE id = '%1';\n"
+                            "INSERT INTO timesheet_changes (started_at, id) VALUES (9600, '%1');\n")
+                 .arg(uuid(7)));
+    store->forgetTimesheetNotes(kFolderOne, store->timesheetNotes().upTo);
+    EXPECT_EQ(known({5, 6, 7}), (QSet<QString>{uuid(6), uuid(7)}));
 }
