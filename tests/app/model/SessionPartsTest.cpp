@@ -60,15 +60,17 @@ TEST(SessionPartsTest, TheTimerAndEverySentenceCountTheSessionsOwnDays) {
         double first; // worked before the pause that starts at Wednesday 23:30
         int nights;   // paused over so many midnights
         bool restart; // the program quits and starts again while the session is paused
+        bool undone;  // deleted in History while paused, and brought back by Undo
         double last;  // worked from 08:00 on the morning after the last night
     } rows[] = {
-        {"A then B", Before::session, 0, 1, false, 1800},
-        {"A then B, restarted while paused", Before::session, 0, 1, true, 1800},
-        {"another computer's row", Before::otherComputer, 0, 1, false, 1800},
-        {"a discarded session before", Before::discarded, 0, 1, false, 1800},
-        {"paused over 14 days", Before::nothing, 3600, 16, false, 30},
-        {"paused over 14 days, restarted", Before::nothing, 3600, 16, true, 30},
-        {"paused over 14 days after A", Before::session, 3600, 16, true, 30},
+        {"A then B", Before::session, 0, 1, false, false, 1800},
+        {"A then B, restarted while paused", Before::session, 0, 1, true, false, 1800},
+        {"another computer's row", Before::otherComputer, 0, 1, false, false, 1800},
+        {"a discarded session before", Before::discarded, 0, 1, false, false, 1800},
+        {"paused over 14 days", Before::nothing, 3600, 16, false, false, 30},
+        {"paused over 14 days, restarted", Before::nothing, 3600, 16, true, false, 30},
+        {"paused over 14 days after A", Before::session, 3600, 16, true, false, 30},
+        {"paused over 14 days, deleted and undone", Before::session, 3600, 16, false, true, 30},
     };
     for (const Answer how : {Answer::stop, Answer::idleStop, Answer::takeOff})
         for (const auto& row : rows) {
@@ -87,6 +89,11 @@ TEST(SessionPartsTest, TheTimerAndEverySentenceCountTheSessionsOwnDays) {
             if (row.restart) {
                 desk.to(marchAt(4 + row.nights, 3));
                 desk.restart();
+            }
+            if (row.undone) {
+                run(desk.model->deleteEntries({*desk.model->tracker()->current()}));
+                run(desk.model->undoDeletion());
+                ASSERT_TRUE(desk.model->tracker()->isPaused());
             }
             const Instant resumed = marchAt(4 + row.nights, 8);
             desk.to(resumed);
