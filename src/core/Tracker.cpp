@@ -203,6 +203,7 @@ Tracker::StopResult Tracker::stop() {
             }
             if (!currentWritten)
                 m_store->purge(currentId);
+            m_store->untieSessionParts(currentId);
         });
     } catch (const std::exception& error) {
         fail(error);
@@ -342,15 +343,22 @@ std::optional<TimeEntry> Tracker::splitAtMidnight(Instant now) {
     if (!parts)
         return std::nullopt;
     try {
-        // Both parts or neither: a half-written split would lose or double the evening.
-        if (DaySplit::holdsNoWork(parts->closed)) {
-            m_store->transaction([&] {
+        // Both parts and their ties or none: a half-written split would lose or double the
+        // evening.
+        m_store->transaction([&] {
+            QStringList days;
+            for (const TimeEntry& day : m_store->sessionParts(parts->closed.id))
+                days.append(day.id);
+            if (DaySplit::holdsNoWork(parts->closed)) {
                 removePart(parts->closed);
-                m_store->save(parts->next);
-            });
-        } else {
-            m_store->saveAll({parts->closed, parts->next});
-        }
+            } else {
+                m_store->save(parts->closed);
+                days.append(parts->closed.id);
+            }
+            m_store->save(parts->next);
+            m_store->tieSessionParts(parts->next.id, days);
+            m_store->untieSessionParts(parts->closed.id);
+        });
     } catch (const std::exception& error) {
         fail(error);
         return std::nullopt;
@@ -369,60 +377,7 @@ QList<TimeEntry> Tracker::splitParts() const {
 }
 
 QList<TimeEntry> Tracker::readSplitParts() const {
-    QList<TimeEntry> parts;
-    if (!m_current)
-        return parts;
-    const Calendar calendar = this->calendar();
-    // The day before of a part is the row that ends where it starts, at the first midnight
-    // after its own start: what a split leaves and nothing else does.
-    const auto dayBefore = [&](const TimeEntry& row, const TimeEntry& later) {
-        return row.endedAt && *row.endedAt == later.startedAt && row.id != later.id &&
-               row.machineName == later.machineName && row.isInternal == later.isInternal &&
-               row.projectSerial == later.projectSerial &&
-               (!row.isInternal || row.projectName == later.projectName) &&
-               calendar.nextMidnight(row.startedAt) == later.startedAt;
-    };
-    // Days paused from end to end were not written: then the day before is the last row of
-    // this computer before the part, on the same work, ending at its own first midnight.
-    const auto dayBeforeTheGap = [&](const TimeEntry& row, const TimeEntry& later) {
-        return row.endedAt && *row.endedAt < later.startedAt && row.id != later.id &&
-               row.machineName == later.machineName && row.isInternal == later.isInternal &&
-               row.projectSerial == later.projectSerial &&
-               (!row.isInternal || row.projectName == later.projectName) &&
-               calendar.nextMidnight(row.startedAt) == row.endedAt &&
-               calendar.startOfDay(later.startedAt) == later.startedAt;
-    };
-    // A day, even one of 25 hours, begins less than two days before its midnight.
-    constexpr double twoDays = 2 * 86400;
-    // Away over a fortnight, the days before are a session of their own.
-    constexpr double longestGap = 14 * 86400;
-    TimeEntry later = *m_current;
-    for (;;) {
-        const QList<TimeEntry> before =
-            m_store->entries(later.startedAt - twoDays, later.startedAt);
-        const auto found = std::find_if(before.cbegin(), before.cend(), [&](const TimeEntry& row) {
-            return dayBefore(row, later);
-        });
-        std::optional<TimeEntry> day;
-        if (found != before.cend()) {
-            day = *found;
-        } else if (calendar.startOfDay(later.startedAt) == later.startedAt) {
-            const QList<TimeEntry> earlier =
-                m_store->entries(later.startedAt - longestGap, later.startedAt);
-            std::optional<TimeEntry> last;
-            for (const TimeEntry& row : earlier)
-                if (row.machineName == later.machineName && row.id != later.id &&
-                    (!last || row.startedAt > last->startedAt))
-                    last = row;
-            if (last && dayBeforeTheGap(*last, later))
-                day = last;
-        }
-        if (!day)
-            break;
-        later = *day;
-        parts.prepend(later);
-    }
-    return parts;
+    return m_current ? m_store->sessionParts(m_current->id) : QList<TimeEntry>();
 }
 
 double Tracker::wholeDuration(Instant now) const {

@@ -126,11 +126,9 @@ public:
     // which is not written when it holds no time worked (DaySplit::holdsNoWork).
     std::optional<TimeEntry> splitAtMidnight(Instant now);
     // The days the midnight split cut off the current session, oldest first, as stored now;
-    // empty when it was not split or they cannot be read. Found from the rows, so the link
-    // survives a restart: each day ends at the first midnight after its own start, where the
-    // next one starts, on the same computer and project; or, past days that held no time
-    // worked and so were not written, at an earlier midnight with nothing of this computer's
-    // between.
+    // empty when it was not split or they cannot be read. The books tie them to the open row
+    // (EntryStore::sessionParts), so they are known over any gap, among any other rows, and
+    // across restarts.
     QList<TimeEntry> splitParts() const;
     // The current session's tracked seconds at `now` with those of the days split off it; 0
     // without one.

@@ -376,6 +376,40 @@ TEST_F(TrackerTest, theDaysSplitOffASessionAreFoundFromTheRowsAfterARestart) {
     EXPECT_TRUE(store.store->entry(first) && store.store->entry(second));
 }
 
+// Books from before the days of a session were tied to it, opened with a session running that
+// was split twice: its days are the rows its splits left, not a row of another project or
+// computer that ends at the same midnight.
+TEST_F(TrackerTest, theDaysOfASessionSplitBeforeTheTiesAreItsOwnOnceTheBooksOpen) {
+    // The books are brought up to date in the user's own time zone.
+    const Calendar calendar = Calendar::current();
+    const Instant monday = calendar.instant(QDate(2026, 3, 9));
+    const Instant tuesday = *calendar.nextMidnight(monday);
+    const Instant wednesday = *calendar.nextMidnight(tuesday);
+    const auto row = [](int n, Instant from, std::optional<Instant> to, double paused = 0) {
+        return test::session({.id = QStringLiteral("00000000-0000-4000-8000-0000000001%1").arg(n),
+                              .startedAt = from,
+                              .endedAt = to,
+                              .pausedSeconds = paused});
+    };
+    TimeEntry otherWork = row(13, monday + 23 * 3600, tuesday);
+    otherWork.projectSerial = QStringLiteral("P-2");
+    TimeEntry otherComputer = row(14, tuesday + 3600, wednesday);
+    otherComputer.machineName = QStringLiteral("Laptop");
+    store.store->saveAll({row(10, monday + 22 * 3600, tuesday),
+                          row(11, tuesday, wednesday, 20 * 3600), row(12, wednesday, std::nullopt),
+                          otherWork, otherComputer});
+    raw.exec("DROP TABLE session_parts; PRAGMA user_version = 9;");
+
+    clock.t = wednesday + 1800;
+    Tracker opened(std::make_shared<EntryStore>(store.path), QStringLiteral("Studio Mac"),
+                   amsterdam());
+    opened.reload();
+
+    ASSERT_EQ(opened.current()->id, row(12, 0, {}).id);
+    EXPECT_EQ(test::ids(opened.splitParts()), test::ids({row(10, 0, {}), row(11, 0, {})}));
+    EXPECT_EQ(opened.wholeDuration(clock.t), 2 * 3600 + 4 * 3600 + 1800);
+}
+
 TEST_F(TrackerTest, reloadsWithoutChangesNotifyOnlyTheClockAndTheIndex) {
     tracker.start(project(QStringLiteral("P-1")), {}, {});
     tracker.reload();

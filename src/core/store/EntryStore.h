@@ -212,6 +212,15 @@ public:
     // in and are unchanged since they were read (updated_at as in the record). The ids marked.
     QStringList markHandedInTo(const QString& folder, const QList<TimeEntry>& entries, Instant at);
 
+    // --- The days of the open session (see SessionParts) ---
+
+    // The live rows of the days split off the open row `openId`, oldest first.
+    QList<TimeEntry> sessionParts(const QString& openId);
+    // Ties these rows to the open row `openId` as its days, in place of those tied to it.
+    void tieSessionParts(const QString& openId, const QStringList& partIds);
+    // Lets go of the days tied to `openId`, and of those tied to a row no longer open.
+    void untieSessionParts(const QString& openId);
+
     // --- Timesheets ---
     // Whether these books hand timesheets in: off (nothing is noted), or on, with the sheets
     // written before the noting began compared with the books (checked) or not yet.

@@ -258,6 +258,7 @@ void EntryStore::eraseEverything() {
         TimesheetChanges::dropTriggers(m_database);
         m_database.run(QStringLiteral("DELETE FROM entries;"));
         m_database.run(QStringLiteral("DELETE FROM timesheet_changes;"));
+        m_database.run(QStringLiteral("DELETE FROM session_parts;"));
         TimesheetChanges::prepare(m_database);
         TimesheetChanges::forgetRemovals(m_database);
         SearchIndex::build(m_database);

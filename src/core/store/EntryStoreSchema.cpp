@@ -10,6 +10,7 @@
 #include "model/TimeEntry.h"
 #include "platform/DataFolder.h"
 #include "store/SearchIndex.h"
+#include "store/SessionParts.h"
 #include "store/TextInterner.h"
 #include "store/TimesheetChanges.h"
 
@@ -233,6 +234,12 @@ void migrateToVersion9(SQLiteDatabase& db, Instant) {
     TimesheetChanges::takeRemovalsFromNotes(db);
 }
 
+// The days split off the open session are tied to it.
+void migrateToVersion10(SQLiteDatabase& db, Instant) {
+    SessionParts::prepare(db);
+    SessionParts::tieSplitRows(db, Calendar::current());
+}
+
 } // namespace
 
 void EntryStore::migrate(SQLiteDatabase& db) {
@@ -241,7 +248,8 @@ void EntryStore::migrate(SQLiteDatabase& db) {
     using Step = void (*)(SQLiteDatabase&, Instant);
     static constexpr Step steps[] = {migrateToVersion1, migrateToVersion2, migrateToVersion3,
                                      migrateToVersion4, migrateToVersion5, migrateToVersion6,
-                                     migrateToVersion7, migrateToVersion8, migrateToVersion9};
+                                     migrateToVersion7, migrateToVersion8, migrateToVersion9,
+                                     migrateToVersion10};
     constexpr int latest = static_cast<int>(std::size(steps));
 
     const Instant now = Clock::now();

@@ -2,11 +2,8 @@
 // an idle answer did to the session on the way, and every sentence counts what was written.
 // Under a minute is the session as a whole: a day cut off at midnight is never dropped for
 // its own length.
-#include "Fixtures.h"
-#include "ModelHarness.h"
+#include "SessionDesk.h"
 #include "common/Printers.h"
-
-#include "model/DurationText.h"
 
 #include <gmock/gmock.h>
 
@@ -33,105 +30,6 @@ Instant wednesdayAt(int hour, int minute, double second = 0) {
 // Not a constant: the tests' time zone is set once the program runs.
 Instant midnight() {
     return localTime(2026, 3, 4);
-}
-
-// Spans of time worked.
-struct Span {
-    Instant from = 0;
-    Instant to = 0;
-};
-double lengthOf(const std::vector<Span>& spans, Instant from = -1e18, Instant to = 1e18) {
-    double total = 0;
-    for (const Span& span : spans)
-        total += std::max(0.0, std::min(span.to, to) - std::max(span.from, from));
-    return total;
-}
-
-// One computer whose program may be restarted: a restart makes the model anew on the same
-// books and does what a start-up does for the session, a reload and the midnight pass.
-struct Desk {
-    explicit Desk(Instant start)
-        : time(std::make_shared<VirtualTime>(start)) {
-        addProjects(*model, {kFacade});
-    }
-    void to(Instant moment) { time->advance(moment - time->now()); }
-    void restart(bool quick = false) {
-        model.reset();
-        model = computer.makeModel();
-        model->tracker()->reload();
-        if (quick)
-            quickPass();
-        else
-            pass();
-    }
-    void pass() { run(model->splitAtMidnightIfNeeded()); }
-    // The tracker's own split, without the history the model reads after it.
-    void quickPass() { model->tracker()->splitAtMidnight(time->now()); }
-    QString said() const { return model->status() ? model->status()->text : QString(); }
-
-    // Seconds written down by the sessions that started in [from, to), up to now.
-    double written(Instant from = -1e18, Instant to = 1e18) const {
-        double total = 0;
-        for (const TimeEntry& entry : model->store()->recentEntries(10000))
-            if (entry.startedAt >= from && entry.startedAt < to)
-                total += entry.duration(time->now());
-        return total;
-    }
-    // Every finished session lies within one day.
-    bool eachDayOnItsDay() const {
-        const Calendar calendar = Calendar::current();
-        for (const TimeEntry& entry : model->store()->recentEntries(10000)) {
-            const std::optional<Instant> midnight = calendar.nextMidnight(entry.startedAt);
-            if (entry.endedAt && midnight && *entry.endedAt > *midnight)
-                return false;
-        }
-        return true;
-    }
-
-    EarlierJobsEnded earlierJobsEnded;
-    std::shared_ptr<VirtualTime> time;
-    Computer computer{time};
-    std::unique_ptr<AppModel> model = computer.makeModel();
-};
-
-QString logged(double seconds) {
-    return QStringLiteral("Logged %1 to Facade.").arg(coarseString(seconds));
-}
-QString stoppedAway(double seconds) {
-    return QStringLiteral("Stopped: away too long. %1 was written down.")
-        .arg(coarseString(seconds));
-}
-QString pausedAway(double seconds) {
-    return QStringLiteral("Paused: nothing touched for %1. Press resume when you are back.")
-        .arg(coarseString(seconds));
-}
-QString tookOff(double seconds) {
-    return QStringLiteral("Took %1 of idle time off the timer.").arg(coarseString(seconds));
-}
-const QString kNothingRecorded = QStringLiteral("Under a minute, so nothing was recorded.");
-
-enum class Answer { stop, idleStop, idlePause, takeOff };
-
-void answer(Desk& desk, Answer how, Instant awaySince) {
-    AppModel& model = *desk.model;
-    switch (how) {
-    case Answer::stop:
-        run(model.stop());
-        break;
-    case Answer::idleStop:
-        run(model.stopForIdle(awaySince));
-        break;
-    case Answer::idlePause:
-        run(model.pauseForIdle(awaySince));
-        break;
-    case Answer::takeOff: {
-        const IdleReport report{.began = awaySince,
-                                .seconds = desk.time->now() - awaySince,
-                                .entryId = model.tracker()->current()->id};
-        run(model.discardIdleTime(report));
-        break;
-    }
-    }
 }
 
 // The issue's own nights, each with and without a restart between the split and the answer.
@@ -390,9 +288,41 @@ TEST(WholeSessionTest, RandomDaysWriteDownExactlyWhatWasWorked) {
     }
 }
 
-// Sessions that cross one to three midnights with pauses, idle answers, midnight passes and
-// restarts anywhere: after every step no finished row holds no time worked (a day paused
-// throughout is not written), and what is written equals what was worked.
+// What lies in the books before the session: an older session of this computer on the same
+// work that ended paused, so that its last written day ends at its own midnight, and a row of
+// another computer of the same name taken in from its archive, on the same work and also
+// ending at a midnight. Returns the seconds they hold.
+double writeEarlierRows(Desk& desk, Instant sessionStart, QRandomGenerator& random) {
+    AppModel& model = *desk.model;
+    const Calendar calendar = Calendar::current();
+    const Instant olderDay = calendar.startOfDay(sessionStart) - 86400.0 * (2 + random.bounded(6));
+    desk.to(olderDay + 22 * 3600);
+    run(model.start(kFacade));
+    desk.to(olderDay + 23 * 3600);
+    model.pauseSession();
+    desk.to(*calendar.nextMidnight(olderDay + 23 * 3600) + 60);
+    desk.quickPass();
+    run(model.stop());
+    const Instant laptopDay = olderDay + 86400;
+    const Instant laptopEnd = *calendar.nextMidnight(laptopDay + 21 * 3600);
+    const TimeEntry laptop{.id = newUuidString(),
+                           .machineName = model.tracker()->machineName(),
+                           .startedAt = laptopDay + 21 * 3600,
+                           .endedAt = laptopEnd,
+                           .projectSerial = kFacade.serial,
+                           .projectName = kFacade.name,
+                           .clientName = kFacade.clientName,
+                           .createdAt = laptopEnd,
+                           .updatedAt = laptopEnd};
+    model.store()->insertNew({laptop});
+    return 3600 + (laptopEnd - laptop.startedAt);
+}
+
+// Sessions that cross one to three midnights, or pause over more than a fortnight, with pauses,
+// idle answers, midnight passes and restarts anywhere, after rows that end at a midnight on the
+// same work: after every step no finished row holds no time worked (a day paused throughout is
+// not written), what is written equals what was worked, and so does the timer (the session's
+// whole length); every sentence counts the session's own days alone.
 TEST(WholeSessionTest, NoDayOfASplitSessionIsWrittenWithNothingWorked) {
     const auto emptyRows = [](const Desk& desk) {
         QStringList empty;
@@ -407,22 +337,33 @@ TEST(WholeSessionTest, NoDayOfASplitSessionIsWrittenWithNothingWorked) {
     for (quint32 seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         QRandomGenerator random(seed);
-        Desk desk(tuesdayAt(20, 0) + random.bounded(4 * 3600));
+        const Instant sessionStart = tuesdayAt(20, 0) + random.bounded(4 * 3600);
+        Desk desk(sessionStart - 10 * 86400);
+        const double earlier = writeEarlierRows(desk, sessionStart, random);
+        desk.to(sessionStart);
         std::vector<Span> worked;
         Instant tickingSince = desk.time->now();
         Instant lastInput = tickingSince;
         bool ticking = true;
         run(desk.model->start(kFacade));
+        // Now and then paused at once, so that the session's first day holds nothing worked.
+        if (random.bounded(3) == 0) {
+            desk.model->pauseSession();
+            ticking = false;
+        }
+        // Now and then paused over a fortnight, when it is paused.
+        const bool fortnight = random.bounded(4) == 0;
         const int nights = 1 + int(random.bounded(3));
-        const Instant last = midnight() + 86400.0 * (nights - 1) + 3600 * (1 + random.bounded(20));
+        Instant last = midnight() + 86400.0 * (nights - 1) + 3600 * (1 + random.bounded(20));
         QString history;
 
         const auto workedNow = [&] {
             return lengthOf(worked) + (ticking ? desk.time->now() - tickingSince : 0);
         };
+        const auto timer = [&] { return desk.model->tracker()->wholeDuration(desk.time->now()); };
         while (desk.time->now() < last) {
             const Instant now = desk.time->now();
-            switch (random.bounded(4)) {
+            switch (random.bounded(fortnight && !ticking ? 5 : 4)) {
             case 0:
                 desk.to(now + 60 * (1 + random.bounded(90)));
                 break;
@@ -432,9 +373,15 @@ TEST(WholeSessionTest, NoDayOfASplitSessionIsWrittenWithNothingWorked) {
             case 2:
                 desk.to(now + 86400 + random.bounded(7200));
                 break;
-            default: {
+            case 3: {
                 const Instant next = *Calendar::current().nextMidnight(now);
                 desk.to(std::max(now + 1, next - 40 + random.bounded(110)));
+                break;
+            }
+            default: {
+                const double away = 15 * 86400 + random.bounded(86400);
+                desk.to(now + away);
+                last += away;
             }
             }
             const Instant at = desk.time->now();
@@ -460,6 +407,7 @@ TEST(WholeSessionTest, NoDayOfASplitSessionIsWrittenWithNothingWorked) {
                 run(model.pauseForIdle(awaySince));
                 worked.push_back({tickingSince, awaySince});
                 ticking = false;
+                EXPECT_EQ(desk.said(), pausedAway(at - awaySince)) << history.toStdString();
             } else if (what == 4 && ticking) {
                 const IdleReport report{.began = awaySince,
                                         .seconds = at - awaySince,
@@ -470,14 +418,17 @@ TEST(WholeSessionTest, NoDayOfASplitSessionIsWrittenWithNothingWorked) {
                 worked.push_back({tickingSince, awaySince});
                 tickingSince = at;
                 lastInput = at;
+                EXPECT_EQ(desk.said(), tookOff(at - awaySince)) << history.toStdString();
             }
             ASSERT_EQ(emptyRows(desk), "") << history.toStdString();
-            ASSERT_NEAR(desk.written(), workedNow(), 1e-3) << history.toStdString();
+            ASSERT_NEAR(desk.written() - earlier, workedNow(), 1e-3) << history.toStdString();
+            ASSERT_NEAR(timer(), workedNow(), 1e-3) << history.toStdString();
             ASSERT_TRUE(desk.eachDayOnItsDay()) << history.toStdString();
         }
         // The end: a plain Stop, or Stop as the answer to a last away period.
         const Instant awaySince = lastInput + random.bounded(1.0) * (desk.time->now() - lastInput);
-        if (random.bounded(2) && ticking) {
+        const bool idle = random.bounded(2) && ticking;
+        if (idle) {
             run(desk.model->stopForIdle(awaySince));
             worked.push_back({tickingSince, awaySince});
         } else {
@@ -486,10 +437,15 @@ TEST(WholeSessionTest, NoDayOfASplitSessionIsWrittenWithNothingWorked) {
                 worked.push_back({tickingSince, desk.time->now()});
         }
         ticking = false;
-        const bool kept = lengthOf(worked) >= TimeEntry::minimumRecorded;
+        const double total = lengthOf(worked);
+        const bool kept = total >= TimeEntry::minimumRecorded;
+        EXPECT_EQ(desk.said(), !kept  ? kNothingRecorded
+                               : idle ? stoppedAway(total)
+                                      : logged(total))
+            << history.toStdString();
         EXPECT_FALSE(desk.model->tracker()->isTracking());
         EXPECT_EQ(emptyRows(desk), "") << history.toStdString();
-        EXPECT_NEAR(desk.written(), kept ? lengthOf(worked) : 0, 1e-3) << history.toStdString();
+        EXPECT_NEAR(desk.written() - earlier, kept ? total : 0, 1e-3) << history.toStdString();
         EXPECT_TRUE(desk.eachDayOnItsDay()) << history.toStdString();
     }
 }

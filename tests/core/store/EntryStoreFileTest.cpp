@@ -115,7 +115,8 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
                             "trigger entries_timesheet_delete", "trigger entries_timesheet_insert",
                             "trigger entries_timesheet_update", "index entries_uploaded",
                             "index entries_without_number", "table entry_search", "table meta",
-                            "table projects", "table removed_sessions", "table timesheet_changes"));
+                            "table projects", "table removed_sessions", "table session_parts",
+                            "index session_parts_open", "table timesheet_changes"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
                             "paused_seconds", "project_serial", "project_name", "client_name",
@@ -124,7 +125,7 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "updated_at",
                             "created_at", "is_manual"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("9"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("10"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM entries) + (SELECT COUNT(*) "
                                         "FROM projects) + (SELECT COUNT(*) FROM meta WHERE key != "
                                         "'search_index');")),
@@ -323,7 +324,8 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
                             "trigger entries_timesheet_delete", "trigger entries_timesheet_insert",
                             "trigger entries_timesheet_update", "index entries_uploaded",
                             "index entries_without_number", "table entry_search", "table meta",
-                            "table projects", "table removed_sessions", "table timesheet_changes"));
+                            "table projects", "table removed_sessions", "table session_parts",
+                            "index session_parts_open", "table timesheet_changes"));
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
                             "project_name", "client_name", "note", "created_at", "updated_at",
@@ -332,7 +334,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
     EXPECT_THAT(columns(db, QStringLiteral("projects")),
                 ElementsAre("serial", "name", "client_name", "is_active", "is_manual", "created_at",
                             "updated_at"));
-    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("9"));
+    EXPECT_EQ(scalar(db, QStringLiteral("PRAGMA user_version;")), QStringLiteral("10"));
 
     EntryStore store(path);
     // Old internal time lost its pseudo-number; its project went.
@@ -496,8 +498,8 @@ TEST(EntryStoreMigration, AFailureAtAnyStatementLeavesTheLastFinishedVersionWhol
         EntryStore reopened(path);
         EXPECT_EQ(contents(path), migrated);
     }
-    // Versions 0 to 9, and 9 with its index under way, were each left whole by some failure.
-    EXPECT_EQ(versions.size(), 11);
+    // Versions 0 to 10, and 10 with its index under way, were each left whole by some failure.
+    EXPECT_EQ(versions.size(), 12);
 }
 
 TEST_F(DataFolderFixture, AStoreKnowsItsFileAndEveryIdItHolds) {
