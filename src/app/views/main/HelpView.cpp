@@ -58,6 +58,27 @@ QLabel* sectionTitle(const QString& title) {
     return plainLabel(title.toUpper(), font, &Palette::secondary, QStringLiteral("sectionTitle"));
 }
 
+// The page, which takes the focus so that the keys scroll it, and shows that it has it.
+class HelpScroll final : public QScrollArea {
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QScrollArea::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QScrollArea::focusOutEvent(event);
+        viewport()->update();
+    }
+    bool viewportEvent(QEvent* event) override {
+        const bool handled = QScrollArea::viewportEvent(event);
+        if (event->type() == QEvent::Paint && hasFocus()) {
+            QPainter painter(viewport());
+            paintFocusMark(painter, QRectF(viewport()->rect()).adjusted(3, 3, -3, -3), 8);
+        }
+        return handled;
+    }
+};
+
 } // namespace
 
 // --- HelpCard ---
@@ -112,7 +133,7 @@ void HelpCard::setExpanded(bool expanded) {
 HelpView::HelpView(AppModel& model, QWidget* parent)
     : Screen(parent)
     , m_model(model)
-    , m_scroll(new QScrollArea)
+    , m_scroll(new HelpScroll)
     , m_content(new QWidget)
     , m_list(new QVBoxLayout)
     , m_closing(wrappingLabel(closingText(model.currentVersion()), uiFont(12), &Palette::tertiary,
