@@ -80,23 +80,25 @@ TEST_F(ScreenReadersTest, EveryControlTheKeyboardReachesHasAName) {
     time->advance(600);
     model->tracker()->reload();
 
-    // Search with its results, where Tab goes on past the range to them.
-    model->setSearchQuery(kFacade.name);
     MainWindow window(*model);
     window.resize(1200, 800);
     window.show();
     for (const MainWindowSection section : allMainWindowSections) {
         model->setWindowSection(section);
         VirtualTime::drain();
-        if (section == MainWindowSection::search) {
-            time->advance(AppModel::searchPauseSeconds);
-            ASSERT_TRUE(settle([&] { return !model->isSearching(); }));
-            ASSERT_FALSE(model->searchResults().isEmpty());
-            VirtualTime::drain();
-        }
         EXPECT_EQ(unnamedControls(&window), "") << int(section);
         EXPECT_EQ(TabChain::silentStops(window, &VirtualTime::drain).join(u'\n').toStdString(), "")
             << int(section);
+        if (section != MainWindowSection::search)
+            continue;
+        // Search again with its results, where Tab goes on past the range to them.
+        model->setSearchQuery(kFacade.name);
+        time->advance(AppModel::searchPauseSeconds);
+        ASSERT_TRUE(settle([&] { return !model->isSearching(); }));
+        ASSERT_FALSE(model->searchResults().isEmpty());
+        VirtualTime::drain();
+        EXPECT_EQ(TabChain::silentStops(window, &VirtualTime::drain).join(u'\n').toStdString(), "")
+            << "search results";
     }
 
     Welcome welcome(*model);
