@@ -771,12 +771,14 @@ private:
         Administration target;
         Wake done;
         SwitchOutcome outcome = SwitchOutcome::overtaken;
+        // Whether its opening says "Switched to"; a join says "Joined" instead.
+        bool saysSwitched = true;
     };
     // Runs the switch, then the last one asked for meanwhile, until none is wanted.
-    QCoro::Task<SwitchOutcome> switchBooks(Administration target);
+    QCoro::Task<SwitchOutcome> switchBooks(Administration target, bool saysSwitched = true);
     // One switch: overtaken when the model went or a later one was asked for before the books
     // were shown.
-    QCoro::Task<SwitchOutcome> openBooksFor(Administration target);
+    QCoro::Task<SwitchOutcome> openBooksFor(Administration target, bool saysSwitched);
     // Waits for the switches under way to end. False when the model went or the last switch
     // was refused, so that the books being left are still open: nothing may start in them.
     QCoro::Task<bool> switchesEnded();

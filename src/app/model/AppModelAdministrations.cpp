@@ -75,10 +75,12 @@ QCoro::Task<bool> AppModel::switchesEnded() {
     co_return self && !self->m_switchRefused;
 }
 
-QCoro::Task<AppModel::SwitchOutcome> AppModel::switchBooks(Administration target) {
+QCoro::Task<AppModel::SwitchOutcome> AppModel::switchBooks(Administration target,
+                                                           bool saysSwitched) {
     QPointer<AppModel> self(this);
     const auto ask = std::make_shared<SwitchAsk>();
     ask->target = std::move(target);
+    ask->saysSwitched = saysSwitched;
     // A second switch under the first's awaits would interleave two sets of books: the last
     // one asked for meanwhile runs once the running one ends. The ones it replaced end with
     // the last switch, so that what their callers say comes after it.
@@ -103,7 +105,7 @@ QCoro::Task<AppModel::SwitchOutcome> AppModel::switchBooks(Administration target
     std::shared_ptr<SwitchAsk> current = ask;
     while (current) {
         m_switchingTo = current->target;
-        const SwitchOutcome outcome = co_await openBooksFor(current->target);
+        const SwitchOutcome outcome = co_await openBooksFor(current->target, current->saysSwitched);
         if (!self)
             co_return SwitchOutcome::overtaken;
         current->outcome = outcome;
@@ -128,7 +130,8 @@ QCoro::Task<AppModel::SwitchOutcome> AppModel::switchBooks(Administration target
     co_return ask->outcome;
 }
 
-QCoro::Task<AppModel::SwitchOutcome> AppModel::openBooksFor(Administration target) {
+QCoro::Task<AppModel::SwitchOutcome> AppModel::openBooksFor(Administration target,
+                                                            bool saysSwitched) {
     QPointer<AppModel> self(this);
     if (const std::shared_ptr<Tracker> leaving = m_tracker; leaving->current()) {
         co_await stopOpenSession();
@@ -182,7 +185,8 @@ QCoro::Task<AppModel::SwitchOutcome> AppModel::openBooksFor(Administration targe
     co_await bootstrap();
     if (!self)
         co_return SwitchOutcome::overtaken;
-    setStatus(StatusMessage::success(QStringLiteral("Switched to %1.").arg(target.name)));
+    if (saysSwitched)
+        setStatus(StatusMessage::success(QStringLiteral("Switched to %1.").arg(target.name)));
     co_return SwitchOutcome::opened;
 }
 

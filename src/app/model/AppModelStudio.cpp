@@ -377,7 +377,8 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
                 StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
         co_return;
     }
-    const SwitchOutcome outcome = co_await switchBooks(administration);
+    // One message for the join: "Joined", never "Switched to" just before it.
+    const SwitchOutcome outcome = co_await switchBooks(administration, false);
     if (!self)
         co_return;
     switch (outcome) {

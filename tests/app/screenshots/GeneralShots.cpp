@@ -70,6 +70,8 @@ const Registration general("general", [](Shot& shot) {
     shot.take(screen, {}, kGeneralPane);
     place(screen, "awayCard");
     shot.take(screen, QStringLiteral("away"), kGeneralPane);
+    place(screen, "colophonSection");
+    shot.take(screen, QStringLiteral("colophon"), kGeneralPane);
 });
 
 const Registration unavailable("general-unavailable", [](Shot& shot) {

@@ -51,19 +51,38 @@ private:
     bool m_unlessNamed;
 };
 
+// A message, or plain text while its words were already spoken.
+QAccessible::Role messageRole(const QWidget* widget, QAccessible::Role otherwise) {
+    const QVariant message = widget->property(messageKey);
+    if (!message.isValid())
+        return otherwise;
+    return message.toBool() ? QAccessible::Notification : QAccessible::StaticText;
+}
+
 class SpokenTextInterface : public QAccessibleWidget {
 public:
-    SpokenTextInterface(QWidget* widget, const SpokenText& spoken, QAccessible::Role role)
-        : QAccessibleWidget(widget, role)
+    SpokenTextInterface(QWidget* widget, const SpokenText& spoken)
+        : QAccessibleWidget(widget, QAccessible::StaticText)
         , m_spoken(spoken) {}
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
             return m_spoken.spokenText();
         return QAccessibleWidget::text(kind);
     }
+    QAccessible::Role role() const override {
+        return messageRole(widget(), QAccessible::StaticText);
+    }
 
 private:
     const SpokenText& m_spoken;
+};
+
+class MessageInterface : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QAccessible::Role role() const override {
+        return messageRole(widget(), QAccessibleWidget::role());
+    }
 };
 
 // The program's windows as readers list them. Qt leaves every popup out, menus and the panel
@@ -107,12 +126,10 @@ QAccessibleInterface* readersFactory(const QString&, QObject* object) {
         return nullptr;
     if (const QVariant hidden = widget->property(hiddenFromReadersKey); hidden.isValid())
         return new HiddenFromReaders(widget, hidden.toBool());
-    const bool message = widget->property(messageKey).toBool();
     if (const auto* spoken = dynamic_cast<const SpokenText*>(widget))
-        return new SpokenTextInterface(
-            widget, *spoken, message ? QAccessible::Notification : QAccessible::StaticText);
-    if (message)
-        return new QAccessibleWidget(widget, QAccessible::Notification);
+        return new SpokenTextInterface(widget, *spoken);
+    if (widget->property(messageKey).isValid())
+        return new MessageInterface(widget);
     return nullptr;
 }
 
@@ -153,12 +170,15 @@ void hideFromReaders(QWidget* widget, bool unlessNamed) {
     });
 }
 
-void readAsMessage(QWidget* widget) {
+void readAsMessage(QWidget* widget, bool message) {
     installReadersFactory();
-    widget->setProperty(messageKey, true);
-    forgetCachedInterface(widget, [](QAccessibleInterface* cached) {
-        return cached->role() == QAccessible::Notification;
-    });
+    const bool first = !widget->property(messageKey).isValid();
+    widget->setProperty(messageKey, message);
+    if (first)
+        forgetCachedInterface(widget, [](QAccessibleInterface* cached) {
+            return dynamic_cast<SpokenTextInterface*>(cached) ||
+                   dynamic_cast<MessageInterface*>(cached);
+        });
 }
 
 void announceMessage(QWidget* widget, bool appearing) {

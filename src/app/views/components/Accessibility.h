@@ -31,7 +31,9 @@ void setSpokenName(QWidget* widget, const QString& name);
 void announceNameChange(QWidget* widget);
 // Makes `widget` a message rather than a label: readers list it as a notification, and each
 // `announceMessage` has its text spoken wherever the focus is. Call it where it is made.
-void readAsMessage(QWidget* widget);
+// Readers speak a notification whenever it shows, a window opening included: `message`
+// false has it read as plain text until it is a message again, for words already spoken.
+void readAsMessage(QWidget* widget, bool message = true);
 // Has screen readers speak the message `widget` shows now: a changed name alone is only
 // heard where the focus is. Readers speak a message as it shows, so one `appearing` now is
 // spoken by Qt's own word that it shows; one already showing is said to show again.

@@ -1,6 +1,7 @@
 #include "app/views/main/HelpView.h"
 
 #include "app/model/AppModel.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/HelpAnswer.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Motion.h"
@@ -58,6 +59,44 @@ QLabel* sectionTitle(const QString& title) {
     return plainLabel(title.toUpper(), font, &Palette::secondary, QStringLiteral("sectionTitle"));
 }
 
+// The page, which takes the focus so that the keys scroll it, and shows that it has it: the
+// ring is drawn over the page, which would cover one drawn under it.
+class HelpScroll final : public QScrollArea {
+public:
+    HelpScroll()
+        : m_ring(new QWidget(this)) {
+        m_ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_ring->installEventFilter(this);
+        hideFromReaders(m_ring);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QScrollArea::focusInEvent(event);
+        m_ring->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QScrollArea::focusOutEvent(event);
+        m_ring->update();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        m_ring->setGeometry(rect());
+        m_ring->raise();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_ring && event->type() == QEvent::Paint && hasFocus()) {
+            QPainter painter(m_ring);
+            paintFocusMark(painter, QRectF(m_ring->rect()).adjusted(2, 2, -2, -2), 8);
+            return true;
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_ring;
+};
+
 } // namespace
 
 // --- HelpCard ---
@@ -112,7 +151,7 @@ void HelpCard::setExpanded(bool expanded) {
 HelpView::HelpView(AppModel& model, QWidget* parent)
     : Screen(parent)
     , m_model(model)
-    , m_scroll(new QScrollArea)
+    , m_scroll(new HelpScroll)
     , m_content(new QWidget)
     , m_list(new QVBoxLayout)
     , m_closing(wrappingLabel(closingText(model.currentVersion()), uiFont(12), &Palette::tertiary,

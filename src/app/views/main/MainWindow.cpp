@@ -7,6 +7,7 @@
 #include "app/views/components/Screen.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "app/views/components/Styles.h"
+#include "app/views/components/Surfaces.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/main/Screens.h"
 #include "app/views/main/Sections.h"
@@ -95,6 +96,14 @@ protected:
         QListWidget::keyPressEvent(event);
         if (walking && !hasFocus() && window()->isActiveWindow())
             setFocus(Qt::OtherFocusReason);
+    }
+    // Focused with no row current (Help is none of them), the list rings itself.
+    void paintEvent(QPaintEvent* event) override {
+        QListWidget::paintEvent(event);
+        if (hasFocus() && !currentIndex().isValid()) {
+            QPainter painter(viewport());
+            paintFocusMark(painter, QRectF(viewport()->rect()).adjusted(6, 2, -6, -2), 8);
+        }
     }
     void focusInEvent(QFocusEvent* event) override {
         if (currentItem()) {

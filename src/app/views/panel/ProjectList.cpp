@@ -210,6 +210,15 @@ ProjectListView::ProjectListView(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
+QRect ProjectListView::visualRect(const QModelIndex& index) const {
+    return isVisible() || m_placing ? drawnRect(index) : QRect();
+}
+
+void ProjectListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const QScopedValueRollback placing(m_placing, true);
+    QListView::scrollTo(index, hint);
+}
+
 void ProjectListView::setHovered(int row) {
     if (m_hovered == row)
         return;
@@ -428,7 +437,7 @@ void ProjectList::followArmed() {
         return;
     // The armed row glides to the middle of the list.
     QScrollBar* bar = m_view->verticalScrollBar();
-    const QRect place = m_view->visualRect(m_rows->index(row));
+    const QRect place = m_view->drawnRect(m_rows->index(row));
     const int centred = bar->value() + place.center().y() - m_view->viewport()->height() / 2;
     scrollTo(bar, std::clamp(centred, bar->minimum(), bar->maximum()), Motion::easeOut(0.15));
 }

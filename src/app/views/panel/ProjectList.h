@@ -88,6 +88,12 @@ class ProjectListView : public QListView {
 public:
     explicit ProjectListView(QWidget* parent = nullptr);
 
+    // Nowhere while the list is hidden: readers ask a row where it is drawn to tell whether it
+    // shows, and a closed panel's rows do not. Where a row lies is drawnRect's.
+    QRect visualRect(const QModelIndex& index) const override;
+    QRect drawnRect(const QModelIndex& index) const { return QListView::visualRect(index); }
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     void rowClicked(int row);
     void editClicked(int row);
@@ -108,6 +114,8 @@ private:
     int m_hovered = -1;
     int m_pressed = -1;
     bool m_pressedEdit = false;
+    // Scrolling, which places rows whether the list shows or not.
+    bool m_placing = false;
 };
 
 // The project list under the search row: the rows, "Nothing matches" for a filter without

@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 
 namespace vok {
 
@@ -57,6 +58,7 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent)
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     readAsMessage(m_text);
+    m_text->installEventFilter(this);
     m_undo->setObjectName(QStringLiteral("undoButton"));
     // Level with the first line of the message.
     m_undo->setPadding(0);
@@ -89,6 +91,9 @@ bool StatusLine::event(QEvent* event) {
 }
 
 bool StatusLine::eventFilter(QObject* watched, QEvent* event) {
+    // Readers speak a message whenever it shows: shown with its window, or again, it is text.
+    if (watched == m_text && event->type() == QEvent::Show && !m_saying)
+        readAsMessage(m_text, false);
     if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         setWindowShown(m_window->isVisible());
     return QWidget::eventFilter(watched, event);
@@ -139,9 +144,15 @@ void StatusLine::refresh() {
     m_text->setText(shown->text);
     m_undo->setVisible(!shown->undoableDeletions.isEmpty());
     const bool appearing = !m_text->isVisible();
-    reveal(this, true, motion);
-    // Once, however many windows show it; a window out of sight says nothing.
-    if (message != lastSpokenMessage() && window()->isVisible()) {
+    // Once, however many windows show it; a window out of sight says nothing. Only the line
+    // that says it reads as a message.
+    const bool says = message != lastSpokenMessage() && window()->isVisible();
+    readAsMessage(m_text, says);
+    {
+        const QScopedValueRollback saying(m_saying, says);
+        reveal(this, true, motion);
+    }
+    if (says) {
         lastSpokenMessage() = message;
         announceMessage(m_text, appearing);
     }

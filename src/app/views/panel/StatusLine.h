@@ -36,6 +36,8 @@ private:
     PlainButton* m_undo;
     QPointer<QWidget> m_window;
     bool m_windowShown = false;
+    // Showing the message that this line says now, rather than one already said or unseen.
+    bool m_saying = false;
 };
 
 } // namespace vok

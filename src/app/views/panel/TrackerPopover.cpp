@@ -509,6 +509,11 @@ void TrackerPopover::fitHeight() {
     if (!heldPlace(contentHeight, room, scroll, shown)) {
         scroll = -1;
         shown = std::min(contentHeight, room);
+    } else if (scroll > m_headerArea->y() && sessionShows()) {
+        // A running session's header stays in view, its clock first: where the held part
+        // can't stay too, the panel grows and the held part moves.
+        scroll = m_headerArea->y();
+        shown = std::min(contentHeight - scroll, room);
     }
     m_heldScroll = scroll;
     // A bar coming or going would narrow or widen what lies under a resting pointer.
@@ -549,6 +554,10 @@ bool TrackerPopover::heldPlace(int contentHeight, int room, int& scroll, int& sh
     scroll = std::clamp(top - (m_heldTop - m_scroll->y()), 0, std::max(contentHeight - 1, 0));
     shown = std::min(contentHeight - scroll, room);
     return true;
+}
+
+bool TrackerPopover::sessionShows() const {
+    return m_model.tracker()->current() || m_model.startingSession();
 }
 
 void TrackerPopover::holdUnder(QPoint at) {

@@ -29,9 +29,9 @@ class UpdateLine;
 // explanation while asked for, and the footer. On a screen too short for it, the list shows
 // fewer rows and then the part above the footer scrolls: the footer stays in view. While the
 // pointer is on the panel, what appears or goes takes its room around what lies under the
-// pointer, the part above the footer scrolling rather than moving it; once the pointer left,
-// the panel takes its own shape. It owns the panel's shared state and handles the arrows and
-// Escape at its root.
+// pointer, the part above the footer scrolling rather than moving it, except that a session's
+// header never scrolls out of view; once the pointer left, the panel takes its own shape. It owns
+// the panel's shared state and handles the arrows and Escape at its root.
 //
 // The picker, the inline editor, the connection badge and explanation and the administration
 // switcher are made by their own sections and handed in; until then their places are empty.
@@ -92,6 +92,8 @@ private:
     // Where the part above the footer shows from, and how much of it, while the pointer holds
     // what lies under it in place; false when nothing is held.
     bool heldPlace(int contentHeight, int room, int& scroll, int& shown);
+    // Whether the header shows a session, running, paused or starting.
+    bool sessionShows() const;
     // Notes what lies under the pointer at `at` (in the panel), and where.
     void holdUnder(QPoint at);
     void letGo();

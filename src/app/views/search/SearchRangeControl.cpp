@@ -30,7 +30,6 @@ public:
         setToolTip(QStringLiteral("Search %1").arg(range.description()));
         setCheckable(true);
         setAutoExclusive(true);
-        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(kSegmentWidth, kHeight - 2 * kInset);
     }
@@ -96,8 +95,13 @@ SearchRangeControl::SearchRangeControl(QWidget* parent)
 
 void SearchRangeControl::setRange(SearchRange range) {
     m_range = range;
-    for (Segment* segment : m_segments)
-        segment->setChecked(segment->range() == range);
+    // Tab stops on the range in force, the arrows go on from there: one stop for the row, as
+    // a group of radio buttons has.
+    for (Segment* segment : m_segments) {
+        const bool chosen = segment->range() == range;
+        segment->setChecked(chosen);
+        segment->setFocusPolicy(chosen ? Qt::TabFocus : Qt::NoFocus);
+    }
     update();
 }
 

@@ -152,8 +152,6 @@ AdministrationEditor::AdministrationEditor(const Administration& administration,
 
     auto* heading = editorLabel(title(administration), uiFont(17, QFont::DemiBold), "title");
     heading->setContentsMargins(20, 18, 20, 14);
-    // Takes the focus when no field should have it, so Return still reaches Save.
-    heading->setFocusPolicy(Qt::ClickFocus);
 
     m_name->setObjectName(QStringLiteral("nameField"));
     m_name->setPlaceholderText(QStringLiteral("Marrowby"));
@@ -337,10 +335,8 @@ void AdministrationEditor::fitHeight() {
 void AdministrationEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     refresh(); // the preview follows the date
-    if (m_administration.name.isEmpty())
-        m_name->setFocus(Qt::OtherFocusReason);
-    else
-        findChild<QLabel*>(QStringLiteral("title"))->setFocus(Qt::OtherFocusReason);
+    // On the first field, new or not: Return there still saves.
+    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 void AdministrationEditor::refresh() {

@@ -1,9 +1,11 @@
 #include "app/views/settings/ColophonSection.h"
 
+#include "app/views/components/HelpLink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SettingsBlocks.h"
 #include "support/Calendar.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -63,16 +65,13 @@ ColophonSection::ColophonSection(const QString& version, QWidget* parent)
     maker->setFont(uiFont(14.5));
     row->addWidget(maker);
     row->addStretch(1);
-    auto* link = new QLabel;
+    // A button drawn as a link: Tab stops on it once, with its ring, and a reader hears it.
+    auto* link = new LinkButton(AppInfo::site().host(), 14.5);
     link->setObjectName(QStringLiteral("siteLink"));
-    link->setFont(uiFont(14.5));
-    link->setTextFormat(Qt::RichText);
+    link->setToolTip(AppInfo::site().toString());
     // The desktop's browser opens it.
-    link->setOpenExternalLinks(true);
-    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                      .arg(AppInfo::site().toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                           AppInfo::site().host().toHtmlEscaped()));
+    connect(link, &QAbstractButton::clicked, link,
+            [] { QDesktopServices::openUrl(AppInfo::site()); });
     row->addWidget(link);
     addRow(siteRow);
 }

@@ -9,8 +9,9 @@
 
 namespace vok::testing {
 
-// Hears every focus event Qt hands to screen readers while it lives, as a reader connecting
-// would: offscreen, Qt tells nobody until its platform accessibility is switched on.
+// Hears every focus event and every message Qt hands to screen readers while it lives, as a
+// reader connecting would: offscreen, Qt tells nobody until its platform accessibility is switched
+// on.
 class FocusEvents {
 public:
     struct Heard {
@@ -49,6 +50,8 @@ public:
         return lines;
     }
     void clear() { m_heard.clear(); }
+    // The messages readers spoke as they showed, in order.
+    const QStringList& messages() const { return m_messages; }
 
 private:
     static FocusEvents*& instance() {
@@ -61,10 +64,16 @@ private:
     }
     static void handle(QAccessibleEvent* event) {
         FocusEvents* self = instance();
-        if (!self || event->type() != QAccessible::Focus)
+        if (!self)
             return;
         QAccessibleInterface* accessible = event->accessibleInterface();
         if (!accessible)
+            return;
+        // A notification is spoken as it shows, wherever the focus is.
+        if (event->type() == QAccessible::ObjectShow &&
+            accessible->role() == QAccessible::Notification)
+            self->m_messages.append(accessible->text(QAccessible::Name));
+        if (event->type() != QAccessible::Focus)
             return;
         const QAccessible::State state = accessible->state();
         self->m_heard.append({event->object() ? event->object()->objectName() : QString(),
@@ -74,6 +83,7 @@ private:
 
     QAccessible::UpdateHandler m_before = nullptr;
     QList<Heard> m_heard;
+    QStringList m_messages;
 };
 
 } // namespace vok::testing

@@ -56,6 +56,14 @@ public:
             .arg(int(std::round(worst * 100)));
     }
 
+    // A pixel of the ring is brighter or darker than what it covers (1.8:1), or of another
+    // colour altogether (a blue ring over a red edge).
+    static bool standsOut(const QColor& a, const QColor& b) {
+        const double distance =
+            std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+        return contrast(a, b) >= 1.8 || distance >= 120;
+    }
+
 private:
     static QImage picture(QWidget* control) {
         QImage image(control->size() * control->devicePixelRatioF(),
@@ -73,13 +81,6 @@ private:
         };
         return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
                0.0722 * channel(colour.blueF());
-    }
-    // A pixel of the ring is brighter or darker than what it covers (1.8:1), or of another
-    // colour altogether (a blue ring over a red edge).
-    static bool standsOut(const QColor& a, const QColor& b) {
-        const double distance =
-            std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
-        return contrast(a, b) >= 1.8 || distance >= 120;
     }
     static double contrast(const QColor& a, const QColor& b) {
         const double la = luminance(a);

@@ -8,6 +8,7 @@
 #include "app/views/panel/TrackerPopover.h"
 
 #include "../components/FocusRing.h"
+#include "../components/TabChain.h"
 #include "Fixtures.h"
 #include "app/views/components/Palette.h"
 #include "model/ModelHarness.h"
@@ -30,27 +31,9 @@ protected:
     }
     ~FocusRings() override { model.reset(); }
 
-    // Each place Tab stops in `window`, from where its focus is as it opens.
-    static QList<QWidget*> tabStops(QWidget& window) {
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        VirtualTime::drain();
-        if (!QApplication::focusWidget())
-            QTest::keyClick(&window, Qt::Key_Tab);
-        QList<QWidget*> stops;
-        for (int i = 0; i < 80 && QApplication::focusWidget(); ++i) {
-            QWidget* at = QApplication::focusWidget();
-            if (stops.contains(at))
-                break;
-            stops.append(at);
-            QTest::keyClick(at, Qt::Key_Tab);
-        }
-        return stops;
-    }
     // The buttons among them that show no ring, as "where class#name: what was measured".
     void lookAt(QWidget& window, const QString& where) {
-        const QList<QWidget*> stops = tabStops(window);
+        const QList<QWidget*> stops = TabChain::stops(window, &VirtualTime::drain);
         EXPECT_GT(stops.size(), 1) << where.toStdString();
         for (QWidget* stop : stops) {
             if (!qobject_cast<QAbstractButton*>(stop))

@@ -5,6 +5,7 @@
 #include "app/views/panel/TrackerPopover.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/TabChain.h"
 #include "Fixtures.h"
 #include "model/ModelHarness.h"
 
@@ -49,6 +50,7 @@ TEST_F(ScreenReadersTest, NoScreenHasAPartThatSaysNothing) {
 
 // Everything the keyboard reaches has a name a reader says, or a label that names it: every
 // section of the main window, the panel in each of its faces, and each step of the welcome.
+// Walked with Tab, each stop is such a control and draws its focus.
 TEST_F(ScreenReadersTest, EveryControlTheKeyboardReachesHasAName) {
     addProjects(*model, {kFacade, kLibrary});
     saveSession(*model, kFacade, kWednesdayMorning - 86400, 3600);
@@ -71,6 +73,8 @@ TEST_F(ScreenReadersTest, EveryControlTheKeyboardReachesHasAName) {
         arrange();
         VirtualTime::drain();
         EXPECT_EQ(unnamedControls(panel.get()), "") << face;
+        EXPECT_EQ(TabChain::silentStops(*panel, &VirtualTime::drain).join(u'\n').toStdString(), "")
+            << face;
     }
     panel->state().setConfirmingCancel(false);
     time->advance(600);
@@ -83,6 +87,18 @@ TEST_F(ScreenReadersTest, EveryControlTheKeyboardReachesHasAName) {
         model->setWindowSection(section);
         VirtualTime::drain();
         EXPECT_EQ(unnamedControls(&window), "") << int(section);
+        EXPECT_EQ(TabChain::silentStops(window, &VirtualTime::drain).join(u'\n').toStdString(), "")
+            << int(section);
+        if (section != MainWindowSection::search)
+            continue;
+        // Search again with its results, where Tab goes on past the range to them.
+        model->setSearchQuery(kFacade.name);
+        time->advance(AppModel::searchPauseSeconds);
+        ASSERT_TRUE(settle([&] { return !model->isSearching(); }));
+        ASSERT_FALSE(model->searchResults().isEmpty());
+        VirtualTime::drain();
+        EXPECT_EQ(TabChain::silentStops(window, &VirtualTime::drain).join(u'\n').toStdString(), "")
+            << "search results";
     }
 
     Welcome welcome(*model);
@@ -91,6 +107,8 @@ TEST_F(ScreenReadersTest, EveryControlTheKeyboardReachesHasAName) {
         welcome.setStep(step);
         VirtualTime::drain();
         EXPECT_EQ(unnamedControls(&welcome), "") << "welcome, step " << step;
+        EXPECT_EQ(TabChain::silentStops(welcome, &VirtualTime::drain).join(u'\n').toStdString(), "")
+            << "welcome, step " << step;
     }
 }
 

@@ -5,8 +5,12 @@
 #include "app/views/panel/TrackerPopover.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/FocusEvents.h"
 #include "Fixtures.h"
 #include "model/ModelHarness.h"
+#include "model/StudioInvite.h"
+
+#include <QDir>
 
 #include <gmock/gmock.h>
 
@@ -71,8 +75,34 @@ TEST_F(StatusMessages, EveryNewMessageIsSpokenOnceWhereverItShows) {
     EXPECT_THAT(wanted, ::testing::Contains(QStringLiteral("Deleted 1 session.")));
 }
 
-// What a reader lists: the line reads as a notification named by its sentence, in both
-// windows, so that the sentence is what the reader speaks.
+// A join opens the studio's books and says so: a reader hears it once, from whichever window
+// shows it, and again from none that opens later.
+TEST_F(StatusMessages, AJoinIsHeardOnce) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no platform accessibility";
+    StudioInvite invite;
+    invite.name = QStringLiteral("Studio Nord");
+    invite.folderPath = computer.root.filePath(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(invite.folderPath));
+    std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
+    MainWindow window(*model);
+    window.resize(1200, 800);
+    window.show();
+    VirtualTime::drain();
+    FocusEvents heard;
+    run(model->join(invite, QStringLiteral("Bea")));
+    ASSERT_TRUE(settleWorkers());
+    VirtualTime::drain();
+    ASSERT_EQ(model->administration().name, invite.name);
+    panel->show();
+    panel->shown();
+    VirtualTime::drain();
+    EXPECT_EQ(heard.messages(), QStringList{QStringLiteral("Joined Studio Nord.")});
+}
+
+// What a reader lists: the line that says the message reads as a notification named by its
+// sentence, so that the sentence is what the reader speaks; the other window's line holds the
+// same sentence as text, as readers speak a notification wherever it shows.
 TEST_F(StatusMessages, TheLineReadsAsANotificationOfItsSentence) {
     std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
     MainWindow window(*model);
@@ -80,14 +110,17 @@ TEST_F(StatusMessages, TheLineReadsAsANotificationOfItsSentence) {
     window.show();
     run(model->deleteEntries({saveSession(*model, kFacade, time->now() - 7200, 600)}));
     VirtualTime::drain();
+    QList<QAccessible::Role> roles;
     for (QWidget* root : {static_cast<QWidget*>(panel.get()), static_cast<QWidget*>(&window)}) {
         auto* text = root->findChild<QWidget*>(QStringLiteral("statusText"));
         ASSERT_NE(text, nullptr);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(text);
         ASSERT_NE(accessible, nullptr);
-        EXPECT_EQ(accessible->role(), QAccessible::Notification);
+        roles.append(accessible->role());
         EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Deleted 1 session."));
     }
+    EXPECT_THAT(
+        roles, ::testing::UnorderedElementsAre(QAccessible::Notification, QAccessible::StaticText));
 }
 
 } // namespace

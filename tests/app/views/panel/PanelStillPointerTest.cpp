@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -24,6 +25,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vok {
 namespace {
@@ -208,6 +211,85 @@ TEST_F(PanelStillPointer, WhatAClickMakesAppearLeavesTheClickedPartUnderThePoint
             run(model->stop());
         model->setArmedProject(std::nullopt);
         model->setAvailableUpdate(std::nullopt);
+        settle();
+    }
+}
+
+// A start, a switch or a click on the list while a session runs changes the header's face
+// under a resting pointer: the running clock stays wholly in view, the first thing the panel
+// tells. Where the part under the pointer and the clock can't both stay, the clock wins.
+TEST_F(PanelStillPointer, TheRunningClockStaysInViewUnderARestingPointer) {
+    const auto returnKey = [](PanelStillPointer& t) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        t.settle();
+        ASSERT_TRUE(t.model->tracker()->current());
+    };
+    const auto clickRow = [](int row) {
+        return [row](PanelStillPointer& t) { t.clickAt(t.rowMiddle(row)); };
+    };
+    const auto doubleClickRow = [](int row) {
+        return [row](PanelStillPointer& t) {
+            const QPoint at = t.rowMiddle(row);
+            QTest::mouseMove(t.panel->windowHandle(), at);
+            QTest::mouseDClick(t.panel->windowHandle(), Qt::LeftButton, {}, at);
+            t.settle();
+        };
+    };
+    const auto clickSwitch = [](PanelStillPointer& t) {
+        ASSERT_TRUE(t.part("switchButton")->isVisible());
+        const QString armed = t.model->armedProject()->serial;
+        t.clickAt(t.middleOf("switchButton"));
+        ASSERT_EQ(t.model->tracker()->current()->projectSerial, armed);
+    };
+    using Step = std::function<void(PanelStillPointer&)>;
+    const struct Case {
+        const char* what;
+        // The panel's room on the screen over the idle panel's height; 0 for no limit.
+        int roomOverIdle;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"Return on a clicked row", 0, {clickRow(1), returnKey}},
+        {"Return on a clicked last row", 0, {clickRow(5), returnKey}},
+        {"Return on a clicked row on a screen just tall enough for the idle panel",
+         20,
+         {clickRow(5), returnKey}},
+        {"a double click on another row once started",
+         0,
+         {clickRow(1), returnKey, doubleClickRow(3)}},
+        {"Return on another clicked row once started",
+         0,
+         {clickRow(1), returnKey, clickRow(3), returnKey}},
+        {"the switch button once started", 0, {clickRow(2), returnKey, clickRow(4), clickSwitch}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+        if (c.roomOverIdle > 0)
+            panel->setHeightLimit(panel->height() + c.roomOverIdle);
+        settle();
+        for (std::size_t step = 0; step < c.steps.size(); ++step) {
+            SCOPED_TRACE("after step " + std::to_string(step + 1));
+            c.steps[step](*this);
+            if (HasFatalFailure())
+                return;
+            if (!model->tracker()->current())
+                continue;
+            QWidget* clock = part("elapsedTime");
+            auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("panelScroll"));
+            const QRect shown(scroll->viewport()->mapTo(panel.get(), QPoint()),
+                              scroll->viewport()->size());
+            const QRect clockRect(clock->mapTo(panel.get(), QPoint()), clock->size());
+            ASSERT_TRUE(clock->isVisibleTo(panel.get()));
+            EXPECT_TRUE(shown.contains(clockRect))
+                << "the clock at y " << clockRect.top() << " to " << clockRect.bottom()
+                << ", the panel showing y " << shown.top() << " to " << shown.bottom();
+        }
+        panel.reset();
+        if (model->tracker()->current())
+            run(model->stop());
+        model->setArmedProject(std::nullopt);
         settle();
     }
 }

@@ -7,6 +7,7 @@
 #include "app/views/panel/ProjectPicker.h"
 #include "app/views/panel/ProjectSearchRow.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -177,6 +178,28 @@ TEST_F(ProjectPickerTest, ClickingARowArmsItAndTheEditButtonOpensTheEditor) {
     ASSERT_TRUE(state.editingProject());
     EXPECT_EQ(state.editingProject()->serial, QStringLiteral("P003"));
     EXPECT_EQ(armedSerial(), std::nullopt);
+}
+
+// A reader asks a row whether it shows: the rows of a closed panel say they do not, and say
+// they do again once it opens.
+TEST_F(ProjectPickerTest, TheRowsOfAClosedPanelTellReadersTheyDoNotShow) {
+    addProjects(*model, numbered(3));
+    auto picker = showPicker();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(picker->list()->view());
+    ASSERT_NE(list, nullptr);
+    const auto shownRows = [&] {
+        int shown = 0;
+        for (int i = 0; i < list->childCount(); ++i)
+            if (QAccessibleInterface* row = list->child(i);
+                row && row->role() != QAccessible::ColumnHeader && !row->state().invisible)
+                ++shown;
+        return shown;
+    };
+    EXPECT_EQ(shownRows(), 3);
+    picker->hide();
+    EXPECT_EQ(shownRows(), 0);
+    picker->show();
+    EXPECT_EQ(shownRows(), 3);
 }
 
 TEST_F(ProjectPickerTest, TheArmedRowFollowsTheArrowKeysIntoView) {

@@ -140,6 +140,37 @@ TEST_F(SearchScreenTest, TheRangeSegmentsShowAndSetTheModelsRange) {
     EXPECT_FALSE(control->segment(SearchRange::all)->isChecked());
 }
 
+// Tab lands on the range in force, from the field and back from after it; the arrows go on
+// to the next range and choose it.
+TEST_F(SearchScreenTest, TabLandsOnTheRangeInForce) {
+    auto* control = part<SearchRangeControl>("rangeControl");
+    auto* field = part<QLineEdit>("searchField");
+    shown().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown()));
+    // The first range in the row, the one in the middle and the last.
+    for (SearchRange range : {SearchRange::threeMonths, SearchRange::week, SearchRange::all}) {
+        SCOPED_TRACE(range.label().toStdString());
+        model->setSearchRange(range);
+        VirtualTime::drain();
+        field->setFocus();
+        QWidget* at = field;
+        for (int i = 0; i < 8 && !control->isAncestorOf(at); ++i) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+            ASSERT_NE(at, nullptr);
+        }
+        EXPECT_EQ(at, control->segment(range));
+        // From the stop after the range, back.
+        QTest::keyClick(at, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), control->segment(range));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    VirtualTime::drain();
+    EXPECT_EQ(model->searchRange(), SearchRange::year);
+    EXPECT_EQ(QApplication::focusWidget(), control->segment(SearchRange::year));
+}
+
 TEST_F(SearchScreenTest, TheContentFollowsTheQueryAndTheResults) {
     work(kFacade, 1, 2);
     struct Case {

@@ -405,8 +405,8 @@ TEST_F(AdministrationEditorTest, TheBuiltInBooksAlwaysStayOnThisComputer) {
                                 [&saved](const Administration& edited) { saved = edited; });
     editor.show();
     EXPECT_EQ(textOf(editor, "title"), QStringLiteral("Edit administration"));
-    EXPECT_NE(qobject_cast<QLineEdit*>(editor.focusWidget()),
-              child<QLineEdit>(editor, "nameField"));
+    // It opens on its first field, as a new administration's does.
+    EXPECT_EQ(editor.focusWidget(), child<QLineEdit>(editor, "nameField"));
     auto* keepsLocal = child<QCheckBox>(editor, "keepsLocalToggle");
     EXPECT_TRUE(keepsLocal->isChecked());
     EXPECT_FALSE(keepsLocal->isEnabled());

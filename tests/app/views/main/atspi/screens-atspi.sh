@@ -207,13 +207,12 @@ for deletion in 1 2; do
     fi
 done
 
-# The books editor's Name field is named by its title, for the tree and as the focus lands.
+# The books editor's Name field is named by its title, for the tree and as the focus lands:
+# the editor opens on it.
 act administrations
 act edit-books
+last_heard "text: Name" "opening the books editor"
 check "the books editor" "*" <<'LINES'
 text: Name <- Name
 LINES
-# Tab from the title, where the focus is as it opens, lands on the field, heard by its name.
-act "key Tab"
-last_heard "text: Name" "Tab in the books editor"
 exit "$failed"
