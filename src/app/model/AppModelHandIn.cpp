@@ -83,7 +83,8 @@ void removeLeftovers(const QString& personFolder, const QStringList& below,
 }
 
 // Puts the text in place through "<file>.tmp" next to it: leftovers of interrupted writes go
-// first, and a share that refuses to replace a file gets the old one removed.
+// first, and a share that refuses to replace a file gets the old one removed. A write that
+// fails takes its temporary file with it.
 void putInPlace(const QString& personFolder, const QString& file, const QByteArray& bytes) {
     const QString folder = file.left(file.lastIndexOf(u'/'));
     const QStringList below = folder.mid(personFolder.size() + 1).split(u'/', Qt::SkipEmptyParts);
@@ -97,8 +98,11 @@ void putInPlace(const QString& personFolder, const QString& file, const QByteArr
     if (std::rename(from.constData(), to.constData()) == 0)
         return;
     StudioFiles::removeFile(file);
-    if (std::rename(from.constData(), to.constData()) != 0)
-        throw FileError(QStringLiteral("Could not replace"), file, errno);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        StudioFiles::removeFile(temporary);
+        throw FileError(QStringLiteral("Could not replace"), file, error);
+    }
 }
 
 // The periods of the other handed-in kind that share time with this one: the one or two
