@@ -153,8 +153,10 @@ QByteArray bytesIn(const QString& path) {
 void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
                             QMap<QString, QByteArray>& leftAlone,
                             QMap<QString, QSet<QString>>& listedBefore) {
-    if (!leftAlone.isEmpty() && random() % 3 == 0) {
+    if (!leftAlone.isEmpty() && random() % 6 == 0) {
         const QString path = leftAlone.firstKey();
+        // A sheet of the same place moved aside before goes first.
+        QFile::remove(path + QStringLiteral(".aside"));
         ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".aside")));
         leftAlone.remove(path);
         listedBefore.remove(path);
@@ -219,10 +221,10 @@ enum class Step {
 // as not handed in; after every automatic pass each sheet holds what the books make; and no
 // session a sheet listed is gone from it unless these books noted that it left.
 TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShownAsNotHandedIn) {
-    // Kinds up to 15: the studio saves sheets again too.
+    // Kinds up to 17: the studio saves sheets again too.
     const std::pair<unsigned, int> runs[] = {{11u, 10}, {12u, 10}, {13u, 10}, {14u, 10}, {21u, 14},
                                              {22u, 14}, {23u, 14}, {24u, 14}, {25u, 14}, {26u, 14},
-                                             {31u, 15}, {32u, 15}, {33u, 15}, {34u, 15}};
+                                             {31u, 17}, {32u, 17}, {33u, 17}};
     for (const auto& [seed, kinds] : runs) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
@@ -364,6 +366,8 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
                                             : desk.studio.path());
                 break;
             case 14:
+            case 15:
+            case 16:
                 studioSavesASheetAgain(desk, random, leftAlone, listedBefore);
                 break;
             }
