@@ -83,7 +83,8 @@ void removeLeftovers(const QString& personFolder, const QStringList& below,
 }
 
 // Puts the text in place through "<file>.tmp" next to it: leftovers of interrupted writes go
-// first, and a share that refuses to replace a file gets the old one removed.
+// first, and a share that refuses to replace a file gets the old one removed. A write that
+// fails takes its temporary file with it.
 void putInPlace(const QString& personFolder, const QString& file, const QByteArray& bytes) {
     const QString folder = file.left(file.lastIndexOf(u'/'));
     const QStringList below = folder.mid(personFolder.size() + 1).split(u'/', Qt::SkipEmptyParts);
@@ -97,8 +98,11 @@ void putInPlace(const QString& personFolder, const QString& file, const QByteArr
     if (std::rename(from.constData(), to.constData()) == 0)
         return;
     StudioFiles::removeFile(file);
-    if (std::rename(from.constData(), to.constData()) != 0)
-        throw FileError(QStringLiteral("Could not replace"), file, errno);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        StudioFiles::removeFile(temporary);
+        throw FileError(QStringLiteral("Could not replace"), file, error);
+    }
 }
 
 // The periods of the other handed-in kind that share time with this one: the one or two
@@ -121,12 +125,27 @@ Timesheet sheetFromBooks(EntryStore& store, const TimesheetPeriod& period, const
     return Timesheet(period, person, finished(store.entries(period.start, period.offset(1).start)));
 }
 
+// A period's sheet that is left as it is because it cannot be read whole: the sentence says
+// what the person can do.
+class SheetLeftAlone : public Error {
+public:
+    explicit SheetLeftAlone(const TimesheetPeriod& period)
+        : Error(QStringLiteral("Could not hand in ") + period.title() +
+                QStringLiteral(": its sheet in the studio folder was changed outside Vok and "
+                               "can't be read. Move it aside to hand in again.")) {}
+};
+
 // The sheet of a period to write over the file: the books' sessions, and the rows of the file
-// that these books cannot speak for.
+// that these books cannot speak for. Every sheet written is made here, so a file that is not
+// read whole is never written over.
 Timesheet sheetToWrite(EntryStore& store, const TimesheetPeriod& period, const QString& person,
                        const QString& file) {
     Timesheet sheet = sheetFromBooks(store, period, person);
-    sheet.keptRows = SheetKeeping::keptRows(store, file, sheet.entries);
+    try {
+        sheet.keptRows = SheetKeeping::keptRows(store, file, sheet.entries);
+    } catch (const SheetKeeping::Unreadable&) {
+        throw SheetLeftAlone(period);
+    }
     return sheet;
 }
 
@@ -193,11 +212,17 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
     }
     // One mark per session stands for both its week's and its month's sheet: the sheets of
     // the other kind handed in before are brought up to date before anything is marked.
+    // One that cannot be read whole is left as it is, and says so when it is handed in itself.
     for (const TimesheetPeriod& other : overlapping(period)) {
         const QString otherFile = Timesheet::file(personFolder, other);
         if (!isSheetFile(otherFile))
             continue;
-        const QString otherText = sheetToWrite(store, other, person, otherFile).csv();
+        QString otherText;
+        try {
+            otherText = sheetToWrite(store, other, person, otherFile).csv();
+        } catch (const SheetLeftAlone&) {
+            continue;
+        }
         if (!holds(otherFile, otherText)) {
             putInPlace(personFolder, otherFile, otherText.toUtf8());
             filesWritten << otherFile;
@@ -218,8 +243,8 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
 }
 
 // The periods of this person's sheets in the folder whose sessions differ from what the books
-// make for them now, in the rows the books can speak for; a file that cannot be read as a
-// sheet differs too.
+// make for them now, in the rows the books can speak for. A file that cannot be read whole as
+// a sheet is left as it is.
 QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFolder,
                                     const QString& person) {
     const Calendar calendar = TimesheetPeriod::calendar();
@@ -234,14 +259,39 @@ QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFold
             return;
         const auto contents =
             StudioFiles::readAt(file.folderFd, file.entry.native, Timesheet::maximumFileSize);
-        const auto text = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
-        const auto content = text ? TimesheetContent::read(*text) : std::nullopt;
-        if (!content ||
+        const auto content =
+            contents ? TimesheetContent::read(Timesheet::text(contents->bytes)) : std::nullopt;
+        if (content &&
             content->without(SheetKeeping::unknownIds(store, *content))
                     .differences(TimesheetContent(sheetFromBooks(store, *period, person))) > 0)
             behind << *period;
     });
     return behind;
+}
+
+// The hours a sheet's text lists for these sessions.
+double hoursOfRows(const QString& text, const QSet<QString>& ids) {
+    Timesheet listed;
+    for (const QStringList& row : Timesheet::rows(text).value_or(QList<QStringList>()))
+        if (ids.contains(Timesheet::idOf(row)))
+            listed.keptRows << row;
+    return listed.totalHours();
+}
+
+// What a hand-in by hand says it wrote: the hours on the sheet and the part of them other
+// books handed in, and the folder when another one is chosen by now.
+QString uploadedText(const TimesheetPeriod& period, double hours, double otherHours,
+                     const std::optional<QString>& earlierFolder) {
+    QString text = QStringLiteral("Uploaded ") + period.title();
+    if (earlierFolder)
+        text += QStringLiteral(" to “") + *earlierFolder + QStringLiteral("”");
+    text += QStringLiteral(": ") + fixed2(hours) + QStringLiteral(" hours");
+    if (fixed2(otherHours) == fixed2(0))
+        return text + u'.';
+    if (fixed2(otherHours) == fixed2(hours))
+        return text + QStringLiteral(" on the sheet, all from other books.");
+    return text + QStringLiteral(" on the sheet, ") + fixed2(otherHours) +
+           QStringLiteral(" of them from other books.");
 }
 
 // Books that hand nothing in note nothing for their sheets; a watch turned on again later
@@ -303,6 +353,7 @@ QCoro::Task<> AppModel::autoUploadNow() {
         co_return;
     bool wroteAny = false;
     std::optional<QString> failure;
+    std::optional<QString> leftAlone;
     try {
         const PeriodsToUpload due = co_await periodsToUpload();
         QList<TimesheetPeriod> periods = due.periods;
@@ -318,11 +369,18 @@ QCoro::Task<> AppModel::autoUploadNow() {
             m_lastReconcileAt = Clock::now();
         }
         for (const TimesheetPeriod& period : periods) {
-            const WrittenTimesheet written = co_await writeTimesheet(period, false);
+            // A sheet left alone stops no other period's; the pass says the first.
+            std::optional<WrittenTimesheet> written;
+            try {
+                written = co_await writeTimesheet(period, false);
+            } catch (const SheetLeftAlone& error) {
+                if (!leftAlone)
+                    leftAlone = error.description();
+            }
             // The rest of the list belongs to books that are no longer open.
             if (!sameBooks())
                 co_return;
-            wroteAny = wroteAny || written.wasWritten || written.marked;
+            wroteAny = wroteAny || (written && (written->wasWritten || written->marked));
         }
         // Every period a noted change named has its sheets as the books make them now, in
         // the folder each was written to.
@@ -339,6 +397,8 @@ QCoro::Task<> AppModel::autoUploadNow() {
     }
     if (!sameBooks())
         co_return;
+    if (!failure)
+        failure = leftAlone;
     if (failure) {
         setAutoUploadError(failure);
     } else {
@@ -485,8 +545,9 @@ QCoro::Task<> AppModel::uploadTimesheet() {
     co_await refreshHistory();
     if (!self || self->m_openBooks != books)
         co_return;
-    QString text = QStringLiteral("Uploaded ") + period.title() + QStringLiteral(": ") +
-                   fixed2(written->hours) + QStringLiteral(" hours.");
+    // A folder chosen since is not where this sheet went.
+    QString text = uploadedText(period, written->hours, written->content.otherHours(),
+                                m_settings->sharedFolder() != folder ? folder : std::nullopt);
     if (written->renamedFrom)
         text += QStringLiteral(" Your earlier timesheets moved from “") + *written->renamedFrom +
                 QStringLiteral("”.");
@@ -617,7 +678,8 @@ UploadState AppModel::uploadState() const {
     const Timesheet sheet = timesheet();
     const int sessions = int(sheet.entries.size());
     const bool listsSessions =
-        m_uploadedAt && (!m_uploadedContent || !m_uploadedContent->isEmpty());
+        m_uploadedAt && (!m_uploadedContent || !m_uploadedContent->isEmpty() ||
+                         m_uploadedContent->otherHours() > 0);
     // A period emptied after its hand-in may still have a sheet that lists hours: until the
     // look at it lands, nothing is said.
     if (sessions == 0 && !listsSessions)
@@ -632,7 +694,7 @@ UploadState AppModel::uploadState() const {
                                           : std::max(sessions, 1);
     if (changed > 0)
         return UploadState::changedSince(*m_uploadedAt, changed);
-    return UploadState::upToDate(*m_uploadedAt);
+    return UploadState::upToDate(*m_uploadedAt, m_uploadedContent->otherHours());
 }
 
 QCoro::Task<std::optional<QString>> AppModel::timesheetFile() {
@@ -664,11 +726,13 @@ QCoro::Task<AppModel::UploadedSheet> AppModel::uploadedSheet() {
         if (!found.modified)
             return found;
         const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
-        const auto text = contents ? StudioFiles::utf8Text(contents->bytes) : std::nullopt;
-        const auto content = text ? TimesheetContent::read(*text) : std::nullopt;
+        const QString text = contents ? Timesheet::text(contents->bytes) : QString();
+        const auto content = contents ? TimesheetContent::read(text) : std::nullopt;
         // Rows these books cannot speak for stay on the sheet whatever the books hold.
-        if (content)
-            found.content = content->without(SheetKeeping::unknownIds(*store, *content));
+        if (content) {
+            const QSet<QString> unknown = SheetKeeping::unknownIds(*store, *content);
+            found.content = content->without(unknown, hoursOfRows(text, unknown));
+        }
         return found;
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(sheet->folder);

@@ -68,7 +68,8 @@ QCoro::Task<std::optional<bool>> AppModel::nothingToHandIn() {
         setUploadedAt(found.modified);
         setSheetLooked(true);
     }
-    co_return !found.modified || (found.content && found.content->isEmpty());
+    co_return !found.modified ||
+        (found.content && found.content->isEmpty() && found.content->otherHours() == 0);
 }
 
 } // namespace vok

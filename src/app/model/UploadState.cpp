@@ -2,6 +2,7 @@
 
 #include "support/Calendar.h"
 #include "support/DateText.h"
+#include "support/NumberText.h"
 
 namespace vok {
 
@@ -20,6 +21,9 @@ QString UploadState::caption(bool automatic, const QLocale& locale, const QTimeZ
         return sessionCount(sessions) + (automatic ? QStringLiteral(" · going up shortly")
                                                    : QStringLiteral(" · not uploaded"));
     case Kind::upToDate:
+        if (fixed2(otherHours) != fixed2(0))
+            return QStringLiteral("Uploaded ") + stamp(at, locale, zone) + QStringLiteral(" · ") +
+                   fixed2(otherHours) + QStringLiteral(" h from other books");
         return QStringLiteral("Uploaded ") + stamp(at, locale, zone);
     case Kind::changedSince:
         return QStringLiteral("Uploaded ") + stamp(at, locale, zone) + QStringLiteral(" · ") +

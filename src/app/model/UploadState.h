@@ -24,13 +24,16 @@ struct UploadState {
     };
 
     Kind kind = Kind::nothingTracked;
-    Instant at = 0;   // upToDate, changedSince: the file's modification date
-    int sessions = 0; // neverUploaded: the finished ones; changedSince: those not handed in
+    Instant at = 0;        // upToDate, changedSince: the file's modification date
+    int sessions = 0;      // neverUploaded: the finished ones; changedSince: those not handed in
+    double otherHours = 0; // upToDate: the hours the sheet lists that other books handed in
 
     static UploadState neverUploaded(int sessions) {
         return {.kind = Kind::neverUploaded, .sessions = sessions};
     }
-    static UploadState upToDate(Instant at) { return {.kind = Kind::upToDate, .at = at}; }
+    static UploadState upToDate(Instant at, double otherHours = 0) {
+        return {.kind = Kind::upToDate, .at = at, .otherHours = otherHours};
+    }
     static UploadState changedSince(Instant at, int sessions) {
         return {.kind = Kind::changedSince, .at = at, .sessions = sessions};
     }

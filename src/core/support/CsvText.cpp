@@ -10,9 +10,9 @@ namespace {
 // written. A CR LF pair is one line break.
 enum class Symbol { quote, comma, lineBreak, other };
 
-bool isSpecial(QChar c) {
+bool isSpecial(QChar c, QChar separator = u',') {
     const char16_t u = c.unicode();
-    return u == u'"' || u == u',' || u == u'\r' || u == u'\n';
+    return u == u'"' || u == separator || u == u'\r' || u == u'\n';
 }
 
 } // namespace
@@ -52,6 +52,10 @@ void CsvText::appendLine(QString& text, const QStringList& fields) {
 }
 
 QList<QStringList> CsvText::records(QStringView text) {
+    return records(text, u',', nullptr);
+}
+
+QList<QStringList> CsvText::records(QStringView text, QChar separator, bool* closed) {
     QList<QStringList> records;
     QStringList record;
     QString field;
@@ -91,12 +95,10 @@ QList<QStringList> CsvText::records(QStringView text) {
         // character of the dialect so it is copied in one piece.
         Symbol symbol;
         qsizetype next = i + 1;
-        switch (data[i].unicode()) {
+        const char16_t u = data[i].unicode();
+        switch (u) {
         case u'"':
             symbol = Symbol::quote;
-            break;
-        case u',':
-            symbol = Symbol::comma;
             break;
         case u'\r':
             if (next < size && data[next] == u'\n')
@@ -107,8 +109,12 @@ QList<QStringList> CsvText::records(QStringView text) {
             symbol = Symbol::lineBreak;
             break;
         default:
+            if (u == separator.unicode()) {
+                symbol = Symbol::comma;
+                break;
+            }
             symbol = Symbol::other;
-            while (next < size && !isSpecial(data[next]))
+            while (next < size && !isSpecial(data[next], separator))
                 ++next;
             break;
         }
@@ -133,6 +139,8 @@ QList<QStringList> CsvText::records(QStringView text) {
         }
     }
 
+    if (closed)
+        *closed = !quoted || quotePending;
     if (!field.isEmpty() || !record.isEmpty())
         endRecord();
     return records;

@@ -21,6 +21,9 @@ struct CsvText {
     // Every record of the text, blank lines included (as one empty field). Never fails:
     // malformed quoting gives whatever the reading rules give.
     static QList<QStringList> records(QStringView text);
+    // The same with another character between fields; `closed` tells whether every quoted
+    // field was closed before the text ended.
+    static QList<QStringList> records(QStringView text, QChar separator, bool* closed);
 };
 
 } // namespace vok

@@ -9,19 +9,31 @@
 
 namespace vok {
 
+SheetKeeping::Unreadable::Unreadable(const QString& file)
+    : Error(QStringLiteral("The sheet “%1” cannot be read whole.").arg(file)) {}
+
+std::optional<QList<QStringList>> SheetKeeping::rows(const QString& file) {
+    if (StudioFiles::type(file) != StudioFiles::Type::regular)
+        return std::nullopt;
+    bool tooLarge = false;
+    int failure = 0;
+    const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize, &tooLarge, &failure);
+    if (!contents) {
+        if (tooLarge)
+            throw Unreadable(file);
+        if (StudioFiles::type(file) != StudioFiles::Type::regular)
+            return std::nullopt;
+        throw FileError(QStringLiteral("Could not read"), file, failure != 0 ? failure : EIO);
+    }
+    std::optional<QList<QStringList>> rows = Timesheet::rows(Timesheet::text(contents->bytes));
+    if (!rows)
+        throw Unreadable(file);
+    return rows;
+}
+
 QList<QStringList> SheetKeeping::keptRows(EntryStore& store, const QString& file,
                                           const QList<TimeEntry>& entries) {
-    if (StudioFiles::type(file) != StudioFiles::Type::regular)
-        return {};
-    bool tooLarge = false;
-    const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize, &tooLarge);
-    if (!contents) {
-        if (tooLarge || StudioFiles::type(file) != StudioFiles::Type::regular)
-            return {};
-        throw FileError(QStringLiteral("Could not read"), file, EIO);
-    }
-    const auto text = StudioFiles::utf8Text(contents->bytes);
-    const auto rows = text ? Timesheet::rows(*text) : std::nullopt;
+    const std::optional<QList<QStringList>> rows = SheetKeeping::rows(file);
     if (!rows)
         return {};
     QSet<QString> listed;

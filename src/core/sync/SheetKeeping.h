@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/TimeEntry.h"
+#include "support/Error.h"
 #include "sync/TimesheetContent.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace vok {
 
@@ -19,9 +22,21 @@ class EntryStore;
 struct SheetKeeping {
     SheetKeeping() = delete;
 
-    // The rows of the sheet file that stay when the sheet is written again with `entries`
-    // (none when no sheet is there, or what is there is not a sheet). Throws FileError when a
-    // sheet is there but cannot be read: nothing is written over what was not read.
+    // A file at a sheet's place that cannot be read whole as a sheet: not a timesheet, a row
+    // that does not parse, or too large. It is never written over.
+    class Unreadable : public Error {
+    public:
+        explicit Unreadable(const QString& file);
+    };
+
+    // Every row of the sheet file, cells in the columns' order; none when nothing regular is
+    // at its place (a write replaces that or says why it cannot). Throws Unreadable when the
+    // file cannot be read whole as a sheet, FileError when it cannot be read at all.
+    static std::optional<QList<QStringList>> rows(const QString& file);
+
+    // The rows of the sheet file that stay when the sheet is written again with `entries`.
+    // The one place that decides whether a sheet may be written: it throws as rows() does, so
+    // nothing is written over what was not read whole.
     static QList<QStringList> keptRows(EntryStore& store, const QString& file,
                                        const QList<TimeEntry>& entries);
 

@@ -158,18 +158,24 @@ void StudioFiles::walkCsvFiles(const QString& folder, int maximumDepth,
 }
 
 std::optional<StudioFiles::Contents> StudioFiles::read(const QString& path, qint64 maxSize,
-                                                       bool* tooLarge) {
-    return readAt(AT_FDCWD, QFile::encodeName(path), maxSize, tooLarge);
+                                                       bool* tooLarge, int* failure) {
+    return readAt(AT_FDCWD, QFile::encodeName(path), maxSize, tooLarge, failure);
 }
 
 std::optional<StudioFiles::Contents> StudioFiles::readAt(int folderFd, const QByteArray& name,
-                                                         qint64 maxSize, bool* tooLarge) {
+                                                         qint64 maxSize, bool* tooLarge,
+                                                         int* failure) {
     if (tooLarge)
         *tooLarge = false;
+    if (failure)
+        *failure = 0;
     const Fd fd(::openat(folderFd, name.constData(),
                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.isOpen())
+    if (!fd.isOpen()) {
+        if (failure)
+            *failure = errno;
         return std::nullopt;
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
@@ -196,6 +202,8 @@ std::optional<StudioFiles::Contents> StudioFiles::readAt(int folderFd, const QBy
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            if (failure)
+                *failure = errno;
             return std::nullopt;
         }
         if (got == 0)

@@ -65,12 +65,13 @@ struct StudioFiles {
                              const std::function<void(const CsvFile&)>& visit);
 
     // A regular file's bytes and stamp; absent when the path is missing, a link or not a regular
-    // file, cannot be read, or is larger than maxSize (then `tooLarge` is set).
+    // file, cannot be read, or is larger than maxSize (then `tooLarge` is set). `failure` gets
+    // the errno of an open or a read that failed, else 0.
     static std::optional<Contents> read(const QString& path, qint64 maxSize,
-                                        bool* tooLarge = nullptr);
+                                        bool* tooLarge = nullptr, int* failure = nullptr);
     // The same for a file of an open folder.
     static std::optional<Contents> readAt(int folderFd, const QByteArray& name, qint64 maxSize,
-                                          bool* tooLarge = nullptr);
+                                          bool* tooLarge = nullptr, int* failure = nullptr);
 
     // The bytes as UTF-8 text; absent when they are not valid UTF-8.
     static std::optional<QString> utf8Text(const QByteArray& bytes);

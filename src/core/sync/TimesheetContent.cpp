@@ -34,6 +34,9 @@ TimesheetContent::TimesheetContent(const Timesheet& sheet) {
     const QList<qsizetype>& columns = sessionColumns();
     // The kept cells depend on neither the zone nor the name.
     SessionRow row(QTimeZone::utc(), Clock::now());
+    Timesheet others;
+    others.keptRows = sheet.keptRows;
+    m_otherHours = others.totalHours();
     m_rows.reserve(sheet.entries.size());
     for (const TimeEntry& entry : sheet.entries) {
         const SessionRow::Fields& fields = row.fields(entry, {});
@@ -47,29 +50,17 @@ TimesheetContent::TimesheetContent(const Timesheet& sheet) {
 }
 
 std::optional<TimesheetContent> TimesheetContent::read(const QString& csv) {
-    const QList<QStringList> records = CsvText::records(csv);
-    if (records.isEmpty())
+    const std::optional<QList<QStringList>> rows = Timesheet::rows(csv);
+    if (!rows)
         return std::nullopt;
-    const QStringList& header = records.first();
-    const QStringList& names = SessionRow::columns();
-    QList<qsizetype> positions;
-    for (const qsizetype column : sessionColumns())
-        positions << header.indexOf(names[column]);
-    if (positions.first() < 0)
-        return std::nullopt;
+    const QList<qsizetype>& columns = sessionColumns();
     TimesheetContent content;
-    for (qsizetype i = 1; i < records.size(); ++i) {
-        const QStringList& record = records[i];
-        const QString id =
-            positions.first() < record.size() ? record[positions.first()] : QString();
-        // The total row and blank lines have no id.
-        if (id.isEmpty())
-            continue;
+    for (const QStringList& row : *rows) {
         QStringList cells;
-        cells.reserve(positions.size());
-        for (const qsizetype position : positions)
-            cells << (position >= 0 && position < record.size() ? record[position] : QString());
-        content.m_rows.append({id, rowText(cells)});
+        cells.reserve(columns.size());
+        for (const qsizetype column : columns)
+            cells << row[column];
+        content.m_rows.append({Timesheet::idOf(row), rowText(cells)});
     }
     content.sort();
     return content;
@@ -108,8 +99,9 @@ QList<QString> TimesheetContent::ids() const {
     return ids;
 }
 
-TimesheetContent TimesheetContent::without(const QSet<QString>& ids) const {
+TimesheetContent TimesheetContent::without(const QSet<QString>& ids, double theirHours) const {
     TimesheetContent kept;
+    kept.m_otherHours = m_otherHours + theirHours;
     for (const auto& row : m_rows)
         if (!ids.contains(row.first))
             kept.m_rows << row;

@@ -22,7 +22,8 @@ public:
     TimesheetContent() = default;
     explicit TimesheetContent(const Timesheet& sheet);
 
-    // The content of a sheet file's text; none when it is not a timesheet (no "id" column).
+    // The content of a sheet file's text; none when it is not a timesheet read whole (as
+    // Timesheet::rows reads it).
     static std::optional<TimesheetContent> read(const QString& csv);
 
     // How many sessions are listed on one side only, or listed differently on the two.
@@ -30,8 +31,11 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
     // The session ids listed, each once.
     QList<QString> ids() const;
-    // The same without the rows of these sessions.
-    TimesheetContent without(const QSet<QString>& ids) const;
+    // The same without the rows of these sessions, which stand for `theirHours` on the sheet.
+    TimesheetContent without(const QSet<QString>& ids, double theirHours = 0) const;
+    // The hours on the sheet of sessions other books handed in, which no row here lists: the
+    // sheet's kept rows, or those left out by without().
+    double otherHours() const { return m_otherHours; }
     qsizetype size() const { return m_rows.size(); }
 
     bool operator==(const TimesheetContent&) const = default;
@@ -42,6 +46,7 @@ private:
 
     // Session id and the row's other cells as one text; sorted.
     QList<std::pair<QString, QString>> m_rows;
+    double m_otherHours = 0;
 };
 
 } // namespace vok

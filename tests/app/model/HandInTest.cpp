@@ -302,6 +302,8 @@ TEST_F(HandInLoopTest, AFailingSheetEndsThePassAndKeepsWhatWasWritten) {
     EXPECT_EQ(model->lastAutoUploadAt(), goodPass);
     ASSERT_TRUE(model->autoUploadError());
     EXPECT_THAT(model->autoUploadError()->toStdString(), ::testing::HasSubstr("Could not replace"));
+    // The failed write took its temporary file with it.
+    EXPECT_FALSE(QFileInfo::exists(monthSheet + QStringLiteral(".tmp")));
     EXPECT_EQ(idsIn(sheetOf(*model, week())), QSet<QString>{session.id});
     // The week's mark stays; the month lists the session again at the next pass.
     EXPECT_TRUE(model->store()->entry(session.id)->uploadedAt);

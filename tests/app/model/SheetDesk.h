@@ -3,6 +3,7 @@
 #include "ModelHarness.h"
 
 #include "AdministrationRegistry.h"
+#include "support/CsvText.h"
 #include "sync/StudioFiles.h"
 #include "sync/TimesheetFolder.h"
 
@@ -159,7 +160,7 @@ public:
         // The rows of sessions these books never held, or lost with their file, stay.
         QFile file(sheetFile(period));
         const auto rows = file.open(QIODevice::ReadOnly)
-                              ? Timesheet::rows(QString::fromUtf8(file.readAll()))
+                              ? Timesheet::rows(Timesheet::text(file.readAll()))
                               : std::nullopt;
         const QSet<QString> held = model->store()->allIds();
         for (const QStringList& row : rows.value_or(QList<QStringList>()))
@@ -167,11 +168,21 @@ public:
                 sheet.keptRows << row;
         return withoutHandInColumn(sheet.csv());
     }
+    // The records of a sheet's text, with the separator its header is written with.
+    static QList<QStringList> recordsOf(const QString& text) {
+        const bool commas = text.section(u'\n', 0, 0).split(u',').contains(QStringLiteral("id"));
+        return CsvText::records(text, commas ? u',' : u';', nullptr);
+    }
+    // The sheet's text in the program's own encoding and dialect: one the studio saved again
+    // in another, row for row the same, holds the same.
     QString sheetInFolder(const TimesheetPeriod& period) const {
         QFile file(sheetFile(period));
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("(none)");
-        return withoutHandInColumn(QString::fromUtf8(file.readAll()));
+        QString text;
+        for (const QStringList& record : recordsOf(Timesheet::text(file.readAll())))
+            CsvText::appendLine(text, record);
+        return withoutHandInColumn(text);
     }
     bool holdsTheBooks(const TimesheetPeriod& period) const {
         return sheetInFolder(period) == sheetFromBooks(period);
@@ -240,11 +251,15 @@ public:
             << model->status()->text.toStdString();
     }
 
-    void expectEverySheetHoldsTheBooks(const char* when) {
+    // Sheets that cannot be read whole are left as they are.
+    void expectEverySheetHoldsTheBooks(const char* when, const QSet<QString>& leftAlone = {}) {
         SCOPED_TRACE(when);
-        for (const TimesheetPeriod& period : sheets())
+        for (const TimesheetPeriod& period : sheets()) {
+            if (leftAlone.contains(sheetFile(period)))
+                continue;
             EXPECT_EQ(sheetInFolder(period).toStdString(), sheetFromBooks(period).toStdString())
                 << period.id().toStdString();
+        }
     }
 };
 

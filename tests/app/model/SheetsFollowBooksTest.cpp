@@ -135,10 +135,74 @@ QMap<QString, QSet<QString>> listedUnder(const QString& folder) {
             continue;
         QSet<QString>& ids = listed[file.fileName()];
         for (const QStringList& row :
-             Timesheet::rows(QString::fromUtf8(file.readAll())).value_or(QList<QStringList>()))
+             Timesheet::rows(Timesheet::text(file.readAll())).value_or(QList<QStringList>()))
             ids.insert(Timesheet::idOf(row));
     }
     return listed;
+}
+
+QByteArray bytesIn(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The studio saves one of the person's sheets again in a spreadsheet program: in a one-byte
+// code page, with semicolons, with a note typed into a row, without its id column or with a
+// row that no longer parses. Or the person moves a sheet that cannot be read aside. The sheets
+// that cannot be read are in `leftAlone`, with their bytes.
+void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
+                            QMap<QString, QByteArray>& leftAlone,
+                            QMap<QString, QSet<QString>>& listedBefore) {
+    if (!leftAlone.isEmpty() && random() % 6 == 0) {
+        const QString path = leftAlone.firstKey();
+        // A sheet of the same place moved aside before goes first.
+        QFile::remove(path + QStringLiteral(".aside"));
+        ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".aside")));
+        leftAlone.remove(path);
+        listedBefore.remove(path);
+        return;
+    }
+    const QList<TimesheetPeriod> sheets = desk.sheets();
+    if (sheets.isEmpty())
+        return;
+    const QString path = desk.sheetFile(sheets[qsizetype(random() % size_t(sheets.size()))]);
+    if (leftAlone.contains(path))
+        return;
+    QList<QStringList> records = SheetDesk::recordsOf(Timesheet::text(bytesIn(path)));
+    ASSERT_GE(records.size(), 2);
+    const unsigned how = random() % 5;
+    QString text;
+    QByteArray bytes;
+    if (how == 1) {
+        for (const QStringList& record : records) {
+            QStringList cells;
+            for (QString cell : record)
+                cells << (cell.contains(u';') || cell.contains(u'"') || cell.contains(u'\n') ||
+                                  cell.contains(u'\r')
+                              ? u'"' + cell.replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+                                    u'"'
+                              : cell);
+            text += cells.join(u';') + QStringLiteral("\r\n");
+        }
+        bytes = text.toUtf8();
+    } else {
+        if (how == 2 && records.size() > 2)
+            records[1 + qsizetype(random() % size_t(records.size() - 2))]
+                   [records.first().indexOf(QStringLiteral("note"))] = QStringLiteral("façade");
+        if (how == 3)
+            for (QStringList& record : records)
+                record.removeFirst();
+        if (how == 4)
+            records[1].append(QStringLiteral("as discussed"));
+        for (const QStringList& record : records)
+            CsvText::appendLine(text, record);
+        bytes = how == 0 || how == 2 ? text.toLatin1() : text.toUtf8();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    if (how >= 3)
+        leftAlone.insert(path, bytes);
 }
 
 // What a step may do to the books, besides the changes the books note.
@@ -150,16 +214,16 @@ enum class Step {
 
 } // namespace
 
+namespace {
+
 // Any sequence of corrections, deletions, restores, moves, emptied bins and hand-ins, and of
 // books emptied or made new, a second computer of the same person joining and the studio
 // folder changing: after every step each sheet holds what the books make for its period (and
 // the rows of sessions the books hold nothing of, as they were) or History shows that period
 // as not handed in; after every automatic pass each sheet holds what the books make; and no
-// session a sheet listed is gone from it unless these books noted that it left.
-TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShownAsNotHandedIn) {
-    const std::pair<unsigned, int> runs[] = {{11u, 10}, {12u, 10}, {13u, 10}, {14u, 10}, {21u, 14},
-                                             {22u, 14}, {23u, 14}, {24u, 14}, {25u, 14}, {26u, 14},
-                                             {31u, 15}, {32u, 15}, {33u, 15}, {34u, 15}};
+// session a sheet listed is gone from it unless these books noted that it left. Each run is a
+// seed and how many kinds of step it draws from.
+void followAnySequence(std::initializer_list<std::pair<unsigned, int>> runs) {
     for (const auto& [seed, kinds] : runs) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
@@ -189,6 +253,20 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
         };
         QMap<QString, QSet<QString>> listedBefore = listed();
         QSet<QString> secondIds; // the second computer's sessions
+        // Sheets the studio saved so that they cannot be read, with their bytes: never written.
+        QMap<QString, QByteArray> leftAlone;
+        const auto handIn = [&](Kind kind, Instant at) {
+            const TimesheetPeriod period(kind, at, TimesheetPeriod::calendar());
+            if (!leftAlone.contains(desk.sheetFile(period))) {
+                desk.handIn(kind, at);
+                return;
+            }
+            desk.shown(period);
+            run(desk.model->uploadTimesheet());
+            ASSERT_TRUE(desk.model->status());
+            EXPECT_TRUE(desk.model->status()->text.startsWith(QStringLiteral("Could not hand in ")))
+                << desk.model->status()->text.toStdString();
+        };
         for (int step = 0; step < 60; ++step) {
             SCOPED_TRACE(step);
             desk.time->advance(60);
@@ -239,12 +317,17 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
             case 7:
             case 8:
                 if (session)
-                    desk.handIn(random() % 2 ? Kind::week : Kind::month, session->startedAt);
+                    handIn(random() % 2 ? Kind::week : Kind::month, session->startedAt);
                 break;
             case 9:
                 run(model->autoUploadNow());
-                EXPECT_EQ(model->autoUploadError(), std::nullopt);
-                desk.expectEverySheetHoldsTheBooks("after an automatic pass");
+                EXPECT_TRUE(!model->autoUploadError() ||
+                            (!leftAlone.isEmpty() && model->autoUploadError()->startsWith(
+                                                         QStringLiteral("Could not hand in"))))
+                    << model->autoUploadError()->toStdString();
+                desk.expectEverySheetHoldsTheBooks(
+                    "after an automatic pass",
+                    QSet<QString>(leftAlone.keyBegin(), leftAlone.keyEnd()));
                 break;
             case 10: // the books emptied: their sessions on the sheets are no longer theirs
                 run(model->clearAdministration(model->administration()));
@@ -282,7 +365,8 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
                                             : desk.studio.path());
                 break;
             case 14: // a session leaves while the other folder is chosen, and is handed in there
-                if (session) {
+                // (its checks take every sheet as readable)
+                if (session && leftAlone.isEmpty()) {
                     const QString back = desk.studioPath;
                     desk.chooseStudioFolder(back == desk.studio.path() ? desk.otherStudio.path()
                                                                        : desk.studio.path());
@@ -332,11 +416,19 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
                     desk.expectEverySheetHoldsTheBooks("after a pass in the folder chosen again");
                 }
                 break;
+            case 15: // the studio saves a sheet again outside Vok
+            case 16:
+            case 17:
+                studioSavesASheetAgain(desk, random, leftAlone, listedBefore);
+                break;
             }
             desk.checkSheets("after the step");
+            for (auto sheet = leftAlone.cbegin(); sheet != leftAlone.cend(); ++sheet)
+                EXPECT_EQ(bytesIn(sheet.key()), sheet.value()) << sheet.key().toStdString();
             const QMap<QString, QSet<QString>> listedAfter = listed();
             for (auto sheet = listedBefore.cbegin(); sheet != listedBefore.cend(); ++sheet)
-                for (const QString& id : sheet.value())
+                for (const QString& id :
+                     leftAlone.contains(sheet.key()) ? QSet<QString>() : sheet.value())
                     EXPECT_TRUE(listedAfter.value(sheet.key()).contains(id) || noted.contains(id))
                         << id.toStdString() << " left " << sheet.key().toStdString();
             // Each computer writes its own person folder only.
@@ -355,6 +447,30 @@ TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShown
         if (::testing::Test::HasFailure())
             return;
     }
+}
+
+} // namespace
+
+// Split in suites of their own so that they run side by side.
+TEST(SheetsFollowBooks, AnySequenceOfChangesAndHandInsKeepsEverySheetTrueOrShownAsNotHandedIn) {
+    followAnySequence({{11u, 10},
+                       {12u, 10},
+                       {13u, 10},
+                       {14u, 10},
+                       {21u, 14},
+                       {22u, 14},
+                       {23u, 14},
+                       {24u, 14},
+                       {25u, 14},
+                       {26u, 14}});
+}
+
+TEST(SheetsFollowBooksInEachFolder, ARemovalWhileAnotherFolderIsChosenKeepsEverySheetTrue) {
+    followAnySequence({{31u, 15}, {32u, 15}, {33u, 15}, {34u, 15}});
+}
+
+TEST(SheetsFollowBooksEditedOutside, SheetsSavedAgainOutsideVokAreNeverWrittenOverUnread) {
+    followAnySequence({{41u, 18}, {42u, 18}, {43u, 18}});
 }
 
 // Sheets an earlier version wrote short or left behind are compared with the books once, on

@@ -219,6 +219,34 @@ const Registration historyHandIn("history-handin", [](Shot& shot) {
     takeHistory(shot, view, pane);
 });
 
+// The week's sheet in the studio folder also lists hours other books handed in.
+const Registration handInOtherBooks("history-handin-other-books", [](Shot& shot) {
+    AppModel& model = shot.model();
+    const Administration studio{.id = QStringLiteral("studio"),
+                                .name = QStringLiteral("Studio Vos")};
+    model.addAdministration(studio);
+    run(model.switchTo(studio));
+    const QString folder = shot.computer().root.filePath(QStringLiteral("share"));
+    QDir().mkpath(folder);
+    model.settings()->setSharedFolderPath(folder);
+    model.settings()->setSharedSyncEnabled(true);
+    model.settings()->setAutoUploadEnabled(false);
+    model.setStatus(std::nullopt);
+    weekOfWork(model);
+    run(model.showScope(HistoryScope::week));
+    auto* view = new HistoryView(model);
+    Pane pane(view);
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+    pane.resize(965, 760);
+    pane.show();
+    testing::settle([&] { return !model.isUploading() && model.sheetLooked(); });
+    testing::VirtualTime::drain();
+    // As the look at a sheet that lists them finds it.
+    model.setUploadedContent(TimesheetContent(model.timesheet()).without({}, 6.5));
+    model.setUploadedAt(historyAt(4, 11));
+    takeHistory(shot, view, pane);
+});
+
 // The Export menu once the week's timesheet is in the studio folder.
 const Registration exportMenu("history-export-menu", [](Shot& shot) {
     AppModel& model = shot.model();
