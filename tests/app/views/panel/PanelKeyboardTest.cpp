@@ -356,7 +356,7 @@ TEST_F(PanelKeys, CancelRecordingFromTheKeyboardAsksAloudWithTheFocusOnKeepTrack
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("keepTrackingButton"));
         EXPECT_EQ(heard.said(), QStringList{QStringLiteral("keepTrackingButton: Keep tracking")});
-        EXPECT_EQ(announced.take(question), 1);
+        EXPECT_EQ(announced.messages(), QStringList{spoken(question)});
         EXPECT_THAT(spoken(question).toStdString(),
                     ::testing::MatchesRegex("Discard .*\\? It will not be recorded\\."));
 
