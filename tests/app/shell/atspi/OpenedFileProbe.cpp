@@ -10,14 +10,11 @@
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
 #include "app/views/files/VokFile.h"
-#include "export/HoursArchive.h"
-#include "model/StudioInvite.h"
 #include "views/atspi/AtspiProbe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUuid>
 
 using namespace vok;
 using namespace vok::testing;
@@ -34,29 +31,6 @@ int main(int argc, char** argv) {
     VirtualTime::drain();
 
     QTemporaryDir files;
-    const auto fileBytes = [&](const QString& kind) {
-        if (kind == QLatin1String("answer")) {
-            StudioInvite invite;
-            invite.name = QStringLiteral("Atelier");
-            invite.folderPath = files.filePath(QStringLiteral("share"));
-            invite.createdAt = probe.time->now();
-            QDir().mkpath(invite.folderPath);
-            return invite.encoded();
-        }
-        const Instant at = probe.time->now() - 5 * 86400;
-        const TimeEntry entry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                              .machineName = QStringLiteral("Studio PC"),
-                              .startedAt = at,
-                              .endedAt = at + 3600,
-                              .projectSerial = probe.facade.serial,
-                              .projectName = probe.facade.name,
-                              .clientName = probe.facade.clientName,
-                              .createdAt = at,
-                              .updatedAt = at};
-        return HoursArchive(QStringLiteral("Office"), QStringLiteral("Studio PC"), {probe.facade},
-                            {entry}, std::nullopt, probe.time->now())
-            .encoded();
-    };
     int opened = 0;
     return probe.exec(
         [&](const QString& line) {
@@ -73,7 +47,7 @@ int main(int argc, char** argv) {
             QFile file(files.filePath(QStringLiteral("%1-%2.vok").arg(kind).arg(++opened)));
             if (!file.open(QIODevice::WriteOnly))
                 return;
-            file.write(fileBytes(kind));
+            file.write(probe.vokFileBytes(kind, QDir(files.path())));
             file.close();
             app.openFiles({file.fileName()});
             const bool review = kind == QLatin1String("review");
