@@ -23,12 +23,15 @@ std::optional<QString> currentSessionId(const AppModel& model) {
 }
 
 // Confirms what `start`, called just now, began; `before` is the session that ran before it.
-QCoro::Task<> confirmStart(AppModel& model, QPointer<PanelState> state,
+QCoro::Task<> confirmStart(QPointer<AppModel> model, QPointer<PanelState> state,
                            std::optional<QString> before, QCoro::Task<> start) {
     co_await std::move(start);
-    const std::optional<TimeEntry> current = model.tracker()->current();
-    // Nothing started (a refusal says so in the status line), or the panel is gone.
-    if (!state || !current || current->id == before)
+    // The panel or the whole model may have gone meanwhile.
+    if (!model || !state)
+        co_return;
+    const std::optional<TimeEntry> current = model->tracker()->current();
+    // Nothing started: a refusal says so in the status line.
+    if (!current || current->id == before)
         co_return;
     Q_EMIT state->pressDone(QStringLiteral("Started %1.").arg(current->projectName));
 }
@@ -37,12 +40,12 @@ QCoro::Task<> confirmStart(AppModel& model, QPointer<PanelState> state,
 
 void startArmedWork(AppModel& model, PanelState& state) {
     const std::optional<QString> before = currentSessionId(model);
-    letRunOn(confirmStart(model, &state, before, model.startArmedProject()));
+    letRunOn(confirmStart(&model, &state, before, model.startArmedProject()));
 }
 
 void switchSession(AppModel& model, PanelState& state, const Project& project) {
     const std::optional<QString> before = currentSessionId(model);
-    letRunOn(confirmStart(model, &state, before, model.start(project)));
+    letRunOn(confirmStart(&model, &state, before, model.start(project)));
 }
 
 void pauseSession(AppModel& model, PanelState& state) {
