@@ -46,7 +46,7 @@ public:
     SystemServices* services() const { return m_services; }
 
     // How long a file may take to read before its window shows how far the read got.
-    static constexpr int readingShownAfterMs = 400;
+    static constexpr int readingShownAfterMs = 1000;
 
     // The app's top-level windows besides the panel.
     enum class WindowId { main, welcome, file };
