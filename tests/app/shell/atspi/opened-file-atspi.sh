@@ -50,18 +50,7 @@ failed=0
 # What the reader was told since line `from` of what was heard, once it stopped coming for a
 # second (the window manager and the program's later tries to front the window included).
 news_since() {
-    local count last=-1 still=0 _
-    for _ in $(seq 80); do
-        count=$(wc -l <"$heard")
-        if [ "$count" -eq "$last" ]; then
-            still=$((still + 1))
-            [ "$still" -ge 10 ] && break
-        else
-            still=0
-            last=$count
-        fi
-        sleep 0.1
-    done
+    atspi_quiet "$heard" 10
     tail -n +"$(($1 + 1))" "$heard"
 }
 fail() {
