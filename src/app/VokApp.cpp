@@ -32,6 +32,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vok {
 
 namespace {
@@ -87,6 +89,13 @@ VokApp::VokApp(std::shared_ptr<Defaults> defaults, Desktop desktop, QString data
     // Every opened file raises the counter; each raise brings the file window forward.
     connect(m_model.get(), &AppModel::inviteRequestsChanged, this,
             [this] { openWindow(WindowId::file); });
+    m_fileWindowDelay.setSingleShot(true);
+    m_fileWindowDelay.setInterval(readingShownAfterMs);
+    connect(&m_fileWindowDelay, &QTimer::timeout, this, &VokApp::bringFileWindow);
+    connect(m_model.get(), &AppModel::fileReadingChanged, this, [this] {
+        if (!m_model->fileReading())
+            bringFileWindow();
+    });
 
     m_label = new MenuBarLabel(*m_model, this);
     connect(m_label, &MenuBarLabel::changed, this, &VokApp::refreshTray);
@@ -269,6 +278,14 @@ void VokApp::openWindow(WindowId id) {
     if (id == WindowId::main)
         m_panelWindow->hide();
     QWidget* window = makeWindow(id);
+    // A hidden file window waits for what the file holds, which it opens on with the focus
+    // where Return does its work: shown while the file is read it would change its face,
+    // its size and its focus under a screen reader. A long read shows its progress.
+    if (id == WindowId::file && !window->isVisible() && m_model->fileReading()) {
+        m_fileWindowDue = true;
+        m_fileWindowDelay.start();
+        return;
+    }
     if (id == WindowId::welcome) {
         window->show();
         window->raise();
@@ -276,6 +293,13 @@ void VokApp::openWindow(WindowId id) {
         return;
     }
     WindowFront::bring(window);
+}
+
+void VokApp::bringFileWindow() {
+    if (!std::exchange(m_fileWindowDue, false))
+        return;
+    m_fileWindowDelay.stop();
+    WindowFront::bring(window(WindowId::file));
 }
 
 void VokApp::showPanel(QPoint at) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -44,6 +45,9 @@ public:
     void startServices();
     SystemServices* services() const { return m_services; }
 
+    // How long a file may take to read before its window shows how far the read got.
+    static constexpr int readingShownAfterMs = 1000;
+
     // The app's top-level windows besides the panel.
     enum class WindowId { main, welcome, file };
     // Opens a window, making it at first use; the main window and the file's come to the front
@@ -81,6 +85,8 @@ private:
     void wireTray();
     void refreshTray();
     QWidget* makeWindow(WindowId id);
+    // Brings the file window that waited for its file to be read, once.
+    void bringFileWindow();
     void placeMainWindow(QWidget* window);
     void keepMainWindowGeometry();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +101,8 @@ private:
     bool m_startedAtLogin = false;
     SystemServices* m_services = nullptr;
     std::map<WindowId, QPointer<QWidget>> m_windows;
+    QTimer m_fileWindowDelay;
+    bool m_fileWindowDue = false;
 };
 
 } // namespace vok

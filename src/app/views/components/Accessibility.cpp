@@ -1,9 +1,12 @@
 #include "app/views/components/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr char hiddenFromReadersKey[] = "vokHiddenFromReaders";
 constexpr char messageKey[] = "vokReadAsMessage";
+constexpr char expandedKey[] = "vokExpanded";
 
 // A decoration, or one until it is given a name (a symbol that stands alone reads as usual).
 class HiddenFromReaders : public QAccessibleWidget {
@@ -77,14 +81,6 @@ private:
     const SpokenText& m_spoken;
 };
 
-class MessageInterface : public QAccessibleWidget {
-public:
-    using QAccessibleWidget::QAccessibleWidget;
-    QAccessible::Role role() const override {
-        return messageRole(widget(), QAccessibleWidget::role());
-    }
-};
-
 // The program's windows as readers list them. Qt leaves every popup out, menus and the panel
 // alike; a popup with a title of its own (the panel) is a window a person moves to.
 class ProgramWindows : public QAccessibleApplication {
@@ -114,6 +110,44 @@ private:
     }
 };
 
+// A message: spoken as it shows, named by its words (a label's text where it has no name).
+class MessageInterface : public QAccessibleWidget {
+public:
+    explicit MessageInterface(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Notification) {}
+    QAccessible::Role role() const override {
+        return messageRole(widget(), QAccessible::Notification);
+    }
+    QString text(QAccessible::Text kind) const override {
+        const auto* label = qobject_cast<const QLabel*>(widget());
+        if (kind == QAccessible::Name && label && widget()->accessibleName().isEmpty())
+            return label->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+// A button that opens and closes what follows it: readers say expanded or collapsed.
+class ExpandingButton : public QAccessibleWidget {
+public:
+    explicit ExpandingButton(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = widget()->property(expandedKey).toBool();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            static_cast<QAbstractButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 QAccessibleInterface* programFactory(const QString&, QObject* object) {
     if (object && object == QCoreApplication::instance())
         return new ProgramWindows;
@@ -126,6 +160,9 @@ QAccessibleInterface* readersFactory(const QString&, QObject* object) {
         return nullptr;
     if (const QVariant hidden = widget->property(hiddenFromReadersKey); hidden.isValid())
         return new HiddenFromReaders(widget, hidden.toBool());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget);
+        button && widget->property(expandedKey).isValid())
+        return new ExpandingButton(button);
     if (const auto* spoken = dynamic_cast<const SpokenText*>(widget))
         return new SpokenTextInterface(widget, *spoken);
     if (widget->property(messageKey).isValid())
@@ -181,6 +218,24 @@ void readAsMessage(QWidget* widget, bool message) {
         });
 }
 
+void setExpandedForReaders(QAbstractButton* button, bool expanded) {
+    installReadersFactory();
+    const QVariant before = button->property(expandedKey);
+    button->setProperty(expandedKey, expanded);
+    if (!before.isValid()) {
+        forgetCachedInterface(button, [](QAccessibleInterface* cached) {
+            return dynamic_cast<ExpandingButton*>(cached) != nullptr;
+        });
+        return;
+    }
+    if (before.toBool() == expanded || !QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void announceMessage(QWidget* widget, bool appearing) {
     if (!widget)
         return;
@@ -226,6 +281,36 @@ void announceFocus(QWidget* widget, int child) {
 
 void setAnnouncementListener(std::function<void(const QWidget*, Announcement)> listener) {
     announcementListener() = std::move(listener);
+}
+
+ReaderNote::ReaderNote(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("readerNote"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 1, 1);
+    readAsMessage(this);
+    // Kept hidden between sentences: a window that shows again shows every shown child,
+    // which readers would take for the sentence said again.
+    hide();
+}
+
+void ReaderNote::say(const QString& sentence) {
+    if (!window()->isVisible())
+        return;
+    // Installed again each time: the note may have been moved into another window meanwhile.
+    window()->installEventFilter(this);
+    hide();
+    setAccessibleName(sentence);
+    // Readers speak a notification as it shows: Qt says so as it shows.
+    show();
+    announceMessage(this, true);
+}
+
+bool ReaderNote::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::Hide)
+        hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ClockAnnouncement::due(double seconds, bool isPaused) {

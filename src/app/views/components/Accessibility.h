@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
-class QWidget;
+class QAbstractButton;
 
 namespace vok {
 
@@ -38,6 +39,9 @@ void readAsMessage(QWidget* widget, bool message = true);
 // heard where the focus is. Readers speak a message as it shows, so one `appearing` now is
 // spoken by Qt's own word that it shows; one already showing is said to show again.
 void announceMessage(QWidget* widget, bool appearing = false);
+// Makes `button` one that opens and closes what follows it (an answer under its question):
+// readers hear it as expandable, expanded or collapsed, and each change as it happens.
+void setExpandedForReaders(QAbstractButton* button, bool expanded);
 // Tells screen readers that the keyboard's focus is on `widget` (its child `child` when
 // given): for a focus Qt does not report, such as one kept while a window was away.
 void announceFocus(QWidget* widget, int child = -1);
@@ -47,6 +51,18 @@ enum class Announcement { changedText, message };
 // handler only while a screen reader listens, which no test has; tests listen here instead.
 // None: nobody else listens.
 void setAnnouncementListener(std::function<void(const QWidget*, Announcement)> listener);
+
+// A sentence for screen readers alone, where the screen only changes a label nobody's focus is
+// on (what a press did): a notification without pixels, spoken at each say() and at no other
+// time, not when its window shows again. Its window must be showing.
+class ReaderNote : public QWidget {
+public:
+    explicit ReaderNote(QWidget* parent);
+    void say(const QString& sentence);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 // When a running clock is worth announcing: when it starts, pauses or resumes, and when a
 // whole minute passes; a screen reader told every second would talk of nothing else.

@@ -30,6 +30,17 @@ QList<HelpAnswer::Paragraph> HelpAnswer::paragraphs(const QString& answer) {
     return result;
 }
 
+QString HelpAnswer::spokenText(const QString& answer) {
+    QStringList lines;
+    for (const Paragraph& paragraph : paragraphs(answer)) {
+        if (paragraph.isList)
+            lines += paragraph.items;
+        else
+            lines += paragraph.text;
+    }
+    return lines.join(u'\n');
+}
+
 HelpAnswer::HelpAnswer(AppModel& model, const HelpTopic& topic, double size, bool showsActions,
                        QWidget* parent)
     : QWidget(parent)

@@ -27,6 +27,8 @@ public:
     // Paragraphs are split at an empty line; one that begins with "- " is a list with an item
     // per line (each without its "- "); any other keeps its single line breaks.
     static QList<Paragraph> paragraphs(const QString& answer);
+    // The answer as a screen reader speaks it: its paragraphs and items a line each.
+    static QString spokenText(const QString& answer);
 
     HelpAnswer(AppModel& model, const HelpTopic& topic, double size = 13, bool showsActions = true,
                QWidget* parent = nullptr);

@@ -55,6 +55,9 @@ void VokFile::refresh() {
         m_screen = answer;
     }
     m_layout->addWidget(m_screen);
+    // Shown now rather than when the layout gets to it: until then the layout leaves it out,
+    // and the window would take no height, which unmaps it and takes it from the keyboard.
+    m_screen->show();
     setWindowTitle(m_screen->windowTitle());
     // A screen retitles itself for what it comes to show (a file that could not be read).
     connect(m_screen, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
@@ -85,6 +88,10 @@ void VokFile::fitToContent() {
         m_screen->minimumWidth() > 0 ? m_screen->minimumWidth() : m_screen->sizeHint().width();
     const int height = m_layout->hasHeightForWidth() ? m_layout->heightForWidth(width)
                                                      : m_layout->sizeHint().height();
+    // An empty window is no window to the window system: it would be unmapped and lose the
+    // keyboard. A screen not laid out yet gets its size when it is.
+    if (width <= 0 || height <= 0)
+        return;
     setFixedSize(width, height);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/ScreenRoom.h"
@@ -270,6 +271,8 @@ EntryEditor::EntryEditor(AppModel& model, TimeEntry entry, Save save, QWidget* p
     m_problem = symbolLine(m_problemSymbol, m_problemText, "problem");
     m_problemText->setObjectName(QStringLiteral("problemText"));
     setInk(m_problemText, &Palette::waiting);
+    // Save only turns off: the reason is spoken wherever the focus is.
+    readAsMessage(m_problemText);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setAutoDefault(false);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -480,8 +483,13 @@ void EntryEditor::refresh() {
     m_noticeText->setText(EditorDraft::uploadNotice(m_model.administration(), m_movingTo));
 
     const std::optional<QString> shown = problem();
-    m_problem->setVisible(shown.has_value());
+    // Spoken once as it appears, or when it changes; its words are set before it shows.
+    const bool appears = shown && m_problem->isHidden();
+    const bool changes = shown && !appears && m_problemText->text() != *shown;
     m_problemText->setText(shown.value_or(QString()));
+    m_problem->setVisible(shown.has_value());
+    if ((appears || changes) && m_problem->isVisible())
+        announceMessage(m_problemText, appears);
     m_saveButton->setEnabled(valid && !m_saving);
     fitNote();
     fitFooter();

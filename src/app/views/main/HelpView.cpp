@@ -135,6 +135,7 @@ HelpCard::HelpCard(AppModel& model, const HelpTopic& topic, bool expanded, QWidg
 
 void HelpCard::setExpanded(bool expanded) {
     m_expanded = expanded;
+    setExpandedForReaders(m_row, expanded);
     static_cast<SymbolView*>(m_chevron)->setSymbol(expanded ? QStringLiteral("chevron.down")
                                                             : QStringLiteral("chevron.right"));
     if (expanded && !m_answer) {
@@ -156,7 +157,8 @@ HelpView::HelpView(AppModel& model, QWidget* parent)
     , m_list(new QVBoxLayout)
     , m_closing(wrappingLabel(closingText(model.currentVersion()), uiFont(12), &Palette::tertiary,
                               QStringLiteral("closing")))
-    , m_scrollAnimation(new QPropertyAnimation(this)) {
+    , m_scrollAnimation(new QPropertyAnimation(this))
+    , m_answerNote(new ReaderNote(this)) {
     setObjectName(QStringLiteral("helpScreen"));
     setSubtitle(QStringLiteral("What people ask most"));
 
@@ -347,8 +349,14 @@ void HelpView::toggle(const QString& topicId) {
     else
         m_open.insert(topicId);
     // While a search is typed every card stays open; the set shows once it is cleared.
-    if (HelpCard* found = card(topicId))
-        found->setExpanded(!trimmedBlanks(m_query).isEmpty() || m_open.contains(topicId));
+    HelpCard* found = card(topicId);
+    if (!found)
+        return;
+    const bool opens = !found->isExpanded();
+    found->setExpanded(!trimmedBlanks(m_query).isEmpty() || m_open.contains(topicId));
+    // The answer is read out as it opens under the question the focus stays on.
+    if (opens && found->isExpanded())
+        m_answerNote->say(HelpAnswer::spokenText(found->topic().answer));
 }
 
 void HelpView::showEvent(QShowEvent* event) {

@@ -21,6 +21,7 @@ namespace vok {
 
 class AppModel;
 class HelpCard;
+class ReaderNote;
 
 // The help book as a screen: a search over it, the quick tips and the answers by theme as
 // cards that open to their answers, and a topic the rest of the app asked for opened at the
@@ -74,6 +75,7 @@ private:
     QLabel* m_closing;
     std::vector<HelpCard*> m_cards;
     QPropertyAnimation* m_scrollAnimation;
+    ReaderNote* m_answerNote;
     // The topic whose card is kept at the top while the list settles, and how it got there.
     QString m_scrollTarget;
     bool m_scrollAnimated = false;

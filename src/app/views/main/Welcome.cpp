@@ -145,6 +145,8 @@ QWidget* panel(const QString& title, const QString& lede, const QList<QWidget*>&
     heading->setSpacing(6);
     auto* titleLabel = wrappingLabel(title, uiFont(24, QFont::DemiBold));
     titleLabel->setObjectName(QStringLiteral("stepTitle"));
+    // Spoken as its step shows, wherever the focus is.
+    readAsMessage(titleLabel);
     heading->addWidget(titleLabel);
     auto* ledeLabel = wrappingLabel(lede, uiFont(15), Tint(Palette::secondary));
     ledeLabel->setObjectName(QStringLiteral("stepLede"));
@@ -392,20 +394,23 @@ void Welcome::setStep(int step) {
     crossFade(this, Motion::easeInOut(0.15));
     m_step = qBound(0, step, FileTexts::welcomeSteps - 1);
     const int panelIndex = FileTexts::welcomePanel(m_step);
+    // Named for the step before the focus may land on it.
+    m_continue->setText(panelIndex < 3 ? QStringLiteral("Continue")
+                                       : QStringLiteral("Start tracking"));
+    // Space and Return go on through the welcome, never past it by a Skip nobody saw.
+    QWidget* focus = panelIndex == 1 ? static_cast<QWidget*>(m_nameField) : m_continue;
+    // The focus moves once, never over the controls between: onto a control in view before
+    // the page it was on goes, onto a field of the next page once that page shows.
+    if (focus->isVisible())
+        focus->setFocus();
     m_steps->setCurrentIndex(panelIndex);
     const QString picture = FileTexts::welcomePicture(m_step);
     m_picture->setProperty("picture", picture);
     m_picture->setPixmap(Symbols::pixmap(picture, 112, Palette::action(), devicePixelRatioF()));
     m_back->setVisible(m_step >= 1);
     m_skip->setVisible(panelIndex < 3);
-    m_continue->setText(panelIndex < 3 ? QStringLiteral("Continue")
-                                       : QStringLiteral("Start tracking"));
     m_dots->update();
-    // Space and Return go on through the welcome, never past it by a Skip nobody saw.
-    if (panelIndex == 1)
-        m_nameField->setFocus();
-    else
-        m_continue->setFocus();
+    focus->setFocus();
 }
 
 void Welcome::finish() {

@@ -65,6 +65,8 @@ Q_SIGNALS:
     void armStepped();
     // Quit the program.
     void quitRequested();
+    // A press started, paused or resumed the session: the sentence a reader hears for it.
+    void pressDone(const QString& sentence);
 
 private:
     template <typename T>

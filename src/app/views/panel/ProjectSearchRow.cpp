@@ -1,13 +1,13 @@
 #include "app/views/panel/ProjectSearchRow.h"
 
 #include "app/model/AppModel.h"
-#include "app/model/LetRunOn.h"
 #include "app/views/components/Accessibility.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/SearchField.h"
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/panel/PanelState.h"
+#include "app/views/panel/SessionPresses.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,9 +54,9 @@ ProjectSearchRow::ProjectSearchRow(AppModel& model, PanelState& state, QWidget* 
         // With nothing armed, Return is the Resume button's key, as everywhere else.
         if (!m_model.hasArmedWork() && m_model.tracker()->current() &&
             m_model.tracker()->isPaused())
-            m_model.resumeSession();
+            resumeSession(m_model, m_state);
         else
-            letRunOn(m_model.startArmedProject());
+            startArmedWork(m_model, m_state);
     });
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_model.setProjectFilter(QString());
@@ -118,9 +118,9 @@ bool ProjectSearchRow::pausesOrResumes(const QKeyEvent& key) {
     if (!tracker.current())
         return false;
     if (tracker.isPaused())
-        m_model.resumeSession();
+        resumeSession(m_model, m_state);
     else
-        m_model.pauseSession();
+        pauseSession(m_model, m_state);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/views/panel/PanelParts.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/RoundButton.h"
+#include "app/views/panel/SessionPresses.h"
 #include "app/views/panel/SessionReadouts.h"
 #include "app/views/panel/TaskPicker.h"
 #include "model/DurationText.h"
@@ -88,8 +89,13 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     m_cancelRecording->setObjectName(QStringLiteral("cancelRecordingButton"));
     m_confirmation->setObjectName(QStringLiteral("cancelConfirmation"));
     m_question->setObjectName(QStringLiteral("discardQuestion"));
-    // It holds the running clock: read when shown, never announced every second.
+    // It holds the running clock: never announced every second, but spoken as it appears,
+    // as a question put to the person.
     m_question->setAnnouncesChanges(false);
+    readAsMessage(m_question);
+    auto* note = new ReaderNote(this);
+    connect(&m_state, &PanelState::pressDone, note,
+            [note](const QString& sentence) { note->say(sentence); });
 
     // --- Idle face ---
     auto* noteField = new RoundedField(36, false, m_note);
@@ -108,8 +114,7 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     auto* startGroup = new GlassGroup(0);
     startGroup->column()->addWidget(m_start, 0, Qt::AlignHCenter);
     m_startGroup = startGroup;
-    connect(m_start, &QAbstractButton::clicked, this,
-            [this] { letRunOn(m_model.startArmedProject()); });
+    connect(m_start, &QAbstractButton::clicked, this, [this] { startArmedWork(m_model, m_state); });
 
     auto* idle = column(m_idleFace, 14);
     idle->addWidget(m_idleReadout);
@@ -159,6 +164,8 @@ SessionHeader::SessionHeader(AppModel& model, PanelState& state, QWidget* parent
     auto* confirmation = column(m_confirmation, 8);
     confirmation->addWidget(m_question);
     confirmation->addLayout(answers);
+    // Hidden from the start: shown with the running face, the empty question would be spoken.
+    m_confirmation->hide();
 
     auto* discardArea = new QWidget;
     auto* discardColumn = column(discardArea, 0, {0, 6, 0, 10});
@@ -249,16 +256,16 @@ void SessionHeader::showConfirmation(bool confirming) {
     QWidget* focus = QApplication::focusWidget();
     const bool hadFocus =
         !gone->isHidden() && focus && (focus == gone || gone->isAncestorOf(focus));
+    // The question is spoken as it shows: in its words of now, not of when it last showed.
+    if (opens)
+        tick();
     shown->setVisible(true);
+    if (opens && shown->isVisible())
+        announceMessage(m_question, true);
     if (hadFocus)
         (confirming ? m_keepTracking : static_cast<QWidget*>(m_cancelRecording))
             ->setFocus(Qt::OtherFocusReason);
     gone->setVisible(false);
-    if (opens) {
-        // The question holds the clock and is never announced by itself; it is asked aloud.
-        tick();
-        announceNameChange(m_question);
-    }
 }
 
 void SessionHeader::tick() {
@@ -277,16 +284,16 @@ void SessionHeader::tick() {
 }
 
 void SessionHeader::pause() {
-    m_model.pauseSession();
+    pauseSession(m_model, m_state);
 }
 
 void SessionHeader::resume() {
-    m_model.resumeSession();
+    resumeSession(m_model, m_state);
 }
 
 void SessionHeader::switchToArmed() {
     if (const auto& armed = m_model.armedProject())
-        letRunOn(m_model.start(*armed));
+        switchSession(m_model, m_state, *armed);
 }
 
 void SessionHeader::discard() {

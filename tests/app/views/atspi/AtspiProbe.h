@@ -4,12 +4,16 @@
 // virtual time, books with two projects, and a command loop on standard input. A probe makes
 // its windows between making this and calling exec(); atspi-session.sh drives it.
 #include "app/views/components/KeyboardRules.h"
+#include "export/HoursArchive.h"
 #include "model/ModelHarness.h"
+#include "model/StudioInvite.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUuid>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +67,32 @@ public:
         std::fflush(stdout);
         QTimer::singleShot(seconds * 1000, &m_app, &QCoreApplication::quit);
         return QApplication::exec();
+    }
+
+    // What a ".vok" file holds: for "answer" an invitation to a studio folder made in
+    // `folder`, otherwise an hours archive of one hour of Facade five days ago.
+    QByteArray vokFileBytes(const QString& kind, const QDir& folder) const {
+        if (kind == QLatin1String("answer")) {
+            StudioInvite invite;
+            invite.name = QStringLiteral("Atelier");
+            invite.folderPath = folder.filePath(QStringLiteral("share"));
+            invite.createdAt = time->now();
+            QDir().mkpath(invite.folderPath);
+            return invite.encoded();
+        }
+        const Instant at = time->now() - 5 * 86400;
+        const TimeEntry entry{.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                              .machineName = QStringLiteral("Studio PC"),
+                              .startedAt = at,
+                              .endedAt = at + 3600,
+                              .projectSerial = facade.serial,
+                              .projectName = facade.name,
+                              .clientName = facade.clientName,
+                              .createdAt = at,
+                              .updatedAt = at};
+        return HoursArchive(QStringLiteral("Office"), QStringLiteral("Studio PC"), {facade},
+                            {entry}, std::nullopt, time->now())
+            .encoded();
     }
 
     const Project facade{.serial = QStringLiteral("P26014"),

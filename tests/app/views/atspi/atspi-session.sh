@@ -88,3 +88,20 @@ atspi_probe_alive() {
     cat "$atspi_home/probe.err"
     return 1
 }
+
+# Waits until `file` has stopped growing for `tenths` tenths of a second, ten times that at
+# most: until what a listener hears has stopped coming.
+atspi_quiet() {
+    local file=$1 tenths=$2 count last=-1 still=0 _
+    for _ in $(seq $((tenths * 10))); do
+        count=$(wc -l <"$file")
+        if [ "$count" -eq "$last" ]; then
+            still=$((still + 1))
+            [ "$still" -ge "$tenths" ] && return 0
+        else
+            still=0
+            last=$count
+        fi
+        sleep 0.1
+    done
+}

@@ -1,12 +1,14 @@
 #include "app/views/main/HelpView.h"
 
 #include "../ScreenHarness.h"
+#include "../components/ShownMessages.h"
 #include "Fixtures.h"
 #include "app/views/components/HelpAnswer.h"
 #include "model/HelpBook.h"
 #include "model/ModelHarness.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -200,6 +202,55 @@ TEST_F(HelpScreenTest, PressingARowWhileSearchingShowsOnceTheSearchIsCleared) {
     EXPECT_TRUE(shown().card(search)->isExpanded());
     type(QString());
     EXPECT_EQ(expanded(), QStringList({search}));
+}
+
+// Return on a question, as a reader meets it: the row says it opens something and whether it
+// is open, tells each change, and the answer is read out once as it opens; closing reads
+// nothing. Every row says so, open or closed, searching or not.
+TEST_F(HelpScreenTest, ReturnOnAQuestionSaysItOpenedAndReadsTheAnswer) {
+    if (!ShownMessages::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    shown().show();
+    shown().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown()));
+    HelpCard* card = shown().card(QStringLiteral("tip-note"));
+    QAbstractButton* row = card->row();
+    const auto state = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->state();
+    };
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(row->hasFocus());
+    EXPECT_TRUE(state(row).expandable);
+    EXPECT_FALSE(state(row).expanded);
+
+    ShownMessages heard;
+    QTest::keyClick(row, Qt::Key_Return);
+    VirtualTime::drain();
+    ASSERT_TRUE(card->isExpanded());
+    EXPECT_TRUE(state(row).expanded);
+    EXPECT_EQ(heard.expansions(), QStringList{QStringLiteral("cardRow: expanded")});
+    const QString answer = HelpAnswer::spokenText(card->topic().answer);
+    EXPECT_EQ(heard.said(), QStringList{answer});
+    EXPECT_TRUE(answer.startsWith(HelpAnswer::paragraphs(card->topic().answer).front().text))
+        << answer.toStdString();
+
+    heard.clear();
+    QTest::keyClick(row, Qt::Key_Return);
+    VirtualTime::drain();
+    ASSERT_FALSE(card->isExpanded());
+    EXPECT_FALSE(state(row).expanded);
+    EXPECT_EQ(heard.expansions(), QStringList{QStringLiteral("cardRow: collapsed")});
+    EXPECT_EQ(heard.said(), QStringList());
+
+    QStringList misread;
+    for (const QString& query : {QStringLiteral("?!"), QString()}) {
+        type(query);
+        for (HelpCard* each : shown().findChildren<HelpCard*>())
+            if (!state(each->row()).expandable ||
+                bool(state(each->row()).expanded) != each->isExpanded())
+                misread << query + u'/' + each->topic().id;
+    }
+    EXPECT_EQ(misread, QStringList());
 }
 
 TEST_F(HelpScreenTest, ATopicAskedForBeforeTheScreenShowsOpensAtTheTop) {

@@ -1,15 +1,18 @@
 // The whole panel driven from the keyboard alone: the search field that has the focus when
-// the panel opens, the Tab chain through every control, and arming heard by a screen reader.
+// the panel opens, the Tab chain through every control, and arming and what each press did
+// heard by a screen reader.
 #include "Fixtures.h"
 #include "Settle.h"
 #include "model/ModelHarness.h"
 
 #include "../components/AccessibleTree.h"
 #include "../components/FocusEvents.h"
+#include "../components/ShownMessages.h"
 
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/PanelState.h"
 #include "app/views/panel/ProjectList.h"
+#include "app/views/panel/SessionHeader.h"
 #include "app/views/panel/TrackerPopover.h"
 
 #include <QAbstractButton>
@@ -54,17 +57,22 @@ protected:
     ProjectListView* rows() const { return panel->findChild<ProjectListView*>(); }
     void startSession(bool paused) {
         run(model->start(kFacade));
-        time->advance(120);
-        model->tracker()->reload();
+        later(120);
         if (paused)
             model->pauseSession();
+        VirtualTime::drain();
+    }
+    // Moves the clock on and lets the tracker read it.
+    void later(double seconds) {
+        time->advance(seconds);
+        model->tracker()->reload();
         VirtualTime::drain();
     }
 
     std::unique_ptr<TrackerPopover> panel;
 };
 
-enum class Before { idleArmed, running, paused };
+enum class Before { idleArmed, running, paused, runningWithAnotherArmed };
 
 TEST_F(PanelKeys, SpaceAndReturnInTheEmptySearchFieldWorkTheSession) {
     const struct {
@@ -118,11 +126,6 @@ TEST_F(PanelKeys, ASessionFromTheKeyboardAloneEndsUpInTheStore) {
     ASSERT_TRUE(model->store()->entries(time->now() - 60, time->now() + 60).size() == 1);
     EXPECT_EQ(QApplication::focusWidget(), field());
 
-    const auto later = [this](double seconds) {
-        time->advance(seconds);
-        model->tracker()->reload();
-        VirtualTime::drain();
-    };
     // The search typed is cleared as typed; then Space is the session's.
     QTest::keyClick(field(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field(), Qt::Key_Backspace);
@@ -335,8 +338,8 @@ TEST_F(PanelKeys, EachArrowTellsTheReaderTheArmedRowOnceAndTypingTellsNothing) {
 }
 
 // "Cancel recording" from the keyboard: the question opens with the focus on "Keep tracking",
-// the reader hears the question and that button and nothing else; "Keep tracking" brings the
-// focus back.
+// the reader hears the question, spoken as it appears, and that button and nothing else;
+// "Keep tracking" brings the focus back.
 TEST_F(PanelKeys, CancelRecordingFromTheKeyboardAsksAloudWithTheFocusOnKeepTracking) {
     if (!FocusEvents::canHear())
         GTEST_SKIP() << "no accessibility here";
@@ -349,16 +352,17 @@ TEST_F(PanelKeys, CancelRecordingFromTheKeyboardAsksAloudWithTheFocusOnKeepTrack
         cancel->setFocus(Qt::TabFocusReason);
         VirtualTime::drain();
         FocusEvents heard;
-        Announcements announced;
+        ShownMessages messages;
         QTest::keyClick(cancel, key);
         VirtualTime::drain();
         ASSERT_TRUE(panel->state().isConfirmingCancel());
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("keepTrackingButton"));
         EXPECT_EQ(heard.said(), QStringList{QStringLiteral("keepTrackingButton: Keep tracking")});
-        EXPECT_EQ(announced.take(question), 1);
-        EXPECT_THAT(spoken(question).toStdString(),
-                    ::testing::MatchesRegex("Discard .*\\? It will not be recorded\\."));
+        // Put aloud as it appears, in its words of now.
+        EXPECT_EQ(messages.said(),
+                  QStringList{SessionHeader::discardQuestion(model->tracker()->elapsed())});
+        EXPECT_EQ(spoken(question), messages.said().value(0));
 
         heard.clear();
         QTest::keyClick(QApplication::focusWidget(), key);
@@ -369,6 +373,121 @@ TEST_F(PanelKeys, CancelRecordingFromTheKeyboardAsksAloudWithTheFocusOnKeepTrack
                   QStringList{QStringLiteral("cancelRecordingButton: Cancel recording")});
         EXPECT_TRUE(model->tracker()->current()) << "kept";
     }
+}
+
+// Every way the keyboard starts, pauses or resumes from each face: one message, in the words
+// of the status sentences; Stop its status message alone.
+TEST_F(PanelKeys, EachPressOfTheSessionIsConfirmedOnce) {
+    if (!ShownMessages::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    const struct {
+        const char* what;
+        Before face;
+        const char* focus; // the part the key goes to
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString said;
+    } cases[] = {
+        {"Return in the search starts",
+         Before::idleArmed,
+         "searchField",
+         Qt::Key_Return,
+         {},
+         QStringLiteral("Started Reading room.")},
+        {"Return on Start",
+         Before::idleArmed,
+         "startButton",
+         Qt::Key_Return,
+         {},
+         QStringLiteral("Started Reading room.")},
+        {"Space on Start",
+         Before::idleArmed,
+         "startButton",
+         Qt::Key_Space,
+         {},
+         QStringLiteral("Started Reading room.")},
+        {"Space in the search pauses",
+         Before::running,
+         "searchField",
+         Qt::Key_Space,
+         {},
+         QStringLiteral("Paused.")},
+        {"Space on Pause",
+         Before::running,
+         "pauseButton",
+         Qt::Key_Space,
+         {},
+         QStringLiteral("Paused.")},
+        {"Space in the search resumes",
+         Before::paused,
+         "searchField",
+         Qt::Key_Space,
+         {},
+         QStringLiteral("Resumed.")},
+        {"Return in the search resumes",
+         Before::paused,
+         "searchField",
+         Qt::Key_Return,
+         {},
+         QStringLiteral("Resumed.")},
+        {"Return on Resume",
+         Before::paused,
+         "resumeButton",
+         Qt::Key_Return,
+         {},
+         QStringLiteral("Resumed.")},
+        {"Return on the switch",
+         Before::runningWithAnotherArmed,
+         "switchButton",
+         Qt::Key_Return,
+         {},
+         QStringLiteral("Started Reading room.")},
+        {"Control-Return stops", Before::running, "searchField", Qt::Key_Return,
+         Qt::ControlModifier, QStringLiteral("Logged 2m to Facade.")},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.face == Before::idleArmed) {
+            model->arm(kLibrary);
+        } else {
+            startSession(c.face == Before::paused);
+            if (c.face == Before::runningWithAnotherArmed)
+                model->arm(kLibrary);
+        }
+        VirtualTime::drain();
+        QWidget* target = panel->findChild<QWidget*>(QLatin1String(c.focus));
+        ASSERT_NE(target, nullptr);
+        target->setFocus(Qt::TabFocusReason);
+        ShownMessages heard;
+        QTest::keyClick(target, c.key, c.modifiers);
+        // A start is confirmed once the books took it, on a worker.
+        settle([&] { return !heard.said().isEmpty(); });
+        VirtualTime::drain();
+        EXPECT_EQ(heard.said(), QStringList{c.said});
+        run(model->stop());
+        model->setProjectFilter(QString());
+        later(10);
+    }
+}
+
+// The panel opening again repeats none of them.
+TEST_F(PanelKeys, AConfirmationIsNotSaidAgainWhenThePanelOpensAgain) {
+    if (!ShownMessages::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    open();
+    model->arm(kLibrary);
+    ShownMessages heard;
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(settle([&] { return !heard.said().isEmpty(); }));
+    ASSERT_EQ(heard.said(), QStringList{QStringLiteral("Started Reading room.")});
+    panel->hide();
+    heard.clear();
+    panel->show();
+    panel->shown();
+    VirtualTime::drain();
+    EXPECT_THAT(heard.said(),
+                ::testing::Not(::testing::Contains(QStringLiteral("Started Reading room."))));
 }
 
 // Every control the keyboard reaches on every face of the panel has a name a reader says:

@@ -18,8 +18,6 @@
 #include "app/views/panel/PanelAssembly.h"
 #include "app/views/panel/TrackerPopover.h"
 #include "app/views/settings/AdministrationSettings.h"
-#include "export/HoursArchive.h"
-#include "model/StudioInvite.h"
 #include "views/atspi/AtspiProbe.h"
 
 #include <QDir>
@@ -66,28 +64,6 @@ int main(int argc, char** argv) {
     // The files `file` opens, and their window.
     QTemporaryDir files;
     std::unique_ptr<VokFile> fileWindow;
-    const auto fileBytes = [&](const QString& kind) {
-        if (kind == QLatin1String("answer")) {
-            StudioInvite invite;
-            invite.name = QStringLiteral("Atelier");
-            invite.folderPath = files.filePath(QStringLiteral("share"));
-            invite.createdAt = probe.time->now();
-            QDir().mkpath(invite.folderPath);
-            return invite.encoded();
-        }
-        const TimeEntry entry{.id = QStringLiteral("8C1F3A52-0D4B-4E0A-9B7E-2F5C6D7E8F90"),
-                              .machineName = QStringLiteral("Studio PC"),
-                              .startedAt = probe.time->now() - 5 * kDay,
-                              .endedAt = probe.time->now() - 5 * kDay + 3600,
-                              .projectSerial = probe.facade.serial,
-                              .projectName = probe.facade.name,
-                              .clientName = probe.facade.clientName,
-                              .createdAt = probe.time->now() - 5 * kDay,
-                              .updatedAt = probe.time->now() - 5 * kDay};
-        return HoursArchive(QStringLiteral("Office"), QStringLiteral("Studio PC"), {probe.facade},
-                            {entry}, std::nullopt, probe.time->now())
-            .encoded();
-    };
 
     const std::map<QString, MainWindowSection> sections{
         {"history", MainWindowSection::history},
@@ -165,7 +141,7 @@ int main(int argc, char** argv) {
                 QFile file(files.filePath(rest + QStringLiteral(".vok")));
                 if (!file.open(QIODevice::WriteOnly))
                     return;
-                file.write(fileBytes(rest));
+                file.write(probe.vokFileBytes(rest, QDir(files.path())));
                 file.close();
                 if (!fileWindow)
                     fileWindow = std::make_unique<VokFile>(model);
@@ -176,6 +152,9 @@ int main(int argc, char** argv) {
                            (model.pendingInvite() ||
                             (model.pendingArchive() && !model.isPlanningImport()));
                 });
+                // In front, as the shell brings it, before the reader looks.
+                fileWindow->activateWindow();
+                settle([&] { return fileWindow->isActiveWindow(); });
                 VirtualTime::drain();
                 return;
             }

@@ -2,6 +2,8 @@
 # Hears, from outside the program named by the first argument, each part that takes the
 # keyboard's focus, as a screen reader is told of it: one line "role: name" per event; and each
 # notification that shows, which a reader speaks wherever the focus is, as "role: name" too.
+# With "--windows" after the name, also each window of the program that turns active or
+# inactive, as "window activate: title" or "window deactivate: title".
 # Says "listening" once it hears, and runs until it is stopped.
 import os
 import sys
@@ -13,8 +15,19 @@ from atspi_bus import Atspi, GLib  # noqa: E402
 
 def main():
     program = sys.argv[1]
+    windows = "--windows" in sys.argv[2:]
 
     def heard(event):
+        # Heard only so that names read later are current, as a reader keeps them.
+        if event.type.startswith("object:property-change"):
+            return
+        if event.type.startswith("window:"):
+            try:
+                if event.source.get_application().get_name() == program:
+                    print(f"window {event.type[7:]}: {event.source.get_name() or ''}", flush=True)
+            except GLib.Error as error:
+                print(f"unreadable: {error.message}", flush=True)
+            return
         if event.detail1 != 1:
             return
         try:
@@ -26,11 +39,17 @@ def main():
                 return
             print(f"{role}: {source.get_name() or ''}", flush=True)
         except GLib.Error as error:
-            print(f"unreadable: {error.message}", flush=True)
+            print(f"unreadable ({event.type}): {error.message}", flush=True)
 
     listener = Atspi.EventListener.new(heard)
     listener.register("object:state-changed:focused")
     listener.register("object:state-changed:showing")
+    if windows:
+        listener.register("window:activate")
+        listener.register("window:deactivate")
+        # The program tells of a changed name only to those listening for it; a window shown
+        # again under a new title would otherwise be named by its last one.
+        listener.register("object:property-change:accessible-name")
     print("listening", flush=True)
     Atspi.event_main()
 

@@ -132,22 +132,12 @@ done
 # Sends a command and waits for its answer, and until the reader's news has stopped coming
 # for half a second; `news` holds what was heard meanwhile.
 act() {
-    local before count last=-1 still=0 _
+    local before
     before=$(wc -l <"$heard")
     atspi_send "$1"
     shown=$((shown + 1))
     atspi_await "$shown"
-    for _ in $(seq 50); do
-        count=$(wc -l <"$heard")
-        if [ "$count" -eq "$last" ]; then
-            still=$((still + 1))
-            [ "$still" -ge 5 ] && break
-        else
-            still=0
-            last=$count
-        fi
-        sleep 0.1
-    done
+    atspi_quiet "$heard" 5
     news=$(tail -n +"$((before + 1))" "$heard")
     echo "== heard after $1:"
     printf '%s\n' "$news"

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A ".vok" file handed over while the program shows no window, as the file manager hands it
+# over from its own focused window, under a window manager, heard from outside over the
+# accessibility bus: the window that opens is active and stays so, the reader is told once of
+# the control that has the focus (Add to … in a review, the name in an invitation), and Tab,
+# typed as a person types it, moves the focus with one event. Each kind twice.
+# Usage: opened-file-atspi.sh <probe program>. Exits 77 (skipped) without the tools.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../views/atspi/atspi-session.sh
+. "$here/../../views/atspi/atspi-session.sh"
+for tool in xfwm4 xdotool xlogo; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+atspi_session 150 "$0" "$@"
+
+xfwm4 --compositor=off >"$atspi_home/xfwm4.log" 2>&1 &
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+# The file manager: another program's window, with the focus a person's click gave it.
+xlogo -geometry 300x200+40+60 &
+manager=
+for _ in $(seq 100); do
+    manager=$(xdotool search --onlyvisible --class xlogo 2>/dev/null | head -1 || true)
+    [ -n "$manager" ] && break
+    sleep 0.1
+done
+[ -n "$manager" ] || { echo "FAIL: the stand-in file manager never showed"; exit 1; }
+
+atspi_start_probe "$1"
+atspi_await 1
+heard=$atspi_home/heard
+"$atspi_python" "$here/../../views/main/atspi/hear-focus.py" vok-file-probe --windows \
+    >"$heard" 2>"$heard.err" &
+hearing=$!
+trap 'kill "$hearing" 2>/dev/null || true; atspi_cleanup' EXIT
+for _ in $(seq 100); do
+    grep -q '^listening' "$heard" 2>/dev/null && break
+    sleep 0.1
+done
+
+shown=1
+failed=0
+# What the reader was told since line `from` of what was heard, once it stopped coming for a
+# second (the window manager and the program's later tries to front the window included).
+news_since() {
+    atspi_quiet "$heard" 10
+    tail -n +"$(($1 + 1))" "$heard"
+}
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+for kind in review answer review answer; do
+    case $kind in
+    review) wanted="push button: Add to Local" ;;
+    answer) wanted="text: Your name" ;;
+    esac
+    # The file manager has the focus, clicked just now; no window of the program shows.
+    xdotool mousemove --window "$manager" 150 100 click 1
+    sleep 0.5
+    before=$(wc -l <"$heard")
+    atspi_send "file $kind"
+    shown=$((shown + 1))
+    atspi_await "$shown"
+    news=$(news_since "$before")
+    echo "== heard as the $kind opened:"
+    printf '%s\n' "$news"
+    # Parts that showed and went before a reader could look are no news; a focus is.
+    focused=$(grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' \
+        <<<"$news" || true)
+    [ "$focused" = "$wanted" ] ||
+        fail "the $kind's opening told the reader of '$focused', not once of '$wanted'"
+    last_window=$(grep '^window ' <<<"$news" | tail -n 1 || true)
+    [[ $last_window == "window activate: "* ]] ||
+        fail "the $kind's window is not left active: '$last_window'"
+
+    # Tab as a person types it, to whatever window has the keyboard.
+    before=$(wc -l <"$heard")
+    xdotool key Tab
+    news=$(news_since "$before")
+    echo "== heard after Tab:"
+    printf '%s\n' "$news"
+    moved=$(grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' \
+        <<<"$news" || true)
+    if [ "$(grep -c . <<<"$moved")" -ne 1 ] || [ "$moved" = "$wanted" ]; then
+        fail "Tab in the $kind told the reader of '$moved', not of one other control"
+    fi
+
+    atspi_send close
+    shown=$((shown + 1))
+    atspi_await "$shown"
+done
+atspi_probe_alive || failed=1
+exit "$failed"
