@@ -17,11 +17,19 @@ cleanup() {
         done
         kill "$pid" 2>/dev/null || true
     done
+    # What does not end on request within a while is ended by force: a desktop process stuck
+    # on its way out must not hold the check until its time runs out.
     for pid in "${started[@]}"; do
+        if ! wait_for 20 ended "$pid"; then
+            echo "$(ps -o args= -p "$pid" | cut -c 1-80) did not end when asked: killed" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
         wait "$pid" 2>/dev/null || true
     done
     rm -rf "$home"
 }
+# Whether the process has ended (one of this shell's may wait as a zombie to be reaped).
+ended() { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* ]]; }
 trap cleanup EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../waiting.sh"
