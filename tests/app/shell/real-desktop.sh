@@ -17,16 +17,38 @@ if [ -z "${VOK_IN_DESKTOP:-}" ]; then
 fi
 
 source "$(dirname "$0")/../desktop/host/tray-host.sh"
-start_tray_host || exit $?
+# Without the clock: its minute turning over between the pictures below would count as the item.
+start_tray_host clock || exit $?
 export ASAN_OPTIONS=detect_leaks=0
 fail() { echo "FAILED: $*"; exit 1; }
 
 # The top bar before the item is in it, to find the item by what it adds.
-bar() { xwd -root -silent | convert xwd:- -crop 1280x40+0+0 +repage "$1"; }
+bar() { xwd -root -silent | convert xwd:- -crop 1280x40+0+0 +repage -strip "png:$1"; }
 can_picture=
 command -v xwd >/dev/null && command -v convert >/dev/null && can_picture=1
-sleep 2
-[ -z "$can_picture" ] || bar "$home/bar-before.png"
+# The bar in `picture` once five pictures in a row came out the same: the panel and its tray
+# plug-in, a process of its own, draw when they get to it.
+bar_still=0
+bar_settled() { # picture
+    bar "$1.next"
+    if [ -f "$1" ] && cmp -s "$1" "$1.next"; then
+        bar_still=$((bar_still + 1))
+    else
+        bar_still=0
+        mv "$1.next" "$1"
+    fi
+    [ "$bar_still" -ge 5 ]
+}
+tray_shown() { xdotool search --onlyvisible --class '^wrapper' >/dev/null 2>&1; }
+settle_bar() { # picture
+    bar_still=0
+    rm -f "$1"
+    wait_for 60 bar_settled "$1"
+}
+if [ -n "$can_picture" ]; then
+    wait_for 60 tray_shown || echo "the panel showed no tray plug-in"
+    settle_bar "$home/bar-before.png" || echo "the bar kept changing"
+fi
 
 # Books with a session still running, so the label shows a clock.
 "$books" "$XDG_DATA_HOME/Vok" "$XDG_CONFIG_HOME/Vok/settings.json" --running --sessions 20
@@ -34,16 +56,17 @@ sleep 2
 started+=($!)
 
 item=
-for _ in $(seq 300); do
-    item=$(registered | head -1)
-    [ -n "$item" ] && break
-    sleep 0.1
-done
-[ -n "$item" ] || fail "the tray item never registered"
+item_registered() { item=$(registered | head -1) && [ -n "$item" ]; }
+wait_for 60 item_registered || fail "the tray item never registered"
 service=${item%%/*}
 path=/${item#*/}
-label=$(gdbus call --session --dest "$service" --object-path "$path" \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem XAyatanaLabel)
+label=
+label_shows_clock() {
+    label=$(gdbus call --session --dest "$service" --object-path "$path" \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem XAyatanaLabel)
+    [[ $label =~ [0-9]+:[0-9][0-9] ]]
+}
+wait_for 30 label_shows_clock || true
 echo "label: $label"
 [[ $label =~ [0-9]+:[0-9][0-9] ]] || fail "the label shows no running clock: $label"
 
@@ -58,6 +81,8 @@ tooltip_shown() {
     return 1
 }
 no_tooltip() { ! tooltip_shown; }
+window=
+panel_open() { window=$(panel_window) && [ -n "$window" ]; }
 panel_gone() { [ -z "$(panel_window)" ]; }
 
 # The visible window named "Vok" (or untitled) 380 pixels wide: the panel.
@@ -74,31 +99,23 @@ panel_window() {
 
 gdbus call --session --dest "$service" --object-path "$path" \
     --method org.kde.StatusNotifierItem.Activate 1200 20 >/dev/null
-window=
-for _ in $(seq 100); do
-    window=$(panel_window)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "Activate opened no panel"
+wait_for 60 panel_open || fail "Activate opened no panel"
 position=$(xdotool getwindowgeometry "$window" | awk '/Position/ {print $2}')
 echo "panel at $position"
 x=${position%,*}
 [ "$x" -ge 0 ] && [ "$((x + 380))" -le 1280 ] || fail "the panel is off the screen at $position"
 
 xdotool key Escape
-for _ in $(seq 50); do
-    [ -z "$(panel_window)" ] && break
-    sleep 0.1
-done
-[ -z "$(panel_window)" ] || fail "Escape left the panel open"
+wait_for 30 panel_gone || fail "Escape left the panel open"
 
 # The host draws a tooltip over the bar when the pointer rests on the item. Opening the panel
 # from there must take it away, and nothing of it may stay once the panel is closed: the
 # pointer's leaving the item went to the panel, never to the host.
 if [ -n "$can_picture" ]; then
-    sleep 2
-    bar "$home/bar-after.png"
+    # The panel fetches the item's icon and label after the registration.
+    bar_changed() { bar_settled "$1" && ! cmp -s "$home/bar-before.png" "$1"; }
+    bar_still=0
+    wait_for 60 bar_changed "$home/bar-after.png" || echo "the bar showed no item"
     # Everything left of the tray moved left by the item: the item ends where the change does.
     change=$(convert "$home/bar-before.png" "$home/bar-after.png" -compose difference \
         -composite -colorspace gray -threshold 8% -format '%@' info:)
@@ -108,23 +125,20 @@ if [ -n "$can_picture" ]; then
     if [ -n "$width" ] && [ "$width" -gt 0 ]; then
         x=$((left + width - 10))
         xdotool mousemove "$x" 12
-        if wait_for 5 tooltip_shown; then
+        if wait_for 30 tooltip_shown; then
             echo "the host shows a tooltip over the item"
-            xdotool click 1
-            window=
-            for _ in $(seq 100); do
-                window=$(panel_window)
-                [ -n "$window" ] && break
-                sleep 0.1
-            done
-            [ -n "$window" ] || fail "a click on the item opened no panel"
-            wait_for 3 no_tooltip || fail "the host's tooltip stays over the open panel"
+            # Pressed and released as a person does: the tray plug-in takes a press and release
+            # in the same instant for no click when it is busy.
+            xdotool mousedown 1
+            sleep 0.1
+            xdotool mouseup 1
+            wait_for 60 panel_open || fail "a click on the item opened no panel"
+            wait_for 30 no_tooltip || fail "the host's tooltip stays over the open panel"
             eval "$(xdotool getwindowgeometry --shell "$window")"
             xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))"
             xdotool key Escape
-            wait_for 5 panel_gone || fail "Escape left the panel open"
-            sleep 2
-            no_tooltip || fail "the host's tooltip stays on the bar once the panel closed"
+            wait_for 30 panel_gone || fail "Escape left the panel open"
+            holds_for 2 no_tooltip || fail "the host's tooltip stays on the bar once the panel closed"
             echo "no tooltip over the open panel nor after it"
         else
             echo "the host showed no tooltip over the item here: not checked"
@@ -134,9 +148,6 @@ fi
 
 echo "not a vok file" >"$home/opened.vok"
 timeout 60 "$vok" "$home/opened.vok" || fail "the second launch did not hand over and exit"
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Join a studio$' >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name '^Join a studio$' >/dev/null || fail "the first program opened no file window"
+file_window_open() { xdotool search --onlyvisible --name '^Join a studio$' >/dev/null 2>&1; }
+wait_for 60 file_window_open || fail "the first program opened no file window"
 echo "passed"

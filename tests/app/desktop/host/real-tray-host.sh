@@ -27,7 +27,7 @@ start_tray_host || exit $?
 out=$home/probe.out
 "$probe" >"$out" 2>"$home/probe.err" &
 started+=($!)
-if ! wait_for 10 test -s "$out"; then
+if ! wait_for 60 test -s "$out"; then
     echo "FAIL: the probe made no StatusNotifierItem"
     cat "$home/probe.err"
     exit 1
@@ -35,7 +35,7 @@ fi
 name=$(head -n 1 "$out")
 
 lists_probe() { registered | grep -qF "$name"; }
-if ! wait_for 10 lists_probe; then
+if ! wait_for 60 lists_probe; then
     echo "FAIL: the watcher does not list $name"
     registered || true
     exit 1

@@ -1,6 +1,6 @@
 # Sourced by the scripts that need a real tray host: Xfce's panel, which owns the
 # StatusNotifierWatcher, on the headless X server and session bus the caller runs in.
-#   source tray-host.sh; start_tray_host || exit $?
+#   source tray-host.sh; start_tray_host [plug-in left out of the bar...] || exit $?
 # Sets HOME and the XDG folders to a fresh folder ($home), ends everything it and the
 # caller started (pids added to `started`) at exit, children before their parent.
 
@@ -17,22 +17,22 @@ cleanup() {
         done
         kill "$pid" 2>/dev/null || true
     done
+    # What does not end on request within a while is ended by force: a desktop process stuck
+    # on its way out must not hold the check until its time runs out.
     for pid in "${started[@]}"; do
+        if ! wait_for 20 ended "$pid"; then
+            echo "$(ps -o args= -p "$pid" | cut -c 1-80) did not end when asked: killed" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
         wait "$pid" 2>/dev/null || true
     done
     rm -rf "$home"
 }
+# Whether the process has ended (one of this shell's may wait as a zombie to be reaped).
+ended() { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* ]]; }
 trap cleanup EXIT
 
-wait_for() { # seconds, then a command
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../waiting.sh"
 
 has_owner() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -47,7 +47,7 @@ registered() {
 }
 
 # Returns 77 when the panel's settings daemon is missing, 1 when no watcher came up.
-start_tray_host() {
+start_tray_host() { # plug-ins to leave out of the bar (their names, as "clock")
     export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
     export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/.cache
     # No accessibility bus: nothing the bus would start on its own outlives the caller.
@@ -58,6 +58,12 @@ start_tray_host() {
     mkdir -p "$config"
     # Without a configuration the panel waits for a first-run question and draws nothing.
     cp /etc/xdg/xfce4/panel/default.xml "$config/xfce4-panel.xml"
+    local name id
+    for name in "$@"; do
+        id=$(grep -o "name=\"plugin-[0-9]*\" type=\"string\" value=\"$name\"" \
+            "$config/xfce4-panel.xml" | grep -o '[0-9]\+' | head -n 1)
+        [ -z "$id" ] || sed -i "/<value type=\"int\" value=\"$id\"\/>/d" "$config/xfce4-panel.xml"
+    done
     local xfconfd
     xfconfd=$(ls /usr/lib/*/xfce4/xfconf/xfconfd 2>/dev/null | head -n 1)
     if [ -z "$xfconfd" ]; then
@@ -66,10 +72,14 @@ start_tray_host() {
     fi
     "$xfconfd" >/dev/null 2>&1 &
     started+=($!)
-    sleep 1
+    # The panel reads its configuration from it as it starts.
+    if ! wait_for 30 has_owner org.xfce.Xfconf; then
+        echo "FAIL: xfconfd put no settings service on the bus"
+        return 1
+    fi
     xfce4-panel >/dev/null 2>&1 &
     started+=($!)
-    if ! wait_for 20 has_owner $watcher; then
+    if ! wait_for 60 has_owner $watcher; then
         echo "FAIL: the panel put no StatusNotifierWatcher on the bus"
         return 1
     fi
@@ -81,10 +91,9 @@ start_tray_host() {
 start_window_manager() {
     xfwm4 --compositor=off >/dev/null 2>&1 &
     started+=($!)
-    wait_for 20 wm_runs || { echo "FAIL: xfwm4 did not start"; return 1; }
-    wait_for 20 panel_kept_free || { echo "FAIL: the free area never left the panel out"; return 1; }
+    wait_for 60 wm_runs || { echo "FAIL: xfwm4 did not start"; return 1; }
+    wait_for 60 panel_kept_free || { echo "FAIL: the free area never left the panel out"; return 1; }
 }
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 panel_kept_free() {
     xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq '= [0-9]+, [1-9][0-9]*,'
 }

@@ -10,6 +10,8 @@ atspi_python=/usr/bin/python3
 atspi_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 atspi_home=
 atspi_probe_pid=
+# shellcheck source=../../desktop/waiting.sh
+. "$atspi_dir/../../desktop/waiting.sh"
 
 # Runs the calling script again inside xvfb-run and dbus-run-session, for at most `seconds`
 # (they end the X server, the bus and its accessibility bus with it); inside, gives it a
@@ -72,7 +74,7 @@ atspi_send() {
 # with the probe's errors when it does not.
 atspi_await() {
     local _
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         [ "$(grep -c '^ready' "$atspi_home/probe.out" 2>/dev/null || true)" -ge "$1" ] && return 0
         kill -0 "$atspi_probe_pid" 2>/dev/null || break
         sleep 0.1

@@ -7,7 +7,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402,F401
 
-WAIT_SECONDS = 15
+WAIT_SECONDS = 30
 
 
 def applications():

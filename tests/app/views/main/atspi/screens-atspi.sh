@@ -15,7 +15,7 @@ atspi_session 150 "$0" "$@"
 # places the dialogues.
 if command -v xfwm4 >/dev/null; then
     xfwm4 --compositor=off >"$atspi_home/xfwm4.log" 2>&1 &
-    sleep 1
+    wait_for 60 wm_runs || echo "xfwm4 did not start: on without a window manager"
 fi
 atspi_start_probe "$1"
 
@@ -125,27 +125,41 @@ heard=$atspi_home/heard
 "$atspi_python" "$here/hear-focus.py" vok-screens-probe >"$heard" 2>"$heard.err" &
 hearing=$!
 trap 'kill "$hearing" 2>/dev/null || true; atspi_cleanup' EXIT
-for _ in $(seq 100); do
-    grep -q '^listening' "$heard" 2>/dev/null && break
-    sleep 0.1
-done
+listening() { grep -q '^listening' "$heard" 2>/dev/null; }
+wait_for 30 listening || true
+# What the reader was told since the last command: the lines of $heard from `heard_from` on.
+heard_from=1
+news_now() { news=$(tail -n +"$heard_from" "$heard"); }
+# Waits until the reader's news has stopped coming for half a second.
+news_settles() {
+    atspi_quiet "$heard" 5
+    news_now
+}
+# Waits for news the command accepts, however late it comes on a busy machine, then for the
+# rest of it.
+news_holds() { news_now && "$@"; }
+await_news() { # command
+    wait_for 30 news_holds "$@" || true
+    news_settles
+}
 # Sends a command and waits for its answer, and until the reader's news has stopped coming
 # for half a second; `news` holds what was heard meanwhile.
 act() {
-    local before
-    before=$(wc -l <"$heard")
+    heard_from=$(($(wc -l <"$heard") + 1))
     atspi_send "$1"
     shown=$((shown + 1))
     atspi_await "$shown"
-    atspi_quiet "$heard" 5
-    news=$(tail -n +"$((before + 1))" "$heard")
+    news_settles
     echo "== heard after $1:"
     printf '%s\n' "$news"
 }
+last_said() { tail -n 1 <<<"$news"; }
+said_last() { [ "$(last_said)" = "$1" ]; }
 # Fails unless the last part the reader was told of is `wanted`.
 last_heard() {
     local said
-    said=$(tail -n 1 <<<"$news")
+    await_news said_last "$1"
+    said=$(last_said)
     if [ "$said" != "$1" ]; then
         echo "FAIL after $2: the reader was told of '$said', not of '$1'"
         failed=1
@@ -181,16 +195,21 @@ last_heard "radio button: Week" "Left on Period"
 act "focus groupingPicker"
 last_heard "radio button: People" "the focus on Group by"
 act "key Right"
-if ! grep -q '^radio button: ' <<<"$(tail -n 1 <<<"$news")" ||
-    [ "$(tail -n 1 <<<"$news")" = "radio button: People" ]; then
+told_other_choice() {
+    grep -q '^radio button: ' <<<"$(last_said)" && [ "$(last_said)" != "radio button: People" ]
+}
+await_news told_other_choice
+if ! told_other_choice; then
     echo "FAIL: Right on Group by told the reader of no other choice"
     failed=1
 fi
 
 # A status message is spoken wherever the focus is: it shows as a notification, once, however
 # many windows show it; the second as the first, over it, though its words are the same.
+told_deleted() { grep -q '^notification: Deleted 1 session\.$' <<<"$news"; }
 for deletion in 1 2; do
     act delete
+    await_news told_deleted
     if [ "$(grep -c '^notification: Deleted 1 session\.$' <<<"$news")" -ne 1 ]; then
         echo "FAIL: the reader was not told once of the message \"Deleted 1 session.\" ($deletion)"
         failed=1
