@@ -199,7 +199,8 @@ const Registration emptyDay("history-empty-day", [](Shot& shot) {
     takeHistory(shot, view, pane);
 });
 
-const Registration historyHandIn("history-handin", [](Shot& shot) {
+// A week of work in books that hand in to a studio folder, by hand, shown as a week.
+AppModel& studioWeek(Shot& shot) {
     AppModel& model = shot.model();
     const Administration studio{.id = QStringLiteral("studio"),
                                 .name = QStringLiteral("Studio Vos")};
@@ -213,6 +214,11 @@ const Registration historyHandIn("history-handin", [](Shot& shot) {
     model.setStatus(std::nullopt);
     weekOfWork(model);
     run(model.showScope(HistoryScope::week));
+    return model;
+}
+
+const Registration historyHandIn("history-handin", [](Shot& shot) {
+    AppModel& model = studioWeek(shot);
     testing::settle([&] { return !model.isUploading(); });
     auto* view = new HistoryView(model);
     Pane pane(view);
@@ -221,19 +227,7 @@ const Registration historyHandIn("history-handin", [](Shot& shot) {
 
 // The week's sheet in the studio folder also lists hours other books handed in.
 const Registration handInOtherBooks("history-handin-other-books", [](Shot& shot) {
-    AppModel& model = shot.model();
-    const Administration studio{.id = QStringLiteral("studio"),
-                                .name = QStringLiteral("Studio Vos")};
-    model.addAdministration(studio);
-    run(model.switchTo(studio));
-    const QString folder = shot.computer().root.filePath(QStringLiteral("share"));
-    QDir().mkpath(folder);
-    model.settings()->setSharedFolderPath(folder);
-    model.settings()->setSharedSyncEnabled(true);
-    model.settings()->setAutoUploadEnabled(false);
-    model.setStatus(std::nullopt);
-    weekOfWork(model);
-    run(model.showScope(HistoryScope::week));
+    AppModel& model = studioWeek(shot);
     auto* view = new HistoryView(model);
     Pane pane(view);
     pane.setAttribute(Qt::WA_DontShowOnScreen);

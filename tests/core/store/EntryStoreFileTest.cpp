@@ -102,11 +102,10 @@ TEST_F(DataFolderFixture, AFolderThatCannotBeMadeIsAnError) {
     EXPECT_THROW(EntryStore::defaultURL(), vok::Error);
 }
 
-TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
-    EntryStore store(path);
-    SQLiteDatabase db(path);
+namespace {
+
+// The tables, indexes and triggers of books at the latest version, new or brought up to it.
+void expectLatestLayout(SQLiteDatabase& db) {
     EXPECT_THAT(schemaNames(db),
                 ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
                             "index entries_open", "trigger entries_removed",
@@ -117,6 +116,16 @@ TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) 
                             "index entries_without_number", "table entry_search", "table meta",
                             "table projects", "table removed_sessions", "table session_parts",
                             "index session_parts_open", "table timesheet_changes"));
+}
+
+} // namespace
+
+TEST(EntryStoreOpen, ANewFileGetsTheThreeTablesTheirIndexesAndTheLatestVersion) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+    EntryStore store(path);
+    SQLiteDatabase db(path);
+    expectLatestLayout(db);
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "paused_at",
                             "paused_seconds", "project_serial", "project_name", "client_name",
@@ -316,16 +325,7 @@ TEST(EntryStoreMigration, BringsTheOldestLayoutUpToDate) {
         EntryStore store(path);
     }
     SQLiteDatabase db(path);
-    EXPECT_THAT(schemaNames(db),
-                ElementsAre("table entries", "index entries_deleted", "index entries_live_started",
-                            "index entries_open", "trigger entries_removed",
-                            "trigger entries_search_delete", "trigger entries_search_insert",
-                            "trigger entries_search_update", "index entries_started_at",
-                            "trigger entries_timesheet_delete", "trigger entries_timesheet_insert",
-                            "trigger entries_timesheet_update", "index entries_uploaded",
-                            "index entries_without_number", "table entry_search", "table meta",
-                            "table projects", "table removed_sessions", "table session_parts",
-                            "index session_parts_open", "table timesheet_changes"));
+    expectLatestLayout(db);
     EXPECT_THAT(columns(db, QStringLiteral("entries")),
                 ElementsAre("id", "machine_name", "started_at", "ended_at", "project_serial",
                             "project_name", "client_name", "note", "created_at", "updated_at",
