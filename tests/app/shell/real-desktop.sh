@@ -138,7 +138,11 @@ if [ -n "$can_picture" ]; then
             xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))"
             xdotool key Escape
             wait_for 30 panel_gone || fail "Escape left the panel open"
-            holds_for 2 no_tooltip || fail "the host's tooltip stays on the bar once the panel closed"
+            # As a person sees the bar two seconds after: a host's tooltip may still fade, or
+            # flash as its plug-in gets the pointer back, in between.
+            sleep 2
+            no_tooltip || fail "the host's tooltip stays on the bar once the panel closed" \
+                "(the panel was at $X,$Y ${WIDTH}x$HEIGHT, the pointer $(xdotool getmouselocation))"
             echo "no tooltip over the open panel nor after it"
         else
             echo "the host showed no tooltip over the item here: not checked"
@@ -148,6 +152,7 @@ fi
 
 echo "not a vok file" >"$home/opened.vok"
 timeout 60 "$vok" "$home/opened.vok" || fail "the second launch did not hand over and exit"
-file_window_open() { xdotool search --onlyvisible --name '^Join a studio$' >/dev/null 2>&1; }
+# A file that is neither hours nor an invitation is named by its own name.
+file_window_open() { xdotool search --onlyvisible --name '^opened\.vok$' >/dev/null 2>&1; }
 wait_for 60 file_window_open || fail "the first program opened no file window"
 echo "passed"

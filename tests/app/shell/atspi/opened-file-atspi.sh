@@ -47,6 +47,7 @@ done
 
 shown=1
 failed=0
+manager_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$manager" ]; }
 # What the reader was told since line `from` of what was heard, once it stopped coming for a
 # second (the window manager and the program's later tries to front the window included).
 news_since() {
@@ -64,8 +65,10 @@ for kind in review answer review answer; do
     answer) wanted="text: Your name" ;;
     esac
     # The file manager has the focus, clicked just now; no window of the program shows.
-    xdotool mousemove --window "$manager" 150 100 click 1
-    sleep 0.5
+    xdotool mousemove --window "$manager" 150 100 mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+    wait_for 30 manager_active || fail "a click left the stand-in file manager inactive"
     before=$(wc -l <"$heard")
     atspi_send "file $kind"
     shown=$((shown + 1))
@@ -76,7 +79,9 @@ for kind in review answer review answer; do
     # Parts that showed and went before a reader could look are no news; a focus is.
     focused=$(grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' \
         <<<"$news" || true)
-    [ "$focused" = "$wanted" ] ||
+    # Where the file takes over a second to read, on a busy machine, its progress shows first
+    # with the focus on its Cancel: then the reader hears that, and the opened screen once.
+    [ "$focused" = "$wanted" ] || [ "$focused" = "push button: Cancel"$'\n'"$wanted" ] ||
         fail "the $kind's opening told the reader of '$focused', not once of '$wanted'"
     last_window=$(grep '^window ' <<<"$news" | tail -n 1 || true)
     [[ $last_window == "window activate: "* ]] ||

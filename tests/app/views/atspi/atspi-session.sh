@@ -67,6 +67,11 @@ atspi_start_probe() {
 
 # Sends the probe a command.
 atspi_send() {
+    # A write to a probe that ended would end this shell without a word.
+    if ! atspi_probe_alive; then
+        echo "FAIL: the probe ended before it was sent '$1'"
+        exit 1
+    fi
     echo "$1" >&3
 }
 

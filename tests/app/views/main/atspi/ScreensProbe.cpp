@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include <map>
 
@@ -145,17 +146,26 @@ int main(int argc, char** argv) {
                 file.close();
                 if (!fileWindow)
                     fileWindow = std::make_unique<VokFile>(model);
-                fileWindow->show();
                 model.receiveInvite(file.fileName());
                 settle([&] {
                     return !model.fileReading() &&
                            (model.pendingInvite() ||
                             (model.pendingArchive() && !model.isPlanningImport()));
                 });
-                // In front, as the shell brings it, before the reader looks.
-                fileWindow->activateWindow();
-                settle([&] { return fileWindow->isActiveWindow(); });
+                // Shown once read, as the shell shows a file read within its second.
+                fileWindow->show();
+                // In front, as the shell brings it, before the reader looks. A busy window
+                // manager may let a request pass, as it may a person's click: ask again.
+                for (int tries = 0; tries < 3 && !fileWindow->isActiveWindow(); ++tries) {
+                    fileWindow->raise();
+                    fileWindow->activateWindow();
+                    settle([&] { return fileWindow->isActiveWindow(); });
+                }
+                if (!fileWindow->isActiveWindow())
+                    std::fprintf(stderr, "the file window was never made active\n");
                 VirtualTime::drain();
+                if (!fileWindow->isActiveWindow())
+                    std::fprintf(stderr, "the file window was no longer active once drained\n");
                 return;
             }
             if (verb == QLatin1String("edit-books")) {

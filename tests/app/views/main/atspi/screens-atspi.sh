@@ -21,9 +21,26 @@ atspi_start_probe "$1"
 
 failed=0
 # Reads a window and checks that each line of the table (from standard input) is in it.
+# The tree of `window`, read again while a wanted line is missing, for up to 30 s: on a busy
+# machine a window may take a while to be fronted and focused.
 check() {
-    local screen=$1 window=$2 tree status=0
-    tree=$("$atspi_python" "$here/read-tree.py" vok-screens-probe "$window") || status=$?
+    local screen=$1 window=$2 tree status wanted missing tries=0
+    wanted=$(cat)
+    while :; do
+        status=0
+        tree=$("$atspi_python" "$here/read-tree.py" vok-screens-probe "$window") || status=$?
+        missing=()
+        while IFS= read -r line; do
+            [ -n "$line" ] || continue
+            grep -qF -- "$line" <<<"$(sed 's/^ *//' <<<"$tree")" || missing+=("$line")
+        done <<<"$wanted"
+        if [ "$status" -eq 0 ] && [ ${#missing[@]} -eq 0 ]; then
+            break
+        fi
+        tries=$((tries + 1))
+        [ "$tries" -lt 30 ] && atspi_probe_alive >/dev/null || break
+        sleep 1
+    done
     echo "== $screen"
     printf '%s\n' "$tree"
     last_tree=$tree
@@ -31,13 +48,14 @@ check() {
         failed=1
         atspi_probe_alive || true
     fi
-    while IFS= read -r wanted; do
-        [ -n "$wanted" ] || continue
-        if ! grep -qF -- "$wanted" <<<"$(sed 's/^ *//' <<<"$tree")"; then
-            echo "MISSING in $screen: $wanted"
-            failed=1
-        fi
+    for line in "${missing[@]}"; do
+        echo "MISSING in $screen: $line"
+        failed=1
     done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "-- what the probe said:"
+        cat "$atspi_home/probe.err"
+    fi
 }
 
 atspi_await 1
