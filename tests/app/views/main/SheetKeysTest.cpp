@@ -319,6 +319,9 @@ std::map<QString, int> sheetsInSources() {
 const std::map<QString, int> kSheetsTestedElsewhere = {
     // The save panel's question before a file is replaced: FileDialogsTest.
     {QStringLiteral("desktop/WidgetFileDialogs.cpp"), 1},
+    // Why a launch ended, where no notification server answers: a warning with OK alone, so
+    // Return and Escape both close it, as Qt's message box has them.
+    {QStringLiteral("desktop/HandOverFailure.cpp"), 1},
 };
 
 QStringList counted(const std::map<QString, int>& sheets) {
