@@ -127,11 +127,10 @@ if [ -n "$can_picture" ]; then
         xdotool mousemove "$x" 12
         if wait_for 30 tooltip_shown; then
             echo "the host shows a tooltip over the item"
-            # Pressed and released as a person does: the tray plug-in takes a press and release
-            # in the same instant for no click when it is busy.
-            xdotool mousedown 1
-            sleep 0.1
-            xdotool mouseup 1
+            # A click in one stroke. Held a tenth of a second, the press alone opens the panel,
+            # whose grab keeps the release from the host, and the host's tooltip then comes back
+            # once the panel closes: a fault of its own, not one this check is after.
+            xdotool click 1
             wait_for 60 panel_open || fail "a click on the item opened no panel"
             wait_for 30 no_tooltip || fail "the host's tooltip stays over the open panel"
             eval "$(xdotool getwindowgeometry --shell "$window")"
