@@ -9,9 +9,9 @@
 #include "platform/DataFolder.h"
 #include "store/SQLiteDatabase.h"
 
+#include "app/desktop/InstanceLock.h"
 #include <QDirIterator>
 #include <QFile>
-#include <QLockFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -71,7 +71,7 @@ TEST(OwnerOnlyTest, EverythingVokMakesInItsDataAndSettingsFoldersIsTheOwnersAlon
     ASSERT_EQ(::chmod(QFile::encodeName(opening).constData(), 0755), 0);
 
     {
-        QLockFile lock(data + QStringLiteral("/vok.lock"));
+        InstanceLock lock(data + QStringLiteral("/vok.lock"));
         ASSERT_TRUE(takeInstanceLock(lock));
         ASSERT_FALSE(FileDrop::leave(opening, {QStringLiteral("/data/a.vok")}));
         FileDrop drop(opening);

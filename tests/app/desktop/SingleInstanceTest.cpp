@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSocketNotifier>
 #include <QSysInfo>
@@ -22,10 +23,16 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <poll.h>
 #include <random>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,13 +142,13 @@ TEST(SingleInstanceTest, WithoutABusTheLockInTheDataFolderKeepsOneInstance) {
     const QString executableName = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(QStringLiteral("Vok"));
     {
-        QLockFile first(path);
+        InstanceLock first(path);
         ASSERT_TRUE(takeInstanceLock(first));
-        QLockFile second(path);
+        InstanceLock second(path);
         EXPECT_FALSE(takeInstanceLock(second));
     }
     // Let go when the first ends.
-    QLockFile next(path);
+    InstanceLock next(path);
     EXPECT_TRUE(takeInstanceLock(next));
     next.unlock();
 
@@ -149,18 +156,18 @@ TEST(SingleInstanceTest, WithoutABusTheLockInTheDataFolderKeepsOneInstance) {
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        QLockFile crashed(path);
+        InstanceLock crashed(path);
         ::_exit(takeInstanceLock(crashed) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(QFile::exists(path));
-    QLockFile afterCrash(path);
+    InstanceLock afterCrash(path);
     EXPECT_TRUE(takeInstanceLock(afterCrash));
 
     // A folder where no lock can be made stops nothing.
-    QLockFile nowhere(QStringLiteral("/proc/vok-test/vok.lock"));
+    InstanceLock nowhere(QStringLiteral("/proc/vok-test/vok.lock"));
     EXPECT_TRUE(takeInstanceLock(nowhere));
     QCoreApplication::setApplicationName(executableName);
 }
@@ -222,7 +229,7 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
                                                  : data.filePath(QStringLiteral("Vok/opening"));
 
         SingleInstance first(launchBus(c.firstBus, true));
-        QLockFile firstLock(lockPath);
+        InstanceLock firstLock(lockPath);
         ASSERT_EQ(startLaunch(first, firstLock, drops, {}, nullptr, 0), Launch::run);
         FileDrop drop(drops);
         Received overBus(first);
@@ -230,7 +237,7 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
         drop.watch();
 
         SingleInstance second(launchBus(c.secondBus, false));
-        QLockFile secondLock(lockPath);
+        InstanceLock secondLock(lockPath);
         QString said;
         EXPECT_STREQ(launchName(startLaunch(second, secondLock, drops,
                                             {QStringLiteral("/data/a.vok")}, &said, 0)),
@@ -240,7 +247,7 @@ TEST(SingleInstanceTest, EveryOrderOfLaunchesWithAndWithoutABusRunsOneVokAndKeep
         EXPECT_FALSE(secondLock.isLocked());
         // Without files the running one comes forward.
         SingleInstance third(launchBus(c.secondBus, false));
-        QLockFile thirdLock(lockPath);
+        InstanceLock thirdLock(lockPath);
         EXPECT_NE(startLaunch(third, thirdLock, drops, {}, nullptr, 0), Launch::run);
 
         takeInNow(drop);
@@ -326,7 +333,7 @@ TEST(SingleInstanceTest, TheLockIsHeldOnlyByALiveHolder) {
                                                                 : QSysInfo::machineHostName());
 
         SingleInstance launch(launchBus(false, false));
-        QLockFile lock(lockPath);
+        InstanceLock lock(lockPath);
         QString said;
         EXPECT_STREQ(launchName(startLaunch(launch, lock, data.filePath(QStringLiteral("drops")),
                                             {QStringLiteral("/data/a.vok")}, &said, 0)),
@@ -381,7 +388,7 @@ void leaveLockOfGoneVok(const QString& lockPath) {
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        QLockFile killed(lockPath);
+        InstanceLock killed(lockPath);
         ::_exit(takeInstanceLock(killed) ? 0 : 1);
     }
     int status = 0;
@@ -404,18 +411,23 @@ void makeOld(const QString& path) {
 
 // Runs a launch without a bus in a process of its own, which stays (holding the lock when it
 // runs) until the returned stop is closed; a launch that hangs is killed after a minute.
+// `before` runs in that process first.
 struct ForkedLaunch {
     // The instance is made before the fork: a connection needs the bus's thread, which the
     // forked process lacks.
-    ForkedLaunch(SingleInstance& noBus, const QString& lockPath, const QString& drops) {
+    ForkedLaunch(SingleInstance& noBus, const QString& lockPath, const QString& drops,
+                 const QString& saidFile, const std::function<void()>& before = {})
+        : saidFile(saidFile) {
         pid = ::fork();
         if (pid == 0) {
             stop.closeWriting();
-            QLockFile lock(lockPath);
+            if (before)
+                before();
+            InstanceLock lock(lockPath);
             QString said;
             const Launch launch =
                 startLaunch(noBus, lock, drops, {QStringLiteral("/data/a.vok")}, &said, 0);
-            QFile out(drops + QStringLiteral(".said"));
+            QFile out(saidFile);
             if (out.open(QIODevice::WriteOnly))
                 out.write(said.toUtf8());
             out.close();
@@ -432,19 +444,83 @@ struct ForkedLaunch {
             ::kill(pid, SIGKILL);
         return what;
     }
+    QString said() const {
+        QFile in(saidFile);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QStringLiteral("?");
+    }
     ~ForkedLaunch() {
         stop.closeWriting();
         ::waitpid(pid, nullptr, 0);
     }
+    QString saidFile;
     Pipe result;
     Pipe stop;
     pid_t pid = -1;
 };
 
+// In a forked launch: stops until a tracer holds it (see holdAtFirstLock).
+void waitForTracer() {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0)
+        ::raise(SIGSTOP);
+}
+
+// Lets a launch that waits for a tracer run up to its first flock, the one right after making
+// its lock file, and holds it there: before the call or, when `returned`, once it has returned,
+// as a debugger or a stop from the terminal would. False when it cannot be traced.
+bool holdAtFirstLock(pid_t pid, bool returned) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+        return false;
+    bool entered = false;
+    int signal = 0;
+    while (true) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0 ||
+            ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+            return false;
+        signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+        if (signal != 0)
+            continue; // a signal of its own, passed on
+        __ptrace_syscall_info call = {};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0)
+            return false;
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_flock) {
+            if (!returned)
+                return true;
+            entered = true;
+        } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && entered) {
+            return true;
+        }
+    }
+}
+
+// Makes a folder read-only for a forked launch, also when it runs as root: a read-only view of
+// it in a mount namespace of its own, or else its mode.
+void makeReadOnly(const QString& folder) {
+    const QByteArray name = QFile::encodeName(folder);
+    if (::geteuid() != 0) {
+        ::chmod(name.constData(), 0555);
+        return;
+    }
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        ::_exit(4);
+}
+
+// A lock file naming a holder, unlocked, as a Vok that ended left it.
+void leaveLockNaming(const QString& lockPath, qint64 pid, const QString& host) {
+    ::close(holdLock(lockPath, pid, host));
+}
+
 TEST(SingleInstanceTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse) {
-    // Every kind of thing that can stand at the lock's place. Whatever no live Vok left goes
-    // and the launch runs; nothing there is waited on (a pipe) or followed (a link). What is
-    // not Vok's to remove (a folder with files in it) stays, and the launch ends saying why.
+    // Every kind of thing that can stand at the lock's place or at the turn to remove it
+    // (<lock>.rmlock), with a lock a Vok left. Whatever no live Vok holds goes and the launch
+    // runs; nothing there is waited on (a pipe) or followed (a link). What is not Vok's to
+    // remove (a folder with files in it) stays, and a launch that ends without a Vok to take
+    // its files says why and ends badly. A launch held up for long while making its lock
+    // never runs beside another one, wherever it stalls.
     enum class Left {
         emptyOld,
         emptyJustMade,
@@ -454,28 +530,67 @@ TEST(SingleInstanceTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingEl
         emptyFolder,
         folderWithFiles,
         pipe,
+        stalledBeforeLocking,
+        stalledAfterLocking,
+        turnFolder,
+        turnDanglingLink,
+        turnEmptyFile,
+        turnPipe,
+        otherComputer,
+        otherComputerHolding,
+        ownProcessId,
+        readOnlyFolder,
     };
+    const QString handedOver = QStringLiteral(
+        "Vok is already running on these books, so this launch ends. The running Vok opens the "
+        "files.");
+    const QString notVoks = QStringLiteral(
+        "Vok could not start: something it did not make stands where it keeps its lock, "
+        "%1/Vok/vok.lock. Move it aside and open Vok again.");
+    const QString readOnly = QStringLiteral(
+        "Vok could not start: its data folder, %1/Vok, cannot be written, so neither the books "
+        "nor its lock can be kept there. Make the folder writable and open Vok again.");
     const struct {
         const char* name;
         Left left;
         Launch launch;
+        QString said = {};
+        // How the launch held up ends, once it goes on.
+        Launch stalled = Launch::run;
     } cases[] = {
         {"an empty lock file a launch died before writing", Left::emptyOld, Launch::run},
         // No launch writes it within its few seconds: it died doing so.
         {"an empty lock file just made, whose launch died", Left::emptyJustMade, Launch::run},
         // The launch writing it is live and keeps it.
-        {"an empty lock file a live launch is writing", Left::emptyBeingWritten,
-         Launch::handedOver},
+        {"an empty lock file a live launch is writing", Left::emptyBeingWritten, Launch::handedOver,
+         handedOver},
         {"a link to nowhere", Left::danglingLink, Launch::run},
         {"a link to a file of the person's", Left::linkToAFile, Launch::run},
         {"an empty folder", Left::emptyFolder, Launch::run},
-        {"a folder with files in it", Left::folderWithFiles, Launch::blocked},
+        {"a folder with files in it", Left::folderWithFiles, Launch::blocked, notVoks},
         {"a named pipe", Left::pipe, Launch::run},
+        {"a lock file whose launch stalled for long before locking it", Left::stalledBeforeLocking,
+         Launch::run, QString(), Launch::handedOver},
+        {"a lock file whose launch stalled for long after locking it", Left::stalledAfterLocking,
+         Launch::handedOver, handedOver, Launch::run},
+        {"a folder at the turn", Left::turnFolder, Launch::run},
+        {"a link to nowhere at the turn", Left::turnDanglingLink, Launch::run},
+        {"an empty turn a launch killed inside it left", Left::turnEmptyFile, Launch::run},
+        {"a named pipe at the turn", Left::turnPipe, Launch::run},
+        // The computer was renamed since its Vok ended.
+        {"a lock naming another computer that nothing holds", Left::otherComputer, Launch::run},
+        {"a lock a Vok on another computer holds", Left::otherComputerHolding, Launch::handedOver,
+         QStringLiteral("Vok is already running on these books on the computer elsewhere, so this "
+                        "launch ends. The running Vok opens the files.")},
+        // A Vok in a sandbox of its own gets the same process id at every start.
+        {"a lock naming the launch's own process id", Left::ownProcessId, Launch::run},
+        {"a lock left in a read-only data folder", Left::readOnlyFolder, Launch::blocked, readOnly},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir data;
         const QString lockPath = data.filePath(QStringLiteral("Vok/vok.lock"));
+        const QString turnPath = lockPath + QStringLiteral(".rmlock");
         const QByteArray name = QFile::encodeName(lockPath);
         const QString target = data.filePath(QStringLiteral("kept.txt"));
         ASSERT_TRUE(QDir().mkpath(data.filePath(QStringLiteral("Vok"))));
@@ -483,6 +598,7 @@ TEST(SingleInstanceTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingEl
             QFile kept(target);
             ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("the person's") > 0);
         }
+        std::function<void()> before;
         switch (c.left) {
         case Left::emptyOld:
         case Left::emptyJustMade:
@@ -510,42 +626,117 @@ TEST(SingleInstanceTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingEl
         case Left::pipe:
             ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
             break;
+        case Left::stalledBeforeLocking:
+        case Left::stalledAfterLocking:
+            break;
+        case Left::turnFolder:
+        case Left::turnDanglingLink:
+        case Left::turnEmptyFile:
+        case Left::turnPipe: {
+            leaveLockOfGoneVok(lockPath);
+            const QByteArray turn = QFile::encodeName(turnPath);
+            if (c.left == Left::turnFolder)
+                ASSERT_TRUE(QDir().mkdir(turnPath));
+            else if (c.left == Left::turnDanglingLink)
+                ASSERT_EQ(::symlink("/nonexistent/vok.lock.rmlock", turn.constData()), 0);
+            else if (c.left == Left::turnEmptyFile)
+                ASSERT_TRUE(QFile(turnPath).open(QIODevice::WriteOnly));
+            else
+                ASSERT_EQ(::mkfifo(turn.constData(), 0600), 0);
+            break;
         }
+        case Left::otherComputer:
+            leaveLockNaming(lockPath, ::getpid(), QStringLiteral("elsewhere"));
+            break;
+        case Left::otherComputerHolding:
+            break;
+        case Left::ownProcessId:
+            // As Qt writes it for this process, then left.
+            before = [lockPath] {
+                QLockFile made(lockPath + QStringLiteral(".made"));
+                QFile copy(made.fileName());
+                if (!made.tryLock(0) || !copy.open(QIODevice::ReadOnly))
+                    ::_exit(4);
+                const QByteArray lines = copy.readAll();
+                made.unlock();
+                QFile left(lockPath);
+                if (!left.open(QIODevice::WriteOnly) || left.write(lines) != lines.size())
+                    ::_exit(4);
+            };
+            break;
+        case Left::readOnlyFolder: {
+            leaveLockOfGoneVok(lockPath);
+            const QString folder = data.filePath(QStringLiteral("Vok"));
+            before = [folder] { makeReadOnly(folder); };
+            break;
+        }
+        }
+        // Held by this process, standing in for the other computer's.
+        const int otherComputers = c.left == Left::otherComputerHolding
+                                       ? holdLock(lockPath, ::getpid(), QStringLiteral("elsewhere"))
+                                       : -1;
         const QString drops = data.filePath(QStringLiteral("Vok/opening"));
+        const bool stalls =
+            c.left == Left::stalledBeforeLocking || c.left == Left::stalledAfterLocking;
         SingleInstance noBus(launchBus(false, false));
-        ForkedLaunch launch(noBus, lockPath, drops);
+        std::optional<ForkedLaunch> stalled;
+        if (stalls) {
+            // Over 5 s, as its file's age tells.
+            stalled.emplace(noBus, lockPath, drops, data.filePath(QStringLiteral("stalled.said")),
+                            waitForTracer);
+            ASSERT_TRUE(holdAtFirstLock(stalled->pid, c.left == Left::stalledAfterLocking))
+                << "the launch cannot be held up here";
+            makeOld(lockPath);
+        }
+        const auto goOn = qScopeGuard([&] {
+            if (stalled)
+                ::ptrace(PTRACE_DETACH, stalled->pid, nullptr, 0);
+        });
+        std::optional<ForkedLaunch> launch;
+        launch.emplace(noBus, lockPath, drops, data.filePath(QStringLiteral("said")), before);
         int writing = -1;
         if (c.left == Left::emptyBeingWritten) {
-            // Written as Qt writes it, in the file the launch found empty.
+            // Locked and written as Qt does, in the file the launch found empty.
             writing = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(writing, LOCK_EX | LOCK_NB), 0);
             const QByteArray lines =
                 QByteArray::number(::getpid()) + "\nVok\n" + QSysInfo::machineHostName().toUtf8();
             ASSERT_EQ(::write(writing, lines.constData(), size_t(lines.size())), lines.size());
-            ASSERT_EQ(::flock(writing, LOCK_EX | LOCK_NB), 0);
         }
-        const char outcome = launch.outcome();
-        ASSERT_NE(outcome, 0) << "the launch hung";
+        const char outcome = launch->outcome();
+        if (outcome == 0) {
+            ADD_FAILURE() << "the launch hung";
+            continue;
+        }
         EXPECT_STREQ(launchName(Launch(outcome - '0')), launchName(c.launch));
+        EXPECT_EQ(launch->said(),
+                  c.said.contains(QStringLiteral("%1")) ? c.said.arg(data.path()) : c.said);
+        EXPECT_EQ(exitStatus(Launch(outcome - '0')),
+                  c.launch == Launch::run || c.launch == Launch::handedOver ? 0 : 1);
+        if (stalls) {
+            ::ptrace(PTRACE_DETACH, stalled->pid, nullptr, 0);
+            const char stalledOutcome = stalled->outcome();
+            ASSERT_NE(stalledOutcome, 0) << "the held-up launch hung";
+            EXPECT_STREQ(launchName(Launch(stalledOutcome - '0')), launchName(c.stalled));
+        }
         if (c.launch == Launch::run) {
-            EXPECT_EQ(lockHolder(lockPath), qint64(launch.pid));
+            EXPECT_EQ(lockHolder(lockPath), qint64(launch->pid));
         } else if (c.left == Left::emptyBeingWritten) {
             EXPECT_EQ(lockHolder(lockPath), qint64(::getpid()));
-        } else {
-            QFile said(drops + QStringLiteral(".said"));
-            ASSERT_TRUE(said.open(QIODevice::ReadOnly));
-            EXPECT_EQ(said.readAll(), QStringLiteral("Vok could not start: something it did "
-                                                     "not make stands where it keeps its lock, "
-                                                     "%1. Move it aside and open Vok again.")
-                                          .arg(lockPath)
-                                          .toUtf8());
+        } else if (c.left == Left::stalledAfterLocking) {
+            EXPECT_EQ(lockHolder(lockPath), qint64(stalled->pid));
+        } else if (c.left == Left::folderWithFiles) {
             EXPECT_TRUE(QFile::exists(lockPath + QStringLiteral("/notes.txt")));
-            EXPECT_EQ(exitStatus(c.launch), 1);
         }
         QFile kept(target);
         EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "the person's")
             << "a link's target is left alone";
-        if (writing >= 0)
-            ::close(writing);
+        for (const int held : {otherComputers, writing})
+            if (held >= 0)
+                ::close(held);
+        launch.reset();
+        stalled.reset();
+        ::chmod(QFile::encodeName(data.filePath(QStringLiteral("Vok"))).constData(), 0700);
     }
 }
 
@@ -605,7 +796,7 @@ TEST(SingleInstanceTest, ATakeOverWaitsWhileAnotherLaunchHasTheTurnToRemoveALeft
         }
         EXPECT_EQ(ready.receive().what, 'y');
 
-        QLockFile lock(lockPath);
+        InstanceLock lock(lockPath);
         const bool ran = takeInstanceLock(lock);
         go.send('g');
         const bool removerRan = result.receive().what == 'r';
@@ -623,7 +814,8 @@ TEST(SingleInstanceTest, ATakeOverWaitsWhileAnotherLaunchHasTheTurnToRemoveALeft
 
 TEST(SingleInstanceTest, ManyLaunchesAtOnceOverALeftLockWithoutABusRunOneVok) {
     // Launches racing over what a killed Vok (or a launch, or the person) left at the lock's
-    // place, round after round: exactly one runs, and the lock file names it. The launches are
+    // place and at the turn to remove it, round after round: exactly one runs, and the lock
+    // file names it. The launches are
     // forked once and race again every round.
     constexpr int rounds = 40;
     constexpr int launches = 8;
@@ -653,7 +845,7 @@ TEST(SingleInstanceTest, ManyLaunchesAtOnceOverALeftLockWithoutABusRunOneVok) {
             }
             for (int round = 0; round < rounds; ++round) {
                 starts[round].receive(); // all set off together
-                QLockFile lock(lockPath(round));
+                InstanceLock lock(lockPath(round));
                 const Launch launch =
                     startLaunch(noBus, lock, data.filePath(QString::number(round)), {}, nullptr, 0);
                 results.send(launch == Launch::run ? 'r' : 'n');
@@ -667,12 +859,16 @@ TEST(SingleInstanceTest, ManyLaunchesAtOnceOverALeftLockWithoutABusRunOneVok) {
         SCOPED_TRACE(round);
         QDir().mkpath(QFileInfo(lockPath(round)).absolutePath());
         const QByteArray name = QFile::encodeName(lockPath(round));
-        switch (round % 5) {
+        switch (round % 6) {
         case 0:
-        case 1: {
+        case 1:
+        case 5: {
             QFile stale(lockPath(round));
-            // A killed Vok's lock, or one a launch died before writing.
-            const QByteArray lines = round % 5 == 0 ? left : QByteArray();
+            // A killed Vok's lock, one a launch died before writing, or one whose computer was
+            // renamed since.
+            const QByteArray lines = round % 6 == 0   ? left
+                                     : round % 6 == 1 ? QByteArray()
+                                                      : QByteArray("4242\nvok\nelsewhere\n");
             EXPECT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write(lines) == lines.size());
             stale.close();
             makeOld(lockPath(round));
@@ -686,6 +882,25 @@ TEST(SingleInstanceTest, ManyLaunchesAtOnceOverALeftLockWithoutABusRunOneVok) {
             break;
         case 4:
             EXPECT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        }
+        // And what a crash left at the turn to remove it, in every mix with the above.
+        const QString turnPath = lockPath(round) + QStringLiteral(".rmlock");
+        const QByteArray turn = QFile::encodeName(turnPath);
+        switch (round % 5) {
+        case 0:
+            break;
+        case 1:
+            EXPECT_TRUE(QFile(turnPath).open(QIODevice::WriteOnly));
+            break;
+        case 2:
+            EXPECT_EQ(::symlink("/nonexistent/vok.lock.rmlock", turn.constData()), 0);
+            break;
+        case 3:
+            EXPECT_EQ(::mkfifo(turn.constData(), 0600), 0);
+            break;
+        case 4:
+            EXPECT_TRUE(QDir().mkdir(turnPath));
             break;
         }
         starts[round].closeWriting();
@@ -800,7 +1015,7 @@ TEST(SingleInstanceTest, DISABLED_ALaunchOfItsOwn) {
     SingleInstance instance(qEnvironmentVariableIsSet("VOK_TEST_NO_BUS")
                                 ? launchBus(false, false)
                                 : QDBusConnection::sessionBus());
-    QLockFile lock(lockPath);
+    InstanceLock lock(lockPath);
     const Launch launch =
         startLaunch(instance, lock, drops, {QStringLiteral("/data/raced.vok")}, nullptr);
     std::printf("launch: %s\n", launchName(launch));
