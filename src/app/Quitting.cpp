@@ -8,7 +8,7 @@
 
 namespace vok {
 
-void endProgram(VokApp& app, SingleInstance& instance, QLockFile& lock, int result) {
+void endProgram(VokApp& app, SingleInstance& instance, InstanceLock& lock, int result) {
     app.leaveDesktop();
     instance.release();
     endProcess(result, &lock);

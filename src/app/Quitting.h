@@ -1,9 +1,8 @@
 #pragma once
 
-class QLockFile;
-
 namespace vok {
 
+class InstanceLock;
 class SingleInstance;
 class VokApp;
 
@@ -11,6 +10,6 @@ class VokApp;
 // name first, so a launch from now on starts afresh, then the instance lock once the local
 // work is saved, and ends the process without waiting for a studio folder's work
 // (endProcess).
-[[noreturn]] void endProgram(VokApp& app, SingleInstance& instance, QLockFile& lock, int result);
+[[noreturn]] void endProgram(VokApp& app, SingleInstance& instance, InstanceLock& lock, int result);
 
 } // namespace vok

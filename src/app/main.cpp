@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
     vok::SingleInstance instance;
     const QString dataFolder = vok::DataFolder::location();
-    QLockFile lock(dataFolder + QStringLiteral("/vok.lock"));
+    vok::InstanceLock lock(dataFolder + QStringLiteral("/vok.lock"));
     const QString dropFolder = dataFolder + QStringLiteral("/opening");
     QString said;
     const vok::Launch launch = vok::startLaunch(instance, lock, dropFolder, paths, &said);

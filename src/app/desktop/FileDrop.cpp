@@ -66,7 +66,8 @@ FileDrop::FileDrop(QString folder, QObject* parent, QThreadPool* pool)
 FileDrop::~FileDrop() = default;
 
 std::optional<QString> FileDrop::leave(const QString& folder, const QStringList& paths) {
-    if (!OwnerOnly::makeFolder(folder))
+    // An older Vok made the folder open to all.
+    if (!OwnerOnly::makeFolder(folder, OwnerOnly::Existing::tighten))
         return QStringLiteral("The folder %1 could not be made.").arg(folder);
     // A name never holds a NUL. The paths go in files of at most mostBytes; a path is never
     // longer than a few KiB.
@@ -95,7 +96,7 @@ std::optional<QString> FileDrop::leave(const QString& folder, const QStringList&
 }
 
 void FileDrop::watch() {
-    if (!OwnerOnly::makeFolder(m_folder))
+    if (!OwnerOnly::makeFolder(m_folder, OwnerOnly::Existing::tighten))
         return; // no launch can leave anything there either
     m_watcher.addPath(m_folder);
     takeIn();

@@ -1,15 +1,14 @@
 #include "app/desktop/ProcessEnd.h"
 
+#include "app/desktop/InstanceLock.h"
 #include "app/model/SerialQueue.h"
-
-#include <QLockFile>
 
 #include <cstdio>
 #include <unistd.h>
 
 namespace vok {
 
-void endProcess(int result, QLockFile* instanceLock) {
+void endProcess(int result, InstanceLock* instanceLock) {
     SerialQueue::waitForLocalWork(localWorkWaitMilliseconds);
     if (instanceLock)
         instanceLock->unlock();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/desktop/InstanceLock.h"
 #include "app/desktop/ProcessEnd.h"
 
 #include <QDBusConnection>
-#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 #include <optional>
@@ -47,20 +47,9 @@ private:
     bool m_owner = false;
 };
 
-// A lock file in the data folder keeps a second launch from running beside the first on the
-// same books, whether either has a session bus or not. Makes the lock's folder as needed.
-// False only when another running Vok holds the lock; what no live Vok left is taken over: a
-// lock whose holder ended without letting go (also while the kernel still holds its files, as
-// for a zombie whose read of a hung share never returns), one a launch died before writing, a
-// link, a pipe or an empty folder. A folder where no lock can be made stops nothing. Waits up
-// to `waitMs` for a holder that is ending, and a few seconds for a launch that is writing its
-// lock. Also false, with `blocked` set to what to tell the person, when what stands at the
-// lock's place is not Vok's to remove (a folder with files in it, a file it may not read).
-bool takeInstanceLock(QLockFile& lock, int waitMs = 0, QString* blocked = nullptr);
-
 // What a launch does: run, hand its files (or a "come forward") to the Vok already running
-// and end, or end because that Vok could not be reached, the files could not be left or what
-// stands at the lock's place is not Vok's to remove.
+// and end, or end because that Vok could not be reached, the files could not be left, or what
+// stands at the lock's place is not Vok's to remove or its folder is read-only.
 enum class Launch { run, handedOver, notAnswered, alreadyRunning, blocked };
 
 // The process's exit status for a launch that ends: 0 once the running Vok has what it was
@@ -75,9 +64,10 @@ int exitStatus(Launch launch);
 // that let go of the name as it ends and did not end within a few seconds), this one lets go
 // of the name and leaves its files in `dropFolder`: handedOver once they are left,
 // alreadyRunning when they could not be; blocked when something else stands at the lock's
-// place. `message` gets what to say when the launch ends without running. With a bus it waits
-// up to `endingWaitMs` for a holder that let go of the name to end.
-Launch startLaunch(SingleInstance& instance, QLockFile& lock, const QString& dropFolder,
+// place or its folder is read-only. `message` gets what to say when the launch ends without
+// running, with the computer that Vok runs on when it is another one. With a bus it waits up
+// to `endingWaitMs` for a holder that let go of the name to end.
+Launch startLaunch(SingleInstance& instance, InstanceLock& lock, const QString& dropFolder,
                    const QStringList& paths, QString* message = nullptr,
                    int endingWaitMs = localWorkWaitMilliseconds + 1000);
 

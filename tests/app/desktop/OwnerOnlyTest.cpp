@@ -1,6 +1,6 @@
 // What Vok keeps in its own folders (the books, their journals, the settings, the launch lock
 // and what a launch leaves for the running Vok) is readable by its owner alone, whatever the
-// umask; books an older Vok left wider are tightened when opened.
+// umask; books and a hand-off folder an older Vok left wider are tightened.
 #include "app/desktop/FileDrop.h"
 #include "app/desktop/SingleInstance.h"
 #include "app/model/AppModel.h"
@@ -9,9 +9,9 @@
 #include "platform/DataFolder.h"
 #include "store/SQLiteDatabase.h"
 
+#include "app/desktop/InstanceLock.h"
 #include <QDirIterator>
 #include <QFile>
-#include <QLockFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -65,12 +65,17 @@ TEST(OwnerOnlyTest, EverythingVokMakesInItsDataAndSettingsFoldersIsTheOwnersAlon
     }
     ASSERT_TRUE(QFile::exists(older));
     ASSERT_NE(modeOf(older) & 077, 0u);
+    // And its hand-off folder, as open.
+    const QString opening = data + QStringLiteral("/opening");
+    ASSERT_TRUE(QDir().mkpath(opening));
+    ASSERT_EQ(::chmod(QFile::encodeName(opening).constData(), 0755), 0);
 
     {
-        QLockFile lock(data + QStringLiteral("/vok.lock"));
+        InstanceLock lock(data + QStringLiteral("/vok.lock"));
         ASSERT_TRUE(takeInstanceLock(lock));
-        ASSERT_FALSE(
-            FileDrop::leave(data + QStringLiteral("/opening"), {QStringLiteral("/data/a.vok")}));
+        ASSERT_FALSE(FileDrop::leave(opening, {QStringLiteral("/data/a.vok")}));
+        FileDrop drop(opening);
+        drop.watch();
         auto defaults = std::make_shared<Defaults>(config + QStringLiteral("/settings.json"));
         ASSERT_TRUE(defaults->setBool(QStringLiteral("setup.completed"), true));
         AppModel model(defaults, Desktop{});

@@ -8,11 +8,11 @@
 
 #include "AdministrationRegistry.h"
 
+#include "app/desktop/InstanceLock.h"
 #include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -61,7 +61,7 @@ TEST(QuitChild, RunsOnAHungShareUntilItQuits) {
 
     SingleInstance instance;
     ASSERT_TRUE(instance.claim());
-    QLockFile lock(folder + QStringLiteral("/data/vok.lock"));
+    InstanceLock lock(folder + QStringLiteral("/data/vok.lock"));
     ASSERT_TRUE(takeInstanceLock(lock));
     // The kernel keeps an ended process's files open while one of its reads of a hung share
     // never returns: here a child that has copies of them all does, until the test is done.
@@ -129,7 +129,7 @@ TEST(QuitTest, QuitEndsSoonWhileTheShareHangsAndGivesTheBusNameAndTheLockBack) {
     // launch runs.
     const QString lockPath = folder.filePath(QStringLiteral("data/vok.lock"));
     EXPECT_FALSE(QFile::exists(lockPath));
-    QLockFile next(lockPath);
+    InstanceLock next(lockPath);
     EXPECT_TRUE(takeInstanceLock(next));
 }
 
