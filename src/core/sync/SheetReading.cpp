@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 namespace vok {
 
@@ -142,6 +143,10 @@ std::optional<SheetReading> SheetReading::read(QStringView text, const QTimeZone
     QList<qsizetype> positions;
     for (const QString& name : columns)
         positions << header.indexOf(name);
+    std::vector<bool> programs;
+    programs.reserve(size_t(header.size()));
+    for (const QString& name : header)
+        programs.push_back(columns.contains(name));
     SheetReading sheet;
     for (qsizetype i = 1; i < records->size(); ++i) {
         const QStringList& record = (*records)[i];
@@ -152,7 +157,7 @@ std::optional<SheetReading> SheetReading::read(QStringView text, const QTimeZone
         bool broken = record.size() != header.size();
         // A cell under a column the program does not write would be lost with the next write.
         for (qsizetype column = 0; column < record.size() && !broken; ++column)
-            broken = !record[column].isEmpty() && !columns.contains(header.value(column));
+            broken = !record[column].isEmpty() && !programs[size_t(column)];
         if (record.value(positions.first()).isEmpty()) {
             if (broken || !isTotalOrBlank(record, header))
                 sheet.brokenRows << number;
