@@ -1,11 +1,15 @@
-// Timesheet CSV files in a person's folder: the CSV reader itself, the session ids of a sheet,
-// and the renaming of sheets of the older naming, which reads both files.
+// Timesheet CSV files in a person's folder: the CSV reader itself, the reading of a sheet in
+// any of the forms a spreadsheet saves, the session ids of a sheet, and the renaming of sheets
+// of the older naming, which reads both files.
 
+#include "sync/Timesheet.h"
 #include "FuzzSupport.h"
 #include "report/CSVReader.h"
+#include "sync/SheetReading.h"
 #include "sync/TimesheetFolder.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace vok;
 
@@ -15,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QStringList& row : table.rows)
         for (const QString& column : table.columns)
             table.value(column, row);
+
+    if (const auto sheet = SheetReading::read(input, QTimeZone::utc())) {
+        sheet->isWhole();
+        sheet->uncountedRows();
+    }
+    Timesheet::rows(Timesheet::text(input));
 
     QTemporaryDir temp;
     fuzz::require(temp.isValid());

@@ -451,6 +451,14 @@ QString HTMLReport::make(const StudioHours::Snapshot& snapshot, const TimesheetP
         out += u"</ul>\n</section>\n";
     }
 
+    if (const QString uncounted =
+            StudioHours::uncountedText(snapshot.unreadable, snapshot.uncountedRows);
+        !uncounted.isEmpty()) {
+        out += u"<section class=\"note\">\n  <h2>Not counted</h2>\n  <p>";
+        appendEscaped(out, uncounted);
+        out += u"</p>\n</section>\n";
+    }
+
     out += u"<footer>\n";
     if (csvFileName) {
         out += u"  <p>The same sessions as a spreadsheet, in this folder:<br><a href=\"";

@@ -1,11 +1,12 @@
 #include "report/StudioHours.h"
 
 #include "export/EntryExporter.h"
-#include "report/CSVReader.h"
+#include "model/SessionRow.h"
 #include "support/NumberText.h"
 #include "support/Parallel.h"
 #include "support/TextFolding.h"
 #include "sync/SharedFolderSync.h"
+#include "sync/SheetReading.h"
 #include "sync/StudioFiles.h"
 #include "sync/Timesheet.h"
 #include "sync/TimesheetFolder.h"
@@ -14,9 +15,7 @@
 #include <QHash>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
 namespace vok {
@@ -35,50 +34,6 @@ const QTimeZone& processDayZone() {
 
 bool plainLess(const QString& a, const QString& b) {
     return compareCodePoints(canonicalForm(a), canonicalForm(b)) < 0;
-}
-
-// The whole text as a finite number with a point as decimal separator; absent otherwise.
-std::optional<double> finiteNumber(QStringView text) {
-    if (text.isEmpty() || text.size() > 64)
-        return std::nullopt;
-    char buffer[64];
-    qsizetype length = 0;
-    for (QChar c : text) {
-        if (c.unicode() > 0x7F)
-            return std::nullopt;
-        buffer[length++] = char(c.unicode());
-    }
-    const char* begin = buffer;
-    const char* end = buffer + length;
-    if (*begin == '+' && length > 1 && begin[1] != '-')
-        ++begin;
-    double value = 0;
-    const auto [next, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || next != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// "yyyy-MM-dd" (month and day may have one digit) to 00:00 of that day in the zone.
-std::optional<Instant> parseDay(QStringView text, const Calendar& calendar) {
-    const QList<QStringView> parts = text.split(u'-');
-    if (parts.size() != 3 || parts[0].size() != 4 || parts[1].isEmpty() || parts[1].size() > 2 ||
-        parts[2].isEmpty() || parts[2].size() > 2)
-        return std::nullopt;
-    int numbers[3];
-    for (int i = 0; i < 3; ++i) {
-        int value = 0;
-        for (QChar c : parts[i]) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        numbers[i] = value;
-    }
-    const QDate date(numbers[0], numbers[1], numbers[2]);
-    if (!date.isValid() || numbers[0] == 0)
-        return std::nullopt;
-    return calendar.instant(date);
 }
 
 // Values that repeat from row to row share one copy, which keeps a large snapshot small and
@@ -100,147 +55,54 @@ private:
     QHash<QStringView, QString> m_texts;
 };
 
-// Walks the records of CSV text as the program's CSV reader reads them, handing each to
-// `handle` as views of its fields. A line without quotes or carriage returns is split in
-// place; any other record is left to CSVReader. The first record is the header; blank lines
-// are skipped.
-template <typename Handle>
-void forEachRecord(const QString& text, QStringList& columns, Handle&& handle) {
-    const QChar* data = text.constData();
-    const qsizetype size = text.size();
-    std::vector<QStringView> cells;
-    QStringList owned;
-    bool header = true;
-    qsizetype position = 0;
-    while (position < size) {
-        cells.clear();
-        qsizetype end = position;
-        bool simple = true;
-        for (; end < size; ++end) {
-            const char16_t c = data[end].unicode();
-            if (c == u'\n')
-                break;
-            if (c == u'"' || c == u'\r') {
-                simple = false;
-                break;
-            }
-        }
-        qsizetype next;
-        if (simple) {
-            qsizetype start = position;
-            for (qsizetype i = position; i < end; ++i) {
-                if (data[i] == u',') {
-                    cells.emplace_back(data + start, i - start);
-                    start = i + 1;
-                }
-            }
-            cells.emplace_back(data + start, end - start);
-            next = end + 1;
-        } else {
-            // The record runs to the first line break outside quotes.
-            bool quoted = false;
-            for (end = position; end < size; ++end) {
-                const char16_t c = data[end].unicode();
-                if (c == u'"')
-                    quoted = !quoted;
-                else if (!quoted && (c == u'\n' || c == u'\r'))
-                    break;
-            }
-            next = end + (end + 1 < size && data[end] == u'\r' && data[end + 1] == u'\n' ? 2 : 1);
-            owned = CSVReader::parse(text.mid(position, end - position)).columns;
-            if (owned.isEmpty())
-                owned << QString();
-            for (const QString& field : std::as_const(owned))
-                cells.emplace_back(field);
-        }
-        position = next;
-        if (header) {
-            header = false;
-            for (QStringView cell : cells)
-                columns << cell.toString();
-            continue;
-        }
-        if (cells.size() == 1 && cells.front().isEmpty())
-            continue;
-        handle(cells);
-    }
-}
-
-QList<StudioHours::Record> recordsOf(const QString& text, const std::optional<QString>& person,
-                                     const QString& folderName, const Calendar& dayCalendar,
-                                     Interner& intern) {
-    QList<StudioHours::Record> records;
-    QStringList columns;
-    qsizetype idColumn = -1, dateColumn = -1, durationColumn = -1, hoursColumn = -1, whoColumn = -1,
-              numberColumn = -1, clientColumn = -1, projectColumn = -1, internalColumn = -1,
-              noteColumn = -1, computerColumn = -1, taskColumn = -1;
-    const auto column = [&](const char* name) { return columns.indexOf(QLatin1String(name)); };
-    const auto inText = [&](QStringView view) {
-        return view.data() >= text.constData() && view.data() <= text.constData() + text.size();
+StudioHours::SheetRecords recordsOf(const QString& text, const std::optional<QString>& person,
+                                    const QString& folderName, const Calendar& dayCalendar,
+                                    Interner& intern) {
+    static const auto column = [](const char* name) {
+        return SessionRow::columns().indexOf(QLatin1String(name));
     };
-
-    // Each distinct date text is parsed once per file.
-    QHash<QStringView, std::optional<Instant>> days;
-    records.reserve(text.size() / 200);
-    bool resolved = false;
-    forEachRecord(text, columns, [&](const std::vector<QStringView>& row) {
-        if (!resolved) {
-            resolved = true;
-            idColumn = column("id");
-            dateColumn = column("date");
-            durationColumn = column("duration_seconds");
-            hoursColumn = column("hours");
-            whoColumn = column("who");
-            numberColumn = column("project_number");
-            clientColumn = column("client");
-            projectColumn = column("project_name");
-            internalColumn = column("internal");
-            noteColumn = column("note");
-            computerColumn = column("computer");
-            taskColumn = column("task");
-        }
-        const auto cell = [&](qsizetype index) {
-            return index >= 0 && size_t(index) < row.size() ? row[size_t(index)] : QStringView();
-        };
-
-        const QStringView id = cell(idColumn);
-        if (id.isEmpty())
-            return;
-
-        const QStringView dateText = cell(dateColumn);
-        const QStringView dateKey = inText(dateText) ? dateText : QStringView(intern(dateText));
-        auto known = days.constFind(dateKey);
+    static const qsizetype whoColumn = column("who"), numberColumn = column("project_number"),
+                           clientColumn = column("client"), projectColumn = column("project_name"),
+                           internalColumn = column("internal"), noteColumn = column("note"),
+                           computerColumn = column("computer"), taskColumn = column("task");
+    StudioHours::SheetRecords result;
+    const std::optional<SheetReading> sheet = SheetReading::read(text, dayCalendar.timeZone);
+    if (!sheet) {
+        result.unreadable = true;
+        return result;
+    }
+    result.uncountedRows = sheet->uncountedRows();
+    // Each distinct day is placed in the zone once per file.
+    QHash<QDate, Instant> days;
+    result.records.reserve(sheet->rows.size());
+    for (const SheetReading::Row& row : sheet->rows) {
+        if (!row.readable)
+            continue;
+        auto known = days.constFind(*row.day);
         if (known == days.constEnd())
-            known = days.insert(dateKey, parseDay(dateText, dayCalendar));
-        if (!*known)
-            return;
-
+            known = days.insert(*row.day, dayCalendar.instant(*row.day));
+        const QStringList& cells = row.cells;
         StudioHours::Record record;
-        record.id = id.toString();
-        record.day = **known;
-        if (const auto seconds = finiteNumber(cell(durationColumn))) {
-            record.seconds = *seconds;
-        } else if (const auto hours = finiteNumber(cell(hoursColumn));
-                   hours && std::isfinite(*hours * 3600)) {
-            record.seconds = *hours * 3600;
-        }
+        record.id = row.id();
+        record.day = *known;
+        record.seconds = *row.seconds;
         if (person) {
             record.person = *person;
         } else {
-            record.person = intern(cell(whoColumn));
+            record.person = intern(cells[whoColumn]);
             if (record.person.isEmpty())
                 record.person = folderName;
         }
-        record.projectNumber = intern(cell(numberColumn));
-        record.clientName = intern(cell(clientColumn));
-        record.projectName = intern(cell(projectColumn));
-        record.isInternal = cell(internalColumn) == u"yes";
-        record.note = cell(noteColumn).toString();
-        record.computer = intern(cell(computerColumn));
-        record.task = intern(cell(taskColumn));
-        records.append(std::move(record));
-    });
-    return records;
+        record.projectNumber = intern(cells[numberColumn]);
+        record.clientName = intern(cells[clientColumn]);
+        record.projectName = intern(cells[projectColumn]);
+        record.isInternal = cells[internalColumn] == u"yes";
+        record.note = cells[noteColumn];
+        record.computer = intern(cells[computerColumn]);
+        record.task = intern(cells[taskColumn]);
+        result.records.append(std::move(record));
+    }
+    return result;
 }
 
 // The visible real folders directly inside a folder, by name.
@@ -367,9 +229,8 @@ QList<SheetFile> csvFiles(const QString& personFolder,
 }
 
 struct SheetRead {
-    bool unreadable = false;
     Instant modified = kDistantPast;
-    QList<StudioHours::Record> records;
+    StudioHours::SheetRecords sheet;
 };
 
 struct PersonFolder {
@@ -387,17 +248,13 @@ SheetRead readSheet(const Job& job, const PersonFolder& person, const Calendar& 
     SheetRead result;
     const auto contents = StudioFiles::read(job.file.path, Timesheet::maximumFileSize);
     if (!contents) {
-        result.unreadable = true;
+        result.sheet.unreadable = true;
         return result;
     }
     if (contents->modified)
         result.modified = *contents->modified;
-    const auto text = StudioFiles::utf8Text(contents->bytes);
-    if (!text) {
-        result.unreadable = true;
-        return result;
-    }
-    result.records = recordsOf(*text, person.markerName, person.displayName, dayCalendar, intern);
+    result.sheet = recordsOf(SheetReading::text(contents->bytes), person.markerName,
+                             person.displayName, dayCalendar, intern);
     return result;
 }
 
@@ -467,22 +324,26 @@ StudioHours::Snapshot readStudio(const std::optional<QString>& share,
     };
     qsizetype rows = 0;
     for (const SheetRead& read : reads)
-        rows += read.records.size();
+        rows += read.sheet.records.size();
     std::vector<Slot> slots;
     slots.reserve(size_t(rows));
     QHash<QStringView, quint32> index;
     index.reserve(rows);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const SheetRead& read = reads[size_t(i)];
-        if (read.unreadable) {
+        if (read.sheet.unreadable) {
             snapshot.unreadable << jobs[i].file.name;
             continue;
         }
-        for (qsizetype row = 0; row < read.records.size(); ++row) {
+        for (const qsizetype row : read.sheet.uncountedRows)
+            snapshot.uncountedRows
+                << jobs[i].file.name + QStringLiteral(" row ") + QString::number(row);
+        const QList<StudioHours::Record>& records = read.sheet.records;
+        for (qsizetype row = 0; row < records.size(); ++row) {
             const Slot slot{read.modified, quint32(i), quint32(row)};
-            const auto found = index.constFind(read.records[row].id);
+            const auto found = index.constFind(records[row].id);
             if (found == index.constEnd()) {
-                index.insert(read.records[row].id, quint32(slots.size()));
+                index.insert(records[row].id, quint32(slots.size()));
                 slots.push_back(slot);
             } else if (Slot& held = slots[*found]; !(held.modified > read.modified)) {
                 held = slot;
@@ -490,7 +351,7 @@ StudioHours::Snapshot readStudio(const std::optional<QString>& share,
         }
     }
     const auto recordOf = [&](const Slot& slot) -> StudioHours::Record& {
-        return reads[slot.sheet].records[slot.row];
+        return reads[slot.sheet].sheet.records[slot.row];
     };
 
     const StandardOrder order;
@@ -588,8 +449,32 @@ QList<StudioHours::Record> StudioHours::records(const QString& text,
 QList<StudioHours::Record> StudioHours::records(const QString& text,
                                                 const std::optional<QString>& person,
                                                 const QString& folderName, const QTimeZone& zone) {
+    return readRecords(text, person, folderName, zone).records;
+}
+
+StudioHours::SheetRecords StudioHours::readRecords(const QString& text,
+                                                   const std::optional<QString>& person,
+                                                   const QString& folderName,
+                                                   const QTimeZone& zone) {
     Interner intern;
     return recordsOf(text, person, folderName, Calendar::gregorian(zone), intern);
+}
+
+QString StudioHours::uncountedText(const QStringList& files, const QStringList& rows) {
+    if (files.isEmpty() && rows.isEmpty())
+        return QString();
+    QString text;
+    if (!files.isEmpty())
+        text += QString::number(files.size()) +
+                (files.size() == 1 ? QStringLiteral(" file ") : QStringLiteral(" files ")) +
+                QStringLiteral("could not be read: ") + files.join(QStringLiteral(", ")) +
+                QStringLiteral(". ");
+    if (!rows.isEmpty())
+        text += QString::number(rows.size()) +
+                (rows.size() == 1 ? QStringLiteral(" row ") : QStringLiteral(" rows ")) +
+                QStringLiteral("could not be read: ") + rows.join(QStringLiteral(", ")) +
+                QStringLiteral(". ");
+    return text + QStringLiteral("Those hours are missing from these figures.");
 }
 
 std::vector<const StudioHours::Record*> StudioHours::inDayOrder(const Rows& records) {

@@ -169,6 +169,8 @@ struct StudioHours {
         QList<Record> records;  // one per session id, by day, then person
         QStringList people;     // one name per person folder
         QStringList unreadable; // timesheet files that failed to read
+        // Rows of the other timesheets that could not be counted: "<file> row <number>".
+        QStringList uncountedRows;
         Instant readAt = 0;
 
         Snapshot();
@@ -259,6 +261,20 @@ struct StudioHours {
                                  const QString& folderName);
     static QList<Record> records(const QString& text, const std::optional<QString>& person,
                                  const QString& folderName, const QTimeZone& zone);
+
+    // One timesheet's records in row order, and what of it could not be counted.
+    struct SheetRecords {
+        QList<Record> records;
+        bool unreadable = false;        // not read as a timesheet at all
+        QList<qsizetype> uncountedRows; // numbered as a spreadsheet shows them
+    };
+    static SheetRecords readRecords(const QString& text, const std::optional<QString>& person,
+                                    const QString& folderName, const QTimeZone& zone);
+
+    // "<n> file(s) could not be read: a, b. <n> row(s) could not be read: c row 3. Those
+    // hours are missing from these figures.", each part only when it names something; empty
+    // when nothing is missing.
+    static QString uncountedText(const QStringList& files, const QStringList& rows);
 
     // The written form of a text field that titles a group: the most frequent trimmed form,
     // then the one seen on the latest day, then the first in standard order.

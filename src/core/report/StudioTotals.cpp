@@ -360,7 +360,7 @@ std::shared_ptr<const StudioHours::Rows::Keys> StudioHours::Snapshot::keys() con
 
 bool StudioHours::Snapshot::operator==(const Snapshot& other) const {
     return records == other.records && people == other.people && unreadable == other.unreadable &&
-           readAt == other.readAt;
+           uncountedRows == other.uncountedRows && readAt == other.readAt;
 }
 
 double StudioHours::Snapshot::totalSeconds() const {

@@ -5,10 +5,9 @@
 #include "support/Iso8601.h"
 #include "support/NumberText.h"
 #include "support/TextFolding.h"
+#include "sync/SheetReading.h"
 #include "sync/StudioFiles.h"
 #include "sync/StudioRecord.h"
-
-#include <QStringDecoder>
 
 #include <QStringList>
 
@@ -86,95 +85,28 @@ qsizetype columnNamed(const char* name) {
     return SessionRow::columns().indexOf(QLatin1String(name));
 }
 
-// The seconds a kept row counts for; a cell that is not a finite number counts none.
+// The seconds the kept rows count for; they were read whole, so each has its length.
 double keptSeconds(const QList<QStringList>& rows) {
-    static const qsizetype column = columnNamed("duration_seconds");
     double seconds = 0;
-    for (const QStringList& row : rows) {
-        bool ok = false;
-        const double value = row.value(column).toDouble(&ok);
-        if (ok && std::isfinite(value))
-            seconds += value;
-    }
+    for (const QStringList& row : rows)
+        seconds += SheetReading::secondsOf(row).value_or(0);
     return seconds;
 }
 
 } // namespace
 
 QString Timesheet::text(const QByteArray& bytes) {
-    if (const std::optional<QString> utf8 = StudioFiles::utf8Text(bytes))
-        return *utf8;
-    QStringDecoder codePage("windows-1252", QStringConverter::Flag::Stateless);
-    if (!codePage.isValid())
-        codePage = QStringDecoder(QStringDecoder::Latin1, QStringConverter::Flag::Stateless);
-    return codePage.decode(bytes);
+    return SheetReading::text(bytes);
 }
-
-namespace {
-
-// The records of a sheet's text with the separator its header is written with; none when
-// neither a comma nor a semicolon makes a header with an "id" column, or a quote is left open.
-std::optional<QList<QStringList>> sheetRecords(const QString& csv) {
-    for (const QChar separator : {u',', u';'}) {
-        const qsizetype lineEnd = csv.indexOf(u'\n');
-        const QList<QStringList> header = CsvText::records(
-            QStringView(csv).left(lineEnd < 0 ? csv.size() : lineEnd), separator, nullptr);
-        if (header.isEmpty() || !header.first().contains(QStringLiteral("id")))
-            continue;
-        bool closed = false;
-        QList<QStringList> records = CsvText::records(csv, separator, &closed);
-        if (!closed)
-            return std::nullopt;
-        return records;
-    }
-    return std::nullopt;
-}
-
-// Whether a record without an id is a blank line or the total row: cells only where the
-// total has them.
-bool isTotalOrBlank(const QStringList& record, const QStringList& header) {
-    static const QStringList totalColumns = {QStringLiteral("end"), QStringLiteral("hours"),
-                                             QStringLiteral("duration_seconds"),
-                                             QStringLiteral("who")};
-    for (qsizetype i = 0; i < record.size(); ++i)
-        if (!record[i].isEmpty() && !totalColumns.contains(header.value(i)))
-            return false;
-    return true;
-}
-
-} // namespace
 
 std::optional<QList<QStringList>> Timesheet::rows(const QString& csv) {
-    const std::optional<QList<QStringList>> records = sheetRecords(csv);
-    if (!records)
+    const std::optional<SheetReading> sheet = SheetReading::read(csv);
+    if (!sheet || !sheet->isWhole())
         return std::nullopt;
-    const QStringList& header = records->first();
-    QList<qsizetype> positions;
-    for (const QString& name : columns())
-        positions << header.indexOf(name);
     QList<QStringList> found;
-    for (qsizetype i = 1; i < records->size(); ++i) {
-        const QStringList& record = (*records)[i];
-        // A blank line is one empty field.
-        if (record.size() == 1 && record.first().isEmpty())
-            continue;
-        if (record.size() != header.size())
-            return std::nullopt;
-        // A cell under a column the program does not write would be lost with the next write.
-        for (qsizetype column = 0; column < header.size(); ++column)
-            if (!record[column].isEmpty() && !columns().contains(header[column]))
-                return std::nullopt;
-        if (record[positions.first()].isEmpty()) {
-            if (!isTotalOrBlank(record, header))
-                return std::nullopt;
-            continue;
-        }
-        QStringList cells;
-        cells.reserve(positions.size());
-        for (const qsizetype position : positions)
-            cells << (position >= 0 ? record[position] : QString());
-        found << cells;
-    }
+    found.reserve(sheet->rows.size());
+    for (const SheetReading::Row& row : sheet->rows)
+        found << row.cells;
     return found;
 }
 

@@ -37,15 +37,11 @@ struct Timesheet {
     // The same 19 columns as the CSV export.
     static const QStringList& columns();
 
-    // A sheet file's bytes as text: UTF-8, or else the one-byte code page spreadsheet programs
-    // save in (Windows-1252, which Latin-1's letters are part of).
+    // A sheet file's bytes as text, as SheetReading decodes them.
     static QString text(const QByteArray& bytes);
     // The rows of a sheet's text that name a session, cells in the columns' order (a column
-    // the text lacks is empty), when every row of the text is read: none when the text is
-    // not a timesheet (no "id" column), a row has more or fewer cells than the header names, a
-    // quote is left open, a row without an id holds more than a total, or a column this
-    // program does not write holds a cell. Fields are separated by commas, or by semicolons
-    // when only they make a header with an "id" column, as spreadsheet programs save.
+    // the text lacks is empty, numbers and days as the program writes them), when the text
+    // is read whole (SheetReading::isWhole); none otherwise.
     static std::optional<QList<QStringList>> rows(const QString& csv);
     // The session id of a row as rows() gives it.
     static const QString& idOf(const QStringList& row) { return row.first(); }

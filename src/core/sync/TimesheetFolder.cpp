@@ -1,10 +1,10 @@
 #include "sync/TimesheetFolder.h"
 
-#include "support/CsvText.h"
 #include "support/Fd.h"
 #include "support/JsonRead.h"
 #include "support/JsonWriter.h"
 #include "support/TextFolding.h"
+#include "sync/SheetReading.h"
 #include "sync/StudioFiles.h"
 #include "sync/StudioRecord.h"
 #include "sync/Timesheet.h"
@@ -40,26 +40,14 @@ bool allNumeric(QStringView text, qsizetype count) {
     return true;
 }
 
-// The non-empty values of the "id" column of a timesheet's contents.
+// The session ids of a timesheet's contents.
 std::optional<QSet<QString>> sessionIdsIn(const std::optional<StudioFiles::Contents>& contents) {
     if (!contents)
         return std::nullopt;
-    const auto text = StudioFiles::utf8Text(contents->bytes);
-    if (!text)
+    const std::optional<SheetReading> sheet = SheetReading::read(contents->bytes);
+    if (!sheet || sheet->rows.isEmpty())
         return std::nullopt;
-    const QList<QStringList> records = CsvText::records(*text);
-    const qsizetype column = records.isEmpty() ? -1 : records.first().indexOf(QStringLiteral("id"));
-    QSet<QString> ids;
-    if (column >= 0) {
-        for (qsizetype i = 1; i < records.size(); ++i) {
-            const QStringList& row = records[i];
-            if (column < row.size() && !row[column].isEmpty())
-                ids.insert(row[column]);
-        }
-    }
-    if (ids.isEmpty())
-        return std::nullopt;
-    return ids;
+    return sheet->ids();
 }
 
 } // namespace

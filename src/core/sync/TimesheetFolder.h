@@ -66,8 +66,8 @@ struct TimesheetFolder {
 
     // "2025-W05" for "2025-W05-Sam-Lee", "2025-03" for "2025-03-"; absent otherwise.
     static std::optional<QString> legacyPeriodId(QStringView stem);
-    // The non-empty values of the "id" column; absent when there are none or the file cannot
-    // be read.
+    // The session ids the sheet lists; absent when there are none or the file cannot be read
+    // as a sheet.
     static std::optional<QSet<QString>> sessionIds(const QString& file);
 
 private:

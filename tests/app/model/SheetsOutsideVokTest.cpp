@@ -3,6 +3,7 @@
 #include "support/CsvText.h"
 
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 using namespace vok;
 using namespace vok::testing;
@@ -251,4 +252,100 @@ TEST(SheetsOutsideVok, AHandInThatLandedInAnEarlierFolderSaysWhere) {
             TimesheetPeriod(Kind::week, session.startedAt, TimesheetPeriod::calendar()).title() +
             QStringLiteral(" to “") + first + QStringLiteral("”: 1.00 hours."));
     EXPECT_TRUE(settleWorkers());
+}
+
+namespace {
+
+// How a spreadsheet program where a comma is the decimal sign saves a sheet again: semicolons,
+// CR LF, every number with two decimals after a comma, the days in `dayForm`, in `encoding`.
+QByteArray savedWithDecimalCommas(const QByteArray& utf8, const QString& dayForm,
+                                  const char* encoding, bool byteOrderMark) {
+    static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d+)?$"));
+    const QList<QStringList> records = CsvText::records(QString::fromUtf8(utf8));
+    const QStringList& header = records.first();
+    QString out;
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        if (records[r] == QStringList{QString()})
+            continue;
+        QStringList cells;
+        for (qsizetype c = 0; c < records[r].size(); ++c) {
+            QString cell = records[r][c];
+            if (r > 0 && header[c] == u"date" && !cell.isEmpty())
+                cell = QDate::fromString(cell, u"yyyy-MM-dd").toString(dayForm);
+            if (r > 0 && number.match(cell).hasMatch() && header[c] != u"id") {
+                if (!cell.contains(u'.'))
+                    cell += QStringLiteral(".00");
+                cell.replace(u'.', u',');
+            }
+            if (cell.contains(u';') || cell.contains(u'"') || cell.contains(u'\n'))
+                cell = u'"' + cell.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+            cells << cell;
+        }
+        out += cells.join(u';') + QStringLiteral("\r\n");
+    }
+    QStringEncoder encoder(encoding, byteOrderMark ? QStringEncoder::Flag::WriteBom
+                                                   : QStringEncoder::Flag::Default);
+    return encoder.encode(out);
+}
+
+} // namespace
+
+// Rows other books handed in count for what the sheet says of them when the studio saved it
+// again with semicolons, decimal commas and its days written another way, in any encoding:
+// the hand-in says so and the sheet's total row counts them, in the program's own format.
+TEST(SheetsOutsideVok, RowsSavedAgainWithDecimalCommasCountForTheirHours) {
+    const struct {
+        const char* name;
+        const char* dayForm;
+        const char* encoding;
+        bool byteOrderMark;
+    } cases[] = {
+        {"in UTF-8", "yyyy-MM-dd", "UTF-8", false},
+        {"in UTF-8 with a byte order mark, days as 10-3-2026", "d-M-yyyy", "UTF-8", true},
+        {"in Windows-1252, days as 10/3/2026", "d/M/yyyy", "windows-1252", false},
+        {"in UTF-16, days as 10.3.2026", "d.M.yyyy", "UTF-16LE", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetDesk desk(localTime(2026, 4, 15, 9), false);
+        const TimeEntry hour = desk.track(localTime(2026, 3, 10, 9), QStringLiteral("façade 5 €"));
+        TimeEntry longer = anHourOn(localTime(2026, 3, 11, 9), QStringLiteral("desk"));
+        longer.endedAt = longer.startedAt + 5400;
+        desk.model->store()->save(longer);
+        desk.handIn(Kind::month, hour.startedAt);
+        const TimesheetPeriod march(Kind::month, hour.startedAt, TimesheetPeriod::calendar());
+        const QString file = desk.sheetFile(march);
+        const QByteArray studioBytes = savedWithDecimalCommas(
+            bytesOf(file), QString::fromLatin1(c.dayForm), c.encoding, c.byteOrderMark);
+        putBytes(file, studioBytes);
+
+        desk.replaceBooksFile();
+        EXPECT_EQ(bytesOf(file), studioBytes);
+        TimeEntry half = anHourOn(localTime(2026, 3, 12, 9), QStringLiteral("desk"));
+        half.endedAt = half.startedAt + 1800;
+        desk.model->store()->save(half);
+        desk.handIn(Kind::month, half.startedAt);
+        EXPECT_EQ(desk.model->status()->text.toStdString(),
+                  "Uploaded March 2026: 3.00 hours on the sheet, 2.50 of them from other books.");
+
+        const QByteArray written = bytesOf(file);
+        ASSERT_TRUE(StudioFiles::utf8Text(written));
+        const QList<QStringList> records = CsvText::records(QString::fromUtf8(written));
+        ASSERT_EQ(records.size(), 5); // header, three sessions, the total
+        const QStringList& total = records[4];
+        const auto cell = [&](const QStringList& row, const char* column) {
+            return row.value(Timesheet::columns().indexOf(QLatin1String(column))).toStdString();
+        };
+        EXPECT_EQ(cell(total, "end"), "TOTAL");
+        EXPECT_EQ(cell(total, "hours"), "3.00");
+        EXPECT_EQ(cell(total, "duration_seconds"), "10800");
+        // The rows of the other books in the program's own format.
+        EXPECT_EQ(cell(records[1], "id"), hour.id.toStdString());
+        EXPECT_EQ(cell(records[1], "date"), "2026-03-10");
+        EXPECT_EQ(cell(records[1], "hours"), "1.00");
+        EXPECT_EQ(cell(records[1], "duration_seconds"), "3600");
+        EXPECT_EQ(cell(records[1], "note"), "façade 5 €");
+        EXPECT_EQ(cell(records[2], "hours"), "1.50");
+        EXPECT_EQ(cell(records[2], "duration_seconds"), "5400");
+    }
 }

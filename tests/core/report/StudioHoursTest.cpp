@@ -77,7 +77,8 @@ protected:
         // No marker: the folder's name, dashes as blanks, stands for the person.
         put("anna-de-vries/2025/months/2025-03.csv",
             sheet({{"a1", "2025-03-03", "60", "Anna de Vries"}, {"a2", "2025-03-04", "60", ""}}));
-        put("anna-de-vries/2025/weeks/2025-W11.csv", QByteArray("id,date\n\xff\xfe,2025-03-10\n"));
+        put("anna-de-vries/2025/weeks/2025-W11.csv",
+            QByteArray("id,date\n\"\xff\xfe,2025-03-10\n"));
         put("anna-de-vries/2025/months/._2025-03.csv", sheet({{"a3", "2025-03-05", "60"}}));
         // Too large to be a timesheet.
         QFile huge(put("anna-de-vries/2025/weeks/2025-W12.csv", sheet({})));
@@ -219,33 +220,35 @@ TEST_F(StudioHoursTest, MissingFoldersAndErrors) {
     EXPECT_TRUE(StudioHours::read(linked, std::nullopt, zone).people.isEmpty());
 }
 
-TEST(StudioHoursRows, ReadsCellsByHeaderAndSkipsWhatCannotBeRead) {
+TEST(StudioHoursRows, ReadsCellsByHeaderAndNamesTheRowsItCannotCount) {
     const QTimeZone zone = amsterdam();
     const QString text =
         QStringLiteral("who,id,hours,date,duration_seconds,internal,extra\n"
                        "Ann,r1,1.50,2025-03-04,,yes,x\n"  // hours when the seconds are empty
-                       "Ann,r2,abc,2025-03-04,abc,Yes\n"  // neither reads: 0 seconds, kept
+                       "Ann,r2,abc,2025-03-04,abc,Yes\n"  // neither reads: not counted
                        ",r3,1.00,2025-03-04,inf\n"        // not finite: falls through to hours
-                       "Ann,r4,1,5/3/2025,60,no\n"        // a date that does not parse: dropped
-                       "Ann,,1,2025-03-04,60,no\n"        // no id: dropped
+                       "Ann,r4,1,5/3/2025,60,no\n"        // a day as a spreadsheet writes it
+                       "Ann,,1,2025-03-04,60,no\n"        // no id: not counted
                        "Ann,r5,1, 2025-03-04,60,no\n"     // values are not trimmed
                        "Ann,r6,1,2025-03-05, 60,no\n"     // nor numbers
                        "Ann,r7,1e999,2025-03-05,nan,no\n" // nothing finite at all
                        ",r8");                            // a short row
-    const auto records = StudioHours::records(text, std::nullopt, QStringLiteral("ann b"), zone);
-    ASSERT_EQ(records.size(), 5);
+    const StudioHours::SheetRecords sheet =
+        StudioHours::readRecords(text, std::nullopt, QStringLiteral("ann b"), zone);
+    const auto& records = sheet.records;
+    ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0].id, QStringLiteral("r1"));
     EXPECT_EQ(records[0].seconds, 5400);
     EXPECT_TRUE(records[0].isInternal);
     EXPECT_EQ(records[0].day, at(zone, 2025, 3, 4));
-    EXPECT_EQ(records[1].seconds, 0);
-    EXPECT_FALSE(records[1].isInternal);
-    EXPECT_EQ(records[2].seconds, 3600);
-    EXPECT_EQ(records[2].person, QStringLiteral("ann b"));
-    EXPECT_EQ(records[3].id, QStringLiteral("r6"));
-    EXPECT_EQ(records[3].seconds, 3600);
-    EXPECT_EQ(records[4].id, QStringLiteral("r7"));
-    EXPECT_EQ(records[4].seconds, 0);
+    EXPECT_EQ(records[1].id, QStringLiteral("r3"));
+    EXPECT_EQ(records[1].seconds, 3600);
+    EXPECT_EQ(records[1].person, QStringLiteral("ann b"));
+    EXPECT_EQ(records[2].id, QStringLiteral("r4"));
+    EXPECT_EQ(records[2].seconds, 60);
+    EXPECT_EQ(records[2].day, at(zone, 2025, 3, 5));
+    EXPECT_EQ(sheet.uncountedRows, (QList<qsizetype>{3, 6, 7, 8, 9, 10}));
+    EXPECT_FALSE(sheet.unreadable);
 
     const auto marked = StudioHours::records(text, QStringLiteral("Ann Marker"), QString(), zone);
     EXPECT_EQ(marked[0].person, QStringLiteral("Ann Marker"));
@@ -254,7 +257,7 @@ TEST(StudioHoursRows, ReadsCellsByHeaderAndSkipsWhatCannotBeRead) {
 TEST(StudioHoursRows, DaysStartAtTheFirstMomentOfTheDay) {
     // Santiago skipped midnight on 8 September 2024: the day starts at 01:00.
     const QTimeZone santiago("America/Santiago");
-    const auto records = StudioHours::records(QStringLiteral("id,date\nr1,2024-09-08\n"),
+    const auto records = StudioHours::records(QStringLiteral("id,date,hours\nr1,2024-09-08,1\n"),
                                               std::nullopt, {}, santiago);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].day, at(santiago, 2024, 9, 8, 1));
@@ -276,8 +279,13 @@ TEST(StudioHoursRows, ReadCellsAsTheCsvReaderDoes) {
         header,
         QString(),
     };
-    for (const QString& text : texts) {
+    int notSheets = 0;
+    for (QString text : texts) {
         SCOPED_TRACE(text.toStdString());
+        // Each row an hour long: a row without a length is not counted.
+        text.replace(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04,1"))
+            .replace(QStringLiteral("id,date"), QStringLiteral("id,date,hours"))
+            .replace(QStringLiteral("\"date\""), QStringLiteral("\"date\",hours"));
         const CSVReader::Table table = CSVReader::parse(text);
         QStringList expected;
         for (const QStringList& row : table.rows) {
@@ -286,10 +294,17 @@ TEST(StudioHoursRows, ReadCellsAsTheCsvReaderDoes) {
                                 table.value("client", row) + u'|' + table.value("note", row);
         }
         QStringList actual;
-        for (const auto& r : StudioHours::records(text, std::nullopt, "folder", amsterdam())) {
+        const auto sheet = StudioHours::readRecords(text, std::nullopt, "folder", amsterdam());
+        for (const auto& r : sheet.records) {
             actual << r.id + u'|' + (r.person == QLatin1String("folder") ? QString() : r.person) +
                           u'|' + r.clientName + u'|' + r.note;
         }
+        // A text without a header or with a quote left open is no sheet: it is named instead.
+        if (sheet.unreadable) {
+            ++notSheets;
+            expected.clear();
+        }
         EXPECT_EQ(actual, expected);
     }
+    EXPECT_EQ(notSheets, 3);
 }

@@ -4,12 +4,16 @@
 #include "support/CsvText.h"
 #include "support/Error.h"
 #include "sync/SheetKeeping.h"
+#include "sync/SheetReading.h"
 #include "sync/Timesheet.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include <sys/fsuid.h>
 #include <unistd.h>
@@ -84,6 +88,11 @@ TEST(SheetReading, ASheetIsReadOnlyWhenEveryRowInItIs) {
     QList<QStringList> semicolonRows = rows;
     semicolonRows[1][Timesheet::columns().indexOf(QStringLiteral("note"))] =
         QStringLiteral("plans; \"final\"\nround");
+    // As spreadsheet programs save where a comma is the decimal sign: the same numbers.
+    QString decimalCommas = semicolons;
+    decimalCommas.replace(QStringLiteral(";1.50;5400;0;"), QStringLiteral(";1,50;5400,00;0,00;"))
+        .replace(QStringLiteral(";1.00;3600;0;"), QStringLiteral(";1,00;3600;0;"));
+    ASSERT_NE(decimalCommas, semicolons);
     QString extraColumn = written;
     extraColumn.replace(QStringLiteral("uploaded\n"), QStringLiteral("uploaded,checked\n"));
     QList<QStringList> euroRows = rows;
@@ -120,6 +129,21 @@ TEST(SheetReading, ASheetIsReadOnlyWhenEveryRowInItIs) {
         {"a row without an id that is no total", withNoTotal.toUtf8(), std::nullopt},
         {"a column the program does not write, filled",
          withCellAdded(extraColumn, 1, QStringLiteral("yes")).toUtf8(), std::nullopt},
+        {"in UTF-16 after its byte order mark",
+         QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(written),
+         rows},
+        {"with semicolons and decimal commas", decimalCommas.toUtf8(), semicolonRows},
+        {"a length that is no number",
+         QString(written)
+             .replace(QStringLiteral(",1.50,5400,"), QStringLiteral(",1.50,5400 s,"))
+             .toUtf8(),
+         std::nullopt},
+        {"a day and a start that can't be read",
+         QString(written)
+             .replace(QStringLiteral("2025-03-05,"), QStringLiteral("5 March,"))
+             .replace(QStringLiteral("2025-03-05T08"), QStringLiteral("2025-03-05 08"))
+             .toUtf8(),
+         std::nullopt},
         {"not a sheet", QByteArrayLiteral("who,hours\nSam,1.00\n"), std::nullopt},
         {"empty", QByteArray(), std::nullopt},
     };
@@ -177,4 +201,41 @@ TEST(SheetReading, KeepingTheRowsOfASheetNotReadWholeFails) {
     }
     ASSERT_TRUE(said);
     EXPECT_TRUE(said->endsWith(QStringLiteral("Permission denied."))) << said->toStdString();
+}
+
+// Every day of 1900 to 2100 in each form a spreadsheet program writes days in reads as that
+// day; a number reads with a point or a comma as its decimal sign, and nothing else is taken
+// for a day or a number.
+TEST(SheetReading, DaysAndNumbersReadAsSpreadsheetsWriteThem) {
+    const QStringList forms = {u"yyyy-MM-dd"_qs, u"yyyy-M-d"_qs, u"d-M-yyyy"_qs,
+                               u"dd-MM-yyyy"_qs, u"d/M/yyyy"_qs, u"d.M.yyyy"_qs};
+    int wrong = 0;
+    for (QDate day(1900, 1, 1); day.year() <= 2100; day = day.addDays(1))
+        for (const QString& form : forms)
+            wrong += SheetReading::date(day.toString(form)) != day;
+    EXPECT_EQ(wrong, 0);
+    for (const char* text :
+         {"2026-02-29", "31-4-2026", "10-3-26", "2026/3/10", "2026.3.10", "10 3 2026",
+          "10-3-2026 09:00", "0000-01-01", "", "-", "1-1-1-2026", "١٠-٣-٢٠٢٦", "+10-3-2026"})
+        EXPECT_EQ(SheetReading::date(QString::fromUtf8(text)), std::nullopt) << text;
+
+    const std::pair<const char*, std::optional<double>> numbers[] = {
+        {"1.50", 1.5},
+        {"1,50", 1.5},
+        {"5400,00", 5400},
+        {"-0,25", -0.25},
+        {"+2", 2},
+        {"1e3", 1000},
+        {"1.000,00", std::nullopt},
+        {"1,000,000", std::nullopt},
+        {"1 000", std::nullopt},
+        {" 60", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,5 h", std::nullopt},
+        {"١٫٥", std::nullopt},
+    };
+    for (const auto& [text, value] : numbers)
+        EXPECT_EQ(SheetReading::number(QString::fromUtf8(text)), value) << text;
+    EXPECT_EQ(SheetReading::number(u"1e999"), std::numeric_limits<double>::infinity());
 }

@@ -262,7 +262,7 @@ ReportsBreakdown::ReportsBreakdown(QWidget* parent)
 
 void ReportsBreakdown::present(const StudioHours::Rows& rows, reports::Grouping grouping,
                                const QString& query, const QStringList& missing,
-                               const QStringList& unreadable) {
+                               const QStringList& unreadable, const QStringList& uncountedRows) {
     m_heading->setHeading(reports::label(grouping));
     m_list->setRows(reports::breakdown(rows, grouping));
     const bool any = !m_list->rows().isEmpty();
@@ -277,9 +277,10 @@ void ReportsBreakdown::present(const StudioHours::Rows& rows, reports::Grouping 
     if (listsMissing)
         m_missingNames->setText(missing.join(QStringLiteral(", ")));
 
-    m_unreadable->setVisible(!unreadable.isEmpty());
-    if (!unreadable.isEmpty())
-        m_unreadable->setText(reports::unreadableText(unreadable));
+    const bool anyUncounted = !unreadable.isEmpty() || !uncountedRows.isEmpty();
+    m_unreadable->setVisible(anyUncounted);
+    if (anyUncounted)
+        m_unreadable->setText(reports::unreadableText(unreadable, uncountedRows));
 }
 
 } // namespace vok

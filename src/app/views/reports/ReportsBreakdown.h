@@ -51,7 +51,7 @@ private:
 };
 
 // The lower half of the report: the breakdown, the people who handed nothing in and the files
-// that could not be read.
+// and rows that could not be read.
 class ReportsBreakdown : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +60,8 @@ public:
     // `rows` are the shown period's records that match `query`; `missing` the people with no
     // record in the whole period.
     void present(const StudioHours::Rows& rows, reports::Grouping grouping, const QString& query,
-                 const QStringList& missing, const QStringList& unreadable);
+                 const QStringList& missing, const QStringList& unreadable,
+                 const QStringList& uncountedRows = {});
 
     BreakdownList* list() const { return m_list; }
 

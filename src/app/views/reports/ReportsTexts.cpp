@@ -233,11 +233,8 @@ QString emptyBreakdownText(const QString& query) {
            QStringLiteral("\u201d in this period.");
 }
 
-QString unreadableText(const QStringList& files) {
-    return QString::number(files.size()) +
-           (files.size() == 1 ? QStringLiteral(" file ") : QStringLiteral(" files ")) +
-           QStringLiteral("could not be read: ") + files.join(QStringLiteral(", ")) +
-           QStringLiteral(". Those hours are missing from these figures.");
+QString unreadableText(const QStringList& files, const QStringList& rows) {
+    return StudioHours::uncountedText(files, rows);
 }
 
 QString stepTitle(int direction, Kind kind) {

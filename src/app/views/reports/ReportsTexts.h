@@ -107,8 +107,9 @@ QList<TotalRow> breakdown(const StudioHours::Rows& rows, Grouping grouping);
 int percentage(double share);
 // "Nothing in this period." or "Nothing matching “<query>” in this period."
 QString emptyBreakdownText(const QString& query);
-// "<n> file(s) could not be read: a, b. Those hours are missing from these figures."
-QString unreadableText(const QStringList& files);
+// "<n> file(s) could not be read: a, b. Those hours are missing from these figures.", with
+// the rows of other files that could not be counted named likewise.
+QString unreadableText(const QStringList& files, const QStringList& rows = {});
 inline const QString missingTitle = QStringLiteral("Nothing uploaded for this period");
 inline const QString missingDetail =
     QStringLiteral("They have a folder on the share but handed nothing in. Their hours may "

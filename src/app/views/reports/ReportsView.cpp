@@ -218,7 +218,8 @@ void ReportsView::presentBreakdown() {
     // The missing are not shown during a search: a keystroke need not look for them.
     const QStringList missing =
         query.isEmpty() ? snapshot->peopleWithNothing(m_model.reportPeriod()) : QStringList();
-    m_breakdown->present(m_rows, m_grouping, query, missing, snapshot->unreadable);
+    m_breakdown->present(m_rows, m_grouping, query, missing, snapshot->unreadable,
+                         snapshot->uncountedRows);
 }
 
 } // namespace vok

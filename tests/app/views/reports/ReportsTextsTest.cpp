@@ -279,6 +279,12 @@ TEST(ReportsTextsTest, EmptyAndWarningTexts) {
     EXPECT_EQ(unreadableText({"2026-W10.csv", "2026-03.csv"}),
               "2 files could not be read: 2026-W10.csv, 2026-03.csv. Those hours are missing "
               "from these figures.");
+    EXPECT_EQ(unreadableText({}, {"2026-03.csv row 4"}),
+              "1 row could not be read: 2026-03.csv row 4. Those hours are missing from these "
+              "figures.");
+    EXPECT_EQ(unreadableText({"2026-W10.csv"}, {"2026-03.csv row 4", "2026-03.csv row 7"}),
+              "1 file could not be read: 2026-W10.csv. 2 rows could not be read: 2026-03.csv "
+              "row 4, 2026-03.csv row 7. Those hours are missing from these figures.");
 }
 
 TEST(ReportsTextsTest, StepsNameTheKindAndStopAtThePeriodHoldingNow) {

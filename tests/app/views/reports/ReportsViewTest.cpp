@@ -124,7 +124,7 @@ protected:
         const QString bos =
             handIn(bosComputer, QStringLiteral("Bo Ng"),
                    {{localTime(2026, 2, 11, 9), 3600, "P-200", "Kiosk", "Station", "ramp"}});
-        testfiles::writeFile(Timesheet::file(bos, month()), QByteArray("id,date\n\xff\xfe\x01"));
+        testfiles::writeFile(Timesheet::file(bos, month()), QByteArray("id,date\n\"\xff\xfe\x01"));
     }
 
     static TimesheetPeriod month(int offset = 0) {

@@ -1,0 +1,279 @@
+#include "sync/SheetReading.h"
+
+#include "model/SessionRow.h"
+#include "support/CsvText.h"
+#include "support/Iso8601.h"
+#include "support/NumberText.h"
+#include "sync/StudioFiles.h"
+
+#include <QDateTime>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace vok {
+
+namespace {
+
+qsizetype programColumn(const char* name) {
+    return SessionRow::columns().indexOf(QLatin1String(name));
+}
+
+// The records of a sheet's text with the separator its header is written with; none when
+// neither a comma nor a semicolon makes a header with an "id" column, or a quote is left open.
+std::optional<QList<QStringList>> sheetRecords(QStringView text) {
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const QStringView firstLine = text.left(lineEnd < 0 ? text.size() : lineEnd);
+    for (const QChar separator : {u',', u';'}) {
+        const QList<QStringList> header = CsvText::records(firstLine, separator, nullptr);
+        if (header.isEmpty() || !header.first().contains(QStringLiteral("id")))
+            continue;
+        bool closed = false;
+        QList<QStringList> records = CsvText::records(text, separator, &closed);
+        if (!closed)
+            return std::nullopt;
+        return records;
+    }
+    return std::nullopt;
+}
+
+// Whether a record without an id is a blank line or the total row: cells only where the
+// total has them.
+bool isTotalOrBlank(const QStringList& record, const QStringList& header) {
+    static const QStringList totalColumns = {QStringLiteral("end"), QStringLiteral("hours"),
+                                             QStringLiteral("duration_seconds"),
+                                             QStringLiteral("who")};
+    for (qsizetype i = 0; i < record.size(); ++i)
+        if (!record[i].isEmpty() && !totalColumns.contains(header.value(i)))
+            return false;
+    return true;
+}
+
+// A number cell with a decimal comma as the program writes that number, or with a point where
+// that would say something else.
+QString numberAsWritten(const QString& cell, double value, bool whole) {
+    QString plain = cell;
+    plain.replace(u',', u'.');
+    if (!std::isfinite(value))
+        return plain;
+    QString own;
+    if (whole) {
+        if (value == std::floor(value) && std::fabs(value) < 1e15)
+            own = QString::number(qint64(value));
+    } else {
+        own = fixed2(value);
+    }
+    return !own.isEmpty() && SheetReading::number(own) == value ? own : plain;
+}
+
+// The day in the zone of the moment a row's session started.
+std::optional<QDate> dayOfStart(const QString& startedAt, const QTimeZone& zone) {
+    const std::optional<Instant> start = parseIso8601(startedAt);
+    if (!start || !std::isfinite(*start) || std::fabs(*start) > 1e12)
+        return std::nullopt;
+    const QDate day =
+        QDateTime::fromMSecsSinceEpoch(qint64(std::floor(*start)) * 1000, zone).date();
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+SheetReading::Row rowOf(qsizetype number, QStringList cells, const QTimeZone& zone) {
+    static const qsizetype dateColumn = programColumn("date");
+    static const qsizetype startColumn = programColumn("started_at_utc");
+    static const std::pair<qsizetype, bool> numberColumns[] = {
+        {programColumn("hours"), false},
+        {programColumn("duration_seconds"), true},
+        {programColumn("paused_seconds"), true},
+    };
+    SheetReading::Row row;
+    row.number = number;
+    bool numbersRead = true;
+    for (const auto& [column, whole] : numberColumns) {
+        QString& cell = cells[column];
+        if (cell.isEmpty())
+            continue;
+        const std::optional<double> value = SheetReading::number(cell);
+        if (!value)
+            numbersRead = false;
+        else if (cell.contains(u','))
+            cell = numberAsWritten(cell, *value, whole);
+    }
+    QString& dateCell = cells[dateColumn];
+    row.day = SheetReading::date(dateCell);
+    if (!row.day)
+        row.day = dayOfStart(cells[startColumn], zone);
+    if (row.day) {
+        const QString own = row.day->toString(u"yyyy-MM-dd");
+        if (dateCell != own)
+            dateCell = own;
+    }
+    row.seconds = SheetReading::secondsOf(cells);
+    row.readable = numbersRead && row.day && row.seconds;
+    row.cells = std::move(cells);
+    return row;
+}
+
+} // namespace
+
+QString SheetReading::text(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                          : QStringDecoder::Utf16BE,
+                             QStringConverter::Flag::Stateless);
+        return utf16.decode(bytes);
+    }
+    if (const std::optional<QString> utf8 = StudioFiles::utf8Text(bytes))
+        return *utf8;
+    QStringDecoder codePage("windows-1252", QStringConverter::Flag::Stateless);
+    if (!codePage.isValid())
+        codePage = QStringDecoder(QStringDecoder::Latin1, QStringConverter::Flag::Stateless);
+    return codePage.decode(bytes);
+}
+
+std::optional<SheetReading> SheetReading::read(QStringView text, const QTimeZone& zone) {
+    const std::optional<QList<QStringList>> records = sheetRecords(text);
+    if (!records)
+        return std::nullopt;
+    const QStringList& header = records->first();
+    const QStringList& columns = SessionRow::columns();
+    QList<qsizetype> positions;
+    for (const QString& name : columns)
+        positions << header.indexOf(name);
+    std::vector<bool> programs;
+    programs.reserve(size_t(header.size()));
+    for (const QString& name : header)
+        programs.push_back(columns.contains(name));
+    SheetReading sheet;
+    for (qsizetype i = 1; i < records->size(); ++i) {
+        const QStringList& record = (*records)[i];
+        const qsizetype number = i + 1;
+        // A blank line is one empty field.
+        if (record.size() == 1 && record.first().isEmpty())
+            continue;
+        bool broken = record.size() != header.size();
+        // A cell under a column the program does not write would be lost with the next write.
+        for (qsizetype column = 0; column < record.size() && !broken; ++column)
+            broken = !record[column].isEmpty() && !programs[size_t(column)];
+        if (record.value(positions.first()).isEmpty()) {
+            if (broken || !isTotalOrBlank(record, header))
+                sheet.brokenRows << number;
+            // A total row in another layout, as the studio's own CSV has it, counts nothing.
+            if (!isTotalOrBlank(record, header) && !record.contains(QStringLiteral("TOTAL")))
+                sheet.strayRows << number;
+            continue;
+        }
+        if (broken)
+            sheet.brokenRows << number;
+        QStringList cells;
+        cells.reserve(positions.size());
+        for (const qsizetype position : positions)
+            cells << (position >= 0 ? record.value(position) : QString());
+        sheet.rows << rowOf(number, std::move(cells), zone);
+    }
+    return sheet;
+}
+
+bool SheetReading::isWhole() const {
+    return brokenRows.isEmpty() &&
+           std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.readable; });
+}
+
+QList<qsizetype> SheetReading::uncountedRows() const {
+    QList<qsizetype> numbers = strayRows;
+    for (const Row& row : rows)
+        if (!row.readable)
+            numbers << row.number;
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+QSet<QString> SheetReading::ids() const {
+    QSet<QString> ids;
+    for (const Row& row : rows)
+        ids.insert(row.id());
+    return ids;
+}
+
+std::optional<double> SheetReading::number(QStringView text) {
+    if (text.isEmpty() || text.size() > 64)
+        return std::nullopt;
+    char buffer[64];
+    qsizetype length = 0;
+    bool point = false;
+    qsizetype commas = 0;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F)
+            return std::nullopt;
+        point = point || c == u'.';
+        commas += c == u',';
+        buffer[length++] = c == u',' ? '.' : char(c.unicode());
+    }
+    // A comma is a decimal sign only where it is the one sign in the number.
+    if (commas > 1 || (commas == 1 && point))
+        return std::nullopt;
+    const char* begin = buffer;
+    const char* end = buffer + length;
+    if (*begin == '+' && length > 1 && begin[1] != '-')
+        ++begin;
+    double value = 0;
+    const auto [next, error] = std::from_chars(begin, end, value);
+    if (next != end)
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range)
+        return *begin == '-' ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity();
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QDate> SheetReading::date(QStringView text) {
+    QChar separator;
+    for (const QChar c : {u'-', u'/', u'.'})
+        if (text.contains(c))
+            separator = c;
+    if (separator.isNull())
+        return std::nullopt;
+    const QList<QStringView> parts = text.split(separator);
+    if (parts.size() != 3)
+        return std::nullopt;
+    int numbers[3];
+    for (int i = 0; i < 3; ++i) {
+        if (parts[i].isEmpty() || parts[i].size() > 4)
+            return std::nullopt;
+        int value = 0;
+        for (const QChar c : parts[i]) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        numbers[i] = value;
+    }
+    const auto shortPart = [&](int i) { return parts[i].size() <= 2; };
+    std::optional<QDate> day;
+    if (separator == u'-' && parts[0].size() == 4 && shortPart(1) && shortPart(2))
+        day = QDate(numbers[0], numbers[1], numbers[2]);
+    else if (parts[2].size() == 4 && shortPart(0) && shortPart(1))
+        day = QDate(numbers[2], numbers[1], numbers[0]);
+    if (!day || !day->isValid() || day->year() == 0)
+        return std::nullopt;
+    return day;
+}
+
+std::optional<double> SheetReading::secondsOf(const QStringList& cells) {
+    static const qsizetype durationColumn = programColumn("duration_seconds");
+    static const qsizetype hoursColumn = programColumn("hours");
+    if (const auto seconds = number(cells.value(durationColumn));
+        seconds && std::isfinite(*seconds))
+        return seconds;
+    if (const auto hours = number(cells.value(hoursColumn));
+        hours && std::isfinite(*hours) && std::isfinite(*hours * 3600))
+        return *hours * 3600;
+    return std::nullopt;
+}
+
+} // namespace vok
