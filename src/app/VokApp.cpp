@@ -124,6 +124,13 @@ void VokApp::startServices() {
 void VokApp::setTray(TrayItem* tray) {
     if (tray == m_tray)
         return;
+    // A stand-in whose host came up before it got here gives way at once.
+    if (tray && tray->hasSuccessor()) {
+        TrayItem* successor = tray->takeSuccessor();
+        delete tray;
+        setTray(successor);
+        return;
+    }
     delete m_tray;
     m_tray = tray;
     m_trayLook.reset();
@@ -145,6 +152,15 @@ void VokApp::wireTray() {
     connect(m_tray, &TrayItem::settingsRequested, this, &VokApp::openSettings);
     connect(m_tray, &TrayItem::quitRequested, this, &VokApp::quitRequested);
     connect(m_tray, &TrayItem::drawsLabelChanged, this, &VokApp::refreshTray);
+    // A host came up: our own item takes the stand-in's place, and Qt's icon goes. Queued: the
+    // stand-in is deleted, and it is the one saying so.
+    connect(
+        m_tray, &TrayItem::successorReady, this,
+        [this] {
+            if (m_tray && m_tray->hasSuccessor())
+                setTray(m_tray->takeSuccessor());
+        },
+        Qt::QueuedConnection);
     refreshTray();
 }
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -48,6 +49,7 @@ public:
         : TrayItem(parent)
         , m_host(host) {}
     bool hasHost() const override { return m_host; }
+    using TrayItem::offerSuccessor;
     using TrayItem::setDrawsLabel;
 
 protected:
@@ -207,6 +209,40 @@ TEST_F(VokAppTest, TheTimeIsDrawnInTheTrayIconOnlyWhereTheHostDrawsNoLabel) {
     timed.time = QStringLiteral("0:04");
     EXPECT_EQ(at22(tray->icon()), at22(TrayIcon::icon(timed)));
     app->model().tracker()->stop();
+}
+
+// A stand-in for a tray host not yet there gives way to the item made when one came up, at
+// whichever moment it came: before the app was built or after, once or again.
+TEST_F(VokAppTest, TheTrayItemMadeWhenAHostCameUpTakesTheStandInsPlace) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    // As the program's items are: children of the application, the successors too.
+    QObject application;
+    QPointer<FakeTray> early = new FakeTray(false, &application);
+    auto* earlySuccessor = new FakeTray(true);
+    early->offerSuccessor(earlySuccessor);
+    VokApp app(computer.defaults, computer.desktop(), computer.dataFolder, early);
+    testing::run(app.startUp());
+    EXPECT_EQ(app.tray(), earlySuccessor);
+    EXPECT_TRUE(early.isNull());
+    // Nothing is shown as if there were no tray: the panel stays closed.
+    EXPECT_FALSE(app.panelWindow().isVisible());
+
+    for (int round = 0; round < 2; ++round) {
+        QPointer<FakeTray> standIn = new FakeTray(false, &application);
+        app.setTray(standIn);
+        ASSERT_EQ(app.tray(), standIn.data());
+        auto* successor = new FakeTray(true);
+        standIn->offerSuccessor(successor);
+        ASSERT_TRUE(testing::settle([&] { return app.tray() == successor; })) << round;
+        EXPECT_TRUE(standIn.isNull());
+        // It shows what the stand-in showed.
+        EXPECT_FALSE(successor->icon().isNull());
+        EXPECT_EQ(successor->toolTipTitle(), QStringLiteral("Vok"));
+        // And the shell follows its clicks.
+        Q_EMIT successor->activated(QPoint(400, 10));
+        EXPECT_TRUE(app.panelWindow().isVisible());
+        app.panelWindow().hide();
+    }
 }
 
 // A tooltip over the open panel would hide it and go stale: the item offers none meanwhile,
