@@ -146,7 +146,8 @@ bool VokApp::trayShown() const {
 }
 
 void VokApp::wireTray() {
-    connect(m_tray, &TrayItem::activated, this, [this](QPoint at) { showPanel(at); });
+    // The item closes the panel as it opens it, as a person closes a tray popup.
+    connect(m_tray, &TrayItem::activated, m_panelWindow, &PanelWindow::toggleAt);
     // The tray's menu was just used: the panel opens by it, as for a click on the item.
     connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(QCursor::pos()); });
     connect(m_tray, &TrayItem::settingsRequested, this, &VokApp::openSettings);

@@ -245,6 +245,59 @@ TEST_F(VokAppTest, TheTrayItemMadeWhenAHostCameUpTakesTheStandInsPlace) {
     }
 }
 
+// The tray item closes the panel as it opens it. A click on it while the panel shows reaches
+// the panel first, as a press outside it that closes it, and the host's word of the same
+// click comes after: that word leaves it closed, and only that one.
+TEST_F(VokAppTest, AClickOnTheTrayItemWhileThePanelShowsClosesIt) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    auto* tray = new FakeTray(true, app.get());
+    app->setTray(tray);
+    PanelWindow& panel = app->panelWindow();
+    const QPoint item(400, 10);
+    const auto click = [&] { Q_EMIT tray->activated(item); };
+    const auto pressOn = [&](QPoint global) {
+        ASSERT_TRUE(panel.isVisible());
+        ASSERT_FALSE(panel.geometry().contains(global));
+        QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.mapFromGlobal(global));
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> close;
+        bool opensOnTheNextClick;
+    } ways[] = {
+        {"a press on the item, then the host's word of it", [&] { pressOn(item); }, false},
+        {"the host's word of a click that never reached the panel", click, true},
+        {"Escape", [&] { QTest::keyClick(&app->panel(), Qt::Key_Escape); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        click();
+        ASSERT_TRUE(panel.isVisible());
+        way.close();
+        EXPECT_FALSE(panel.isVisible());
+        click();
+        EXPECT_EQ(panel.isVisible(), way.opensOnTheNextClick);
+        if (!way.opensOnTheNextClick) {
+            click();
+            EXPECT_TRUE(panel.isVisible()) << "the click after opens it again";
+        }
+        panel.hide();
+    }
+
+    // A press elsewhere closes it too; the host says nothing of it, and a click on the item
+    // a while later opens the panel.
+    click();
+    pressOn(QPoint(5, 700));
+    EXPECT_FALSE(panel.isVisible());
+    QTest::qWait(PanelWindow::sameClickMs + 100);
+    click();
+    EXPECT_TRUE(panel.isVisible());
+    panel.hide();
+}
+
 // A tooltip over the open panel would hide it and go stale: the item offers none meanwhile,
 // nor a title that a host would draw in its place.
 TEST_F(VokAppTest, TheTrayOffersNoTooltipWhileThePanelIsOpen) {
