@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -62,6 +63,17 @@ void PanelWindow::showAt(QPoint click) {
     open(click, QGuiApplication::screenAt(click));
 }
 
+void PanelWindow::toggleAt(QPoint click) {
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    const bool sameClick = m_closedByPress.isValid() && !m_closedByPress.hasExpired(sameClickMs);
+    m_closedByPress.invalidate();
+    if (!sameClick)
+        showAt(click);
+}
+
 void PanelWindow::showWhole(QPoint pointer) {
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen)
@@ -105,6 +117,13 @@ void PanelWindow::showEvent(QShowEvent* event) {
 void PanelWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     Q_EMIT hidden();
+}
+
+void PanelWindow::mousePressEvent(QMouseEvent* event) {
+    // A popup closes on a press outside it.
+    if (!rect().contains(event->position().toPoint()))
+        m_closedByPress.start();
+    QWidget::mousePressEvent(event);
 }
 
 bool PanelWindow::event(QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +25,12 @@ public:
 
     // Opens at the point (or moves there when open).
     void showAt(QPoint click);
+    // A click on the tray item: opens the panel at the point, or closes it when it shows. A
+    // click on the item while the panel shows reaches the panel first, as a press outside it
+    // that closes it; the host's word of that click, coming within `sameClickMs`, leaves it
+    // closed.
+    void toggleAt(QPoint click);
+    static constexpr int sameClickMs = 500;
     // Opens with no tray item to hang from (a second launch, the applications menu): from
     // the top of the free area of the screen under `pointer`, at its x, where the panel has
     // the screen's whole height.
@@ -39,6 +46,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -50,6 +58,8 @@ private:
     QPoint m_click;
     // The screen it opened on.
     QPointer<QScreen> m_screen;
+    // Since a press outside closed it, until a click on the tray item is taken for that press.
+    QElapsedTimer m_closedByPress;
 };
 
 } // namespace vok

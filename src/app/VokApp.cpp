@@ -124,6 +124,13 @@ void VokApp::startServices() {
 void VokApp::setTray(TrayItem* tray) {
     if (tray == m_tray)
         return;
+    // A stand-in whose host came up before it got here gives way at once.
+    if (tray && tray->hasSuccessor()) {
+        TrayItem* successor = tray->takeSuccessor();
+        delete tray;
+        setTray(successor);
+        return;
+    }
     delete m_tray;
     m_tray = tray;
     m_trayLook.reset();
@@ -139,12 +146,22 @@ bool VokApp::trayShown() const {
 }
 
 void VokApp::wireTray() {
-    connect(m_tray, &TrayItem::activated, this, [this](QPoint at) { showPanel(at); });
+    // The item closes the panel as it opens it, as a person closes a tray popup.
+    connect(m_tray, &TrayItem::activated, m_panelWindow, &PanelWindow::toggleAt);
     // The tray's menu was just used: the panel opens by it, as for a click on the item.
     connect(m_tray, &TrayItem::openRequested, this, [this] { showPanel(QCursor::pos()); });
     connect(m_tray, &TrayItem::settingsRequested, this, &VokApp::openSettings);
     connect(m_tray, &TrayItem::quitRequested, this, &VokApp::quitRequested);
     connect(m_tray, &TrayItem::drawsLabelChanged, this, &VokApp::refreshTray);
+    // A host came up: our own item takes the stand-in's place, and Qt's icon goes. Queued: the
+    // stand-in is deleted, and it is the one saying so.
+    connect(
+        m_tray, &TrayItem::successorReady, this,
+        [this] {
+            if (m_tray && m_tray->hasSuccessor())
+                setTray(m_tray->takeSuccessor());
+        },
+        Qt::QueuedConnection);
     refreshTray();
 }
 

@@ -56,7 +56,8 @@ public:
     // The window when it was made.
     QWidget* window(WindowId id) const;
 
-    // Shows the clock in `tray` from now on, in place of the earlier item (which is deleted).
+    // Shows the clock in `tray` from now on, in place of the earlier item (which is deleted);
+    // and in each successor the item offers, at once or later, in its place.
     void setTray(TrayItem* tray);
     TrayItem* tray() const { return m_tray; }
 

@@ -12,7 +12,6 @@
 #include "app/desktop/PortalColourScheme.h"
 #include "app/desktop/ShellRelauncher.h"
 #include "app/desktop/SingleInstance.h"
-#include "app/desktop/StatusNotifierItem.h"
 #include "app/desktop/TrayItem.h"
 #include "app/desktop/WidgetFileDialogs.h"
 #include "app/model/LetRunOn.h"
@@ -23,7 +22,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
 
@@ -96,21 +94,14 @@ int main(int argc, char** argv) {
                          .dialogs = dialogs,
                          .workspace = std::make_shared<vok::LinuxWorkspace>(),
                          .relauncher = std::make_shared<vok::ShellRelauncher>()};
+    // A tray host that comes up at any moment from here on (beside us at login, a panel
+    // restarted) gets our item.
     vok::TrayItem* tray = vok::TrayItem::create(&app);
     vok::VokApp vok(vok::Defaults::standard(), desktop, {}, tray);
     QObject::connect(&instance, &vok::SingleInstance::filesOpened, &vok, &vok::VokApp::openFiles);
     QObject::connect(&instance, &vok::SingleInstance::activateRequested, &vok,
                      qOverload<>(&vok::VokApp::showPanel));
     QObject::connect(&vok, &vok::VokApp::quitRequested, &app, &QApplication::quit);
-
-    // A tray host that comes up after us (a panel restarted, a slow login) gets our item.
-    QDBusServiceWatcher hosts(vok::StatusNotifierItem::watcherService,
-                              QDBusConnection::sessionBus(),
-                              QDBusServiceWatcher::WatchForRegistration);
-    QObject::connect(&hosts, &QDBusServiceWatcher::serviceRegistered, &vok, [&vok, &app] {
-        if (!qobject_cast<vok::StatusNotifierItem*>(vok.tray()))
-            vok.setTray(vok::TrayItem::create(&app));
-    });
 
     // Files from launches that no bus reaches.
     vok::FileDrop drop(dropFolder);

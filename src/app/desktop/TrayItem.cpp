@@ -5,7 +5,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QMenu>
+
+#include <utility>
 
 namespace vok {
 
@@ -23,10 +26,23 @@ QString TrayItem::entryText(Entry entry) {
 
 TrayItem* TrayItem::create(QObject* parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface() &&
-        bus.interface()->isServiceRegistered(StatusNotifierItem::watcherService).value())
+    if (!bus.isConnected() || !bus.interface())
+        return new SystemTrayItem(parent);
+    // Watched before asked: a host that comes up just after the answer is heard of all the
+    // same, however long the program then takes to get to its events.
+    auto hosts = std::make_unique<QDBusServiceWatcher>(StatusNotifierItem::watcherService, bus,
+                                                       QDBusServiceWatcher::WatchForRegistration);
+    if (bus.interface()->isServiceRegistered(StatusNotifierItem::watcherService).value())
         return new StatusNotifierItem(bus, parent);
-    return new SystemTrayItem(parent);
+    auto* standIn = new SystemTrayItem(parent);
+    QDBusServiceWatcher* watcher = hosts.release();
+    watcher->setParent(standIn);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, standIn, [standIn, watcher, bus] {
+        // Our own item watches for hosts from now on, and registers again with each.
+        watcher->disconnect(standIn);
+        standIn->offerSuccessor(new StatusNotifierItem(bus));
+    });
+    return standIn;
 }
 
 TrayItem::TrayItem(QObject* parent)
@@ -68,6 +84,20 @@ void TrayItem::setDrawsLabel(bool draws) {
         return;
     m_drawsLabel = draws;
     Q_EMIT drawsLabelChanged();
+}
+
+void TrayItem::offerSuccessor(TrayItem* successor) {
+    delete m_successor;
+    m_successor = successor;
+    m_successor->setParent(this);
+    Q_EMIT successorReady();
+}
+
+TrayItem* TrayItem::takeSuccessor() {
+    TrayItem* successor = std::exchange(m_successor, nullptr);
+    if (successor)
+        successor->setParent(parent());
+    return successor;
 }
 
 void TrayItem::trigger(Entry entry) {

@@ -21,7 +21,9 @@ public:
     enum class Entry { open, settings, quit };
     static QString entryText(Entry entry);
 
-    // Our own StatusNotifierItem when the session bus has a watcher, else Qt's tray icon.
+    // Our own StatusNotifierItem when the session bus has a watcher, else Qt's tray icon as a
+    // stand-in: when a watcher comes up, at any moment after, the stand-in makes our own item,
+    // which registers with it at once, and offers it as its successor.
     static TrayItem* create(QObject* parent = nullptr);
     ~TrayItem() override;
 
@@ -44,6 +46,11 @@ public:
     // Whether a tray shows the item at all.
     virtual bool hasHost() const = 0;
 
+    // The item to show in this one's place, once there is one; the caller then owns it (its
+    // parent is this one's) and deletes this one.
+    bool hasSuccessor() const { return m_successor != nullptr; }
+    TrayItem* takeSuccessor();
+
 Q_SIGNALS:
     // A left click; where the panel should open.
     void activated(QPoint globalPos);
@@ -51,6 +58,7 @@ Q_SIGNALS:
     void settingsRequested();
     void quitRequested();
     void drawsLabelChanged();
+    void successorReady();
 
 protected:
     explicit TrayItem(QObject* parent = nullptr);
@@ -62,6 +70,8 @@ protected:
     virtual void titleChanged() {}
 
     void setDrawsLabel(bool draws);
+    // Keeps `successor` (as a child) until it is taken.
+    void offerSuccessor(TrayItem* successor);
     // Emits the entry's signal.
     void trigger(Entry entry);
     // The right-click menu, made at first use (it needs a QApplication).
@@ -74,6 +84,7 @@ private:
     QString m_toolTipText;
     QString m_title = QStringLiteral("Vok");
     bool m_drawsLabel = false;
+    TrayItem* m_successor = nullptr;
     std::unique_ptr<QMenu> m_menu;
 };
 

@@ -369,11 +369,13 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
 
     const QString overtaken =
         QStringLiteral("Joined %1. %2 stays open, as it was chosen meanwhile.");
+    // An invitation is mostly answered from the file manager, in the file window alone: the
+    // outcome waits for a status line in sight, or it would time out unread and unheard.
     if (m_booksChoices != choice) {
         // Said once those books are open, so that no "Switched to" comes after it.
         co_await switchesEnded();
         if (self)
-            setStatus(
+            sayWhenSeen(
                 StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
         co_return;
     }
@@ -383,14 +385,14 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
         co_return;
     switch (outcome) {
     case SwitchOutcome::opened:
-        setStatus(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
+        sayWhenSeen(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
         break;
     case SwitchOutcome::overtaken:
-        setStatus(StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
+        sayWhenSeen(StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
         break;
     case SwitchOutcome::refused:
         // The panel keeps the store's reason.
-        setStatus(StatusMessage::failure(
+        sayWhenSeen(StatusMessage::failure(
             QStringLiteral("Joined %1. %2 stays open, as its session could not be stopped.")
                 .arg(administration.name, m_administration.name)));
         break;

@@ -274,6 +274,21 @@ TEST(TrayItemWatcherTest, AWatcherThatComesLaterIsToldOfTheItem) {
         << watcher.registered.join(' ').toStdString();
 }
 
+// Qt's icon stands in only until a host comes up, at any moment after the item was made: then
+// Vok's own item registers with it, and with every host that comes after it.
+TEST(TrayItemWatcherTest, AHostThatComesUpAfterTheStartGetsOurItemAndSoDoesEveryLaterOne) {
+    std::unique_ptr<TrayItem> item(TrayItem::create());
+    ASSERT_NE(qobject_cast<SystemTrayItem*>(item.get()), nullptr);
+    // Up before any event is handled, as while the program is still being built, then gone
+    // and up again: a panel restarted.
+    for (int round = 0; round < 3; ++round) {
+        FakeWatcher watcher(hostSide());
+        ASSERT_TRUE(watcher.start());
+        EXPECT_TRUE(settle([&] { return watcher.registered.size() == 1; }))
+            << "host " << round << ": " << watcher.registered.join(' ').toStdString();
+    }
+}
+
 TEST(TrayItemWatcherTest, TheFactoryUsesTheWatcherWhenThereIsOne) {
     std::unique_ptr<TrayItem> without(TrayItem::create());
     EXPECT_NE(qobject_cast<SystemTrayItem*>(without.get()), nullptr);

@@ -105,6 +105,8 @@ TEST_F(BooksSwitchTest, WhatMeetsASwitchEndsInOneSetOfBooksAndSaysWhatHappened) 
              StudioInvite invite;
              invite.name = QStringLiteral("Atelier");
              invite.folderPath = d.folder();
+             // The panel's status line in sight: the join's outcome waits for one.
+             d.model->setStatusLineShown(true);
              std::optional<QCoro::Task<>> joining;
              {
                  HeldQueue share(*d.model, d.folder());

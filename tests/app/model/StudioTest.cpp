@@ -113,6 +113,9 @@ TEST_F(StudioTest, AnInvitedComputerJoinsAndProjectsAndTasksTravelBothWays) {
     beaModel->setPendingInvite(opened);
     beaModel->setInviteError(QStringLiteral("An older complaint."));
     run(beaModel->join(opened, QStringLiteral("  Bea \n")));
+    // Answered in the file window alone, the outcome waits for a status line in sight.
+    EXPECT_EQ(beaModel->status(), std::nullopt);
+    beaModel->setStatusLineShown(true);
     EXPECT_EQ(statusText(*beaModel), QStringLiteral("Joined Studio."));
     EXPECT_EQ(beaModel->pendingInvite(), std::nullopt);
     EXPECT_EQ(beaModel->inviteError(), std::nullopt);
@@ -236,6 +239,8 @@ TEST_F(StudioTest, AJoinWhileASwitchRunsOpensTheStudioOnceTheSwitchHasEnded) {
         Computer bea(time);
         auto model = bea.makeModel();
         model->setVolumes([] { return Volumes({}, {}, QString()); });
+        // The panel's status line in sight.
+        model->setStatusLineShown(true);
         std::optional<QCoro::Task<>> last;
         {
             // The switch to Client stays under way, reading its history, until released.

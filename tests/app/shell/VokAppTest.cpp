@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -48,6 +49,7 @@ public:
         : TrayItem(parent)
         , m_host(host) {}
     bool hasHost() const override { return m_host; }
+    using TrayItem::offerSuccessor;
     using TrayItem::setDrawsLabel;
 
 protected:
@@ -207,6 +209,93 @@ TEST_F(VokAppTest, TheTimeIsDrawnInTheTrayIconOnlyWhereTheHostDrawsNoLabel) {
     timed.time = QStringLiteral("0:04");
     EXPECT_EQ(at22(tray->icon()), at22(TrayIcon::icon(timed)));
     app->model().tracker()->stop();
+}
+
+// A stand-in for a tray host not yet there gives way to the item made when one came up, at
+// whichever moment it came: before the app was built or after, once or again.
+TEST_F(VokAppTest, TheTrayItemMadeWhenAHostCameUpTakesTheStandInsPlace) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    // As the program's items are: children of the application, the successors too.
+    QObject application;
+    QPointer<FakeTray> early = new FakeTray(false, &application);
+    auto* earlySuccessor = new FakeTray(true);
+    early->offerSuccessor(earlySuccessor);
+    VokApp app(computer.defaults, computer.desktop(), computer.dataFolder, early);
+    testing::run(app.startUp());
+    EXPECT_EQ(app.tray(), earlySuccessor);
+    EXPECT_TRUE(early.isNull());
+    // Nothing is shown as if there were no tray: the panel stays closed.
+    EXPECT_FALSE(app.panelWindow().isVisible());
+
+    for (int round = 0; round < 2; ++round) {
+        QPointer<FakeTray> standIn = new FakeTray(false, &application);
+        app.setTray(standIn);
+        ASSERT_EQ(app.tray(), standIn.data());
+        auto* successor = new FakeTray(true);
+        standIn->offerSuccessor(successor);
+        ASSERT_TRUE(testing::settle([&] { return app.tray() == successor; })) << round;
+        EXPECT_TRUE(standIn.isNull());
+        // It shows what the stand-in showed.
+        EXPECT_FALSE(successor->icon().isNull());
+        EXPECT_EQ(successor->toolTipTitle(), QStringLiteral("Vok"));
+        // And the shell follows its clicks.
+        Q_EMIT successor->activated(QPoint(400, 10));
+        EXPECT_TRUE(app.panelWindow().isVisible());
+        app.panelWindow().hide();
+    }
+}
+
+// The tray item closes the panel as it opens it. A click on it while the panel shows reaches
+// the panel first, as a press outside it that closes it, and the host's word of the same
+// click comes after: that word leaves it closed, and only that one.
+TEST_F(VokAppTest, AClickOnTheTrayItemWhileThePanelShowsClosesIt) {
+    AdministrationRegistry::completeSetup(*computer.defaults);
+    auto app = makeApp();
+    testing::run(app->startUp());
+    auto* tray = new FakeTray(true, app.get());
+    app->setTray(tray);
+    PanelWindow& panel = app->panelWindow();
+    const QPoint item(400, 10);
+    const auto click = [&] { Q_EMIT tray->activated(item); };
+    const auto pressOn = [&](QPoint global) {
+        ASSERT_TRUE(panel.isVisible());
+        ASSERT_FALSE(panel.geometry().contains(global));
+        QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.mapFromGlobal(global));
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> close;
+        bool opensOnTheNextClick;
+    } ways[] = {
+        {"a press on the item, then the host's word of it", [&] { pressOn(item); }, false},
+        {"the host's word of a click that never reached the panel", click, true},
+        {"Escape", [&] { QTest::keyClick(&app->panel(), Qt::Key_Escape); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        click();
+        ASSERT_TRUE(panel.isVisible());
+        way.close();
+        EXPECT_FALSE(panel.isVisible());
+        click();
+        EXPECT_EQ(panel.isVisible(), way.opensOnTheNextClick);
+        if (!way.opensOnTheNextClick) {
+            click();
+            EXPECT_TRUE(panel.isVisible()) << "the click after opens it again";
+        }
+        panel.hide();
+    }
+
+    // A press elsewhere closes it too; the host says nothing of it, and a click on the item
+    // a while later opens the panel.
+    click();
+    pressOn(QPoint(5, 700));
+    EXPECT_FALSE(panel.isVisible());
+    QTest::qWait(PanelWindow::sameClickMs + 100);
+    click();
+    EXPECT_TRUE(panel.isVisible());
+    panel.hide();
 }
 
 // A tooltip over the open panel would hide it and go stale: the item offers none meanwhile,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program on a real desktop: Xfce's panel on a headless X server. Its tray item registers
-# and shows the running clock, Activate opens the panel at the point, Escape closes it, and a
-# second launch with a file hands it to the first and exits.
+# and shows the running clock, Activate opens the panel at the point, Escape closes it, as does
+# a second click on the item, and a second launch with a file hands it to the first and exits.
 #   real-desktop.sh <vok> <vok-bench-books>
 # Returns 77 (skipped) where xvfb-run, the panel or the X tools are missing.
 set -euo pipefail
@@ -146,6 +146,14 @@ if [ -n "$can_picture" ]; then
         else
             echo "the host showed no tooltip over the item here: not checked"
         fi
+        # A click on the item while the panel shows closes it, and it stays closed: the press
+        # reaches the panel first, the host's word of the same click comes after.
+        xdotool mousemove "$x" 12 click 1
+        wait_for 60 panel_open || fail "a click on the item opened no panel"
+        xdotool click 1
+        wait_for 30 panel_gone || fail "a second click on the item left the panel open"
+        holds_for 2 panel_gone || fail "a second click on the item closed the panel and opened it again"
+        echo "a second click on the item closes the panel"
     fi
 fi
 

@@ -4,6 +4,11 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -196,6 +201,31 @@ void installReadersFactory() {
 [[maybe_unused]] const bool programFactoryAtStart =
     (QAccessible::installFactory(programFactory), true);
 
+// Qt's bridge to AT-SPI passes on a change of the checked state but drops one of the expanded
+// state, which readers speak as "expanded" or "collapsed": it is sent here as the bridge sends
+// the others, over the bridge's own connection to the accessibility bus.
+void tellAtspiOfExpansion(QWidget* widget, bool expanded) {
+    const QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    if (!bus.isConnected() || !interface)
+        return;
+    const auto reference = [&bus](const QString& path) {
+        QDBusArgument argument;
+        argument.beginStructure();
+        argument << bus.baseService() << QDBusObjectPath(path);
+        argument.endStructure();
+        return QVariant::fromValue(argument);
+    };
+    const QString prefix = QStringLiteral("/org/a11y/atspi/accessible/");
+    const QString path = prefix + QString::number(QAccessible::uniqueId(interface));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    signal << QStringLiteral("expanded") << int(expanded) << 0
+           << QVariant::fromValue(QDBusVariant(reference(path)))
+           << reference(prefix + QStringLiteral("root"));
+    bus.send(signal);
+}
+
 } // namespace
 
 void hideFromReaders(QWidget* widget, bool unlessNamed) {
@@ -234,6 +264,7 @@ void setExpandedForReaders(QAbstractButton* button, bool expanded) {
     changed.expanded = true;
     QAccessibleStateChangeEvent event(button, changed);
     QAccessible::updateAccessibility(&event);
+    tellAtspiOfExpansion(button, expanded);
 }
 
 void announceMessage(QWidget* widget, bool appearing) {

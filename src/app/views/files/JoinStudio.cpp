@@ -147,6 +147,8 @@ void JoinStudio::rebuild() {
         connect(closeButton, &QPushButton::clicked, this, &JoinStudio::close);
         buttons->addWidget(closeButton);
         column->addLayout(buttons);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_content);
+        connect(escape, &QShortcut::activated, this, &JoinStudio::close);
         focusWhenShown(this, closeButton);
         return;
     }

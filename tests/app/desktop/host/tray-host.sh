@@ -48,6 +48,17 @@ registered() {
 
 # Returns 77 when the panel's settings daemon is missing, 1 when no watcher came up.
 start_tray_host() { # plug-ins to leave out of the bar (their names, as "clock")
+    prepare_tray_host "$@" || return $?
+    start_panel
+    if ! wait_for 60 has_owner $watcher; then
+        echo "FAIL: the panel put no StatusNotifierWatcher on the bus"
+        return 1
+    fi
+}
+
+# Everything the panel needs, without the panel: for a check that starts it at a moment of
+# its own. Returns as start_tray_host does.
+prepare_tray_host() { # plug-ins to leave out of the bar
     export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
     export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/.cache
     # No accessibility bus: nothing the bus would start on its own outlives the caller.
@@ -77,12 +88,13 @@ start_tray_host() { # plug-ins to leave out of the bar (their names, as "clock")
         echo "FAIL: xfconfd put no settings service on the bus"
         return 1
     fi
+}
+
+# Starts the panel and returns at once; its process id is in `panel`.
+start_panel() {
     xfce4-panel >/dev/null 2>&1 &
-    started+=($!)
-    if ! wait_for 60 has_owner $watcher; then
-        echo "FAIL: the panel put no StatusNotifierWatcher on the bus"
-        return 1
-    fi
+    panel=$!
+    started+=($panel)
 }
 
 # xfwm4, which frames and places windows as a person's desktop does and keeps the panel's

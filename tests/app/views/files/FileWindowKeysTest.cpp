@@ -1,7 +1,8 @@
-// The windows a ".vok" file opens (the answer to a studio invitation and the review of an hours
-// archive), every place the focus stops in them, and Return, Space and Escape pressed there: a
-// key on a button does what a click on it does, Return in a text field does what a click on
-// the window's prominent button does, Space there only types, Escape leaves, storing nothing.
+// The windows a ".vok" file opens (the answer to a studio invitation, the review of an hours
+// archive and the word that the file could not be read), every place the focus stops in them, and
+// Return, Space and Escape pressed there: a key on a button does what a click on it does, Return in
+// a text field does what a click on the window's prominent button does, Space there only types,
+// Escape leaves, storing nothing.
 #include "app/views/components/KeyboardRules.h"
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
@@ -66,7 +67,7 @@ struct FileScene {
         if (!openedWhileRead)
             model->receiveInvite(folder.filePath(name));
         ASSERT_TRUE(settle([&] {
-            return openedWhileRead || model->pendingInvite() ||
+            return openedWhileRead || model->pendingInvite() || model->inviteError() ||
                    (model->pendingArchive() && !model->isPlanningImport());
         }));
         window = std::make_unique<VokFile>(*model);
@@ -79,7 +80,8 @@ struct FileScene {
             // As the desktop opens it: the window first, the file read into it.
             model->receiveInvite(folder.filePath(name));
             ASSERT_TRUE(settle([&] {
-                return (model->pendingInvite() && qobject_cast<JoinStudio*>(window->screen())) ||
+                return ((model->pendingInvite() || model->inviteError()) &&
+                        qobject_cast<JoinStudio*>(window->screen())) ||
                        (model->pendingArchive() && !model->isPlanningImport() &&
                         qobject_cast<ImportHours*>(window->screen()));
             }));
@@ -166,6 +168,14 @@ const FileCase kFileWindows[] = {
          ASSERT_NE(qobject_cast<ImportHours*>(s.window->screen()), nullptr);
      },
      "addButton", "vok::GlassButton#addButton"},
+    {"a file that could not be read",
+     [](FileScene& s) {
+         s.write(QStringLiteral("broken.vok"), "neither hours nor an invitation");
+         s.open(QStringLiteral("broken.vok"));
+         ASSERT_NE(qobject_cast<JoinStudio*>(s.window->screen()), nullptr);
+         ASSERT_NE(s.window->findChild<QWidget*>(QStringLiteral("problem")), nullptr);
+     },
+     "closeButton", "vok::GlassButton#closeButton"},
 };
 
 QString describe(const QWidget* widget) {
@@ -222,7 +232,9 @@ TEST(FileWindowKeys, EveryKeyAtEveryPlaceDoesWhatTheClickItStandsForDoes) {
             untouched = s.outcome();
             stops = focusStops(*s.window);
         }
-        ASSERT_GE(stops.size(), 2);
+        // The word that a file could not be read has its button alone.
+        ASSERT_FALSE(stops.isEmpty());
+        EXPECT_EQ(stops.first().name, QLatin1String(c.opensOn));
         // What a click on a button leads to, in a window opened afresh.
         std::map<QString, QString> clicks;
         const auto clicked = [&](const QString& button) {

@@ -100,6 +100,67 @@ TEST_F(StatusMessages, AJoinIsHeardOnce) {
     EXPECT_EQ(heard.messages(), QStringList{QStringLiteral("Joined Studio Nord.")});
 }
 
+// Whichever way the invitation was answered, a reader hears once that the join worked: from
+// the window in sight as it ends, else from the first that comes into sight after it.
+TEST_F(StatusMessages, AJoinIsHeardOnceWhicheverWayItWasAnswered) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no platform accessibility";
+    const struct {
+        const char* way;
+        bool running;
+        bool mainWindow;
+        bool panel;
+    } ways[] = {
+        {"from the file manager, no window of Vok in sight", false, false, false},
+        {"from the file manager while a session runs", true, false, false},
+        {"while the main window shows History", false, true, false},
+        {"while a session runs and the main window shows History", true, true, false},
+        {"while a session runs and the panel shows", true, false, true},
+        {"while a session runs and both show", true, true, true},
+    };
+    int round = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        OneComputer other;
+        std::unique_ptr<AppModel>& books = other.model;
+        run(books->bootstrap());
+        addProjects(*books, {kFacade});
+        StudioInvite invite;
+        invite.name = QStringLiteral("Studio Nord");
+        invite.folderPath = other.computer.root.filePath(QStringLiteral("share%1").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(invite.folderPath));
+        std::unique_ptr<TrackerPopover> panel(assemblePanel(*books));
+        MainWindow window(*books);
+        window.resize(1200, 800);
+        books->setWindowSection(MainWindowSection::history);
+        if (way.running) {
+            run(books->start(kFacade));
+            other.time->advance(5 * 60);
+            books->tracker()->reload();
+        }
+        window.setVisible(way.mainWindow);
+        panel->setVisible(way.panel);
+        VirtualTime::drain();
+        FocusEvents heard;
+        run(books->join(invite, QStringLiteral("Bea")));
+        ASSERT_TRUE(settleWorkers());
+        VirtualTime::drain();
+        ASSERT_EQ(books->administration().name, invite.name);
+        // A second later the person opens the panel, and then the main window, to look.
+        other.time->advance(1);
+        if (!way.panel) {
+            panel->show();
+            panel->shown();
+        }
+        VirtualTime::drain();
+        window.show();
+        VirtualTime::drain();
+        EXPECT_EQ(heard.messages().count(QStringLiteral("Joined Studio Nord.")), 1)
+            << heard.messages().join(u'|').toStdString();
+        panel.reset();
+    }
+}
+
 // What a reader lists: the line that says the message reads as a notification named by its
 // sentence, so that the sentence is what the reader speaks; the other window's line holds the
 // same sentence as text, as readers speak a notification wherever it shows.

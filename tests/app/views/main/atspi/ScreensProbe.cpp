@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         {"general", MainWindowSection::general},
         {"administrations", MainWindowSection::administrations},
         {"deleted", MainWindowSection::deleted},
+        {"help", MainWindowSection::help},
     };
     // Keys as the keyboard sends them, to whatever has the focus.
     const auto press = [](int key, const QString& text = {}) {

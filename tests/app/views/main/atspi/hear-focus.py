@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # Hears, from outside the program named by the first argument, each part that takes the
 # keyboard's focus, as a screen reader is told of it: one line "role: name" per event; and each
-# notification that shows, which a reader speaks wherever the focus is, as "role: name" too.
+# notification that shows, which a reader speaks wherever the focus is, as "role: name" too;
+# and each part that opens or closes what follows it, as "role: name [expanded]" or
+# "role: name [collapsed]".
 # With "--windows" after the name, also each window of the program that turns active or
 # inactive, as "window activate: title" or "window deactivate: title".
 # Says "listening" once it hears, and runs until it is stopped.
@@ -28,13 +30,18 @@ def main():
             except GLib.Error as error:
                 print(f"unreadable: {error.message}", flush=True)
             return
-        if event.detail1 != 1:
+        expansion = event.type.endswith(":expanded")
+        if event.detail1 != 1 and not expansion:
             return
         try:
             source = event.source
             if source.get_application().get_name() != program:
                 return
             role = source.get_role_name()
+            if expansion:
+                state = "expanded" if event.detail1 == 1 else "collapsed"
+                print(f"{role}: {source.get_name() or ''} [{state}]", flush=True)
+                return
             if event.type.endswith(":showing") and role != "notification":
                 return
             print(f"{role}: {source.get_name() or ''}", flush=True)
@@ -44,6 +51,7 @@ def main():
     listener = Atspi.EventListener.new(heard)
     listener.register("object:state-changed:focused")
     listener.register("object:state-changed:showing")
+    listener.register("object:state-changed:expanded")
     if windows:
         listener.register("window:activate")
         listener.register("window:deactivate")

@@ -234,6 +234,20 @@ for deletion in 1 2; do
     fi
 done
 
+# A question in Help tells the reader that it opened, and that it closed.
+act help
+act "focus cardRow"
+question=$(last_said)
+for state in expanded collapsed; do
+    act "key Return"
+    told_state() { grep -qF -- "$question [$state]" <<<"$news"; }
+    await_news told_state
+    if [ "$(grep -cF -- "$question [$state]" <<<"$news")" -ne 1 ]; then
+        echo "FAIL: Return on the question '$question' did not tell the reader once that it is $state"
+        failed=1
+    fi
+done
+
 # The books editor's Name field is named by its title, for the tree and as the focus lands:
 # the editor opens on it.
 act administrations
