@@ -50,18 +50,25 @@ namespace {
 
 // Tries again every millisecond for as long as SQLite's own wait: a write that finds a step
 // of the index build under way goes as soon as the step ends, not after the longer and longer
-// sleeps of SQLite's own wait, which would overshoot the builder's pause.
-void retryEachMillisecond(SQLiteDatabase& db) {
+// sleeps of SQLite's own wait, which would overshoot the builder's pause. Each try is counted
+// in `waits` when given.
+void retryEachMillisecond(SQLiteDatabase& db, std::atomic<std::uint64_t>* waits = nullptr) {
     sqlite3_busy_handler(
         db.handle(),
-        [](void*, int tries) {
+        [](void* waits, int tries) {
+            if (waits)
+                ++*static_cast<std::atomic<std::uint64_t>*>(waits);
             if (tries >= 3000)
                 return 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return 1;
         },
-        nullptr);
+        waits);
 }
+
+// Thrown to undo a step of the keeper that would wait for the store's lock while holding the
+// books.
+struct KeeperGivesWay {};
 
 } // namespace
 
@@ -95,7 +102,7 @@ QString EntryStore::defaultURL() {
 
 EntryStore::EntryStore(const QString& path, IndexBuild indexBuild)
     : m_database(path) {
-    retryEachMillisecond(m_database);
+    retryEachMillisecond(m_database, &m_storeWaits);
     const char* name = sqlite3_db_filename(m_database.handle(), "main");
     m_path = name ? QString::fromUtf8(name) : QString();
     migrate(m_database);
@@ -243,9 +250,12 @@ void EntryStore::keepSearchIndex() {
                 std::chrono::steady_clock::time_point begun;
                 auto work = SearchIndex::Work::none;
                 auto next = SearchIndex::Work::none;
-                // The data version the store's connection reads as the step begins, and the
-                // keeper's own, which moves with any other connection's commit.
-                std::optional<std::int64_t> storeSaw;
+                // The step commits holding the store's lock, so that version() never reads
+                // the books between the commit and the reckoning of what it moved.
+                std::unique_lock<Lock> committing(m_mutex, std::defer_lock);
+                // The store's data version just before the commit, and the keeper's own, which
+                // moves with any other connection's commit.
+                std::int64_t storeSaw = 0;
                 std::int64_t keeperSaw = 0;
                 std::optional<std::chrono::steady_clock::time_point> deadline;
                 bool stopped = false;
@@ -259,14 +269,6 @@ void EntryStore::keepSearchIndex() {
                 try {
                     keeper->transaction([&] {
                         begun = std::chrono::steady_clock::now();
-                        {
-                            // Never waited for while the step holds the books: a write holding
-                            // the store's lock may be waiting for them.
-                            std::unique_lock lock(m_mutex, std::try_to_lock);
-                            if (lock.owns_lock())
-                                storeSaw = m_database.dataVersion();
-                        }
-                        keeperSaw = keeper->dataVersion();
                         work = SearchIndex::nextWork(*keeper, previous, merges);
                         // FTS5 merges a level inside the write that fills it to 64 runs:
                         // with many runs, merges run whole.
@@ -275,8 +277,38 @@ void EntryStore::keepSearchIndex() {
                             deadline = begun + m_mergeDeadline.load();
                         next = SearchIndex::step(*keeper, work, rows[std::size_t(work)]);
                         deadline.reset();
+                        // Never waited for long while the step holds the books: whatever holds
+                        // the store's lock may be waiting for them, and a write of the store
+                        // surely is when its connection finds them taken.
+                        const std::uint64_t waits = m_storeWaits.load();
+                        const auto givesWay = std::chrono::steady_clock::now() + kIndexCommitWait;
+                        while (!committing.try_lock()) {
+                            if (m_storeWaits.load() != waits ||
+                                std::chrono::steady_clock::now() > givesWay)
+                                throw KeeperGivesWay();
+                            std::this_thread::sleep_for(std::chrono::microseconds(50));
+                        }
+                        // No other connection commits while the step holds the books.
+                        storeSaw = m_database.dataVersion();
+                        keeperSaw = keeper->dataVersion();
                     });
+                    // The step changed nothing a caller of version() derives from the books:
+                    // what it moved the store's data version by is left out of version(),
+                    // unless another connection committed since.
+                    const std::int64_t storeSees = m_database.dataVersion();
+                    if (keeper->dataVersion() == keeperSaw)
+                        m_keeperCommits += storeSees - storeSaw;
+                    committing.unlock();
+                } catch (const KeeperGivesWay&) {
+                    // Tried again once the lock is free, waited for now that the step holds
+                    // nothing.
+                    { std::lock_guard free(m_mutex); }
+                    if (pauseClosing(std::chrono::milliseconds(0)))
+                        return;
+                    continue;
                 } catch (const std::exception&) {
+                    if (committing.owns_lock())
+                        committing.unlock();
                     if (!stopped)
                         throw;
                     longMerge = true;
@@ -303,15 +335,6 @@ void EntryStore::keepSearchIndex() {
                 failures = 0;
                 const std::chrono::duration<double, std::milli> took =
                     std::chrono::steady_clock::now() - begun;
-                if (storeSaw) {
-                    // The step changed nothing a caller of version() derives from the books:
-                    // what it moved the store's data version by is left out of version(),
-                    // unless another connection committed since the step began.
-                    std::lock_guard lock(m_mutex);
-                    const std::int64_t storeSees = m_database.dataVersion();
-                    if (keeper->dataVersion() == keeperSaw)
-                        m_keeperCommits += storeSees - *storeSaw;
-                }
                 // The log the steps wrote goes into the file here, off the store's lock, so
                 // that no save on the main thread finds it grown past SQLite's bound and
                 // copies it.

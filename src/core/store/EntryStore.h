@@ -368,6 +368,8 @@ private:
     SQLiteDatabase::StatementHook m_statementHook;
     // How far the keeper's own commits moved the store's data version (see version()).
     std::int64_t m_keeperCommits = 0;
+    // Counts each time the store's connection found the books held by another and waited.
+    std::atomic<std::uint64_t> m_storeWaits{0};
     // What stepSearchIndex() did last.
     SearchIndex::Work m_lastIndexStep = SearchIndex::Work::none;
     // The keeper: called by writes and at opening, woken from its pause when the store closes.

@@ -183,6 +183,9 @@ constexpr int kIndexMergeRetry = 4;
 // below the 64 to a level at which FTS5 merges inside a write.
 constexpr int kIndexMostRuns = 48;
 constexpr std::chrono::seconds kIndexQuietTime{2};
+// A step waits this long at most for the store's lock to commit under it, and is undone if the
+// lock stays taken: what holds it may be waiting for the books the step holds.
+constexpr std::chrono::milliseconds kIndexCommitWait{5};
 // Books with at most this many sessions to index get it at once, as they open.
 constexpr std::int64_t kIndexBuiltAtOnce = 5000;
 

@@ -30,6 +30,14 @@ void SessionParts::tieSplitRows(SQLiteDatabase& db, const Calendar& calendar) {
         return;
     // A day, even one of 25 hours, begins less than two days before its midnight.
     constexpr double twoDays = 2 * 86400;
+    // Days paused from end to end were not written; the days before such a gap were found
+    // only this far back.
+    constexpr double longestGap = 14 * 86400;
+    const auto sameWork = [](const TimeEntry& row, const TimeEntry& later) {
+        return row.machineName == later.machineName && row.isInternal == later.isInternal &&
+               row.projectSerial == later.projectSerial &&
+               (!row.isInternal || row.projectName == later.projectName);
+    };
     TimeEntry later = *open;
     for (;;) {
         const QList<TimeEntry> before =
@@ -38,17 +46,33 @@ void SessionParts::tieSplitRows(SQLiteDatabase& db, const Calendar& calendar) {
                                        "AND ended_at = ?2 AND deleted_at IS NULL AND id <> ?3;"),
                          {later.startedAt - twoDays, later.startedAt, later.id});
         const auto day = std::find_if(before.cbegin(), before.cend(), [&](const TimeEntry& row) {
-            return row.machineName == later.machineName && row.isInternal == later.isInternal &&
-                   row.projectSerial == later.projectSerial &&
-                   (!row.isInternal || row.projectName == later.projectName) &&
-                   calendar.nextMidnight(row.startedAt) == later.startedAt;
+            return sameWork(row, later) && calendar.nextMidnight(row.startedAt) == later.startedAt;
         });
-        if (day == before.cend())
+        std::optional<TimeEntry> found;
+        if (day != before.cend()) {
+            found = *day;
+        } else if (calendar.startOfDay(later.startedAt) == later.startedAt) {
+            // A part that begins at midnight with no day before it came after days paused
+            // whole: its day before is this computer's last row before it, when that is a day
+            // of the same work ending at its own first midnight, before the part.
+            found = firstEntry(
+                db,
+                selectEntries(" FROM entries WHERE started_at >= ?1 AND "
+                              "started_at < ?2 AND deleted_at IS NULL AND id <> "
+                              "?3 AND machine_name = ?4 ORDER BY started_at DESC, "
+                              "rowid ASC LIMIT 1;"),
+                {later.startedAt - longestGap, later.startedAt, later.id, later.machineName});
+            if (found &&
+                !(found->endedAt && *found->endedAt < later.startedAt && sameWork(*found, later) &&
+                  calendar.nextMidnight(found->startedAt) == found->endedAt))
+                found.reset();
+        }
+        if (!found)
             return;
         db.run(QStringLiteral("INSERT OR REPLACE INTO session_parts (part_id, open_id) VALUES "
                               "(?1, ?2);"),
-               {day->id, open->id});
-        later = *day;
+               {found->id, open->id});
+        later = *found;
     }
 }
 

@@ -16,8 +16,10 @@ public:
     // Makes the table of ties when missing, in the caller's transaction.
     static void prepare(SQLiteDatabase& db);
     // Books from before the ties: the open session's days are the rows its splits left, each
-    // ending where the next day starts, at the first midnight after its own start, on the same
-    // computer and work.
+    // ending at the first midnight after its own start, on the same computer and work, where
+    // the next day starts; or, past days paused whole and so not written, this computer's
+    // last row in the fortnight before a day that starts at midnight. Those were the days the
+    // program counted as the session's then.
     static void tieSplitRows(SQLiteDatabase& db, const Calendar& calendar);
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace vok::testing {
@@ -35,8 +36,13 @@ struct Desk {
         addProjects(*model, {kFacade});
     }
     void to(Instant moment) { time->advance(moment - time->now()); }
-    void restart(bool quick = false) {
+    void restart(bool quick = false) { restartAfter({}, quick); }
+    // A restart with a change to the books' file while the program is closed.
+    void restartAfter(const std::function<void(const QString& books)>& change, bool quick = false) {
+        const QString books = model->store()->filePath();
         model.reset();
+        if (change)
+            change(books);
         model = computer.makeModel();
         model->tracker()->reload();
         if (quick)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
+#include <vector>
+
 using namespace vok;
 using namespace vok::testing;
 
@@ -116,6 +120,84 @@ TEST(SessionPartsTest, TheTimerAndEverySentenceCountTheSessionsOwnDays) {
             }
             EXPECT_TRUE(desk.eachDayOnItsDay());
         }
+}
+
+// Books of the previous version, opened while a session runs that was paused over whole days:
+// the days its splits wrote are its own, so the timer and the stop count all it worked. Lives
+// of the session at random and the two of a report: worked on the first evening, paused over
+// whole days or working a while on some, the books opened by this version on any day after
+// the first, and stopped after a short last stretch.
+TEST(SessionPartsTest, BooksOfThePreviousVersionKeepTheDaysOfTheRunningSession) {
+    struct Life {
+        std::vector<double> worked; // from 21:30 on Monday 2 March, then from 08:00 each day
+        int opened;                 // the day the books are opened by this version, at 07:00
+        double last;                // worked from 08:00 on the last day, then stopped
+    };
+    std::vector<Life> lives{
+        {{2 * 3600, 0}, 2, 40},      // 2h 0m 40s said to be under a minute
+        {{3600, 0, 3600}, 3, 40},    // 2h 0m 40s said to be 1h
+        {{0, 0, 1800, 0}, 4, 30},    // the first evening paused at once
+        {{1800, 0, 0, 0, 0}, 2, 20}, // opened in the middle of the pause
+        {{1800, 900, 600}, 3, 50},   // no day paused whole
+        {{0, 0}, 1, 30},             // nothing worked but the last seconds
+    };
+    std::mt19937 random(63);
+    const auto pick = [&](int below) { return int(random() % unsigned(below)); };
+    for (int n = 0; n < 14; ++n) {
+        Life life;
+        const int days = 1 + pick(6);
+        for (int day = 0; day < days; ++day)
+            life.worked.push_back(pick(3) == 0 ? 0 : 60.0 + pick(day == 0 ? 7000 : 20000));
+        life.opened = 1 + pick(days);
+        life.last = 1 + pick(4000);
+        lives.push_back(life);
+    }
+
+    for (const Life& life : lives) {
+        std::ostringstream trace;
+        for (const double worked : life.worked)
+            trace << worked << " ";
+        trace << "opened on day " << life.opened << ", last " << life.last;
+        SCOPED_TRACE(trace.str());
+        const int lastDay = int(life.worked.size());
+        Desk desk(marchAt(2, 12));
+        const Instant start = marchAt(2, 21, 30);
+        desk.to(start);
+        run(desk.model->start(kFacade));
+        double total = 0;
+        for (int day = 0; day <= lastDay; ++day) {
+            if (day > 0) {
+                desk.to(marchAt(2 + day, 0, 1));
+                desk.pass();
+            }
+            if (day == life.opened) {
+                desk.to(marchAt(2 + day, 7));
+                desk.restartAfter([](const QString& books) {
+                    SQLiteDatabase db(books);
+                    db.execute(QStringLiteral("DROP TABLE session_parts;\n"
+                                              "PRAGMA user_version = 9;"));
+                });
+                ASSERT_TRUE(desk.model->tracker()->isPaused());
+                EXPECT_DOUBLE_EQ(desk.model->tracker()->wholeDuration(desk.time->now()), total);
+            }
+            const Instant from = day == 0 ? start : marchAt(2 + day, 8);
+            const double worked = day == lastDay ? life.last : life.worked[std::size_t(day)];
+            if (day > 0) {
+                desk.to(from);
+                desk.model->resumeSession();
+            }
+            desk.to(from + worked);
+            total += worked;
+            if (day < lastDay)
+                desk.model->pauseSession();
+        }
+        EXPECT_DOUBLE_EQ(desk.model->tracker()->wholeDuration(desk.time->now()), total);
+        run(desk.model->stop());
+
+        EXPECT_EQ(desk.said(), total < 60 ? kNothingRecorded : logged(total));
+        EXPECT_DOUBLE_EQ(desk.written(), total < 60 ? 0 : total);
+        EXPECT_TRUE(desk.eachDayOnItsDay());
+    }
 }
 
 } // namespace sessionparts

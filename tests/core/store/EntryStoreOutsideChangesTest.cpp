@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -353,42 +354,60 @@ TEST(EntryStoreOutsideChanges, SearchesFindWhatTheScanFindsWhateverCameBefore) {
         check("every step");
 }
 
-// What the keeper writes is the index alone: the stamp of the books stays as it was, and moves
-// with a change by another program as before.
+// What the keeper writes is the index alone: the stamp of the books stays as it was, also
+// when read at any moment of a step from another thread that reads the books all along, and
+// moves with a change by another program as before.
 TEST(EntryStoreOutsideChanges, TheKeepersStepsLeaveTheBooksStampAsItWas) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
-    {
-        EntryStore made(path, EntryStore::IndexBuild::onRequest);
-        QList<TimeEntry> sessions;
-        for (int n = 1; n <= 600; ++n)
-            sessions.append(session(n, kOutsideNow - 600.0 * n, kOutsideNow - 600.0 * n + 300));
-        made.saveAll(sessions);
-        while (made.stepSearchIndex(1000)) {
+    for (const bool readAlong : {false, true}) {
+        SCOPED_TRACE(readAlong ? "read all along" : "left alone");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vok.sqlite3"));
+        {
+            EntryStore made(path, EntryStore::IndexBuild::onRequest);
+            QList<TimeEntry> sessions;
+            for (int n = 1; n <= 600; ++n)
+                sessions.append(session(n, kOutsideNow - 600.0 * n, kOutsideNow - 600.0 * n + 300));
+            made.saveAll(sessions);
+            while (made.stepSearchIndex(1000)) {
+            }
         }
+        runOutside(path, QStringLiteral("UPDATE entries SET note = 'Harbour master';"));
+        EntryStore store(path, EntryStore::IndexBuild::onRequest);
+        const EntryStore::Version before = store.version();
+
+        // Steps of the keeper's own pace, till every change is in.
+        std::promise<void> caughtUp;
+        bool told = false;
+        SQLiteDatabase probe(path);
+        store.setStatementHook([&](const QString& sql) {
+            if (!told && sql.startsWith(QLatin1String("PRAGMA wal_checkpoint")) &&
+                scalar(probe, QStringLiteral("SELECT count(*) FROM entry_search_changes;")) ==
+                    QLatin1String("0")) {
+                told = true;
+                caughtUp.set_value();
+            }
+        });
+        std::atomic<bool> done = false;
+        std::atomic<int> moved = 0;
+        std::thread reading([&] {
+            while (readAlong && !done) {
+                store.projects(true);
+                store.recentEntries(10);
+                moved += !(store.version() == before);
+                std::this_thread::yield();
+            }
+        });
+        store.keepSearchIndexInBackground();
+        const std::future_status status = caughtUp.get_future().wait_for(std::chrono::minutes(2));
+        done = true;
+        reading.join();
+        ASSERT_EQ(status, std::future_status::ready);
+        EXPECT_EQ(moved, 0);
+        EXPECT_TRUE(store.version() == before);
+
+        runOutside(path, QStringLiteral("UPDATE entries SET note = 'Quay' WHERE rowid = 1;"));
+        EXPECT_FALSE(store.version() == before);
     }
-    runOutside(path, QStringLiteral("UPDATE entries SET note = 'Harbour master';"));
-    EntryStore store(path, EntryStore::IndexBuild::onRequest);
-    const EntryStore::Version before = store.version();
-
-    // Steps of the keeper's own pace, till every change is in.
-    std::promise<void> caughtUp;
-    bool told = false;
-    SQLiteDatabase probe(path);
-    store.setStatementHook([&](const QString& sql) {
-        if (!told && sql.startsWith(QLatin1String("PRAGMA wal_checkpoint")) &&
-            scalar(probe, QStringLiteral("SELECT count(*) FROM entry_search_changes;")) ==
-                QLatin1String("0")) {
-            told = true;
-            caughtUp.set_value();
-        }
-    });
-    store.keepSearchIndexInBackground();
-    ASSERT_EQ(caughtUp.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
-    EXPECT_TRUE(store.version() == before);
-
-    runOutside(path, QStringLiteral("UPDATE entries SET note = 'Quay' WHERE rowid = 1;"));
-    EXPECT_FALSE(store.version() == before);
 }
 
 // FTS5 merges the index's runs inside whatever writes into it: a step of the build or of the
