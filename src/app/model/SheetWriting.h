@@ -1,0 +1,66 @@
+#pragma once
+
+// Writing this person's timesheets into the studio folder, on the folder's queue: one period's
+// sheet with the other kind's sheets that share its time, and finding the sheets that fell
+// behind the books.
+#include "model/TimeEntry.h"
+#include "support/Error.h"
+#include "support/Instant.h"
+#include "sync/Timesheet.h"
+#include "sync/TimesheetContent.h"
+#include "sync/TimesheetPeriod.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vok {
+
+class EntryStore;
+
+// The finished ones of the sessions.
+QList<TimeEntry> finishedEntries(const QList<TimeEntry>& entries);
+
+// The content modification date of a regular file, the file itself and not a link to one.
+std::optional<Instant> modificationDate(const QString& path);
+
+// Whether a sheet stands at the path: a regular file. A folder, a pipe or a link there is
+// none, and the next write replaces it or says why it cannot.
+bool isSheetFile(const QString& path);
+
+// A period's sheet that is left as it is because it cannot be read whole: the sentence says
+// what the person can do.
+class SheetLeftAlone : public Error {
+public:
+    explicit SheetLeftAlone(const TimesheetPeriod& period);
+    TimesheetPeriod period;
+};
+
+// What writing one period left in the studio folder.
+struct SheetWritten {
+    double hours = 0;
+    bool wasWritten = false;
+    QStringList filesWritten; // the period's sheet and those of the other kind brought along
+    bool marked = false;
+    TimesheetContent content;        // what the sheet lists now
+    std::optional<Instant> modified; // the file's date after the write
+};
+
+// Puts the period's sheet, as the books make it now, in the person folder (unless `force` is
+// off and the file holds that text already), brings the other kind's sheets that share its
+// time up to date, and marks the sheet's sessions handed in. Throws SheetLeftAlone when the
+// period's own sheet cannot be read whole. `probe` runs after the sheet is in place.
+SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
+                        const TimesheetPeriod& period, const QString& person, bool force,
+                        const std::function<void()>& probe);
+
+// The periods of this person's sheets in the folder whose sessions differ from what the books
+// make for them now, in the rows the books can speak for. A file that cannot be read whole as
+// a sheet is left as it is.
+QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFolder,
+                                    const QString& person);
+
+} // namespace vok
