@@ -362,6 +362,9 @@ public:
     // Tests only: runs on the studio worker after a sheet is in place and before its
     // sessions are marked handed in.
     void setAfterTimesheetWritten(std::function<void()> probe);
+    // Tests only: runs on the studio worker once a sheet's period's sessions are read from the
+    // books, before the ids they know are.
+    void setAfterSessionsRead(std::function<void()> probe);
 
     // --- Update checks, install and relaunch ---
     // Where updates come from and which app folder they replace; tests point it elsewhere.
@@ -647,6 +650,7 @@ private:
     QCoro::Task<QList<TimesheetPeriod>> periodsMissingFromShare();
     QCoro::Task<WrittenTimesheet> writeTimesheet(TimesheetPeriod period, bool force);
     std::function<void()> m_afterTimesheetWritten;
+    std::function<void()> m_afterSessionsRead;
     // Turns the books' notes of changes on while hand-in is set up (comparing the sheets
     // written before once) and off otherwise.
     void followTimesheetWatch();

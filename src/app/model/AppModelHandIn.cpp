@@ -183,16 +183,17 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
                         ENOENT);
     QPointer<AppModel> self(this);
     const std::shared_ptr<Tracker> tracker = m_tracker;
-    auto work = [store, folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(), period, force, check = folderCheck(),
-                 probe = m_afterTimesheetWritten]() -> WrittenTimesheet {
+    auto work =
+        [store, folder = *folder, person = m_settings->machineName(),
+         machineId = m_settings->machineId(), period, force, check = folderCheck(),
+         probes = SheetProbes{m_afterSessionsRead, m_afterTimesheetWritten}]() -> WrittenTimesheet {
         // Nothing is written, and nothing marked handed in, in a folder that is not the
         // studio folder it was.
         const std::optional<StudioFolderIdentity> identity = check(folder);
         const TimesheetFolder::Resolution resolution =
             TimesheetFolder::resolve(folder, person, machineId);
         const SheetWritten written =
-            writeSheet(*store, folder, resolution.folder, period, person, force, probe);
+            writeSheet(*store, folder, resolution.folder, period, person, force, probes);
         return {.hours = written.hours,
                 .renamedFrom = resolution.renamedFrom,
                 .wasWritten = written.wasWritten,

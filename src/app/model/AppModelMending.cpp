@@ -51,9 +51,10 @@ QCoro::Task<> AppModel::mendTimesheets() {
     // against it (by an earlier version, while hand-in was off, or while another folder was
     // chosen) are compared with the books, on the studio folder's queue, and those that fell
     // behind are written again.
-    auto work = [store, folder = *folder, person = m_settings->machineName(),
-                 machineId = m_settings->machineId(), check = folderCheck(),
-                 probe = m_afterTimesheetWritten]() -> MendedTimesheets {
+    auto work =
+        [store, folder = *folder, person = m_settings->machineName(),
+         machineId = m_settings->machineId(), check = folderCheck(),
+         probes = SheetProbes{m_afterSessionsRead, m_afterTimesheetWritten}]() -> MendedTimesheets {
         // Books that fell back to memory hold none of the person's sessions: every sheet
         // would look behind them.
         if (store->filePath().isEmpty() || store->sheetsCompared(folder))
@@ -77,7 +78,7 @@ QCoro::Task<> AppModel::mendTimesheets() {
         QSet<QString> mendedFiles;
         for (const TimesheetPeriod& period : behind)
             for (const QString& file :
-                 writeSheet(*store, folder, *personFolder, period, person, false, probe)
+                 writeSheet(*store, folder, *personFolder, period, person, false, probes)
                      .filesWritten)
                 if (behindFiles.contains(file))
                     mendedFiles.insert(file);
@@ -118,6 +119,10 @@ QCoro::Task<> AppModel::mendTimesheets() {
 
 void AppModel::setAfterTimesheetWritten(std::function<void()> probe) {
     m_afterTimesheetWritten = std::move(probe);
+}
+
+void AppModel::setAfterSessionsRead(std::function<void()> probe) {
+    m_afterSessionsRead = std::move(probe);
 }
 
 } // namespace vok

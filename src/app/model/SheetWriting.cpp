@@ -102,8 +102,10 @@ Timesheet sheetFromBooks(EntryStore& store, const TimesheetPeriod& period, const
 // that these books cannot speak for. Every sheet written is made here, so a file that is not
 // read whole is never written over.
 Timesheet sheetToWrite(EntryStore& store, const TimesheetPeriod& period, const QString& person,
-                       const QString& file) {
+                       const QString& file, const SheetProbes& probes) {
     Timesheet sheet = sheetFromBooks(store, period, person);
+    if (probes.sessionsRead)
+        probes.sessionsRead();
     try {
         sheet.keptRows = SheetKeeping::keptRows(store, file, sheet.entries);
     } catch (const SheetKeeping::Unreadable&) {
@@ -144,11 +146,11 @@ bool nothingToWrite(const Timesheet& sheet, const QString& file) {
 // books' notes of changes within it are taken in.
 SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
                         const TimesheetPeriod& period, const QString& person, bool force,
-                        const std::function<void()>& probe) {
+                        const SheetProbes& probes) {
     // Read before the books: a change noted from here on is seen by a later write.
     const std::int64_t noted = store.timesheetNotes().upTo;
     const QString file = Timesheet::file(personFolder, period);
-    const Timesheet sheet = sheetToWrite(store, period, person, file);
+    const Timesheet sheet = sheetToWrite(store, period, person, file, probes);
     if (!force && nothingToWrite(sheet, file)) {
         forgetDeleted(store, period);
         return {.content = TimesheetContent(sheet)};
@@ -159,8 +161,8 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
     if (write) {
         putInPlace(personFolder, file, text.toUtf8());
         filesWritten << file;
-        if (probe)
-            probe();
+        if (probes.written)
+            probes.written();
     }
     // One mark per session stands for both its week's and its month's sheet: the sheets of
     // the other kind handed in before are brought up to date before anything is marked.
@@ -171,7 +173,7 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
             continue;
         QString otherText;
         try {
-            otherText = sheetToWrite(store, other, person, otherFile).csv();
+            otherText = sheetToWrite(store, other, person, otherFile, probes).csv();
         } catch (const SheetLeftAlone&) {
             continue;
         }

@@ -39,6 +39,12 @@ public:
     TimesheetPeriod period;
 };
 
+// Tests only: what runs on the studio folder's queue at points of a write.
+struct SheetProbes {
+    std::function<void()> sessionsRead; // a period's sessions read, the ids the books know not
+    std::function<void()> written;      // the sheet in place, nothing marked yet
+};
+
 // What writing one period left in the studio folder.
 struct SheetWritten {
     double hours = 0;
@@ -52,10 +58,10 @@ struct SheetWritten {
 // Puts the period's sheet, as the books make it now, in the person folder (unless `force` is
 // off and the file holds that text already), brings the other kind's sheets that share its
 // time up to date, and marks the sheet's sessions handed in. Throws SheetLeftAlone when the
-// period's own sheet cannot be read whole. `probe` runs after the sheet is in place.
+// period's own sheet cannot be read whole.
 SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
                         const TimesheetPeriod& period, const QString& person, bool force,
-                        const std::function<void()>& probe);
+                        const SheetProbes& probes = {});
 
 // The periods of this person's sheets in the folder whose sessions differ from what the books
 // make for them now, in the rows the books can speak for. A file that cannot be read whole as
