@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
 #include "app/model/SheetWriting.h"
+#include "app/model/SheetsOwed.h"
 
 #include "support/Calendar.h"
 #include "support/Error.h"
@@ -74,9 +75,12 @@ QCoro::Task<> AppModel::autoUploadNow() {
     co_await mendTimesheets();
     if (!sameBooks())
         co_return;
+    // Said at every pass while the folder's sheets cannot all be compared with the books.
+    const std::optional<QString> mendingLeftAlone = m_mendingLeftAlone;
     bool wroteAny = false;
     std::optional<QString> failure;
     std::optional<QString> leftAlone;
+    QList<TimesheetPeriod> periodsLeftAlone;
     try {
         const PeriodsToUpload due = co_await periodsToUpload();
         QList<TimesheetPeriod> periods = due.periods;
@@ -99,17 +103,22 @@ QCoro::Task<> AppModel::autoUploadNow() {
             } catch (const SheetLeftAlone& error) {
                 if (!leftAlone)
                     leftAlone = error.description();
+                periodsLeftAlone << error.period;
             }
             // The rest of the list belongs to books that are no longer open.
             if (!sameBooks())
                 co_return;
             wroteAny = wroteAny || (written && (written->wasWritten || written->marked));
+            if (written)
+                periodsLeftAlone << written->leftAlone;
         }
+        if (!leftAlone && !periodsLeftAlone.isEmpty())
+            leftAlone = SheetLeftAlone(periodsLeftAlone.first()).description();
         // Every period a noted change named has its sheets as the books make them now, in
-        // the folder each was written to.
+        // the folder each was written to, save those left alone.
         if (m_settings->sharedFolder() == folder) {
-            auto forgetting = [store, folder, upTo = due.notedUpTo] {
-                store->forgetTimesheetNotes(folder, upTo);
+            auto forgetting = [store, folder, upTo = due.notedUpTo, periodsLeftAlone] {
+                SheetsOwed::settlePass(*store, folder, upTo, periodsLeftAlone);
             };
             co_await onWorker(forgetting);
         }
@@ -122,6 +131,8 @@ QCoro::Task<> AppModel::autoUploadNow() {
         co_return;
     if (!failure)
         failure = leftAlone;
+    if (!failure)
+        failure = mendingLeftAlone;
     if (failure) {
         setAutoUploadError(failure);
     } else {
@@ -200,7 +211,8 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
                 .marked = written.marked,
                 .identity = identity,
                 .content = written.content,
-                .modified = written.modified};
+                .modified = written.modified,
+                .leftAlone = written.leftAlone};
     };
     const std::shared_ptr<SerialQueue> queue = studioQueue(*folder);
     const WrittenTimesheet written = co_await queue->run(work);

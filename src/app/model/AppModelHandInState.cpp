@@ -85,9 +85,11 @@ UploadState AppModel::uploadState() const {
         return UploadState::noSharedFolder();
     if (!m_uploadedAt)
         return UploadState::neverUploaded(sessions);
-    // A file that cannot be read as a sheet holds none of the sessions.
-    const int changed = m_uploadedContent ? m_uploadedContent->differences(TimesheetContent(sheet))
-                                          : std::max(sessions, 1);
+    // A file that cannot be read as a sheet is left as it is: nothing goes up until it is
+    // moved aside or reads whole again.
+    if (!m_uploadedContent)
+        return UploadState::unreadable();
+    const int changed = m_uploadedContent->differences(TimesheetContent(sheet));
     if (changed > 0)
         return UploadState::changedSince(*m_uploadedAt, changed);
     return UploadState::upToDate(*m_uploadedAt, m_uploadedContent->otherHours());

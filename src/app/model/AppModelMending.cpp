@@ -68,25 +68,37 @@ QCoro::Task<> AppModel::mendTimesheets() {
         // of the same name may be another computer's of the same person.
         const std::optional<QString> personFolder =
             TimesheetFolder::folderClaimed(machineId, Timesheet::root(folder));
-        const QList<TimesheetPeriod> behind =
-            personFolder ? sheetsBehind(*store, *personFolder, person) : QList<TimesheetPeriod>();
+        const SheetsFound found =
+            personFolder ? sheetsBehind(*store, *personFolder, person) : SheetsFound();
         // Counted are the sheets that were behind and are written now, by their own write or
         // along with a sheet of the other kind.
         QSet<QString> behindFiles;
-        for (const TimesheetPeriod& period : behind)
+        for (const TimesheetPeriod& period : found.behind)
             behindFiles.insert(Timesheet::file(*personFolder, period));
         QSet<QString> mendedFiles;
-        for (const TimesheetPeriod& period : behind)
-            for (const QString& file :
-                 writeSheet(*store, folder, *personFolder, period, person, false, probes)
-                     .filesWritten)
-                if (behindFiles.contains(file))
-                    mendedFiles.insert(file);
+        QList<TimesheetPeriod> leftAlone = found.unreadable;
+        for (const TimesheetPeriod& period : found.behind) {
+            try {
+                const SheetWritten written =
+                    writeSheet(*store, folder, *personFolder, period, person, false, probes);
+                for (const QString& file : written.filesWritten)
+                    if (behindFiles.contains(file))
+                        mendedFiles.insert(file);
+                leftAlone << written.leftAlone;
+            } catch (const SheetLeftAlone& error) {
+                leftAlone << error.period;
+            }
+        }
         mended.count = int(mendedFiles.size());
         // Remembered once the folder holds what was written into it.
         if (mended.count > 0)
             mended.identity = identity;
-        store->finishComparingSheets(folder);
+        // A sheet that could not be read may be behind: the folder is compared once it reads
+        // whole and is written, and every pass says so until then.
+        if (leftAlone.isEmpty())
+            store->finishComparingSheets(folder);
+        else
+            mended.leftAlone = SheetLeftAlone(leftAlone.first()).description();
         return mended;
     };
     std::optional<MendedTimesheets> mended;
@@ -100,6 +112,8 @@ QCoro::Task<> AppModel::mendTimesheets() {
         co_return;
     if (self->m_mendingBooks == books)
         self->m_mendingBooks.reset();
+    if (self->m_openBooks == books && self->m_settings->sharedFolder() == folder)
+        self->m_mendingLeftAlone = mended ? mended->leftAlone : std::nullopt;
     // Another folder chosen meanwhile found this mending under way: its sheets are next.
     if (self->m_openBooks == books && self->m_settings->sharedFolder() != folder)
         letRunOn(self->mendTimesheets());

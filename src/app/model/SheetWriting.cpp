@@ -1,5 +1,7 @@
 #include "app/model/SheetWriting.h"
 
+#include "app/model/SheetsOwed.h"
+
 #include "store/EntryStore.h"
 #include "support/Calendar.h"
 #include "support/Fd.h"
@@ -122,18 +124,6 @@ bool holds(const QString& file, const QString& text) {
                        text.normalized(QString::NormalizationForm_C);
 }
 
-// Clears the mark of sessions deleted since they were handed in, now that the period's sheet
-// no longer lists them.
-void forgetDeleted(EntryStore& store, const TimesheetPeriod& period) {
-    const Instant to = period.offset(1).start;
-    QStringList deleted;
-    for (const TimeEntry& entry : store.deletedEntries(period.start, to))
-        if (entry.startedAt < to)
-            deleted << entry.id;
-    if (!deleted.isEmpty())
-        store.clearUploaded(deleted);
-}
-
 // A past period with nothing tracked in it gets no new sheet from a pass: nothing there is
 // handed in, and nothing is behind. The current week and month are always written.
 bool nothingToWrite(const Timesheet& sheet, const QString& file) {
@@ -142,8 +132,8 @@ bool nothingToWrite(const Timesheet& sheet, const QString& file) {
 
 } // namespace
 
-// Then every sheet that holds any moment of the period holds what the books make, so the
-// books' notes of changes within it are taken in.
+// Then every sheet that holds any moment of the period holds what the books make, save
+// those left alone, and what the books owed them is settled.
 SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
                         const TimesheetPeriod& period, const QString& person, bool force,
                         const SheetProbes& probes) {
@@ -151,22 +141,23 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
     const std::int64_t noted = store.timesheetNotes().upTo;
     const QString file = Timesheet::file(personFolder, period);
     const Timesheet sheet = sheetToWrite(store, period, person, file, probes);
-    if (!force && nothingToWrite(sheet, file)) {
-        forgetDeleted(store, period);
-        return {.content = TimesheetContent(sheet)};
-    }
+    const bool nothing = !force && nothingToWrite(sheet, file);
     QStringList filesWritten;
-    const QString text = sheet.csv();
-    const bool write = force || !holds(file, text);
-    if (write) {
-        putInPlace(personFolder, file, text.toUtf8());
-        filesWritten << file;
-        if (probes.written)
-            probes.written();
+    bool write = false;
+    if (!nothing) {
+        const QString text = sheet.csv();
+        write = force || !holds(file, text);
+        if (write) {
+            putInPlace(personFolder, file, text.toUtf8());
+            filesWritten << file;
+            if (probes.written)
+                probes.written();
+        }
     }
     // One mark per session stands for both its week's and its month's sheet: the sheets of
     // the other kind handed in before are brought up to date before anything is marked.
-    // One that cannot be read whole is left as it is, and says so when it is handed in itself.
+    // One that cannot be read whole is left as it is, with what it is owed.
+    QList<TimesheetPeriod> leftAlone;
     for (const TimesheetPeriod& other : overlapping(period)) {
         const QString otherFile = Timesheet::file(personFolder, other);
         if (!isSheetFile(otherFile))
@@ -175,31 +166,32 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
         try {
             otherText = sheetToWrite(store, other, person, otherFile, probes).csv();
         } catch (const SheetLeftAlone&) {
+            leftAlone << other;
             continue;
         }
         if (!holds(otherFile, otherText)) {
             putInPlace(personFolder, otherFile, otherText.toUtf8());
             filesWritten << otherFile;
         }
-        forgetDeleted(store, other);
     }
-    // A session edited while its sheet was being written stays in need of hand-in. The marks
-    // are this folder's from here on, with the sessions marked for another folder cleared.
-    const bool marked = !store.markHandedInTo(studioFolder, sheet.entries, Clock::now()).isEmpty();
-    forgetDeleted(store, period);
-    store.forgetTimesheetNotes(studioFolder, noted, period.start, period.offset(1).start);
+    const bool marked =
+        SheetsOwed::settle(store, studioFolder, noted, period, sheet.entries, leftAlone);
+    if (nothing)
+        return {.filesWritten = filesWritten,
+                .content = TimesheetContent(sheet),
+                .leftAlone = leftAlone};
     return {.hours = sheet.totalHours(),
             .wasWritten = write,
             .filesWritten = filesWritten,
             .marked = marked,
             .content = TimesheetContent(sheet),
-            .modified = modificationDate(file)};
+            .modified = modificationDate(file),
+            .leftAlone = leftAlone};
 }
 
-QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFolder,
-                                    const QString& person) {
+SheetsFound sheetsBehind(EntryStore& store, const QString& personFolder, const QString& person) {
     const Calendar calendar = TimesheetPeriod::calendar();
-    QList<TimesheetPeriod> behind;
+    SheetsFound found;
     StudioFiles::walkCsvFiles(personFolder, 2, [&](const StudioFiles::CsvFile& file) {
         const QString name = file.entry.name();
         const std::optional<TimesheetPeriod> period = TimesheetPeriod::fromFileName(name, calendar);
@@ -212,12 +204,13 @@ QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFold
             StudioFiles::readAt(file.folderFd, file.entry.native, Timesheet::maximumFileSize);
         const auto content =
             contents ? TimesheetContent::read(Timesheet::text(contents->bytes)) : std::nullopt;
-        if (content &&
-            content->without(SheetKeeping::unknownIds(store, *content))
-                    .differences(TimesheetContent(sheetFromBooks(store, *period, person))) > 0)
-            behind << *period;
+        if (!content)
+            found.unreadable << *period;
+        else if (content->without(SheetKeeping::unknownIds(store, *content))
+                     .differences(TimesheetContent(sheetFromBooks(store, *period, person))) > 0)
+            found.behind << *period;
     });
-    return behind;
+    return found;
 }
 
 } // namespace vok

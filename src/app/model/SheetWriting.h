@@ -51,22 +51,26 @@ struct SheetWritten {
     bool wasWritten = false;
     QStringList filesWritten; // the period's sheet and those of the other kind brought along
     bool marked = false;
-    TimesheetContent content;        // what the sheet lists now
-    std::optional<Instant> modified; // the file's date after the write
+    TimesheetContent content;         // what the sheet lists now
+    std::optional<Instant> modified;  // the file's date after the write
+    QList<TimesheetPeriod> leftAlone; // the other kind's sheets that could not be read
 };
 
 // Puts the period's sheet, as the books make it now, in the person folder (unless `force` is
 // off and the file holds that text already), brings the other kind's sheets that share its
-// time up to date, and marks the sheet's sessions handed in. Throws SheetLeftAlone when the
-// period's own sheet cannot be read whole.
+// time up to date, and settles what the books owed them (see SheetsOwed). Throws SheetLeftAlone
+// when the period's own sheet cannot be read whole.
 SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
                         const TimesheetPeriod& period, const QString& person, bool force,
                         const SheetProbes& probes = {});
 
 // The periods of this person's sheets in the folder whose sessions differ from what the books
-// make for them now, in the rows the books can speak for. A file that cannot be read whole as
-// a sheet is left as it is.
-QList<TimesheetPeriod> sheetsBehind(EntryStore& store, const QString& personFolder,
-                                    const QString& person);
+// make for them now, in the rows the books can speak for, and those of the files at a sheet's
+// place that cannot be read whole as a sheet: whether they are behind is not known.
+struct SheetsFound {
+    QList<TimesheetPeriod> behind;
+    QList<TimesheetPeriod> unreadable;
+};
+SheetsFound sheetsBehind(EntryStore& store, const QString& personFolder, const QString& person);
 
 } // namespace vok

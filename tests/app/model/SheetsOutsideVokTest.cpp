@@ -157,7 +157,7 @@ TEST(SheetsOutsideVok, ASheetIsWrittenOverOnlyWhenEveryRowInItWasRead) {
             EXPECT_EQ(model.status()->text.toStdString(),
                       "Uploaded March 2026: 1.00 hours on the sheet, all from other books.");
         } else {
-            EXPECT_EQ(nothingHere.kind, UploadState::Kind::changedSince);
+            EXPECT_EQ(nothingHere, UploadState::unreadable());
             EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
             EXPECT_EQ(model.status()->text, leftAloneText(march));
             EXPECT_EQ(bytesOf(file), studioBytes);
