@@ -105,14 +105,22 @@ Timesheet sheetFromBooks(EntryStore& store, const TimesheetPeriod& period, const
 // read whole is never written over.
 Timesheet sheetToWrite(EntryStore& store, const TimesheetPeriod& period, const QString& person,
                        const QString& file, const SheetProbes& probes) {
-    Timesheet sheet = sheetFromBooks(store, period, person);
-    if (probes.sessionsRead)
-        probes.sessionsRead();
+    std::optional<QList<QStringList>> rows;
     try {
-        sheet.keptRows = SheetKeeping::keptRows(store, file, sheet.entries);
+        rows = SheetKeeping::rows(file);
     } catch (const SheetKeeping::Unreadable&) {
         throw SheetLeftAlone(period);
     }
+    // The sessions and the ids the books know in one read, after the file's: a session
+    // committed between two reads would be known to the books and listed by neither.
+    Timesheet sheet;
+    store.readTogether([&] {
+        sheet = sheetFromBooks(store, period, person);
+        if (probes.sessionsRead)
+            probes.sessionsRead();
+        if (rows)
+            sheet.keptRows = SheetKeeping::keptRows(store, *rows, sheet.entries);
+    });
     return sheet;
 }
 
