@@ -362,6 +362,9 @@ public:
     // Tests only: runs on the studio worker after a sheet is in place and before its
     // sessions are marked handed in.
     void setAfterTimesheetWritten(std::function<void()> probe);
+    // Tests only: runs on the studio worker once a sheet's period's sessions are read from the
+    // books, before the ids they know are.
+    void setAfterSessionsRead(std::function<void()> probe);
 
     // --- Update checks, install and relaunch ---
     // Where updates come from and which app folder they replace; tests point it elsewhere.
@@ -636,6 +639,7 @@ private:
         std::optional<StudioFolderIdentity> identity; // the studio folder as it was found
         TimesheetContent content;                     // what the sheet lists now
         std::optional<Instant> modified;              // and the file's date
+        QList<TimesheetPeriod> leftAlone; // the other kind's sheets that could not be read
     };
     QCoro::Task<> autoUploadLoop(Job job);
     // The periods a pass writes, with how far the books' notes of changes went when read.
@@ -647,15 +651,21 @@ private:
     QCoro::Task<QList<TimesheetPeriod>> periodsMissingFromShare();
     QCoro::Task<WrittenTimesheet> writeTimesheet(TimesheetPeriod period, bool force);
     std::function<void()> m_afterTimesheetWritten;
+    std::function<void()> m_afterSessionsRead;
     // Turns the books' notes of changes on while hand-in is set up (comparing the sheets
     // written before once) and off otherwise.
     void followTimesheetWatch();
     struct MendedTimesheets {
         std::optional<StudioFolderIdentity> identity;
         int count = 0; // sheets written again
+        // Why the comparing is not done: a sheet that cannot be read was left as it is.
+        std::optional<QString> leftAlone;
     };
     QCoro::Task<> mendTimesheets();
     std::optional<qint64> m_mendingBooks; // the books whose sheets are being compared
+    // What the last mending of the open books in the chosen folder left alone; every pass
+    // says it until the comparing is done.
+    std::optional<QString> m_mendingLeftAlone;
     // The shown period's sheet as found in the folder.
     struct UploadedSheet {
         std::optional<Instant> modified;

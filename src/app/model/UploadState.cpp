@@ -35,6 +35,8 @@ QString UploadState::caption(bool automatic, const QLocale& locale, const QTimeZ
         return QStringLiteral("Nothing tracked");
     case Kind::unread:
         return {};
+    case Kind::unreadable:
+        return QStringLiteral("Sheet can't be read · move it aside to hand in again");
     }
     return {};
 }
@@ -52,6 +54,7 @@ QString UploadState::buttonTitle(const TimesheetPeriod& period, bool automatic) 
     case Kind::noSharedFolder:
     case Kind::nothingTracked:
     case Kind::unread:
+    case Kind::unreadable: // nothing goes up by itself: a hand-in says why
         return upload;
     }
     return upload;

@@ -14,13 +14,16 @@ namespace vok {
 struct UploadState {
     // `unread`: the period holds no finished session and its sheet has not been read yet, so
     // whether the sheet still lists hours is not known; its caption says nothing.
+    // `unreadable`: a file stands at the sheet's place that cannot be read whole as a sheet, so
+    // it is left as it is and nothing goes up until it is moved aside or mended.
     enum class Kind {
         neverUploaded,
         upToDate,
         changedSince,
         noSharedFolder,
         nothingTracked,
-        unread
+        unread,
+        unreadable
     };
 
     Kind kind = Kind::nothingTracked;
@@ -40,6 +43,7 @@ struct UploadState {
     static UploadState noSharedFolder() { return {.kind = Kind::noSharedFolder}; }
     static UploadState nothingTracked() { return {.kind = Kind::nothingTracked}; }
     static UploadState unread() { return {.kind = Kind::unread}; }
+    static UploadState unreadable() { return {.kind = Kind::unreadable}; }
 
     bool operator==(const UploadState&) const = default;
 

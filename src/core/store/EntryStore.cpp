@@ -394,6 +394,27 @@ void EntryStore::transaction(const std::function<void()>& work) {
     write(work);
 }
 
+void EntryStore::readTogether(const std::function<void()>& work) {
+    std::lock_guard lock(m_mutex);
+    // Within a transaction under way the reads are of one moment already.
+    if (!sqlite3_get_autocommit(m_database.handle())) {
+        work();
+        return;
+    }
+    m_database.execute(QStringLiteral("BEGIN DEFERRED;"));
+    try {
+        work();
+    } catch (...) {
+        try {
+            m_database.execute(QStringLiteral("ROLLBACK;"));
+        } catch (...) {
+            // The first failure is the one worth reporting.
+        }
+        throw;
+    }
+    m_database.execute(QStringLiteral("COMMIT;"));
+}
+
 void EntryStore::write(const std::function<void()>& work) {
     if (!sqlite3_get_autocommit(m_database.handle())) {
         m_database.savepoint(work);

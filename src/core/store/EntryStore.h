@@ -127,6 +127,11 @@ public:
     // books in a file: it calls the keeper, so it never waits for the index.
     void transaction(const std::function<void()>& work);
 
+    // Runs the work, which may call this store's reads, in one read transaction: every read
+    // sees the books of one moment, whatever is committed meanwhile. Other threads'
+    // operations wait until it ends.
+    void readTogether(const std::function<void()>& work);
+
     // A read-only connection for one whole read on a worker (see Reader).
     std::unique_ptr<Reader> reader();
 

@@ -36,18 +36,23 @@ QList<QStringList> SheetKeeping::keptRows(EntryStore& store, const QString& file
     const std::optional<QList<QStringList>> rows = SheetKeeping::rows(file);
     if (!rows)
         return {};
+    return keptRows(store, *rows, entries);
+}
+
+QList<QStringList> SheetKeeping::keptRows(EntryStore& store, const QList<QStringList>& rows,
+                                          const QList<TimeEntry>& entries) {
     QSet<QString> listed;
     for (const TimeEntry& entry : entries)
         listed.insert(entry.id);
     QList<QString> others;
-    for (const QStringList& row : *rows)
+    for (const QStringList& row : rows)
         if (!listed.contains(Timesheet::idOf(row)))
             others << Timesheet::idOf(row);
     if (others.isEmpty())
         return {};
     const QSet<QString> known = store.idsKnownToSheets(others);
     QList<QStringList> kept;
-    for (const QStringList& row : *rows) {
+    for (const QStringList& row : rows) {
         const QString& id = Timesheet::idOf(row);
         if (!listed.contains(id) && !known.contains(id))
             kept << row;

@@ -39,6 +39,9 @@ struct SheetKeeping {
     // nothing is written over what was not read whole.
     static QList<QStringList> keptRows(EntryStore& store, const QString& file,
                                        const QList<TimeEntry>& entries);
+    // The same of rows already read whole from the file.
+    static QList<QStringList> keptRows(EntryStore& store, const QList<QStringList>& rows,
+                                       const QList<TimeEntry>& entries);
 
     // The ids of the content that these books cannot speak for.
     static QSet<QString> unknownIds(EntryStore& store, const TimesheetContent& content);

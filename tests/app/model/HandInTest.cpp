@@ -646,7 +646,7 @@ TEST_F(HandInTest, TheStateOfTheShownPeriod) {
          true,
          handedIn,
          std::nullopt,
-         UploadState::changedSince(handedIn, 1)},
+         UploadState::unreadable()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -712,6 +712,10 @@ TEST_F(HandInTest, CaptionsAndButtonTitles) {
         {UploadState::nothingTracked(), false, Kind::week, "Nothing tracked", "Upload week"},
         {UploadState::unread(), true, Kind::week, "", "Upload week"},
         {UploadState::unread(), false, Kind::month, "", "Upload month"},
+        {UploadState::unreadable(), true, Kind::week,
+         "Sheet can't be read · move it aside to hand in again", "Upload week"},
+        {UploadState::unreadable(), false, Kind::month,
+         "Sheet can't be read · move it aside to hand in again", "Upload month"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption.toStdString());

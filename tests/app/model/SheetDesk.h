@@ -184,6 +184,12 @@ public:
             CsvText::appendLine(text, record);
         return withoutHandInColumn(text);
     }
+    // Whether the sheet's file can be read whole as a sheet.
+    bool readsWhole(const TimesheetPeriod& period) const {
+        QFile file(sheetFile(period));
+        return file.open(QIODevice::ReadOnly) &&
+               Timesheet::rows(Timesheet::text(file.readAll())).has_value();
+    }
     bool holdsTheBooks(const TimesheetPeriod& period) const {
         return sheetInFolder(period) == sheetFromBooks(period);
     }
@@ -207,8 +213,8 @@ public:
         return model->uploadState();
     }
 
-    // Each sheet holds what the books make for its period, or History says it does not.
-    // Returns the periods whose sheet does not.
+    // Each sheet holds what the books make for its period, or History says it does not, or
+    // that it cannot be read. Returns the periods whose sheet does not hold the books.
     QList<TimesheetPeriod> checkSheets(const char* when) {
         SCOPED_TRACE(when);
         QList<TimesheetPeriod> stale;
@@ -217,7 +223,10 @@ public:
             const UploadState state = shown(period);
             SCOPED_TRACE(period.id().toStdString());
             SCOPED_TRACE(state.caption(false).toStdString());
-            if (holds) {
+            if (!readsWhole(period)) {
+                stale << period;
+                EXPECT_EQ(state, UploadState::unreadable());
+            } else if (holds) {
                 EXPECT_TRUE(state.kind == UploadState::Kind::upToDate ||
                             state.kind == UploadState::Kind::nothingTracked);
             } else {

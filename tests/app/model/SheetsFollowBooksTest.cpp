@@ -148,17 +148,30 @@ QByteArray bytesIn(const QString& path) {
 
 // The studio saves one of the person's sheets again in a spreadsheet program: in a one-byte
 // code page, with semicolons, with a note typed into a row, without its id column or with a
-// row that no longer parses. Or the person moves a sheet that cannot be read aside. The sheets
-// that cannot be read are in `leftAlone`, with their bytes.
+// row that no longer parses. Or the person moves a sheet that cannot be read aside, or the
+// studio takes its change out again. The sheets that cannot be read are in `leftAlone`, with
+// their bytes, and their bytes before the studio's change in `readable`.
 void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
                             QMap<QString, QByteArray>& leftAlone,
+                            QMap<QString, QByteArray>& readable,
                             QMap<QString, QSet<QString>>& listedBefore) {
+    if (!leftAlone.isEmpty() && random() % 3 == 0) {
+        const QString path = leftAlone.firstKey();
+        leftAlone.remove(path);
+        listedBefore.remove(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bytes = readable.take(path);
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        return;
+    }
     if (!leftAlone.isEmpty() && random() % 6 == 0) {
         const QString path = leftAlone.firstKey();
         // A sheet of the same place moved aside before goes first.
         QFile::remove(path + QStringLiteral(".aside"));
         ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".aside")));
         leftAlone.remove(path);
+        readable.remove(path);
         listedBefore.remove(path);
         return;
     }
@@ -168,7 +181,8 @@ void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
     const QString path = desk.sheetFile(sheets[qsizetype(random() % size_t(sheets.size()))]);
     if (leftAlone.contains(path))
         return;
-    QList<QStringList> records = SheetDesk::recordsOf(Timesheet::text(bytesIn(path)));
+    const QByteArray before = bytesIn(path);
+    QList<QStringList> records = SheetDesk::recordsOf(Timesheet::text(before));
     ASSERT_GE(records.size(), 2);
     const unsigned how = random() % 5;
     QString text;
@@ -201,8 +215,10 @@ void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
-    if (how >= 3)
+    if (how >= 3) {
         leftAlone.insert(path, bytes);
+        readable.insert(path, before);
+    }
 }
 
 // What a step may do to the books, besides the changes the books note.
@@ -255,6 +271,8 @@ void followAnySequence(std::initializer_list<std::pair<unsigned, int>> runs) {
         QSet<QString> secondIds; // the second computer's sessions
         // Sheets the studio saved so that they cannot be read, with their bytes: never written.
         QMap<QString, QByteArray> leftAlone;
+        QMap<QString, QByteArray> readable; // and as they were before that
+
         const auto handIn = [&](Kind kind, Instant at) {
             const TimesheetPeriod period(kind, at, TimesheetPeriod::calendar());
             if (!leftAlone.contains(desk.sheetFile(period))) {
@@ -419,7 +437,7 @@ void followAnySequence(std::initializer_list<std::pair<unsigned, int>> runs) {
             case 15: // the studio saves a sheet again outside Vok
             case 16:
             case 17:
-                studioSavesASheetAgain(desk, random, leftAlone, listedBefore);
+                studioSavesASheetAgain(desk, random, leftAlone, readable, listedBefore);
                 break;
             }
             desk.checkSheets("after the step");

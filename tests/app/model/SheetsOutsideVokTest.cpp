@@ -158,7 +158,7 @@ TEST(SheetsOutsideVok, ASheetIsWrittenOverOnlyWhenEveryRowInItWasRead) {
             EXPECT_EQ(model.status()->text.toStdString(),
                       "Uploaded March 2026: 1.00 hours on the sheet, all from other books.");
         } else {
-            EXPECT_EQ(nothingHere.kind, UploadState::Kind::changedSince);
+            EXPECT_EQ(nothingHere, UploadState::unreadable());
             EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
             EXPECT_EQ(model.status()->text, leftAloneText(march));
             EXPECT_EQ(bytesOf(file), studioBytes);
@@ -348,4 +348,32 @@ TEST(SheetsOutsideVok, RowsSavedAgainWithDecimalCommasCountForTheirHours) {
         EXPECT_EQ(cell(records[2], "hours"), "1.50");
         EXPECT_EQ(cell(records[2], "duration_seconds"), "5400");
     }
+}
+
+// A sheet is made from one read of the books: sessions another program brings back into them
+// while the sheet is being written are either on it from the books or kept as rows of other
+// books, never dropped as known and listed nowhere.
+TEST(SheetsOutsideVok, ASheetWrittenWhileSessionsComeBackKeepsTheirRows) {
+    SheetDesk desk(localTime(2026, 4, 15, 9), false);
+    const TimeEntry earlier = desk.track(localTime(2026, 3, 10, 9));
+    desk.handIn(Kind::week, earlier.startedAt);
+    desk.replaceBooksFile();
+    AppModel& model = *desk.model;
+    const TimeEntry added = desk.track(localTime(2026, 3, 11, 9));
+    // A connection of its own, as an import by another program commits through.
+    EntryStore importer(model.store()->filePath());
+    std::atomic<int> imports = 0;
+    model.setAfterSessionsRead([&] {
+        if (imports++ == 0)
+            importer.insertNew({earlier});
+    });
+    desk.handIn(Kind::week, added.startedAt);
+    model.setAfterSessionsRead({});
+    ASSERT_GE(imports, 1);
+    const QString file =
+        desk.sheetFile(TimesheetPeriod(Kind::week, added.startedAt, TimesheetPeriod::calendar()));
+    QList<QString> listed;
+    for (const QStringList& row : rowsIn(bytesOf(file)))
+        listed << Timesheet::idOf(row);
+    EXPECT_EQ(listed, (QList<QString>{earlier.id, added.id}));
 }

@@ -98,6 +98,10 @@ QString uploadHelp(const std::optional<QString>& timesheetFile, const UploadStat
     if (state.kind == UploadState::Kind::upToDate)
         text = QStringLiteral("Already uploaded. Sending again simply rewrites ") +
                path.section(QLatin1Char('/'), -1);
+    else if (state.kind == UploadState::Kind::unreadable)
+        // Nothing goes up by itself while the sheet is left as it is.
+        text = QStringLiteral("Its sheet was changed outside Vok and can't be read. Move ") + path +
+               QStringLiteral(" aside to hand in again");
     else if (automatic)
         text = QStringLiteral("Goes up by itself within ten minutes. This sends it now, and "
                               "writes ") +

@@ -146,6 +146,12 @@ TEST(HistoryTexts, HandInHelpSaysWhereTheFileGoes) {
              file},
         {file, changed, false, false, QStringLiteral("Writes ") + file},
         {file, never, false, true, QStringLiteral("Writes ") + file + running},
+        {file, UploadState::unreadable(), true, false,
+         QStringLiteral("Its sheet was changed outside Vok and can't be read. Move ") + file +
+             QStringLiteral(" aside to hand in again")},
+        {file, UploadState::unreadable(), false, true,
+         QStringLiteral("Its sheet was changed outside Vok and can't be read. Move ") + file +
+             QStringLiteral(" aside to hand in again") + running},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Texts::uploadHelp(c.file, c.state, c.automatic, c.runningEntry), c.help);
