@@ -497,8 +497,9 @@ TEST(EntryStoreOutsideChanges, AMergeStoppedAtItsDeadlineLeavesTheIndexWholeAndE
         while (made.stepSearchIndex(1000)) {
         }
     }
-    // Counted on the keeper's thread alone, read once the store has closed.
-    int stopped = 0, merges = 0, others = 0, mergedOutside = 0;
+    // Counted on the keeper's thread alone; read once the store has closed, and while the
+    // books are written, to write on until a merge was stopped.
+    std::atomic<int> stopped = 0, merges = 0, others = 0, mergedOutside = 0;
     {
         EntryStore store(path);
         store.setMergeDeadline(std::chrono::milliseconds(0));
@@ -524,7 +525,13 @@ TEST(EntryStoreOutsideChanges, AMergeStoppedAtItsDeadlineLeavesTheIndexWholeAndE
             }
             last = sql;
         });
-        for (int n = 0; n < 400; ++n) {
+        // How many writes it takes before the keeper's merge meets its deadline depends on
+        // the machine's load: written on, within a bound, until one has.
+        const auto writing = std::chrono::steady_clock::now();
+        for (int n = 0;
+             n < 400 || (stopped == 0 && n < 20'000 &&
+                         std::chrono::steady_clock::now() - writing < std::chrono::minutes(2));
+             ++n) {
             TimeEntry e = sessions[n * 7 % sessions.size()];
             e.note = QStringLiteral("Harbour pilot %1").arg(n);
             store.save(e);
@@ -544,10 +551,10 @@ TEST(EntryStoreOutsideChanges, AMergeStoppedAtItsDeadlineLeavesTheIndexWholeAndE
         EXPECT_EQ(ids(store.search(QStringLiteral("harbour"), SearchRange::all, kOutsideNow, 5000)),
                   ids(foundByScan(store, QStringLiteral("harbour"), std::nullopt, 5000)));
     }
-    EXPECT_GT(stopped, 0);
-    EXPECT_GT(merges, 0);
-    EXPECT_GT(others, 0);
-    EXPECT_EQ(mergedOutside, 0);
+    EXPECT_GT(stopped.load(), 0);
+    EXPECT_GT(merges.load(), 0);
+    EXPECT_GT(others.load(), 0);
+    EXPECT_EQ(mergedOutside.load(), 0);
     SQLiteDatabase db(path);
     bool merged = true;
     db.transaction([&] { merged = SearchIndex::mergeStep(db, 1'000'000); });
