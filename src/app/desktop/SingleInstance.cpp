@@ -5,10 +5,13 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 namespace vok {
 
@@ -79,9 +82,18 @@ bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) {
         call << absolute;
     // Waited for, so the files have arrived before this process exits; events run meanwhile
     // so that a running instance in this same thread (the tests) can answer. A stuck one
-    // gets a short while, not the bus's 25 s.
-    const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui, timeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    // gets a short while, not the bus's 25 s, on a clock of this launch's own: under load the
+    // bus's own time-out was seen never to end the wait, and a launch always ends.
+    const QDBusPendingCall pending = m_bus.asyncCall(call, timeoutMs);
+    if (!pending.isFinished()) {
+        QEventLoop waiting;
+        QDBusPendingCallWatcher watcher(pending);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &waiting, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &waiting, &QEventLoop::quit);
+        if (!pending.isFinished())
+            waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return pending.isFinished() && pending.reply().type() == QDBusMessage::ReplyMessage;
 }
 
 int exitStatus(Launch launch) {
