@@ -91,8 +91,10 @@ public:
         settleView();
     }
     void settleView() const {
-        // History is read on a worker; a loaded machine may take longer than a drain.
+        // History is read on a worker, and the shown period's sheet is looked at on the studio
+        // folder's queue: a loaded machine may take longer than a drain for either.
         ASSERT_TRUE(settle([this] { return !model->isReadingHistory(); }));
+        ASSERT_TRUE(settle([this] { return !model->canUpload() || model->sheetLooked(); }));
         VirtualTime::drain();
         if (view) {
             view->refresh();
