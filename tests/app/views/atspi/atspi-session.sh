@@ -41,8 +41,19 @@ atspi_session() {
     fi
     atspi_home=$(mktemp -d)
     trap atspi_cleanup EXIT
+    # A step that fails ends the check under `set -e`: it says which, and what the probe said.
+    set -E
+    trap 'atspi_failed_step "$LINENO" "$BASH_COMMAND" "$?"' ERR
     export XDG_RUNTIME_DIR=$atspi_home/runtime HOME=$atspi_home
     mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+atspi_failed_step() {
+    echo "FAIL: a step ended the check (line $1: $2, status $3)"
+    if [ -n "$atspi_home" ] && [ -f "$atspi_home/probe.err" ]; then
+        echo "-- what the probe said:"
+        cat "$atspi_home/probe.err"
+    fi
 }
 
 atspi_cleanup() {
