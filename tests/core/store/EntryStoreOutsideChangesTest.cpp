@@ -526,7 +526,10 @@ TEST(EntryStoreOutsideChanges, AMergeStoppedAtItsDeadlineLeavesTheIndexWholeAndE
             last = sql;
         });
         // How many writes it takes before the keeper's merge meets its deadline depends on
-        // the machine's load: written on, within a bound, until one has.
+        // the machine's load: written on, within a bound, until one has. On a loaded machine
+        // writes that come back to back leave the keeper no moment to commit its folds (it
+        // gives way to them), so after the first 400 they leave it one, still far within the
+        // time after which the books count as quiet.
         const auto writing = std::chrono::steady_clock::now();
         for (int n = 0;
              n < 400 || (stopped == 0 && n < 20'000 &&
@@ -535,7 +538,7 @@ TEST(EntryStoreOutsideChanges, AMergeStoppedAtItsDeadlineLeavesTheIndexWholeAndE
             TimeEntry e = sessions[n * 7 % sessions.size()];
             e.note = QStringLiteral("Harbour pilot %1").arg(n);
             store.save(e);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(n < 400 ? 2 : 50));
         }
         // Quiet books: the merges end.
         SQLiteDatabase probe(path);
