@@ -63,15 +63,7 @@ TEST(InstanceLockTest, WithoutABusTheLockInTheDataFolderKeepsOneInstance) {
     next.unlock();
 
     // One that ended without letting go, as a crash does, leaves its lock to the next launch.
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        InstanceLock crashed(path);
-        ::_exit(takeInstanceLock(crashed) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NO_FATAL_FAILURE(leaveLockOfGoneVok(path));
     ASSERT_TRUE(QFile::exists(path));
     InstanceLock afterCrash(path);
     EXPECT_TRUE(takeInstanceLock(afterCrash));
