@@ -287,7 +287,14 @@ QCoro::Task<> AppModel::uploadTimesheet() {
     if (written->renamedFrom)
         text += QStringLiteral(" Your earlier timesheets moved from “") + *written->renamedFrom +
                 QStringLiteral("”.");
-    setStatus(StatusMessage::success(text));
+    // The other kind's sheet that shares this time and was left unread still owes it: the
+    // hand-in did not reach it, so it is not said as done.
+    if (!written->leftAlone.isEmpty()) {
+        text += u' ' + SheetLeftAlone(written->leftAlone.first()).description();
+        setStatus(StatusMessage::failure(text));
+    } else {
+        setStatus(StatusMessage::success(text));
+    }
     setIsUploading(false);
 }
 

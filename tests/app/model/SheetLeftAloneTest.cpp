@@ -42,10 +42,10 @@ QString leftAloneSentence(const TimesheetPeriod& period) {
 } // namespace
 
 // A session of week 11 changes or leaves while the studio has made that week's sheet, or
-// March's, unreadable. The sheet left alone keeps what the books owe it: every pass says it
-// was left, History says it can't be read and what to do, and the session is not marked handed
-// in. Once the sheet reads whole again, the next pass writes it from the books and the week and
-// the month agree.
+// March's, unreadable. The sheet left alone keeps what the books owe it: every pass and a
+// hand-in by hand say it was left, History says it can't be read and what to do, and the
+// session is not marked handed in. Once the sheet reads whole again, the next pass writes it from
+// the books and the week and the month agree.
 TEST(SheetLeftAlone, ASheetLeftAloneKeepsWhatTheBooksOweIt) {
     const WhileUnreadableRow rows[] = {
         {"deleted", WhileUnreadable::deleted},
@@ -123,6 +123,17 @@ TEST(SheetLeftAlone, ASheetLeftAloneKeepsWhatTheBooksOweIt) {
         EXPECT_EQ(state, UploadState::unreadable());
         EXPECT_EQ(state.caption(true).toStdString(),
                   "Sheet can't be read · move it aside to hand in again");
+        // A hand-in by hand of the week writes what it can and says what it left.
+        desk.shown(week);
+        run(model->uploadTimesheet());
+        ASSERT_TRUE(model->status());
+        EXPECT_EQ(model->status()->kind, StatusMessage::Kind::failure);
+        EXPECT_TRUE(model->status()->text.endsWith(leftAloneSentence(left)))
+            << model->status()->text.toStdString();
+        EXPECT_EQ(model->status()->text.startsWith(QStringLiteral("Uploaded ")),
+                  unreadable == Kind::month)
+            << model->status()->text.toStdString();
+        EXPECT_EQ(bytesOfSheet(file).toStdString(), studioBytes.toStdString());
         if (row.change == WhileUnreadable::renoted) {
             const TimeEntry renoted = *model->store()->entry(s.id);
             EXPECT_TRUE(!renoted.uploadedAt || renoted.updatedAt > *renoted.uploadedAt)

@@ -274,16 +274,29 @@ void followAnySequence(std::initializer_list<std::pair<unsigned, int>> runs) {
         QMap<QString, QByteArray> readable; // and as they were before that
 
         const auto handIn = [&](Kind kind, Instant at) {
-            const TimesheetPeriod period(kind, at, TimesheetPeriod::calendar());
-            if (!leftAlone.contains(desk.sheetFile(period))) {
+            const Calendar calendar = TimesheetPeriod::calendar();
+            const TimesheetPeriod period(kind, at, calendar);
+            // The other kind's sheets that share time with it are brought along, unless left.
+            bool sharesTimeWithOneLeft = false;
+            for (TimesheetPeriod other(kind == Kind::week ? Kind::month : Kind::week, period.start,
+                                       calendar);
+                 other.start <= period.end(calendar); other = other.offset(1, calendar))
+                sharesTimeWithOneLeft |= leftAlone.contains(desk.sheetFile(other));
+            if (!leftAlone.contains(desk.sheetFile(period)) && !sharesTimeWithOneLeft) {
                 desk.handIn(kind, at);
                 return;
             }
             desk.shown(period);
             run(desk.model->uploadTimesheet());
             ASSERT_TRUE(desk.model->status());
-            EXPECT_TRUE(desk.model->status()->text.startsWith(QStringLiteral("Could not hand in ")))
-                << desk.model->status()->text.toStdString();
+            EXPECT_EQ(desk.model->status()->kind, StatusMessage::Kind::failure);
+            const QString text = desk.model->status()->text;
+            EXPECT_TRUE(text.startsWith(leftAlone.contains(desk.sheetFile(period))
+                                            ? QStringLiteral("Could not hand in ")
+                                            : QStringLiteral("Uploaded ")))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QStringLiteral("Move it aside to hand in again.")))
+                << text.toStdString();
         };
         for (int step = 0; step < 60; ++step) {
             SCOPED_TRACE(step);

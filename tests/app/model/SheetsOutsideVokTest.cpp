@@ -166,7 +166,19 @@ TEST(SheetsOutsideVok, ASheetIsWrittenOverOnlyWhenEveryRowInItWasRead) {
 
         // A session of the new books is handed in beside the earlier one.
         const TimeEntry added = desk.track(localTime(2026, 3, 11, 9));
-        desk.handIn(Kind::week, added.startedAt);
+        if (row.readable) {
+            desk.handIn(Kind::week, added.startedAt);
+        } else {
+            // The week goes up; the month's sheet that shares its session is left, and said.
+            desk.shown(TimesheetPeriod(Kind::week, added.startedAt, TimesheetPeriod::calendar()));
+            run(model.uploadTimesheet());
+            ASSERT_TRUE(model.status());
+            EXPECT_EQ(model.status()->kind, StatusMessage::Kind::failure);
+            EXPECT_TRUE(model.status()->text.startsWith(QStringLiteral("Uploaded Week ")))
+                << model.status()->text.toStdString();
+            EXPECT_TRUE(model.status()->text.endsWith(leftAloneText(march)))
+                << model.status()->text.toStdString();
+        }
         desk.shown(march);
         run(model.uploadTimesheet());
         ASSERT_TRUE(model.status());
