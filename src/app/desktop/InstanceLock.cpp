@@ -203,6 +203,15 @@ QString readOnlySentence(const QByteArray& name) {
         .arg(QDir::toNativeSeparators(QFileInfo(QFile::decodeName(name)).absolutePath()));
 }
 
+// A launch takes the turn only to remove what no live Vok holds, which takes a moment: one that
+// holds it for long was stopped halfway (in a terminal, say) and may never go on.
+QString stuckTurnSentence(const QByteArray& name) {
+    return QStringLiteral("Vok could not start: another start of Vok stopped halfway while "
+                          "taking over its lock, %1. End that one (it may be paused in a "
+                          "terminal) and open Vok again.")
+        .arg(QDir::toNativeSeparators(QFile::decodeName(name)));
+}
+
 enum class Made { made, exists, lost, refused, impossible };
 
 // Makes the file and locks it, then writes this process in it. Lost when it was removed, or is
@@ -233,7 +242,7 @@ Made make(const QByteArray& name, OpenFile& made) {
     return Made::made;
 }
 
-enum class LockTry { taken, held, again, blocked };
+enum class LockTry { taken, held, again, blocked, stuck };
 
 // The turn to remove what was left at the lock's place, taken by one launch at a time (the
 // file beside the lock that Qt's own removal of a stale lock takes, so an older Vok takes
@@ -250,7 +259,7 @@ public:
             ::unlink(m_name.constData());
     }
 
-    // Taken, held by another launch for over a second, or blocked with `why` set.
+    // Taken, held by another launch for over a second (stuck), or blocked with `why` set.
     LockTry take(QString& why) {
         const QDeadlineTimer patience(1000);
         while (true) {
@@ -280,7 +289,7 @@ public:
             }
             }
             if (patience.hasExpired())
-                return LockTry::held;
+                return LockTry::stuck;
             QThread::msleep(10);
         }
     }
@@ -391,6 +400,15 @@ bool takeInstanceLock(InstanceLock& lock, int waitMs, QString* blocked) {
         case LockTry::held:
             if (ending.hasExpired())
                 return false;
+            QThread::msleep(50);
+            break;
+        case LockTry::stuck:
+            // No live Vok holds the lock, so none can be told of this launch.
+            if (ending.hasExpired()) {
+                if (blocked)
+                    *blocked = stuckTurnSentence(name);
+                return false;
+            }
             QThread::msleep(50);
             break;
         }

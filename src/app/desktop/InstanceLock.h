@@ -37,7 +37,8 @@ private:
 // it. A folder where no lock can be made stops nothing. Waits up to `waitMs` for a holder that
 // is ending, and a few seconds for a launch that is making its lock. Also false, with
 // `blocked` set to what to tell the person, when what stands at the lock's place is not Vok's
-// to remove (a folder with files in it, a file it may not read) or the folder is read-only.
+// to remove (a folder with files in it, a file it may not read), the folder is read-only, or
+// a start stopped halfway holds the turn to remove what was left.
 bool takeInstanceLock(InstanceLock& lock, int waitMs = 0, QString* blocked = nullptr);
 
 // The live process that holds the lock at `path`, if one does.

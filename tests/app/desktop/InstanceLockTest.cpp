@@ -252,6 +252,7 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         turnDanglingLink,
         turnEmptyFile,
         turnPipe,
+        turnHeld,
         otherComputer,
         otherComputerHolding,
         ownProcessId,
@@ -266,6 +267,9 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
     const QString readOnly = QStringLiteral(
         "Vok could not start: its data folder, %1/Vok, cannot be written, so neither the books "
         "nor its lock can be kept there. Make the folder writable and open Vok again.");
+    const QString stuckTurn = QStringLiteral(
+        "Vok could not start: another start of Vok stopped halfway while taking over its lock, "
+        "%1/Vok/vok.lock. End that one (it may be paused in a terminal) and open Vok again.");
     const struct {
         const char* name;
         Left left;
@@ -293,6 +297,8 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         {"a link to nowhere at the turn", Left::turnDanglingLink, Launch::run},
         {"an empty turn a launch killed inside it left", Left::turnEmptyFile, Launch::run},
         {"a named pipe at the turn", Left::turnPipe, Launch::run},
+        // No Vok runs to take the files: the launch says why rather than "already running".
+        {"a turn a launch stopped inside it holds", Left::turnHeld, Launch::blocked, stuckTurn},
         // The computer was renamed since its Vok ended.
         {"a lock naming another computer that nothing holds", Left::otherComputer, Launch::run},
         {"a lock a Vok on another computer holds", Left::otherComputerHolding, Launch::handedOver,
@@ -315,6 +321,7 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
             ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("the person's") > 0);
         }
         std::function<void()> before;
+        int turnHolder = -1;
         switch (c.left) {
         case Left::emptyOld:
         case Left::emptyJustMade:
@@ -361,6 +368,14 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
                 ASSERT_EQ(::mkfifo(turn.constData(), 0600), 0);
             break;
         }
+        case Left::turnHeld:
+            // Held here, standing in for the stopped launch.
+            leaveLockOfGoneVok(lockPath);
+            turnHolder = ::open(QFile::encodeName(turnPath).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(turnHolder, 0);
+            ASSERT_EQ(::flock(turnHolder, LOCK_EX | LOCK_NB), 0);
+            break;
         case Left::otherComputer:
             leaveLockNaming(lockPath, ::getpid(), QStringLiteral("elsewhere"));
             break;
@@ -447,7 +462,7 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         QFile kept(target);
         EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "the person's")
             << "a link's target is left alone";
-        for (const int held : {otherComputers, writing})
+        for (const int held : {otherComputers, writing, turnHolder})
             if (held >= 0)
                 ::close(held);
         launch.reset();
