@@ -41,7 +41,8 @@ public:
     AtspiProbe& operator=(const AtspiProbe&) = delete;
 
     // Says "ready" once the windows are up, then runs `command` with each line of standard
-    // input and answers "ready <line>". Quits after `seconds` at most.
+    // input and answers "ready <line>". Quits after `seconds` at most: only a probe its check
+    // left behind, so past the check's own limit, which a busy machine may need in full.
     int exec(std::function<void(const QString&)> command, int seconds) {
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
         QString pending;

@@ -190,5 +190,5 @@ int main(int argc, char** argv) {
                 VirtualTime::drain();
             }
         },
-        120);
+        300);
 }
