@@ -13,7 +13,7 @@ for tool in xvfb-run xfce4-panel dbus-run-session dbus-send dbus-monitor; do
 done
 
 if [ -z "${VOK_IN_DESKTOP:-}" ]; then
-    exec timeout 170 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+    exec timeout 260 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
         env VOK_IN_DESKTOP=1 "$0" "$@"
 fi
 

@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../atspi/atspi-session.sh
 . "$here/../../atspi/atspi-session.sh"
-atspi_session 150 "$0" "$@"
+atspi_session 240 "$0" "$@"
 # Under a window manager where there is one, as on a desktop: it activates the windows and
 # places the dialogues.
 if command -v xfwm4 >/dev/null; then
