@@ -210,8 +210,10 @@ void setMergesApart(SQLiteDatabase& db) {
 // Tables set aside whole, to be emptied and dropped in steps: dropping an index of a million
 // sessions at once holds the books for seconds. FTS5's own tables of a retired index share
 // its name as their prefix.
+// Literals only, never strings built at start-up: the index keeper of books whose worker
+// hangs on a share may still run as the program exits, after such strings are freed.
 const QString kRetiredPrefix = QStringLiteral("entry_search_retired_");
-const QString kRetiredPattern = kRetiredPrefix + QStringLiteral("[0-9]*");
+const QString kRetiredPattern = QStringLiteral("entry_search_retired_[0-9]*");
 
 QString quotedName(const QString& name) {
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
