@@ -29,8 +29,9 @@ if(NOT EXISTS "${VOK_SUITES_FILE}" OR "${VOK_PROGRAM}" IS_NEWER_THAN "${VOK_SUIT
             foreach(_arg IN LISTS VOK_LAUNCHER)
                 string(APPEND _script " [==[${_arg}]==]")
             endforeach()
+            # A suite that hangs fails within fifteen minutes rather than holding up the run.
             string(APPEND _script " [==[${VOK_PROGRAM}]==] [==[--gtest_filter=${_suite}.*]==])\n"
-                "set_tests_properties([==[${_name}]==] PROPERTIES LABELS ${VOK_TARGET} ENVIRONMENT QT_QPA_PLATFORM=offscreen"
+                "set_tests_properties([==[${_name}]==] PROPERTIES LABELS ${VOK_TARGET} TIMEOUT 900 ENVIRONMENT QT_QPA_PLATFORM=offscreen"
                 # Skipped only when every test of the suite was: no test passed, none failed.
                 " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*$]==])\n")
         endif()
