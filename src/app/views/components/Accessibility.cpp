@@ -330,7 +330,10 @@ void ReaderNote::say(const QString& sentence) {
     if (!window()->isVisible())
         return;
     // Installed again each time: the note may have been moved into another window meanwhile.
+    // A note hidden only with its parent would show again with it, and be said again.
     window()->installEventFilter(this);
+    if (parentWidget() && parentWidget() != window())
+        parentWidget()->installEventFilter(this);
     hide();
     setAccessibleName(sentence);
     // Readers speak a notification as it shows: Qt says so as it shows.
@@ -339,7 +342,7 @@ void ReaderNote::say(const QString& sentence) {
 }
 
 bool ReaderNote::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window() && event->type() == QEvent::Hide)
+    if ((watched == window() || watched == parentWidget()) && event->type() == QEvent::Hide)
         hide();
     return QWidget::eventFilter(watched, event);
 }

@@ -2,13 +2,13 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Motion.h"
 #include "app/views/components/Palette.h"
 #include "app/views/panel/PanelParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QScopedValueRollback>
 
 namespace vok {
 
@@ -38,6 +38,9 @@ Ink inkFor(StatusMessage::Kind kind) {
     return &Palette::wrong;
 }
 
+// Enough for a reader that falls behind by several messages; the rest are long read.
+constexpr qsizetype kNotesKept = 8;
+
 // The message last spoken by any status line.
 QString& lastSpokenMessage() {
     static QString message;
@@ -57,8 +60,8 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent)
     m_text->setObjectName(QStringLiteral("statusText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    readAsMessage(m_text);
-    m_text->installEventFilter(this);
+    // Read as text: each message is spoken by a note of its own (see say()).
+    readAsMessage(m_text, false);
     m_undo->setObjectName(QStringLiteral("undoButton"));
     // Level with the first line of the message.
     m_undo->setPadding(0);
@@ -91,9 +94,6 @@ bool StatusLine::event(QEvent* event) {
 }
 
 bool StatusLine::eventFilter(QObject* watched, QEvent* event) {
-    // Readers speak a message whenever it shows: shown with its window, or again, it is text.
-    if (watched == m_text && event->type() == QEvent::Show && !m_saying)
-        readAsMessage(m_text, false);
     if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         setWindowShown(m_window->isVisible());
     return QWidget::eventFilter(watched, event);
@@ -143,19 +143,23 @@ void StatusLine::refresh() {
     m_text->setInk(inkFor(shown->kind));
     m_text->setText(shown->text);
     m_undo->setVisible(!shown->undoableDeletions.isEmpty());
-    const bool appearing = !m_text->isVisible();
-    // Once, however many windows show it; a window out of sight says nothing. Only the line
-    // that says it reads as a message.
-    const bool says = message != lastSpokenMessage() && window()->isVisible();
-    readAsMessage(m_text, says);
-    {
-        const QScopedValueRollback saying(m_saying, says);
-        reveal(this, true, motion);
-    }
-    if (says) {
+    reveal(this, true, motion);
+    // Once, however many windows show it; a window out of sight says nothing.
+    if (message != lastSpokenMessage() && window()->isVisible()) {
         lastSpokenMessage() = message;
-        announceMessage(m_text, appearing);
+        say(shown->text);
     }
+}
+
+void StatusLine::say(const QString& sentence) {
+    for (ReaderNote* said : std::as_const(m_said))
+        said->hide();
+    auto* note = new ReaderNote(this);
+    note->setObjectName(QStringLiteral("statusNote"));
+    note->say(sentence);
+    m_said.append(note);
+    while (m_said.size() > kNotesKept)
+        delete m_said.takeFirst();
 }
 
 } // namespace vok

@@ -8,6 +8,7 @@ namespace vok {
 class AppModel;
 class PanelText;
 class PlainButton;
+class ReaderNote;
 class SymbolView;
 
 // The start-up error, or else the model's current status message with a symbol by kind and
@@ -26,6 +27,8 @@ protected:
 
 private:
     void refresh();
+    // Has screen readers speak `sentence` as a message of its own.
+    void say(const QString& sentence);
     // Tells the model whether the window holding this line is in sight.
     void followWindow();
     void setWindowShown(bool shown);
@@ -36,8 +39,9 @@ private:
     PlainButton* m_undo;
     QPointer<QWidget> m_window;
     bool m_windowShown = false;
-    // Showing the message that this line says now, rather than one already said or unseen.
-    bool m_saying = false;
+    // The last messages said, newest last. A reader reads a message's words when it comes to
+    // it, after the next one may have replaced the line's text: each keeps its own.
+    QList<ReaderNote*> m_said;
 };
 
 } // namespace vok

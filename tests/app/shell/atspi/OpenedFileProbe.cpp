@@ -3,15 +3,20 @@
 // standard input:
 //   file <kind>   hands over a file: "review" an hours archive, "answer" an invitation
 //   close         closes the file window, as its Cancel does
+//   start         starts a session of Facade and lets five minutes pass
+//   main          opens the main window on History
+//   join          presses Join in the answer to an invitation, until its books are open
 // It answers "ready <line>" once the window shows what the file holds.
 #include "AdministrationRegistry.h"
 #include "Settle.h"
 #include "app/VokApp.h"
+#include "app/model/ModelTypes.h"
 #include "app/views/files/ImportHours.h"
 #include "app/views/files/JoinStudio.h"
 #include "app/views/files/VokFile.h"
 #include "views/atspi/AtspiProbe.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,6 +44,29 @@ int main(int argc, char** argv) {
             if (verb == QLatin1String("close")) {
                 if (QWidget* window = app.window(VokApp::WindowId::file))
                     window->close();
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("start")) {
+                run(app.model().start(probe.facade));
+                probe.time->advance(5 * 60);
+                app.model().tracker()->reload();
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("main")) {
+                app.model().setWindowSection(MainWindowSection::history);
+                app.openWindow(VokApp::WindowId::main);
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("join")) {
+                if (QWidget* window = app.window(VokApp::WindowId::file))
+                    if (auto* join =
+                            window->findChild<QAbstractButton*>(QStringLiteral("joinButton")))
+                        join->click();
+                settle(
+                    [&] { return app.model().administration().name == QLatin1String("Atelier"); });
                 VirtualTime::drain();
                 return;
             }

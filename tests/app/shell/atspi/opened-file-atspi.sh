@@ -3,7 +3,8 @@
 # over from its own focused window, under a window manager, heard from outside over the
 # accessibility bus: the window that opens is active and stays so, the reader is told once of
 # the control that has the focus (Add to … in a review, the name in an invitation), and Tab,
-# typed as a person types it, moves the focus with one event. Each kind twice.
+# typed as a person types it, moves the focus with one event. Each kind twice. Then a join
+# answered while a session runs and the main window shows is told once.
 # Usage: opened-file-atspi.sh <probe program>. Exits 77 (skipped) without the tools.
 set -euo pipefail
 
@@ -103,5 +104,22 @@ for kind in review answer review answer; do
     shown=$((shown + 1))
     atspi_await "$shown"
 done
+# An invitation answered in its window while a session runs and the main window shows History:
+# the switch of books stops the session, and the reader hears each outcome once, in order.
+for command in start main "file answer"; do
+    atspi_send "$command"
+    shown=$((shown + 1))
+    atspi_await "$shown"
+done
+news_since "$(wc -l <"$heard")" >/dev/null
+before=$(wc -l <"$heard")
+atspi_send join
+shown=$((shown + 1))
+atspi_await "$shown"
+told=$(news_since "$before" | grep '^notification: ' || true)
+echo "== told as the join ended:"
+printf '%s\n' "$told"
+[ "$told" = "notification: Logged 5m to Facade."$'\n'"notification: Joined Atelier." ] ||
+    fail "the join told the reader '$told', not once of the stop and once of the join"
 atspi_probe_alive || failed=1
 exit "$failed"

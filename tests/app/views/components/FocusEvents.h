@@ -52,6 +52,19 @@ public:
     void clear() { m_heard.clear(); }
     // The messages readers spoke as they showed, in order.
     const QStringList& messages() const { return m_messages; }
+    // The same messages read as a reader reads them, once it comes to them: by asking each
+    // for its words now, after whatever happened since it showed. "(gone)" for one deleted.
+    // Forgets them.
+    QStringList takeMessagesReadNow() {
+        QStringList read;
+        for (const QAccessible::Id id : std::as_const(m_shown)) {
+            QAccessibleInterface* accessible = QAccessible::accessibleInterface(id);
+            read.append(accessible ? accessible->text(QAccessible::Name)
+                                   : QStringLiteral("(gone)"));
+        }
+        m_shown.clear();
+        return read;
+    }
 
 private:
     static FocusEvents*& instance() {
@@ -71,8 +84,10 @@ private:
             return;
         // A notification is spoken as it shows, wherever the focus is.
         if (event->type() == QAccessible::ObjectShow &&
-            accessible->role() == QAccessible::Notification)
+            accessible->role() == QAccessible::Notification) {
             self->m_messages.append(accessible->text(QAccessible::Name));
+            self->m_shown.append(QAccessible::uniqueId(accessible));
+        }
         if (event->type() != QAccessible::Focus)
             return;
         const QAccessible::State state = accessible->state();
@@ -84,6 +99,7 @@ private:
     QAccessible::UpdateHandler m_before = nullptr;
     QList<Heard> m_heard;
     QStringList m_messages;
+    QList<QAccessible::Id> m_shown;
 };
 
 } // namespace vok::testing

@@ -14,6 +14,7 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <random>
 
 namespace vok {
@@ -29,10 +30,11 @@ protected:
     }
 };
 
-// Random runs of what sets a message (a deletion, its undo, a stop, the hot key with nothing
-// to start, a failed write) while the panel, the main window, both or neither show: each new
-// message is spoken once, in its words, even where they repeat the last one's; none is
-// spoken while no window shows it.
+// Random runs of what sets a message (a deletion, its undo, both at once, a stop, the hot key
+// with nothing to start, a failed write) while the panel, the main window, both or neither
+// show: each new message is spoken once, in its words, even where they repeat the last one's,
+// and a reader that reads them only once the step is over reads each in its own words; none
+// is spoken while no window shows it.
 TEST_F(StatusMessages, EveryNewMessageIsSpokenOnceWhereverItShows) {
     std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
     MainWindow window(*model);
@@ -54,6 +56,11 @@ TEST_F(StatusMessages, EveryNewMessageIsSpokenOnceWhereverItShows) {
         },
         [&] { run(model->undoDeletion()); },
         [&] {
+            run(model->deleteEntries(
+                {saveSession(*model, kFacade, time->now() - 7200 - random() % 3600, 600)}));
+            run(model->undoDeletion());
+        },
+        [&] {
             run(model->start(kFacade));
             time->advance(60 + random() % 600);
             model->tracker()->reload();
@@ -64,14 +71,23 @@ TEST_F(StatusMessages, EveryNewMessageIsSpokenOnceWhereverItShows) {
         [&] { panel->setVisible(!panel->isVisible()); },
         [&] { window.setVisible(!window.isVisible()); },
     };
+    std::optional<FocusEvents> reader;
+    if (FocusEvents::canHear())
+        reader.emplace();
+    QStringList readLate;
     panel->show();
     window.show();
     for (int step = 0; step < 120; ++step) {
         steps[random() % std::size(steps)]();
         VirtualTime::drain();
+        if (reader)
+            readLate += reader->takeMessagesReadNow();
     }
     ASSERT_GE(wanted.size(), 20);
     EXPECT_EQ(heard.messages(), wanted);
+    if (reader) {
+        EXPECT_EQ(readLate, wanted);
+    }
     EXPECT_THAT(wanted, ::testing::Contains(QStringLiteral("Deleted 1 session.")));
 }
 
@@ -101,7 +117,9 @@ TEST_F(StatusMessages, AJoinIsHeardOnce) {
 }
 
 // Whichever way the invitation was answered, a reader hears once that the join worked: from
-// the window in sight as it ends, else from the first that comes into sight after it.
+// the window in sight as it ends, else from the first that comes into sight after it. Where a
+// window shows as the join stops a running session, the reader hears the stop and then the
+// join, though it reads both only after the join.
 TEST_F(StatusMessages, AJoinIsHeardOnceWhicheverWayItWasAnswered) {
     if (!FocusEvents::canHear())
         GTEST_SKIP() << "no platform accessibility";
@@ -157,13 +175,18 @@ TEST_F(StatusMessages, AJoinIsHeardOnceWhicheverWayItWasAnswered) {
         VirtualTime::drain();
         EXPECT_EQ(heard.messages().count(QStringLiteral("Joined Studio Nord.")), 1)
             << heard.messages().join(u'|').toStdString();
+        QStringList told{QStringLiteral("Joined Studio Nord.")};
+        if (way.running && (way.mainWindow || way.panel))
+            told.prepend(QStringLiteral("Logged 5m to Facade."));
+        EXPECT_EQ(heard.takeMessagesReadNow(), told);
         panel.reset();
     }
 }
 
-// What a reader lists: the line that says the message reads as a notification named by its
-// sentence, so that the sentence is what the reader speaks; the other window's line holds the
-// same sentence as text, as readers speak a notification wherever it shows.
+// What a reader lists: both windows' lines hold the sentence as text, and the line that said it
+// holds one notification in sight, named by the sentence, so that the sentence is what the
+// reader speaks; the other window holds none, as readers speak a notification wherever it
+// shows.
 TEST_F(StatusMessages, TheLineReadsAsANotificationOfItsSentence) {
     std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
     MainWindow window(*model);
@@ -171,17 +194,27 @@ TEST_F(StatusMessages, TheLineReadsAsANotificationOfItsSentence) {
     window.show();
     run(model->deleteEntries({saveSession(*model, kFacade, time->now() - 7200, 600)}));
     VirtualTime::drain();
-    QList<QAccessible::Role> roles;
+    QList<int> notesShown;
     for (QWidget* root : {static_cast<QWidget*>(panel.get()), static_cast<QWidget*>(&window)}) {
         auto* text = root->findChild<QWidget*>(QStringLiteral("statusText"));
         ASSERT_NE(text, nullptr);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(text);
         ASSERT_NE(accessible, nullptr);
-        roles.append(accessible->role());
+        EXPECT_EQ(accessible->role(), QAccessible::StaticText);
         EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Deleted 1 session."));
+        int shown = 0;
+        for (QWidget* note : root->findChildren<QWidget*>(QStringLiteral("statusNote"))) {
+            if (!note->isVisible())
+                continue;
+            ++shown;
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(note);
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->role(), QAccessible::Notification);
+            EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Deleted 1 session."));
+        }
+        notesShown.append(shown);
     }
-    EXPECT_THAT(
-        roles, ::testing::UnorderedElementsAre(QAccessible::Notification, QAccessible::StaticText));
+    EXPECT_THAT(notesShown, ::testing::UnorderedElementsAre(0, 1));
 }
 
 } // namespace
