@@ -244,13 +244,18 @@ TEST_F(PanelKeys, TheAddFormArmsWhatReturnAddsAndReturnStartsIt) {
         }
         type("nameField", name);
         panel->findChild<QLineEdit*>(QLatin1String(c.returnIn))->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focused(), QLatin1String(c.returnIn));
         press(Qt::Key_Return);
         ASSERT_TRUE(settle([&] { return !panel->state().isAddingProject(); }));
         VirtualTime::drain();
+        // What went on, should the work not be armed.
+        const std::string after =
+            "focus on " + focused().toStdString() + ", status: " +
+            (model->status() ? model->status()->text.toStdString() : std::string("none"));
         if (c.internal) {
-            EXPECT_EQ(model->armedInternal(), name);
+            EXPECT_EQ(model->armedInternal(), name) << after;
         } else {
-            ASSERT_TRUE(model->armedProject());
+            ASSERT_TRUE(model->armedProject()) << after;
             EXPECT_EQ(model->armedProject()->name, name);
         }
         EXPECT_EQ(QApplication::focusWidget(), field());
