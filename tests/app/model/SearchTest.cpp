@@ -127,8 +127,11 @@ TEST_F(SearchTest, ASlowSearchNeverOutlivesTheFieldsLaterText) {
         model->setSearchQuery(QString());
         searchSettles();
 
-        // The store holds the first search on its worker until released. The index keeper's
-        // thread, known by the write each of its steps begins, goes on.
+        // The store holds the first search on its worker, at its first read, until released.
+        // The index keeper's thread, known by the write each of its steps begins, goes on; so
+        // does every statement that is no read, such as the data version the keeper asks the
+        // store's connection for while it holds the store's lock, which a step begun before
+        // this hook was set asks for unknown.
         auto gate = std::make_shared<QSemaphore>();
         auto held = std::make_shared<std::atomic<bool>>(false);
         struct Keepers {
@@ -146,6 +149,8 @@ TEST_F(SearchTest, ASlowSearchNeverOutlivesTheFieldsLaterText) {
                 if (keepers->ids.contains(std::this_thread::get_id()))
                     return;
             }
+            if (!sql.startsWith(QLatin1String("SELECT")))
+                return;
             if (!held->exchange(true))
                 gate->acquire();
         });
