@@ -1,4 +1,5 @@
 #include "Tracker.h"
+#include "model/DaySplit.h"
 
 #include "common/SessionMatcher.h"
 #include "common/StoreFixture.h"
@@ -95,7 +96,10 @@ TEST(TrackerKill, childProcessTracksUntilKilled) {
         // As the midnight loop does, cut a session that crossed midnight before anything else.
         if (tracker.current() && !amsterdam().isSameDay(tracker.current()->startedAt, t)) {
             journal.line(QStringLiteral("B split"));
-            journal.finished(tracker.splitAtMidnight(t));
+            // A day paused from end to end is cut off but not written.
+            const std::optional<TimeEntry> closed = tracker.splitAtMidnight(t);
+            if (closed && !DaySplit::holdsNoWork(*closed))
+                journal.finished(closed);
             journal.state(tracker);
         }
         const Project project =
@@ -271,7 +275,13 @@ TEST(TrackerKill, killedTrackingLosesNoFinishedSecondAndKeepsTheOpenSession) {
     environment.insert(QString::fromLatin1(kDatabaseVariable), database);
     environment.insert(QString::fromLatin1(kJournalVariable), journal);
 
-    for (int round = 0; round < 12; ++round) {
+    // At least 12 rounds, and more while too few sessions were ended to tell anything: on a
+    // busy machine a child gets through fewer steps before it is killed.
+    const auto ended = [&database] {
+        return RawConnection(database).count(
+            "SELECT COUNT(*) FROM entries WHERE ended_at IS NOT NULL");
+    };
+    for (int round = 0; round < 12 || (round < 60 && ended() <= 10); ++round) {
         SCOPED_TRACE(round);
         QProcess child;
         child.setProcessEnvironment(environment);
@@ -298,8 +308,7 @@ TEST(TrackerKill, killedTrackingLosesNoFinishedSecondAndKeepsTheOpenSession) {
         if (HasFatalFailure())
             return;
     }
-    RawConnection raw(database);
-    EXPECT_GT(raw.count("SELECT COUNT(*) FROM entries WHERE ended_at IS NOT NULL"), 10);
+    EXPECT_GT(ended(), 10);
 }
 
 } // namespace
