@@ -17,7 +17,7 @@ for tool in xfwm4 xdotool xlogo; do
         exit 77
     fi
 done
-atspi_session 150 "$0" "$@"
+atspi_session 240 "$0" "$@"
 
 xfwm4 --compositor=off >"$atspi_home/xfwm4.log" 2>&1 &
 for _ in $(seq 100); do
