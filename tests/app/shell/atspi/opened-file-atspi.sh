@@ -20,19 +20,21 @@ done
 atspi_session 240 "$0" "$@"
 
 xfwm4 --compositor=off >"$atspi_home/xfwm4.log" 2>&1 &
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+# Who is active is the window manager's to say: without it nothing here can hold. On a busy
+# machine it can take far longer than usual to start.
+if ! wait_for 60 wm_runs; then
+    echo "FAIL: xfwm4 did not start:"
+    cat "$atspi_home/xfwm4.log"
+    exit 1
+fi
 # The file manager: another program's window, with the focus a person's click gave it.
 xlogo -geometry 300x200+40+60 &
 manager=
-for _ in $(seq 100); do
+manager_shows() {
     manager=$(xdotool search --onlyvisible --class xlogo 2>/dev/null | head -1 || true)
-    [ -n "$manager" ] && break
-    sleep 0.1
-done
-[ -n "$manager" ] || { echo "FAIL: the stand-in file manager never showed"; exit 1; }
+    [ -n "$manager" ]
+}
+wait_for 60 manager_shows || { echo "FAIL: the stand-in file manager never showed"; exit 1; }
 
 atspi_start_probe "$1"
 atspi_await 1
@@ -69,7 +71,11 @@ for kind in review answer review answer; do
     xdotool mousemove --window "$manager" 150 100 mousedown 1
     sleep 0.1
     xdotool mouseup 1
-    wait_for 30 manager_active || fail "a click left the stand-in file manager inactive"
+    if ! wait_for 30 manager_active; then
+        fail "a click left the stand-in file manager ($manager) inactive; active:" \
+            "$(xdotool getactivewindow 2>&1 || true)"
+        cat "$atspi_home/xfwm4.log"
+    fi
     before=$(wc -l <"$heard")
     atspi_send "file $kind"
     shown=$((shown + 1))
