@@ -26,7 +26,7 @@
 namespace vok {
 namespace {
 
-using testing::frameOf;
+using testing::frameWhenPlaced;
 using testing::near;
 using testing::picture;
 using testing::settledOnDesktop;
@@ -67,7 +67,9 @@ TEST_F(AppWindowsOnADesktop, EveryWindowOpensWholeInTheMiddleOfTheScreen) {
         QWidget* window = opening.open(*app, files);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(settledOnDesktop(*window));
-        const QRect frame = frameOf(*window);
+        const QRect frame = frameWhenPlaced(*window, [](const QRect& drawn) {
+            return room().contains(drawn) && near(drawn.center(), room().center());
+        });
         picture(QStringLiteral("window-%1-%2")
                     .arg(screenName(),
                          QString::fromLatin1(opening.name).toLower().replace(u' ', u'-')));

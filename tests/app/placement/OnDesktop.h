@@ -48,6 +48,20 @@ inline bool settledOnDesktop(QWidget& widget) {
         10000);
 }
 
+// The frame once `placed` holds for it, or as it is after five seconds. A busy desktop reports
+// a frame late, so a window can stand still for a moment before it is put where it belongs.
+template <typename Placed>
+QRect frameWhenPlaced(const QWidget& widget, Placed placed) {
+    QRect frame = frameOf(widget);
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            frame = frameOf(widget);
+            return placed(frame);
+        },
+        5000));
+    return frame;
+}
+
 // The whole screen as a person sees it, to VOK_DESKTOP_SHOTS/`name`.png when that is set.
 inline void picture(const QString& name) {
     const QString folder = qEnvironmentVariable("VOK_DESKTOP_SHOTS");

@@ -29,6 +29,7 @@ namespace vok {
 namespace {
 
 using testing::frameOf;
+using testing::frameWhenPlaced;
 using testing::kSheets;
 using testing::near;
 using testing::picture;
@@ -74,7 +75,10 @@ TEST_F(OnADesktop, EverySheetOpensCentredOverItsWindowAndInsideTheScreen) {
             QPointer<QDialog> sheet = opening.open(*model, &window);
             ASSERT_TRUE(sheet);
             ASSERT_TRUE(settledOnDesktop(*sheet));
-            const QRect frame = frameOf(*sheet);
+            const QRect frame = frameWhenPlaced(*sheet, [&](const QRect& drawn) {
+                return room().contains(drawn) &&
+                       near(drawn.topLeft(), sheetPlacement(drawn.size(), over, room()).topLeft());
+            });
             picture(QStringLiteral("sheet-%1-%2")
                         .arg(QString::fromLatin1(opening.name).toLower().replace(u' ', u'-'),
                              nearTheEdge ? QStringLiteral("edge") : QStringLiteral("middle")));
@@ -116,7 +120,9 @@ TEST_F(OnADesktop, AnInvitationAtStartOpensItsWindowInTheMiddleOfTheScreen) {
     }));
     QWidget& window = *app.window(VokApp::WindowId::file);
     ASSERT_TRUE(settledOnDesktop(window));
-    const QRect frame = frameOf(window);
+    const QRect frame = frameWhenPlaced(window, [](const QRect& drawn) {
+        return room().contains(drawn) && near(drawn.center(), room().center());
+    });
     picture(QStringLiteral("invitation-at-start"));
     EXPECT_TRUE(room().contains(frame)) << text(frame) << " in " << text(room());
     EXPECT_TRUE(near(frame.center(), room().center())) << text(frame) << " in " << text(room());

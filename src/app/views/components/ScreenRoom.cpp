@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMargins>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ public:
         , m_window(*window) {
         setObjectName(QStringLiteral("onScreenKeeper"));
         window->installEventFilter(this);
+        m_settle.setInterval(kSettleMs);
+        connect(&m_settle, &QTimer::timeout, this, &OnScreenKeeper::settle);
     }
 
     // Centres the window's frame on `centre` (as far as the room allows), and keeps it there
@@ -50,6 +53,7 @@ public:
         QRect frame = this->frame();
         frame.moveCenter(centre);
         place(frame);
+        watchUntilStill();
     }
 
     void setCentredEachTime() { m_centredEachTime = true; }
@@ -84,7 +88,7 @@ protected:
             break;
         case QEvent::Move:
             // Moved elsewhere than it was sent: the person put it where they want it.
-            if (following() && event->spontaneous() && !wasSentTo(frame().topLeft()))
+            if (following() && event->spontaneous() && !sentThere(frame().topLeft()))
                 m_centre.reset();
             break;
         case QEvent::Hide:
@@ -131,6 +135,42 @@ private:
 
     void keepInside() { place(frame()); }
 
+    // The desktop reports a frame after the fact, and Qt's figure for it can lag a report
+    // behind: its edges measured against an older size of the window. A middle worked out
+    // from such a frame is off by half the error, and nothing reports the mended figure. So
+    // while the window follows its middle, its frame is looked at until it stood still there.
+    void watchUntilStill() {
+        m_still = 0;
+        m_looks = 0;
+        m_lastSeen = QRect();
+        m_settle.start();
+    }
+
+    void settle() {
+        const QRect now = frame();
+        const bool still = now == m_lastSeen;
+        m_lastSeen = now;
+        if (!following() || ++m_looks > kMostLooks) {
+            m_settle.stop();
+            return;
+        }
+        if (!still) {
+            m_still = 0;
+            return;
+        }
+        QRect wanted = now;
+        wanted.moveCenter(*m_centre);
+        wanted = keptInside(wanted, availableRoom(m_window));
+        if ((wanted.topLeft() - now.topLeft()).manhattanLength() > 2) {
+            m_still = 0;
+            // Sent there already: the desktop has not got to it yet.
+            if (m_sent.isEmpty() || m_sent.constLast() != wanted.topLeft())
+                place(wanted);
+        } else if (++m_still >= kStillLooks) {
+            m_settle.stop();
+        }
+    }
+
     // Moves the frame to `frame`'s place, kept inside the room.
     void place(QRect frame) {
         if (!m_window.isWindow() || !m_window.isVisible())
@@ -140,7 +180,7 @@ private:
             return;
         frame = keptInside(frame, room);
         m_sent.append(frame.topLeft());
-        if (m_sent.size() > 4)
+        if (m_sent.size() > kMostSent)
             m_sent.removeFirst();
         if (frame.topLeft() == this->frame().topLeft())
             return;
@@ -149,12 +189,32 @@ private:
                                  : frame.topLeft() + QPoint(m_expected.left(), m_expected.top()));
     }
 
-    bool wasSentTo(QPoint at) const {
-        return std::any_of(m_sent.cbegin(), m_sent.cend(),
-                           [at](QPoint sent) { return (sent - at).manhattanLength() <= 2; });
+    // The desktop reports where it put the frame in the order it was sent, some reports late
+    // and some left out. A report of a place sent is the desktop's; what was sent before it
+    // is done with, so however many placings a busy desktop lags behind, it is known.
+    bool sentThere(QPoint at) {
+        const auto sent = std::find_if(m_sent.cbegin(), m_sent.cend(), [at](QPoint place) {
+            return (place - at).manhattanLength() <= 2;
+        });
+        if (sent == m_sent.cend())
+            return false;
+        m_sent.erase(m_sent.cbegin(), sent);
+        return true;
     }
 
+    // The most places kept unreported: a desktop may never report any.
+    static constexpr int kMostSent = 64;
+    static constexpr int kSettleMs = 50;
+    // Looks at a frame standing still in its place before the keeper stops looking, and looks
+    // in all after the last placing: a desktop that never lets it get there is left be.
+    static constexpr int kStillLooks = 10;
+    static constexpr int kMostLooks = 100;
+
     QWidget& m_window;
+    QTimer m_settle;
+    QRect m_lastSeen;
+    int m_still = 0;
+    int m_looks = 0;
     // The middle it keeps while its content changes its size, until it is moved or hidden.
     std::optional<QPoint> m_centre;
     // The frame a sheet will get, until it has one.
@@ -162,8 +222,8 @@ private:
     bool m_framed = false;
     // A window without a parent that opens in the middle of the screen, not where it was.
     bool m_centredEachTime = false;
-    // Where its frame was last sent: the desktop's word that it got there is no move of the
-    // person's.
+    // Where its frame was sent, from the last place the desktop reported on: the desktop's word
+    // that it got to one of them is no move of the person's.
     QList<QPoint> m_sent;
 };
 

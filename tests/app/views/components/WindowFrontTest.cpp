@@ -1,10 +1,12 @@
 #include "app/views/components/WindowFront.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <gmock/gmock.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 #include <vector>
@@ -115,6 +117,54 @@ TEST_F(WindowFrontTest, AWindowGrowingAfterItOpenedStaysCentredUntilMoved) {
     file->resize(500, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(file->frameGeometry().topLeft(), QPoint(40, 60));
+}
+
+// A busy desktop reports where it put a window late, in the order it was sent there, and
+// leaves reports out. However many placings it lags behind, a window growing after it opened
+// keeps the middle of the screen; only a place it was never sent to is the person's.
+TEST_F(WindowFrontTest, AWindowGrowingWhileTheDesktopLagsStaysCentredUntilMoved) {
+    QRandomGenerator random(64);
+    const auto centred = [](const QWidget& window) {
+        return (window.frameGeometry().center() - screenCentre()).manhattanLength() <= 1;
+    };
+    const auto size = [&random] {
+        return QSize(random.bounded(200, 700), random.bounded(120, 560));
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        auto file = window();
+        WindowFront::bring(file.get());
+        runAt(0);
+        ASSERT_TRUE(file->isVisible());
+        // The content takes new sizes faster than the desktop answers.
+        QList<QRect> sent;
+        const int sizes = random.bounded(1, 12);
+        for (int i = 0; i < sizes; ++i) {
+            file->resize(size());
+            sent.append(file->geometry());
+        }
+        // Its late word on some of them, in order, then the last.
+        for (const QRect& place : sent) {
+            if (random.bounded(2) == 0)
+                QWindowSystemInterface::handleGeometryChange<
+                    QWindowSystemInterface::SynchronousDelivery>(file->windowHandle(), place);
+        }
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            file->windowHandle(), sent.constLast());
+        QCoreApplication::processEvents();
+        file->resize(size());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(centred(*file)) << sizes << " sizes";
+
+        // Put near the corner, where it was never sent, it grows there.
+        const QPoint put =
+            QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(10, 10);
+        file->windowHandle()->setFramePosition(put);
+        QCoreApplication::processEvents();
+        file->resize(size().boundedTo(QSize(300, 200)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(file->frameGeometry().topLeft(), put);
+    }
 }
 
 TEST_F(WindowFrontTest, TheRetriesBringBackAWindowThatLostTheFrontButNotAClosedOne) {
