@@ -99,8 +99,14 @@ QString Timesheet::text(const QByteArray& bytes) {
     return SheetReading::text(bytes);
 }
 
-std::optional<QList<QStringList>> Timesheet::rows(const QString& csv) {
-    const std::optional<SheetReading> sheet = SheetReading::read(csv);
+std::optional<QList<QStringList>> Timesheet::rows(const QString& csv,
+                                                  const TimesheetPeriod& period) {
+    return rows(csv, SheetReading::Period::of(period, TimesheetPeriod::calendar()));
+}
+
+std::optional<QList<QStringList>>
+Timesheet::rows(const QString& csv, const std::optional<SheetReading::Period>& period) {
+    const std::optional<SheetReading> sheet = SheetReading::read(csv, period);
     if (!sheet || !sheet->isWhole())
         return std::nullopt;
     QList<QStringList> found;

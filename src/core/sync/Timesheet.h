@@ -2,6 +2,7 @@
 
 #include "model/TimeEntry.h"
 #include "support/Calendar.h"
+#include "sync/SheetReading.h"
 #include "sync/TimesheetPeriod.h"
 
 #include <QList>
@@ -41,8 +42,11 @@ struct Timesheet {
     static QString text(const QByteArray& bytes);
     // The rows of a sheet's text that name a session, cells in the columns' order (a column
     // the text lacks is empty, numbers and days as the program writes them), when the text
-    // is read whole (SheetReading::isWhole); none otherwise.
-    static std::optional<QList<QStringList>> rows(const QString& csv);
+    // is read whole (SheetReading::isWhole) as the sheet of `period`; none otherwise.
+    static std::optional<QList<QStringList>>
+    rows(const QString& csv, const std::optional<SheetReading::Period>& period);
+    static std::optional<QList<QStringList>> rows(const QString& csv,
+                                                  const TimesheetPeriod& period);
     // The session id of a row as rows() gives it.
     static const QString& idOf(const QStringList& row) { return row.first(); }
 
