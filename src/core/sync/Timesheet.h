@@ -50,7 +50,9 @@ struct Timesheet {
     // The session id of a row as rows() gives it.
     static const QString& idOf(const QStringList& row) { return row.first(); }
 
-    // The summed durations in hours, rounded half away from zero to two decimals.
+    // The summed durations in whole seconds, and those in hours, rounded half away from zero
+    // to two decimals: the total row's two figures.
+    double totalSeconds() const;
     double totalHours() const;
 
     // The file's text: header, one line per session, the total line; LF line ends and a final

@@ -449,3 +449,47 @@ TEST(SheetReading, ANumberIsTheReadingItsRowConfirms) {
     EXPECT_FALSE(paused("1,800", "").readable);
     EXPECT_TRUE(paused("1,8", "").readable);
 }
+
+// Every sheet the program writes reads back whole, each row's hours agreeing with its
+// seconds, and its total gives the hours of its own seconds: over random lengths, with
+// fractions of a second and the edges of hundredths of an hour, and kept rows.
+TEST(SheetReading, EverySheetTheProgramWritesReadsBackWholeAndItsTotalAgrees) {
+    const QTimeZone zone = amsterdam();
+    const Calendar calendar = isoIn(zone);
+    const TimesheetPeriod week(Kind::week, studiotest::at(zone, 2026, 3, 10), calendar);
+    const SheetReading::Period days = SheetReading::Period::of(week, calendar);
+    const qsizetype hoursColumn = Timesheet::columns().indexOf(u"hours"_qs);
+    const qsizetype secondsColumn = Timesheet::columns().indexOf(u"duration_seconds"_qs);
+    std::mt19937 random(71);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        QList<TimeEntry> entries;
+        for (int n = 0; n < 1 + int(random() % 4); ++n) {
+            const Instant start = week.start + double(random() % (7 * 86400));
+            // Near a hundredth of an hour's middle (18 s past a multiple of 36 s), or anywhere.
+            const double length =
+                random() % 2 ? double(random() % 300) * 36 + 18 + (double(random() % 21) - 10) / 10
+                             : double(random() % 40000) + double(random() % 1000) / 1000;
+            entries << session(
+                {.id = vok::test::uuid(n + 1), .startedAt = start, .endedAt = start + length});
+        }
+        Timesheet sheet(week, u"Sam"_qs, entries);
+        // A kept row from other books: written as the program writes them.
+        if (random() % 2) {
+            Timesheet other(week, u"Sam"_qs,
+                            {session({.id = vok::test::uuid(99),
+                                      .startedAt = week.start + 3600,
+                                      .endedAt = week.start + 3600 + 17.6})});
+            sheet.keptRows = Timesheet::rows(other.csv(zone), days).value();
+        }
+        const QString text = sheet.csv(zone);
+        const std::optional<SheetReading> read = SheetReading::read(text, days, zone);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->isWhole()) << text.toStdString();
+        const QStringList total = CsvText::records(text).value(read->rows.size() + 1);
+        ASSERT_EQ(total.value(4), u"TOTAL"_qs);
+        const double seconds = SheetReading::number(total[secondsColumn]).value();
+        EXPECT_EQ(total[hoursColumn], fixed2(decimalHours(seconds))) << text.toStdString();
+        EXPECT_EQ(sheet.totalHours(), decimalHours(seconds));
+    }
+}
