@@ -20,11 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const QString& column : table.columns)
             table.value(column, row);
 
-    if (const auto sheet = SheetReading::read(input, QTimeZone::utc())) {
-        sheet->isWhole();
-        sheet->uncountedRows();
-    }
-    Timesheet::rows(Timesheet::text(input));
+    // As the sheet of no known period, and of a month and a week.
+    for (const auto& period :
+         {std::optional<SheetReading::Period>(), SheetReading::Period::ofFile(u"2026-03.csv"),
+          SheetReading::Period::ofFile(u"2026-W11.csv")})
+        if (const auto sheet = SheetReading::read(input, period, QTimeZone::utc())) {
+            sheet->isWhole();
+            sheet->uncountedRows();
+        }
+    Timesheet::rows(Timesheet::text(input), SheetReading::Period::ofFile(u"2025-W05.csv"));
 
     QTemporaryDir temp;
     fuzz::require(temp.isValid());

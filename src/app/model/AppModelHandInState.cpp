@@ -34,10 +34,10 @@ std::optional<PeriodSheet> periodSheet(const AppSettings& settings, const Timesh
     return PeriodSheet{*folder, settings.machineName(), settings.machineId(), period};
 }
 
-// The hours a sheet's text lists for these sessions.
-double hoursOfRows(const QString& text, const QSet<QString>& ids) {
+// The hours the text of a period's sheet lists for these sessions.
+double hoursOfRows(const QString& text, const TimesheetPeriod& period, const QSet<QString>& ids) {
     Timesheet listed;
-    for (const QStringList& row : Timesheet::rows(text).value_or(QList<QStringList>()))
+    for (const QStringList& row : Timesheet::rows(text, period).value_or(QList<QStringList>()))
         if (ids.contains(Timesheet::idOf(row)))
             listed.keptRows << row;
     return listed.totalHours();
@@ -125,11 +125,11 @@ QCoro::Task<AppModel::UploadedSheet> AppModel::uploadedSheet() {
             return found;
         const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
         const QString text = contents ? Timesheet::text(contents->bytes) : QString();
-        const auto content = contents ? TimesheetContent::read(text) : std::nullopt;
+        const auto content = contents ? TimesheetContent::read(text, sheet.period) : std::nullopt;
         // Rows these books cannot speak for stay on the sheet whatever the books hold.
         if (content) {
             const QSet<QString> unknown = SheetKeeping::unknownIds(*store, *content);
-            found.content = content->without(unknown, hoursOfRows(text, unknown));
+            found.content = content->without(unknown, hoursOfRows(text, sheet.period, unknown));
         }
         return found;
     };

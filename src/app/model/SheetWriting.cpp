@@ -210,8 +210,9 @@ SheetsFound sheetsBehind(EntryStore& store, const QString& personFolder, const Q
             return;
         const auto contents =
             StudioFiles::readAt(file.folderFd, file.entry.native, Timesheet::maximumFileSize);
-        const auto content =
-            contents ? TimesheetContent::read(Timesheet::text(contents->bytes)) : std::nullopt;
+        const auto content = contents
+                                 ? TimesheetContent::read(Timesheet::text(contents->bytes), *period)
+                                 : std::nullopt;
         if (!content)
             found.unreadable << *period;
         else if (content->without(SheetKeeping::unknownIds(store, *content))

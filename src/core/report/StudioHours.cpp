@@ -55,9 +55,10 @@ private:
     QHash<QStringView, QString> m_texts;
 };
 
-StudioHours::SheetRecords recordsOf(const QString& text, const std::optional<QString>& person,
-                                    const QString& folderName, const Calendar& dayCalendar,
-                                    Interner& intern) {
+StudioHours::SheetRecords recordsOf(const QString& text,
+                                    const std::optional<SheetReading::Period>& period,
+                                    const std::optional<QString>& person, const QString& folderName,
+                                    const Calendar& dayCalendar, Interner& intern) {
     static const auto column = [](const char* name) {
         return SessionRow::columns().indexOf(QLatin1String(name));
     };
@@ -66,7 +67,8 @@ StudioHours::SheetRecords recordsOf(const QString& text, const std::optional<QSt
                            internalColumn = column("internal"), noteColumn = column("note"),
                            computerColumn = column("computer"), taskColumn = column("task");
     StudioHours::SheetRecords result;
-    const std::optional<SheetReading> sheet = SheetReading::read(text, dayCalendar.timeZone);
+    const std::optional<SheetReading> sheet =
+        SheetReading::read(text, period, dayCalendar.timeZone);
     if (!sheet) {
         result.unreadable = true;
         return result;
@@ -253,8 +255,9 @@ SheetRead readSheet(const Job& job, const PersonFolder& person, const Calendar& 
     }
     if (contents->modified)
         result.modified = *contents->modified;
-    result.sheet = recordsOf(SheetReading::text(contents->bytes), person.markerName,
-                             person.displayName, dayCalendar, intern);
+    result.sheet =
+        recordsOf(SheetReading::text(contents->bytes), SheetReading::Period::ofFile(job.file.name),
+                  person.markerName, person.displayName, dayCalendar, intern);
     return result;
 }
 
@@ -457,7 +460,7 @@ StudioHours::SheetRecords StudioHours::readRecords(const QString& text,
                                                    const QString& folderName,
                                                    const QTimeZone& zone) {
     Interner intern;
-    return recordsOf(text, person, folderName, Calendar::gregorian(zone), intern);
+    return recordsOf(text, std::nullopt, person, folderName, Calendar::gregorian(zone), intern);
 }
 
 QString StudioHours::uncountedText(const QStringList& files, const QStringList& rows) {

@@ -25,7 +25,8 @@ std::optional<QList<QStringList>> SheetKeeping::rows(const QString& file) {
             return std::nullopt;
         throw FileError(QStringLiteral("Could not read"), file, failure != 0 ? failure : EIO);
     }
-    std::optional<QList<QStringList>> rows = Timesheet::rows(Timesheet::text(contents->bytes));
+    std::optional<QList<QStringList>> rows =
+        Timesheet::rows(Timesheet::text(contents->bytes), SheetReading::Period::ofFile(file));
     if (!rows)
         throw Unreadable(file);
     return rows;

@@ -29,9 +29,10 @@ struct SheetKeeping {
         explicit Unreadable(const QString& file);
     };
 
-    // Every row of the sheet file, cells in the columns' order; none when nothing regular is
-    // at its place (a write replaces that or says why it cannot). Throws Unreadable when the
-    // file cannot be read whole as a sheet, FileError when it cannot be read at all.
+    // Every row of the sheet file, cells in the columns' order, read as the sheet of the
+    // period its name stands for; none when nothing regular is at its place (a write replaces that
+    // or says why it cannot). Throws Unreadable when the file cannot be read whole as a sheet,
+    // FileError when it cannot be read at all.
     static std::optional<QList<QStringList>> rows(const QString& file);
 
     // The rows of the sheet file that stay when the sheet is written again with `entries`.

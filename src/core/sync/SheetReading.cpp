@@ -1,10 +1,12 @@
 #include "sync/SheetReading.h"
 
 #include "model/SessionRow.h"
+#include "support/Calendar.h"
 #include "support/CsvText.h"
 #include "support/Iso8601.h"
 #include "support/NumberText.h"
 #include "sync/StudioFiles.h"
+#include "sync/TimesheetPeriod.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace vok {
@@ -54,7 +57,7 @@ bool isTotalOrBlank(const QStringList& record, const QStringList& header) {
     return true;
 }
 
-// A number cell with a decimal comma as the program writes that number, or with a point where
+// A number cell as the program writes its value, or with a point for a decimal comma where
 // that would say something else.
 QString numberAsWritten(const QString& cell, double value, bool whole) {
     QString plain = cell;
@@ -63,49 +66,116 @@ QString numberAsWritten(const QString& cell, double value, bool whole) {
         return plain;
     QString own;
     if (whole) {
-        if (value == std::floor(value) && std::fabs(value) < 1e15)
-            own = QString::number(qint64(value));
+        own = value == std::floor(value) && std::fabs(value) < 1e15 ? QString::number(qint64(value))
+                                                                    : shortestDouble(value);
     } else {
         own = fixed2(value);
     }
     return !own.isEmpty() && SheetReading::number(own) == value ? own : plain;
 }
 
+// The moment in an ISO-8601 UTC cell, within the years the program writes.
+std::optional<Instant> momentOf(const QString& cell) {
+    const std::optional<Instant> moment = parseIso8601(cell);
+    if (!moment || !std::isfinite(*moment) || std::fabs(*moment) > 1e12)
+        return std::nullopt;
+    return moment;
+}
+
 // The day in the zone of the moment a row's session started.
 std::optional<QDate> dayOfStart(const QString& startedAt, const QTimeZone& zone) {
-    const std::optional<Instant> start = parseIso8601(startedAt);
-    if (!start || !std::isfinite(*start) || std::fabs(*start) > 1e12)
+    const std::optional<Instant> start = momentOf(startedAt);
+    if (!start)
         return std::nullopt;
     const QDate day =
         QDateTime::fromMSecsSinceEpoch(qint64(std::floor(*start)) * 1000, zone).date();
     return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
-SheetReading::Row rowOf(qsizetype number, QStringList cells, const QTimeZone& zone) {
+// The one of the values that holds; none when none does or more than one.
+template <typename Value, typename Holds>
+std::optional<Value> theOne(const QList<Value>& values, Holds holds) {
+    std::optional<Value> found;
+    for (const Value& value : values) {
+        if (!holds(value))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = value;
+    }
+    return found;
+}
+
+SheetReading::Row rowOf(qsizetype number, QStringList cells,
+                        const std::optional<SheetReading::Period>& period, const QTimeZone& zone) {
     static const qsizetype dateColumn = programColumn("date");
     static const qsizetype startColumn = programColumn("started_at_utc");
-    static const std::pair<qsizetype, bool> numberColumns[] = {
-        {programColumn("hours"), false},
-        {programColumn("duration_seconds"), true},
-        {programColumn("paused_seconds"), true},
-    };
+    static const qsizetype endColumn = programColumn("ended_at_utc");
+    static const qsizetype hoursColumn = programColumn("hours");
+    static const qsizetype durationColumn = programColumn("duration_seconds");
+    static const qsizetype pausedColumn = programColumn("paused_seconds");
     SheetReading::Row row;
     row.number = number;
-    bool numbersRead = true;
-    for (const auto& [column, whole] : numberColumns) {
-        QString& cell = cells[column];
-        if (cell.isEmpty())
-            continue;
-        const std::optional<double> value = SheetReading::number(cell);
-        if (!value)
-            numbersRead = false;
-        else if (cell.contains(u','))
-            cell = numberAsWritten(cell, *value, whole);
+
+    // Each number the one way the row proves: hours and seconds written both agree, and the
+    // time paused is what the start and end leave beside the seconds.
+    // A number that is not finite counts as missing.
+    const auto finite = [&](qsizetype column) {
+        QList<double> values = SheetReading::numbers(cells[column]);
+        values.removeIf([](double value) { return !std::isfinite(value); });
+        return values;
+    };
+    const QList<double> hours = finite(hoursColumn);
+    const QList<double> seconds = finite(durationColumn);
+    const QList<double> paused = finite(pausedColumn);
+    const bool hoursWritten = !hours.isEmpty();
+    const auto any = [](double) { return true; };
+    std::optional<double> secondsRead;
+    std::optional<double> hoursRead;
+    if (hoursWritten) {
+        secondsRead = theOne(seconds, [&](double s) {
+            return theOne(hours, [&](double h) { return SheetReading::agree(h, s); }).has_value();
+        });
+        if (secondsRead || seconds.isEmpty())
+            hoursRead = theOne(hours, [&](double h) {
+                return !secondsRead || SheetReading::agree(h, *secondsRead);
+            });
+    } else {
+        secondsRead = theOne(seconds, any);
     }
+    std::optional<double> pausedRead = theOne(paused, any);
+    if (paused.size() > 1) {
+        const std::optional<Instant> start = momentOf(cells[startColumn]);
+        const std::optional<Instant> end = momentOf(cells[endColumn]);
+        if (start && end && secondsRead)
+            pausedRead = theOne(paused, [&](double p) {
+                // Each of the four is written to the whole second.
+                return std::fabs(*end - *start - *secondsRead - p) <= 2;
+            });
+    }
+    bool numbersRead = true;
+    for (const auto& [column, readings, value, whole] :
+         {std::tuple{hoursColumn, &hours, hoursRead, false},
+          std::tuple{durationColumn, &seconds, secondsRead, true},
+          std::tuple{pausedColumn, &paused, pausedRead, true}}) {
+        QString& cell = cells[column];
+        if (value)
+            cell = numberAsWritten(cell, *value, whole);
+        else if (!readings->isEmpty() || (!cell.isEmpty() && !SheetReading::number(cell)))
+            numbersRead = false;
+    }
+
+    // The day: the one reading of the day cell its start and the sheet's period confirm.
     QString& dateCell = cells[dateColumn];
-    row.day = SheetReading::date(dateCell);
-    if (!row.day)
-        row.day = dayOfStart(cells[startColumn], zone);
+    const std::optional<QDate> started = dayOfStart(cells[startColumn], zone);
+    const QList<QDate> days = SheetReading::dates(dateCell);
+    if (days.isEmpty())
+        row.day = started;
+    else
+        row.day = theOne(days, [&](QDate day) {
+            return (!period || period->contains(day)) &&
+                   (!started || std::abs(started->daysTo(day)) <= 1);
+        });
     if (row.day) {
         const QString own = row.day->toString(u"yyyy-MM-dd");
         if (dateCell != own)
@@ -134,7 +204,23 @@ QString SheetReading::text(const QByteArray& bytes) {
     return codePage.decode(bytes);
 }
 
-std::optional<SheetReading> SheetReading::read(QStringView text, const QTimeZone& zone) {
+SheetReading::Period SheetReading::Period::of(const TimesheetPeriod& period,
+                                              const Calendar& calendar) {
+    return {calendar.date(period.start), calendar.date(period.end(calendar))};
+}
+
+std::optional<SheetReading::Period> SheetReading::Period::ofFile(QStringView path) {
+    // A file name stands for the same days in every zone.
+    const Calendar calendar = Calendar::iso8601(QTimeZone::utc());
+    const std::optional<TimesheetPeriod> period =
+        TimesheetPeriod::fromFileName(path.mid(path.lastIndexOf(u'/') + 1), calendar);
+    if (!period)
+        return std::nullopt;
+    return of(*period, calendar);
+}
+
+std::optional<SheetReading>
+SheetReading::read(QStringView text, const std::optional<Period>& period, const QTimeZone& zone) {
     const std::optional<QList<QStringList>> records = sheetRecords(text);
     if (!records)
         return std::nullopt;
@@ -172,7 +258,7 @@ std::optional<SheetReading> SheetReading::read(QStringView text, const QTimeZone
         cells.reserve(positions.size());
         for (const qsizetype position : positions)
             cells << (position >= 0 ? record.value(position) : QString());
-        sheet.rows << rowOf(number, std::move(cells), zone);
+        sheet.rows << rowOf(number, std::move(cells), period, zone);
     }
     return sheet;
 }
@@ -231,37 +317,73 @@ std::optional<double> SheetReading::number(QStringView text) {
     return value;
 }
 
-std::optional<QDate> SheetReading::date(QStringView text) {
+QList<double> SheetReading::numbers(QStringView text) {
+    QList<double> values;
+    if (const std::optional<double> value = number(text))
+        values << *value;
+    // A lone sign with three digits after it may group thousands: 5,400 or 3.600.
+    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
+    const qsizetype sign = digits.size() - 4;
+    if (sign < 1 || sign > 3 || (digits[sign] != u',' && digits[sign] != u'.') ||
+        digits.front() == u'0')
+        return values;
+    double grouped = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i == sign)
+            continue;
+        if (digits[i] < u'0' || digits[i] > u'9')
+            return values;
+        grouped = grouped * 10 + (digits[i].unicode() - u'0');
+    }
+    values << (text.startsWith(u'-') ? -grouped : grouped);
+    return values;
+}
+
+QList<QDate> SheetReading::dates(QStringView text) {
     QChar separator;
     for (const QChar c : {u'-', u'/', u'.'})
         if (text.contains(c))
             separator = c;
     if (separator.isNull())
-        return std::nullopt;
+        return {};
     const QList<QStringView> parts = text.split(separator);
     if (parts.size() != 3)
-        return std::nullopt;
+        return {};
     int numbers[3];
     for (int i = 0; i < 3; ++i) {
         if (parts[i].isEmpty() || parts[i].size() > 4)
-            return std::nullopt;
+            return {};
         int value = 0;
         for (const QChar c : parts[i]) {
             if (c < u'0' || c > u'9')
-                return std::nullopt;
+                return {};
             value = value * 10 + (c.unicode() - u'0');
         }
         numbers[i] = value;
     }
+    QList<QDate> days;
+    const auto add = [&](int year, int month, int day) {
+        const QDate date(year, month, day);
+        if (date.isValid() && year != 0 && !days.contains(date))
+            days << date;
+    };
     const auto shortPart = [&](int i) { return parts[i].size() <= 2; };
-    std::optional<QDate> day;
-    if (separator == u'-' && parts[0].size() == 4 && shortPart(1) && shortPart(2))
-        day = QDate(numbers[0], numbers[1], numbers[2]);
-    else if (parts[2].size() == 4 && shortPart(0) && shortPart(1))
-        day = QDate(numbers[2], numbers[1], numbers[0]);
-    if (!day || !day->isValid() || day->year() == 0)
-        return std::nullopt;
-    return day;
+    if (separator == u'-' && parts[0].size() == 4 && shortPart(1) && shortPart(2)) {
+        add(numbers[0], numbers[1], numbers[2]);
+    } else if (parts[2].size() == 4 && shortPart(0) && shortPart(1)) {
+        add(numbers[2], numbers[1], numbers[0]);
+        // A US spreadsheet writes the month first.
+        if (separator == u'/')
+            add(numbers[2], numbers[0], numbers[1]);
+    }
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+bool SheetReading::agree(double hours, double seconds) {
+    // Rounding to hundredths of an hour moves it by up to 18 s; a little more for the
+    // binary fractions of the hours.
+    return std::fabs(hours * 3600 - seconds) <= 18 + 1e-9 * std::max(1.0, std::fabs(seconds));
 }
 
 std::optional<double> SheetReading::secondsOf(const QStringList& cells) {

@@ -13,11 +13,28 @@
 
 namespace vok {
 
+struct Calendar;
+struct TimesheetPeriod;
+
 // A timesheet file as the studio may have saved it again in a spreadsheet program: in another
 // encoding, with semicolons between fields, decimal commas and days written the local way.
 // Everything that reads a sheet back (keeping rows, comparing, the studio's figures, the ids of
 // a folder) reads it here, so they all agree on what a sheet says.
 struct SheetReading {
+    // The days a sheet is for: the week, month or year its file is named after.
+    struct Period {
+        QDate first;
+        QDate last;
+
+        bool contains(QDate day) const { return first <= day && day <= last; }
+        bool operator==(const Period&) const = default;
+
+        static Period of(const TimesheetPeriod& period, const Calendar& calendar);
+        // The period a sheet file's name stands for ("2026-03.csv", also at the end of a
+        // path); none for any other name.
+        static std::optional<Period> ofFile(QStringView path);
+    };
+
     // One record of the sheet that names a session.
     struct Row {
         // The row's number as a spreadsheet shows it: the header is row 1.
@@ -25,9 +42,11 @@ struct SheetReading {
         // Cells in the program's columns' order ("" for a column the sheet lacks), with numbers
         // and the day written as the program writes them wherever that says the same.
         QStringList cells;
+        // The reading of the day cell that the row confirms, or the day of its start where that
+        // cell is no day.
         std::optional<QDate> day;
         std::optional<double> seconds;
-        // A day and a length were read and every number in it could be.
+        // A day and a length were read, every number in it could be, and each reads one way.
         bool readable = false;
 
         const QString& id() const { return cells.first(); }
@@ -47,13 +66,21 @@ struct SheetReading {
     static QString text(const QByteArray& bytes);
 
     // The sheet in the text; none when it is not a timesheet (neither a comma nor a semicolon
-    // makes a header with an "id" column) or a quote is left open. A row whose day can't be
-    // read takes the day in `zone` of its start.
-    static std::optional<SheetReading> read(QStringView text,
+    // makes a header with an "id" column) or a quote is left open. Sheets are written in
+    // `zone`; `period` is what the sheet's file is for, when known.
+    //
+    // A day cell may read two ways (10/3 and 3/10): a row's day is the reading that is the day
+    // of its start in `zone` (or a day either side, for a sheet written in another zone) and in
+    // the period; with no start to read, the one in the period. A row whose day cell is no day
+    // takes the day of its start. Hours and seconds written both must agree within the hours'
+    // rounding, and a number that reads two ways (5,400) is read the way they agree. A row
+    // where no reading, or more than one, holds is not readable.
+    static std::optional<SheetReading> read(QStringView text, const std::optional<Period>& period,
                                             const QTimeZone& zone = QTimeZone::systemTimeZone());
     static std::optional<SheetReading> read(const QByteArray& bytes,
+                                            const std::optional<Period>& period,
                                             const QTimeZone& zone = QTimeZone::systemTimeZone()) {
-        return read(text(bytes), zone);
+        return read(text(bytes), period, zone);
     }
 
     // Whether every record was read and every row is readable: only then may the sheet be
@@ -68,8 +95,14 @@ struct SheetReading {
     // A number with a point or a comma as its decimal sign; none when the text is no number.
     // Too large a number is infinite.
     static std::optional<double> number(QStringView text);
-    // A day as spreadsheet programs write one: yyyy-M-d, d-M-yyyy, d/M/yyyy or d.M.yyyy.
-    static std::optional<QDate> date(QStringView text);
+    // The values a number cell may be: with a point or a comma as its decimal sign, and where
+    // that one sign is followed by three digits (5,400 or 3.600) also as a thousands sign.
+    static QList<double> numbers(QStringView text);
+    // The days a day cell may be, as spreadsheet programs write days: yyyy-M-d, d-M-yyyy,
+    // d.M.yyyy, and d/M/yyyy or M/d/yyyy; earliest first, each once.
+    static QList<QDate> dates(QStringView text);
+    // Hours and seconds that say the same length: the hours are the seconds' to two decimals.
+    static bool agree(double hours, double seconds);
     // The seconds a row counts for: its duration, or else its hours; none when neither is a
     // finite number.
     static std::optional<double> secondsOf(const QStringList& cells);

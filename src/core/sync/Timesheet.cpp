@@ -70,7 +70,7 @@ const QStringList& Timesheet::columns() {
 
 namespace {
 
-double totalSeconds(const QList<TimeEntry>& entries, Instant now) {
+double summedSeconds(const QList<TimeEntry>& entries, Instant now) {
     double seconds = 0;
     for (const TimeEntry& entry : entries)
         seconds += entry.duration(now);
@@ -99,8 +99,14 @@ QString Timesheet::text(const QByteArray& bytes) {
     return SheetReading::text(bytes);
 }
 
-std::optional<QList<QStringList>> Timesheet::rows(const QString& csv) {
-    const std::optional<SheetReading> sheet = SheetReading::read(csv);
+std::optional<QList<QStringList>> Timesheet::rows(const QString& csv,
+                                                  const TimesheetPeriod& period) {
+    return rows(csv, SheetReading::Period::of(period, TimesheetPeriod::calendar()));
+}
+
+std::optional<QList<QStringList>>
+Timesheet::rows(const QString& csv, const std::optional<SheetReading::Period>& period) {
+    const std::optional<SheetReading> sheet = SheetReading::read(csv, period);
     if (!sheet || !sheet->isWhole())
         return std::nullopt;
     QList<QStringList> found;
@@ -110,8 +116,14 @@ std::optional<QList<QStringList>> Timesheet::rows(const QString& csv) {
     return found;
 }
 
+double Timesheet::totalSeconds() const {
+    return double(
+        roundedToInt64(summedSeconds(entries, Clock::now()) + keptSeconds(keptRows)).value_or(0));
+}
+
 double Timesheet::totalHours() const {
-    return hoursRounded(totalSeconds(entries, Clock::now()) + keptSeconds(keptRows));
+    // The hours of the seconds the total gives, as each row's hours are its seconds'.
+    return hoursRounded(totalSeconds());
 }
 
 QString Timesheet::csv(const QTimeZone& zone) const {
@@ -137,12 +149,11 @@ QString Timesheet::csv(const QTimeZone& zone) const {
     for (; next < kept.size(); ++next)
         CsvText::appendLine(text, *kept[next].second);
 
-    const double seconds = totalSeconds(entries, now) + keptSeconds(keptRows);
     QStringList total(names.size());
     total[names.indexOf(QStringLiteral("end"))] = QStringLiteral("TOTAL");
-    total[names.indexOf(QStringLiteral("hours"))] = fixed2(hoursRounded(seconds));
+    total[names.indexOf(QStringLiteral("hours"))] = fixed2(totalHours());
     total[names.indexOf(QStringLiteral("duration_seconds"))] =
-        QString::number(roundedToInt64(seconds).value_or(0));
+        QString::number(qint64(totalSeconds()));
     total[names.indexOf(QStringLiteral("who"))] = person;
     CsvText::appendLine(text, total);
     return text;

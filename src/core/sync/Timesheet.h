@@ -2,6 +2,7 @@
 
 #include "model/TimeEntry.h"
 #include "support/Calendar.h"
+#include "sync/SheetReading.h"
 #include "sync/TimesheetPeriod.h"
 
 #include <QList>
@@ -41,12 +42,17 @@ struct Timesheet {
     static QString text(const QByteArray& bytes);
     // The rows of a sheet's text that name a session, cells in the columns' order (a column
     // the text lacks is empty, numbers and days as the program writes them), when the text
-    // is read whole (SheetReading::isWhole); none otherwise.
-    static std::optional<QList<QStringList>> rows(const QString& csv);
+    // is read whole (SheetReading::isWhole) as the sheet of `period`; none otherwise.
+    static std::optional<QList<QStringList>>
+    rows(const QString& csv, const std::optional<SheetReading::Period>& period);
+    static std::optional<QList<QStringList>> rows(const QString& csv,
+                                                  const TimesheetPeriod& period);
     // The session id of a row as rows() gives it.
     static const QString& idOf(const QStringList& row) { return row.first(); }
 
-    // The summed durations in hours, rounded half away from zero to two decimals.
+    // The summed durations in whole seconds, and those in hours, rounded half away from zero
+    // to two decimals: the total row's two figures.
+    double totalSeconds() const;
     double totalHours() const;
 
     // The file's text: header, one line per session, the total line; LF line ends and a final

@@ -49,8 +49,9 @@ TimesheetContent::TimesheetContent(const Timesheet& sheet) {
     sort();
 }
 
-std::optional<TimesheetContent> TimesheetContent::read(const QString& csv) {
-    const std::optional<QList<QStringList>> rows = Timesheet::rows(csv);
+std::optional<TimesheetContent> TimesheetContent::read(const QString& csv,
+                                                       const TimesheetPeriod& period) {
+    const std::optional<QList<QStringList>> rows = Timesheet::rows(csv, period);
     if (!rows)
         return std::nullopt;
     const QList<qsizetype>& columns = sessionColumns();

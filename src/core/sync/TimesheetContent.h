@@ -22,9 +22,9 @@ public:
     TimesheetContent() = default;
     explicit TimesheetContent(const Timesheet& sheet);
 
-    // The content of a sheet file's text; none when it is not a timesheet read whole (as
-    // Timesheet::rows reads it).
-    static std::optional<TimesheetContent> read(const QString& csv);
+    // The content of the text of a period's sheet file; none when it is not a timesheet read
+    // whole (as Timesheet::rows reads it).
+    static std::optional<TimesheetContent> read(const QString& csv, const TimesheetPeriod& period);
 
     // How many sessions are listed on one side only, or listed differently on the two.
     int differences(const TimesheetContent& other) const;

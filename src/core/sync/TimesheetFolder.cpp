@@ -44,7 +44,7 @@ bool allNumeric(QStringView text, qsizetype count) {
 std::optional<QSet<QString>> sessionIdsIn(const std::optional<StudioFiles::Contents>& contents) {
     if (!contents)
         return std::nullopt;
-    const std::optional<SheetReading> sheet = SheetReading::read(contents->bytes);
+    const std::optional<SheetReading> sheet = SheetReading::read(contents->bytes, std::nullopt);
     if (!sheet || sheet->rows.isEmpty())
         return std::nullopt;
     return sheet->ids();

@@ -160,7 +160,7 @@ public:
         // The rows of sessions these books never held, or lost with their file, stay.
         QFile file(sheetFile(period));
         const auto rows = file.open(QIODevice::ReadOnly)
-                              ? Timesheet::rows(Timesheet::text(file.readAll()))
+                              ? Timesheet::rows(Timesheet::text(file.readAll()), period)
                               : std::nullopt;
         const QSet<QString> held = model->store()->allIds();
         for (const QStringList& row : rows.value_or(QList<QStringList>()))
@@ -188,7 +188,7 @@ public:
     bool readsWhole(const TimesheetPeriod& period) const {
         QFile file(sheetFile(period));
         return file.open(QIODevice::ReadOnly) &&
-               Timesheet::rows(Timesheet::text(file.readAll())).has_value();
+               Timesheet::rows(Timesheet::text(file.readAll()), period).has_value();
     }
     bool holdsTheBooks(const TimesheetPeriod& period) const {
         return sheetInFolder(period) == sheetFromBooks(period);

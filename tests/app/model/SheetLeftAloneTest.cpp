@@ -71,8 +71,9 @@ TEST(SheetLeftAlone, ASheetLeftAloneKeepsWhatTheBooksOweIt) {
         const TimesheetPeriod& written = unreadable == Kind::week ? march : week;
         const QString file = desk.sheetFile(left);
         const QByteArray handedIn = bytesOfSheet(file);
-        ASSERT_EQ(Timesheet::rows(Timesheet::text(handedIn)).value_or(QList<QStringList>()).size(),
-                  2);
+        ASSERT_EQ(
+            Timesheet::rows(Timesheet::text(handedIn), left).value_or(QList<QStringList>()).size(),
+            2);
         const QByteArray studioBytes = withApprovedColumn(handedIn);
         putSheetBytes(file, studioBytes);
         desk.time->advance(3600);

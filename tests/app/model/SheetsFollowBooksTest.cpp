@@ -134,8 +134,9 @@ QMap<QString, QSet<QString>> listedUnder(const QString& folder) {
         if (!file.open(QIODevice::ReadOnly))
             continue;
         QSet<QString>& ids = listed[file.fileName()];
-        for (const QStringList& row :
-             Timesheet::rows(Timesheet::text(file.readAll())).value_or(QList<QStringList>()))
+        for (const QStringList& row : Timesheet::rows(Timesheet::text(file.readAll()),
+                                                      SheetReading::Period::ofFile(file.fileName()))
+                                          .value_or(QList<QStringList>()))
             ids.insert(Timesheet::idOf(row));
     }
     return listed;

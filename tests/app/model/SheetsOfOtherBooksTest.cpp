@@ -29,7 +29,7 @@ QStringList sheetsUnder(const QString& folder) {
 }
 
 QList<QStringList> sheetRowsOf(const QByteArray& bytes) {
-    return Timesheet::rows(QString::fromUtf8(bytes)).value_or(QList<QStringList>());
+    return Timesheet::rows(QString::fromUtf8(bytes), std::nullopt).value_or(QList<QStringList>());
 }
 
 // The files of a take of a folder that are no longer as they were. (An automatic pass writes

@@ -63,7 +63,7 @@ QByteArray bytesOf(const QString& path) {
 
 // The rows of a sheet file read whole; none when it cannot be.
 QList<QStringList> rowsIn(const QByteArray& bytes) {
-    return Timesheet::rows(Timesheet::text(bytes)).value_or(QList<QStringList>());
+    return Timesheet::rows(Timesheet::text(bytes), std::nullopt).value_or(QList<QStringList>());
 }
 
 void putBytes(const QString& path, const QByteArray& bytes) {

@@ -26,6 +26,12 @@ struct Resave {
     bool decimalCommas = false;
     // The form of the days, as QDate writes it; empty leaves them.
     QString dayForm;
+    // Hours without trailing zeros (1.5, 1) and times without a leading one (9:00).
+    bool shortNumbers = false;
+    // Seconds from 1000 on with a thousands sign: "," or, with decimal commas, ".".
+    bool thousands = false;
+    // The form of the UTC moments, as QDateTime writes it; empty leaves them.
+    QString momentForm;
     bool quoteEverything = false;
     QByteArray lineEnd = "\n";
     enum class Encoding {
@@ -53,6 +59,12 @@ QByteArray resaved(const QString& written, const Resave& how) {
     const QStringList header = records.first();
     const qsizetype dateColumn = header.indexOf(QStringLiteral("date"));
     const qsizetype durationColumn = header.indexOf(QStringLiteral("duration_seconds"));
+    const qsizetype hoursColumn = header.indexOf(QStringLiteral("hours"));
+    const auto isOneOf = [&](qsizetype column, std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(), [&](const char* name) {
+            return header.indexOf(QLatin1String(name)) == column;
+        });
+    };
     QString text;
     for (qsizetype r = 0; r < records.size(); ++r) {
         QStringList cells = records[r];
@@ -63,8 +75,21 @@ QByteArray resaved(const QString& written, const Resave& how) {
             // Seconds as a spreadsheet shows a number cell: with two decimals.
             if (how.decimalCommas && c == durationColumn && whole.match(cell).hasMatch())
                 cell += QStringLiteral(".00");
+            if (how.shortNumbers && c == hoursColumn && decimal.match(cell).hasMatch()) {
+                while (cell.endsWith(u'0'))
+                    cell.chop(1);
+                if (cell.endsWith(u'.'))
+                    cell.chop(1);
+            }
+            if (how.shortNumbers && isOneOf(c, {"start", "end"}) && cell.startsWith(u'0'))
+                cell.remove(0, 1);
             if (how.decimalCommas && decimal.match(cell).hasMatch())
                 cell.replace(u'.', u',');
+            if (how.thousands && isOneOf(c, {"duration_seconds", "paused_seconds"}) &&
+                whole.match(cell).hasMatch() && cell.size() > 3)
+                cell.insert(cell.size() - 3, how.decimalCommas ? u'.' : u',');
+            if (!how.momentForm.isEmpty() && isOneOf(c, {"started_at_utc", "ended_at_utc"}))
+                cell = QDateTime::fromString(cell, Qt::ISODate).toUTC().toString(how.momentForm);
         }
         for (const Resave::Cell& cell : how.cells)
             if (cell.record == r)
@@ -196,6 +221,24 @@ TEST_F(ResavedSheetsTest, ASheetSavedAgainInASpreadsheetCountsAsItWasWritten) {
         {"UTF-16, little end first",
          {.separator = u';', .decimalCommas = true, .encoding = Encoding::utf16le}},
         {"UTF-16, big end first", {.lineEnd = "\r\n", .encoding = Encoding::utf16be}},
+        {"as a US spreadsheet saves: 3/10/2026, 1.5, 9:00",
+         {.dayForm = QStringLiteral("M/d/yyyy"), .shortNumbers = true}},
+        {"the same with its starts and ends rewritten and seconds as 5,400",
+         {.dayForm = QStringLiteral("M/d/yyyy"),
+          .shortNumbers = true,
+          .thousands = true,
+          .momentForm = QStringLiteral("M/d/yyyy h:mm")}},
+        {"as a UK spreadsheet saves: 10/03/2026, starts rewritten",
+         {.dayForm = QStringLiteral("dd/MM/yyyy"),
+          .momentForm = QStringLiteral("dd/MM/yyyy hh:mm"),
+          .lineEnd = "\r\n"}},
+        {"as a German spreadsheet saves: 10.03.2026, 1,5 and 5.400",
+         {.separator = u';',
+          .decimalCommas = true,
+          .dayForm = QStringLiteral("dd.MM.yyyy"),
+          .shortNumbers = true,
+          .thousands = true,
+          .encoding = Encoding::windows1252}},
     };
     const ScopedClock clock(1.8e9);
     handIn({});
@@ -251,6 +294,26 @@ TEST_F(ResavedSheetsTest, WhatCannotBeCountedIsNamedNeverCountedAsNothing) {
          {.cells = {{3, "id", ""}}},
          3.25,
          "1 row could not be read: 2026-03.csv row 4. Those hours are missing from these "
+         "figures."},
+        {"seconds alone with a thousands sign",
+         {.cells = {{2, "hours", ""}, {2, "duration_seconds", "5,400"}}},
+         2.0,
+         "1 row could not be read: 2026-03.csv row 3. Those hours are missing from these "
+         "figures."},
+        {"hours corrected beside their seconds",
+         {.cells = {{2, "hours", "2.00"}}},
+         2.0,
+         "1 row could not be read: 2026-03.csv row 3. Those hours are missing from these "
+         "figures."},
+        {"a day none of whose readings is in the sheet's month",
+         {.cells = {{1, "date", "10/4/2026"}}},
+         2.5,
+         "1 row could not be read: 2026-03.csv row 2. Those hours are missing from these "
+         "figures."},
+        {"a day two days from its start",
+         {.dayForm = QStringLiteral("M/d/yyyy"), .cells = {{1, "date", "3/12/2026"}}},
+         2.5,
+         "1 row could not be read: 2026-03.csv row 2. Those hours are missing from these "
          "figures."},
         {"without its id column",
          {.separator = u';', .cells = {{0, "id", "session"}}},

@@ -227,7 +227,7 @@ TEST(StudioHoursRows, ReadsCellsByHeaderAndNamesTheRowsItCannotCount) {
                        "Ann,r1,1.50,2025-03-04,,yes,x\n"  // hours when the seconds are empty
                        "Ann,r2,abc,2025-03-04,abc,Yes\n"  // neither reads: not counted
                        ",r3,1.00,2025-03-04,inf\n"        // not finite: falls through to hours
-                       "Ann,r4,1,5/3/2025,60,no\n"        // a day as a spreadsheet writes it
+                       "Ann,r4,0.02,5.3.2025,60,no\n"     // a day as a spreadsheet writes it
                        "Ann,,1,2025-03-04,60,no\n"        // no id: not counted
                        "Ann,r5,1, 2025-03-04,60,no\n"     // values are not trimmed
                        "Ann,r6,1,2025-03-05, 60,no\n"     // nor numbers

@@ -36,7 +36,7 @@ QString sheetFileText(const QList<TimeEntry>& entries,
 }
 
 int differingFromBooks(const QString& file, const QList<TimeEntry>& books) {
-    const std::optional<TimesheetContent> content = TimesheetContent::read(file);
+    const std::optional<TimesheetContent> content = TimesheetContent::read(file, contentWeek());
     EXPECT_TRUE(content);
     return content ? content->differences(TimesheetContent(Timesheet(contentWeek(), {}, books)))
                    : -1;
@@ -92,9 +92,10 @@ TEST(TimesheetContent, CountsTheSessionsWhoseRowsDifferFromTheBooks) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(differingFromBooks(c.file, c.books), c.expected);
     }
-    EXPECT_EQ(TimesheetContent::read(QStringLiteral("who,hours\nSam,1.00\n")), std::nullopt);
-    EXPECT_EQ(TimesheetContent::read(QString()), std::nullopt);
-    EXPECT_TRUE(TimesheetContent::read(sheetFileText({}))->isEmpty());
+    EXPECT_EQ(TimesheetContent::read(QStringLiteral("who,hours\nSam,1.00\n"), contentWeek()),
+              std::nullopt);
+    EXPECT_EQ(TimesheetContent::read(QString(), contentWeek()), std::nullopt);
+    EXPECT_TRUE(TimesheetContent::read(sheetFileText({}), contentWeek())->isEmpty());
 }
 
 // Any sheet read back from its file is the sheet, and two sheets differ by exactly the
@@ -152,7 +153,7 @@ TEST(TimesheetContent, AnySheetReadBackFromItsFileComparesSessionForSession) {
 
         const QString text =
             sheetFileText(file, pick(texts), random() % 2 ? amsterdam() : QTimeZone::utc());
-        const std::optional<TimesheetContent> read = TimesheetContent::read(text);
+        const std::optional<TimesheetContent> read = TimesheetContent::read(text, contentWeek());
         ASSERT_TRUE(read);
         EXPECT_EQ(*read, TimesheetContent(Timesheet(contentWeek(), {}, file)));
         EXPECT_EQ(read->differences(TimesheetContent(Timesheet(contentWeek(), {}, books))),
