@@ -43,8 +43,6 @@ double hoursOfRows(const QString& text, const QSet<QString>& ids) {
     return listed.totalHours();
 }
 
-// What a hand-in by hand says it wrote: the hours on the sheet and the part of them other
-
 } // namespace
 
 Timesheet AppModel::timesheet() const {
