@@ -64,12 +64,20 @@ bool isLiveProcess(qint64 pid) {
     return state != 'Z' && state != 'X';
 }
 
+// Whether two looks saw one thing. Its number alone proves nothing once the thing is gone: a
+// file made in its place may get the same number, so one side is always an open descriptor,
+// which keeps the number from going to another file while it is open, and the type must agree.
+bool isSameThing(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino &&
+           (one.st_mode & S_IFMT) == (other.st_mode & S_IFMT);
+}
+
 // Whether the file open at `fd` is still the one at `name`, not removed or replaced.
 bool isAtPath(const QByteArray& name, int fd) {
     struct stat atPath = {};
     struct stat opened = {};
-    return ::lstat(name.constData(), &atPath) == 0 && ::fstat(fd, &opened) == 0 &&
-           atPath.st_dev == opened.st_dev && atPath.st_ino == opened.st_ino;
+    return fd >= 0 && ::lstat(name.constData(), &atPath) == 0 && ::fstat(fd, &opened) == 0 &&
+           isSameThing(atPath, opened);
 }
 
 // The lines Qt's QLockFile writes, so that an older Vok reads who holds the lock.
@@ -90,19 +98,18 @@ constexpr qint64 freshLockMilliseconds = 5000;
 enum class Kernel { free, held, unknown };
 
 // What stands at a place, looked at without following a link and without waiting on it: only
-// a regular file is ever opened, never a named pipe or a device.
+// a regular file is opened for reading; a named pipe or a device is held only as a place.
 struct Place {
     enum Kind { nothing, file, folder, other, unreadable } kind = nothing;
-    dev_t device = 0;
-    ino_t inode = 0;
     // The holder a file names (the lines Qt writes: process id, program, computer), 0 when it
     // names none.
     qint64 holder = 0;
     QString host;
     qint64 ageMs = 0;
     Kernel kernel = Kernel::unknown;
-    // A file's, kept open (and locked, when no one else held it) until it is judged and
-    // removed: no one who asks the kernel takes it meanwhile.
+    // What was looked at, kept open until it is judged and removed: only it is ever removed.
+    // A file is open for reading (and locked, when no one else held it, so no one who asks
+    // the kernel takes it meanwhile); anything else only as a place, never waited on.
     OpenFile open;
 };
 
@@ -113,22 +120,22 @@ Place lookAt(const QByteArray& name) {
         place.kind = errno == EACCES ? Place::unreadable : Place::nothing;
         return place;
     }
-    place.device = seen.st_dev;
-    place.inode = seen.st_ino;
     const qint64 modified = qint64(seen.st_mtim.tv_sec) * 1000 + seen.st_mtim.tv_nsec / 1'000'000;
     // A clock set back since counts as old too.
     place.ageMs = qAbs(QDateTime::currentMSecsSinceEpoch() - modified);
-    if (!S_ISREG(seen.st_mode)) {
-        place.kind = S_ISDIR(seen.st_mode) ? Place::folder : Place::other;
-        return place;
-    }
-    OpenFile open(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const bool isFile = S_ISREG(seen.st_mode);
+    OpenFile open(::open(name.constData(),
+                         (isFile ? O_RDONLY | O_NONBLOCK : O_PATH) | O_NOFOLLOW | O_CLOEXEC));
     const int openError = errno;
     struct stat opened = {};
-    if (open.fd() < 0 || ::fstat(open.fd(), &opened) != 0 || opened.st_dev != seen.st_dev ||
-        opened.st_ino != seen.st_ino) {
+    if (open.fd() < 0 || ::fstat(open.fd(), &opened) != 0 || !isSameThing(opened, seen)) {
         // Replaced since it was looked at: looked at again on the next try.
         place.kind = open.fd() < 0 && openError == EACCES ? Place::unreadable : Place::nothing;
+        return place;
+    }
+    if (!isFile) {
+        place.kind = S_ISDIR(seen.st_mode) ? Place::folder : Place::other;
+        place.open = std::move(open);
         return place;
     }
     place.kind = Place::file;
@@ -174,16 +181,17 @@ Verdict judge(const Place& place, qint64 freshMs) {
     return place.holder == 0 && place.ageMs <= freshMs ? Verdict::young : Verdict::left;
 }
 
-// Removes what was looked at, never what was put in its place since. 0 once it is gone, or
-// why it could not be removed.
+// Removes what was looked at, never what was put in its place since: only what is proven to
+// be the thing still held open. 0 once it is gone or was replaced (the place is looked at
+// again), or why it could not be removed.
 int remove(const QByteArray& name, const Place& place) {
-    struct stat atPath = {};
-    if (::lstat(name.constData(), &atPath) != 0 || atPath.st_dev != place.device ||
-        atPath.st_ino != place.inode)
+    if (!isAtPath(name, place.open.fd()))
         return 0;
-    const int done =
-        place.kind == Place::folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
-    return done == 0 || errno == ENOENT ? 0 : errno;
+    // Removed and replaced between the proof and here, as another launch does (a folder by
+    // its turn file): what stands there now is not of the kind looked at.
+    if (place.kind != Place::folder)
+        return ::unlink(name.constData()) == 0 || errno == ENOENT || errno == EISDIR ? 0 : errno;
+    return ::rmdir(name.constData()) == 0 || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
 }
 
 bool isReadOnlyError(int error) {
