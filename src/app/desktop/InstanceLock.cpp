@@ -11,8 +11,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +94,10 @@ QByteArray holderLines() {
 // making it and locking it, which takes an instant; one older than this was left by a launch
 // that died there.
 constexpr qint64 freshLockMilliseconds = 5000;
+
+// How long a launch waits for a lock that is being made: past the age at which one a launch
+// died making counts as left, so only a lock whose time keeps changing runs it out.
+std::chrono::milliseconds lockBeingMadeWait{freshLockMilliseconds + 2000};
 
 // What the kernel says of a file's lock: no one holds it (and now this process does), another
 // open file holds it, or the file system keeps no such locks.
@@ -211,6 +217,15 @@ QString readOnlySentence(const QByteArray& name) {
         .arg(QDir::toNativeSeparators(QFileInfo(QFile::decodeName(name)).absolutePath()));
 }
 
+// A lock is made in milliseconds: one that stays empty past the wait for it while its time
+// keeps changing is no launch's, and not Vok's to remove either.
+QString keptChangingSentence(const QByteArray& name) {
+    return QStringLiteral("Vok could not start: something keeps changing its lock, %1, which "
+                          "stays empty, so no start of Vok is making it. Stop what changes the "
+                          "file, or move it aside, and open Vok again.")
+        .arg(QDir::toNativeSeparators(QFile::decodeName(name)));
+}
+
 // A launch takes the turn only to remove what no live Vok holds, which takes a moment: one that
 // holds it for long was stopped halfway (in a terminal, say) and may never go on.
 QString stuckTurnSentence(const QByteArray& name) {
@@ -250,7 +265,7 @@ Made make(const QByteArray& name, OpenFile& made) {
     return Made::made;
 }
 
-enum class LockTry { taken, held, again, blocked, stuck };
+enum class LockTry { taken, held, again, beingMade, blocked, stuck };
 
 // The turn to remove what was left at the lock's place, taken by one launch at a time (the
 // file beside the lock that Qt's own removal of a stale lock takes, so an older Vok takes
@@ -321,7 +336,7 @@ LockTry weigh(const QByteArray& name, const Place& place, QString& why) {
         case Verdict::live:
             return LockTry::held;
         case Verdict::young:
-            return LockTry::again;
+            return LockTry::beingMade;
         case Verdict::left:
             break;
         }
@@ -392,6 +407,8 @@ bool takeInstanceLock(InstanceLock& lock, int waitMs, QString* blocked) {
     OwnerOnly::makeFolder(QFileInfo(lock.fileName()).absolutePath());
     const QByteArray name = QFile::encodeName(lock.fileName());
     const QDeadlineTimer ending(qMax(waitMs, 0));
+    // Counted from the first lock seen being made.
+    std::optional<QDeadlineTimer> making;
     while (true) {
         QString why;
         switch (tryInstanceLock(name, lock.m_fd, why)) {
@@ -401,8 +418,19 @@ bool takeInstanceLock(InstanceLock& lock, int waitMs, QString* blocked) {
             if (blocked)
                 *blocked = why;
             return false;
+        case LockTry::beingMade:
+            // A launch is making it, or died doing so: which, its age shows within a few
+            // seconds, unless something keeps changing it.
+            if (!making)
+                making.emplace(lockBeingMadeWait);
+            if (making->hasExpired()) {
+                if (blocked)
+                    *blocked = keptChangingSentence(name);
+                return false;
+            }
+            QThread::msleep(20);
+            break;
         case LockTry::again:
-            // A launch is making it, or died doing so: which, it shows within a few seconds.
             QThread::msleep(20);
             break;
         case LockTry::held:
@@ -421,6 +449,10 @@ bool takeInstanceLock(InstanceLock& lock, int waitMs, QString* blocked) {
             break;
         }
     }
+}
+
+std::chrono::milliseconds replaceLockBeingMadeWait(std::chrono::milliseconds wait) {
+    return std::exchange(lockBeingMadeWait, wait);
 }
 
 std::optional<LockHolder> liveLockHolder(const QString& path) {

@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -249,6 +250,7 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         pipe,
         stalledBeforeLocking,
         stalledAfterLocking,
+        emptyKeptChanging,
         turnFolder,
         turnDanglingLink,
         turnEmptyFile,
@@ -269,6 +271,10 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
     const QString readOnly = QStringLiteral(
         "Vok could not start: its data folder, %1/Vok, cannot be written, so neither the books "
         "nor its lock can be kept there. Make the folder writable and open Vok again.");
+    const QString keptChanging = QStringLiteral(
+        "Vok could not start: something keeps changing its lock, %1/Vok/vok.lock, which stays "
+        "empty, so no start of Vok is making it. Stop what changes the file, or move it aside, "
+        "and open Vok again.");
     const QString stuckTurn = QStringLiteral(
         "Vok could not start: another start of Vok stopped halfway while taking over its lock, "
         "%1/Vok/vok.lock. End that one (it may be paused in a terminal) and open Vok again.");
@@ -295,6 +301,9 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
          Launch::run, QString(), Launch::handedOver},
         {"a lock file whose launch stalled for long after locking it", Left::stalledAfterLocking,
          Launch::handedOver, handedOver, Launch::run},
+        // Its time keeps changing, so it never grows old: the wait for it ends.
+        {"an empty lock file that stays young past the wait for it", Left::emptyKeptChanging,
+         Launch::blocked, keptChanging},
         {"a folder at the turn", Left::turnFolder, Launch::run},
         {"a link to nowhere at the turn", Left::turnDanglingLink, Launch::run},
         {"an empty turn a launch killed inside it left", Left::turnEmptyFile, Launch::run},
@@ -331,12 +340,15 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         switch (c.left) {
         case Left::emptyOld:
         case Left::emptyJustMade:
-        case Left::emptyBeingWritten: {
+        case Left::emptyBeingWritten:
+        case Left::emptyKeptChanging: {
             QFile left(lockPath);
             ASSERT_TRUE(left.open(QIODevice::WriteOnly));
             left.close();
             if (c.left == Left::emptyOld)
                 makeOld(lockPath);
+            if (c.left == Left::emptyKeptChanging)
+                before = [] { replaceLockBeingMadeWait(std::chrono::milliseconds(0)); };
             break;
         }
         case Left::danglingLink:
