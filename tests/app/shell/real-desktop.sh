@@ -82,20 +82,8 @@ tooltip_shown() {
 }
 no_tooltip() { ! tooltip_shown; }
 window=
-panel_open() { window=$(panel_window) && [ -n "$window" ]; }
-panel_gone() { [ -z "$(panel_window)" ]; }
-
-# The visible window named "Vok" (or untitled) 380 pixels wide: the panel.
-panel_window() {
-    local id geometry
-    for id in $(xdotool search --onlyvisible --name '^(Vok)?$' 2>/dev/null || true); do
-        geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
-        if [ "${geometry%x*}" = 380 ]; then
-            echo "$id"
-            return
-        fi
-    done
-}
+panel_open() { window=$(vok_panel_window) && [ -n "$window" ]; }
+panel_gone() { [ -z "$(vok_panel_window)" ]; }
 
 gdbus call --session --dest "$service" --object-path "$path" \
     --method org.kde.StatusNotifierItem.Activate 1200 20 >/dev/null
