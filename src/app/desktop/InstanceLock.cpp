@@ -200,6 +200,27 @@ int remove(const QByteArray& name, const Place& place) {
     return ::rmdir(name.constData()) == 0 || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
 }
 
+// Removing what no lock can be taken on (a folder, a link, a pipe) is a proof by name and then
+// a removal by name: two launches removing the same thing could each prove it, and the later
+// one remove what the earlier made in its place between its two calls. The data folder's own
+// lock, held across them, keeps such removals one at a time. Where the file system keeps no
+// such locks, nothing waits on it.
+class FolderHold {
+public:
+    explicit FolderHold(const QByteArray& name)
+        : m_folder(::open(
+              QFile::encodeName(QFileInfo(QFile::decodeName(name)).absolutePath()).constData(),
+              O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    // False while another launch is inside such a removal.
+    bool take() {
+        return m_folder.fd() < 0 || ::flock(m_folder.fd(), LOCK_EX | LOCK_NB) == 0 ||
+               errno != EWOULDBLOCK;
+    }
+
+private:
+    OpenFile m_folder;
+};
+
 bool isReadOnlyError(int error) {
     return error == EACCES || error == EROFS || error == EPERM;
 }
@@ -302,6 +323,11 @@ public:
                     return LockTry::blocked;
                 }
                 if (place.kind == Place::file && judge(place, 0) != Verdict::left)
+                    break;
+                // A file is removed only by the launch that holds its lock; anything else by
+                // one launch at a time.
+                FolderHold hold(m_name);
+                if (place.kind != Place::file && !hold.take())
                     break;
                 if (const int failed = remove(m_name, place)) {
                     why = isReadOnlyError(failed) ? readOnlySentence(m_name)

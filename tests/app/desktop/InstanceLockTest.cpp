@@ -256,6 +256,7 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         turnEmptyFile,
         turnPipe,
         turnFolderReplaced,
+        turnPipeBeingRemoved,
         turnHeld,
         otherComputer,
         otherComputerHolding,
@@ -312,6 +313,10 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         // may well have the folder's number: it goes on as for that file, and runs.
         {"a folder at the turn that another launch replaced as it was removed",
          Left::turnFolderReplaced, Launch::handedOver, handedOver, Launch::run},
+        // Proven and about to be removed by a launch stopped there: no other launch acts on
+        // it meanwhile, or the stopped one would remove its turn made in its place.
+        {"a named pipe at the turn that a launch stopped as it removed it",
+         Left::turnPipeBeingRemoved, Launch::blocked, stuckTurn, Launch::run},
         // No Vok runs to take the files: the launch says why rather than "already running".
         {"a turn a launch stopped inside it holds", Left::turnHeld, Launch::blocked, stuckTurn},
         // The computer was renamed since its Vok ended.
@@ -372,6 +377,7 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
             break;
         case Left::turnFolder:
         case Left::turnFolderReplaced:
+        case Left::turnPipeBeingRemoved:
         case Left::turnDanglingLink:
         case Left::turnEmptyFile:
         case Left::turnPipe: {
@@ -427,16 +433,19 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
                                        : -1;
         const QString drops = data.filePath(QStringLiteral("Vok/opening"));
         const bool replaced = c.left == Left::turnFolderReplaced;
-        const bool stalls =
-            c.left == Left::stalledBeforeLocking || c.left == Left::stalledAfterLocking || replaced;
+        const bool stalls = c.left == Left::stalledBeforeLocking ||
+                            c.left == Left::stalledAfterLocking || replaced ||
+                            c.left == Left::turnPipeBeingRemoved;
         SingleInstance noBus(launchBus(false, false));
         std::optional<ForkedLaunch> stalled;
         char stalledOutcome = 0;
         if (stalls) {
             stalled.emplace(noBus, lockPath, drops, data.filePath(QStringLiteral("stalled.said")),
                             waitForTracer);
-            ASSERT_TRUE(holdAtFirstCall(stalled->pid, replaced ? SYS_rmdir : SYS_flock,
-                                        c.left == Left::stalledAfterLocking))
+            const long call = replaced                               ? SYS_rmdir
+                              : c.left == Left::turnPipeBeingRemoved ? SYS_unlink
+                                                                     : SYS_flock;
+            ASSERT_TRUE(holdAtFirstCall(stalled->pid, call, c.left == Left::stalledAfterLocking))
                 << "the launch cannot be held up here";
         }
         const auto goOn = qScopeGuard([&] {
@@ -452,7 +461,7 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
             ::ptrace(PTRACE_DETACH, stalled->pid, nullptr, 0);
             stalledOutcome = stalled->outcome();
             ASSERT_NE(stalledOutcome, 0) << "the held-up launch hung";
-        } else if (stalls) {
+        } else if (c.left == Left::stalledBeforeLocking || c.left == Left::stalledAfterLocking) {
             // Over 5 s, as its file's age tells.
             makeOld(lockPath);
         }
@@ -492,7 +501,8 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
             EXPECT_EQ(lockHolder(lockPath), qint64(launch->pid));
         } else if (c.left == Left::emptyBeingWritten) {
             EXPECT_EQ(lockHolder(lockPath), qint64(::getpid()));
-        } else if (c.left == Left::stalledAfterLocking || replaced) {
+        } else if (c.left == Left::stalledAfterLocking || replaced ||
+                   c.left == Left::turnPipeBeingRemoved) {
             EXPECT_EQ(lockHolder(lockPath), qint64(stalled->pid));
         } else if (c.left == Left::folderWithFiles) {
             EXPECT_TRUE(QFile::exists(lockPath + QStringLiteral("/notes.txt")));
