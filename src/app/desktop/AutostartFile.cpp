@@ -148,7 +148,9 @@ std::optional<QString> AutostartFile::enable() {
 }
 
 std::optional<QString> AutostartFile::bringUpToDate() {
-    if (!isEnabled())
+    // A link is the person's own (to a folder of their settings, say): written over, it would
+    // no longer be one.
+    if (!isEnabled() || QFileInfo(path()).isSymLink())
         return std::nullopt;
     QFile file(path());
     if (!file.open(QIODevice::ReadOnly))

@@ -27,7 +27,7 @@ public:
     std::optional<QString> disable() override;
     // Adds the login argument to an entry that is on and starts the program alone, as older
     // versions wrote it; every other line stays as it is. An entry whose command is the
-    // person's own (with arguments of its own) is left alone.
+    // person's own (with arguments of its own), or that is a link, is left alone.
     std::optional<QString> bringUpToDate() override;
 
 private:

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -451,6 +452,20 @@ TEST(AutostartFileTest, AnOlderEntryThatIsOnIsBroughtUpToDate) {
     AutostartFile none(folder.path());
     EXPECT_EQ(none.bringUpToDate(), std::nullopt);
     EXPECT_FALSE(QFile::exists(none.path()));
+
+    // A link to the person's own copy stays a link, and the copy as it was.
+    const QString kept = folder.filePath(QStringLiteral("kept.desktop"));
+    const QByteArray older = head + "Exec=/opt/vok/vok\n" + tail;
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    }
+    ASSERT_TRUE(QFile::link(kept, none.path()));
+    EXPECT_EQ(none.bringUpToDate(), std::nullopt);
+    EXPECT_TRUE(QFileInfo(none.path()).isSymLink());
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), older);
 }
 
 TEST(AutostartFileTest, AReadOnlyFolderSaysWhy) {
