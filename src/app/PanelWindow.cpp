@@ -68,7 +68,8 @@ void PanelWindow::toggleAt(QPoint click) {
         hide();
         return;
     }
-    const bool sameClick = m_closedByPress.isValid() && !m_closedByPress.hasExpired(sameClickMs);
+    const bool sameClick = m_closedByPress.isValid() && !m_closedByPress.hasExpired(sameClickMs) &&
+                           (click - m_closingPress).manhattanLength() <= sameClickDistance;
     m_closedByPress.invalidate();
     if (!sameClick)
         showAt(click);
@@ -121,8 +122,10 @@ void PanelWindow::hideEvent(QHideEvent* event) {
 
 void PanelWindow::mousePressEvent(QMouseEvent* event) {
     // A popup closes on a press outside it.
-    if (!rect().contains(event->position().toPoint()))
+    if (!rect().contains(event->position().toPoint())) {
         m_closedByPress.start();
+        m_closingPress = event->globalPosition().toPoint();
+    }
     QWidget::mousePressEvent(event);
 }
 

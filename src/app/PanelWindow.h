@@ -27,10 +27,13 @@ public:
     void showAt(QPoint click);
     // A click on the tray item: opens the panel at the point, or closes it when it shows. A
     // click on the item while the panel shows reaches the panel first, as a press outside it
-    // that closes it; the host's word of that click, coming within `sameClickMs`, leaves it
-    // closed.
+    // that closes it; the host's word of that click, coming within `sameClickMs` and within
+    // `sameClickDistance` of that press (hosts tell the pointer's place or the item's),
+    // leaves it closed. A press elsewhere that closed it is not the item's: a click on the
+    // item right after opens the panel.
     void toggleAt(QPoint click);
     static constexpr int sameClickMs = 500;
+    static constexpr int sameClickDistance = 48;
     // Opens with no tray item to hang from (a second launch, the applications menu): from
     // the top of the free area of the screen under `pointer`, at its x, where the panel has
     // the screen's whole height.
@@ -58,8 +61,10 @@ private:
     QPoint m_click;
     // The screen it opened on.
     QPointer<QScreen> m_screen;
-    // Since a press outside closed it, until a click on the tray item is taken for that press.
+    // Since a press outside closed it, until a click on the tray item is taken for that press,
+    // and where that press was.
     QElapsedTimer m_closedByPress;
+    QPoint m_closingPress;
 };
 
 } // namespace vok

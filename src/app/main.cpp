@@ -3,6 +3,7 @@
 #include "app/Appearance.h"
 #include "app/Quitting.h"
 #include "app/VokApp.h"
+#include "app/desktop/AutostartFile.h"
 #include "app/desktop/BootClockSleeper.h"
 #include "app/desktop/CanberraSounds.h"
 #include "app/desktop/DesktopAnimations.h"
@@ -39,9 +40,9 @@ int main(int argc, char** argv) {
     // File panels through the desktop's own chooser; the theme is read once, at start, and
     // programs started from here choose their own.
     const bool portalTheme = vok::WidgetFileDialogs::preferPortalTheme();
-    // The session manager names the programs it starts at login; the toolkit takes the name
-    // away once it runs.
-    const bool atLogin = qEnvironmentVariableIsSet("DESKTOP_AUTOSTART_ID");
+    // Some session managers name the programs they start at login (the toolkit takes the name
+    // away once it runs); on every desktop, our own autostart entry says so.
+    bool atLogin = qEnvironmentVariableIsSet("DESKTOP_AUTOSTART_ID");
 
     QApplication app(argc, argv);
     if (portalTheme)
@@ -52,10 +53,14 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    // Files come from the file manager (the desktop file's %F).
+    // Files come from the file manager (the desktop file's %F), which names them by whole paths.
     QStringList paths;
-    for (const QString& argument : QApplication::arguments().mid(1))
-        paths << QFileInfo(argument).absoluteFilePath();
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (argument == QLatin1String(vok::AutostartFile::loginArgument))
+            atLogin = true;
+        else
+            paths << QFileInfo(argument).absoluteFilePath();
+    }
 
     vok::SingleInstance instance;
     const QString dataFolder = vok::DataFolder::location();

@@ -81,6 +81,25 @@ QString execArgument(const QString& path) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// A desktop entry's string value as its escapes stand for (before the Exec key's own quoting).
+QString stringValue(const QByteArray& raw) {
+    const QString text = QString::fromUtf8(raw);
+    QString value;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\\') || i + 1 == text.size()) {
+            value += text[i];
+            continue;
+        }
+        const QChar next = text[++i];
+        value += next == QLatin1Char('s')   ? QLatin1Char(' ')
+                 : next == QLatin1Char('n') ? QLatin1Char('\n')
+                 : next == QLatin1Char('t') ? QLatin1Char('\t')
+                 : next == QLatin1Char('r') ? QLatin1Char('\r')
+                                            : next;
+    }
+    return value;
+}
+
 } // namespace
 
 QByteArray AutostartFile::text() {
@@ -89,7 +108,7 @@ QByteArray AutostartFile::text() {
     const QString program =
         QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     if (!program.isEmpty())
-        text.replace("\nExec=vok\n", QByteArray("\nExec=" + execArgument(program).toUtf8() + '\n'));
+        text.replace("\nExec=vok ", QByteArray("\nExec=" + execArgument(program).toUtf8() + ' '));
     return text;
 }
 
@@ -125,6 +144,40 @@ std::optional<QString> AutostartFile::enable() {
                        errno ? errno : EACCES);
     if (const int error = writeAtomically(path(), text()))
         return failure(QStringLiteral("Could not write the login item in"), m_folder, error);
+    return std::nullopt;
+}
+
+std::optional<QString> AutostartFile::bringUpToDate() {
+    // A link is the person's own (to a folder of their settings, say): written over, it would
+    // no longer be one.
+    if (!isEnabled() || QFileInfo(path()).isSymLink())
+        return std::nullopt;
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    // One program path, plain or quoted as execArgument quotes it, and nothing after it.
+    static const QRegularExpression alone(QStringLiteral(R"(^([^\s"\\]+|"([^"\\]|\\.)*")$)"));
+    bool inEntry = false;
+    for (QByteArray& line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inEntry = trimmed == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = trimmed.indexOf('=');
+        if (!inEntry || equals < 0 || trimmed.left(equals).trimmed() != "Exec")
+            continue;
+        const QByteArray command = trimmed.mid(equals + 1).trimmed();
+        if (!alone.match(stringValue(command)).hasMatch())
+            return std::nullopt;
+        line = "Exec=" + command + ' ' + loginArgument;
+        if (const int error = writeAtomically(path(), lines.join('\n')))
+            return failure(QStringLiteral("Could not bring the login item up to date in"), m_folder,
+                           error);
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 

@@ -11,8 +11,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,12 +66,20 @@ bool isLiveProcess(qint64 pid) {
     return state != 'Z' && state != 'X';
 }
 
+// Whether two looks saw one thing. Its number alone proves nothing once the thing is gone: a
+// file made in its place may get the same number, so one side is always an open descriptor,
+// which keeps the number from going to another file while it is open, and the type must agree.
+bool isSameThing(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino &&
+           (one.st_mode & S_IFMT) == (other.st_mode & S_IFMT);
+}
+
 // Whether the file open at `fd` is still the one at `name`, not removed or replaced.
 bool isAtPath(const QByteArray& name, int fd) {
     struct stat atPath = {};
     struct stat opened = {};
-    return ::lstat(name.constData(), &atPath) == 0 && ::fstat(fd, &opened) == 0 &&
-           atPath.st_dev == opened.st_dev && atPath.st_ino == opened.st_ino;
+    return fd >= 0 && ::lstat(name.constData(), &atPath) == 0 && ::fstat(fd, &opened) == 0 &&
+           isSameThing(atPath, opened);
 }
 
 // The lines Qt's QLockFile writes, so that an older Vok reads who holds the lock.
@@ -85,24 +95,27 @@ QByteArray holderLines() {
 // that died there.
 constexpr qint64 freshLockMilliseconds = 5000;
 
+// How long a launch waits for a lock that is being made: past the age at which one a launch
+// died making counts as left, so only a lock whose time keeps changing runs it out.
+std::chrono::milliseconds lockBeingMadeWait{freshLockMilliseconds + 2000};
+
 // What the kernel says of a file's lock: no one holds it (and now this process does), another
 // open file holds it, or the file system keeps no such locks.
 enum class Kernel { free, held, unknown };
 
 // What stands at a place, looked at without following a link and without waiting on it: only
-// a regular file is ever opened, never a named pipe or a device.
+// a regular file is opened for reading; a named pipe or a device is held only as a place.
 struct Place {
     enum Kind { nothing, file, folder, other, unreadable } kind = nothing;
-    dev_t device = 0;
-    ino_t inode = 0;
     // The holder a file names (the lines Qt writes: process id, program, computer), 0 when it
     // names none.
     qint64 holder = 0;
     QString host;
     qint64 ageMs = 0;
     Kernel kernel = Kernel::unknown;
-    // A file's, kept open (and locked, when no one else held it) until it is judged and
-    // removed: no one who asks the kernel takes it meanwhile.
+    // What was looked at, kept open until it is judged and removed: only it is ever removed.
+    // A file is open for reading (and locked, when no one else held it, so no one who asks
+    // the kernel takes it meanwhile); anything else only as a place, never waited on.
     OpenFile open;
 };
 
@@ -113,22 +126,22 @@ Place lookAt(const QByteArray& name) {
         place.kind = errno == EACCES ? Place::unreadable : Place::nothing;
         return place;
     }
-    place.device = seen.st_dev;
-    place.inode = seen.st_ino;
     const qint64 modified = qint64(seen.st_mtim.tv_sec) * 1000 + seen.st_mtim.tv_nsec / 1'000'000;
     // A clock set back since counts as old too.
     place.ageMs = qAbs(QDateTime::currentMSecsSinceEpoch() - modified);
-    if (!S_ISREG(seen.st_mode)) {
-        place.kind = S_ISDIR(seen.st_mode) ? Place::folder : Place::other;
-        return place;
-    }
-    OpenFile open(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const bool isFile = S_ISREG(seen.st_mode);
+    OpenFile open(::open(name.constData(),
+                         (isFile ? O_RDONLY | O_NONBLOCK : O_PATH) | O_NOFOLLOW | O_CLOEXEC));
     const int openError = errno;
     struct stat opened = {};
-    if (open.fd() < 0 || ::fstat(open.fd(), &opened) != 0 || opened.st_dev != seen.st_dev ||
-        opened.st_ino != seen.st_ino) {
+    if (open.fd() < 0 || ::fstat(open.fd(), &opened) != 0 || !isSameThing(opened, seen)) {
         // Replaced since it was looked at: looked at again on the next try.
         place.kind = open.fd() < 0 && openError == EACCES ? Place::unreadable : Place::nothing;
+        return place;
+    }
+    if (!isFile) {
+        place.kind = S_ISDIR(seen.st_mode) ? Place::folder : Place::other;
+        place.open = std::move(open);
         return place;
     }
     place.kind = Place::file;
@@ -174,17 +187,39 @@ Verdict judge(const Place& place, qint64 freshMs) {
     return place.holder == 0 && place.ageMs <= freshMs ? Verdict::young : Verdict::left;
 }
 
-// Removes what was looked at, never what was put in its place since. 0 once it is gone, or
-// why it could not be removed.
+// Removes what was looked at, never what was put in its place since: only what is proven to
+// be the thing still held open. 0 once it is gone or was replaced (the place is looked at
+// again), or why it could not be removed.
 int remove(const QByteArray& name, const Place& place) {
-    struct stat atPath = {};
-    if (::lstat(name.constData(), &atPath) != 0 || atPath.st_dev != place.device ||
-        atPath.st_ino != place.inode)
+    if (!isAtPath(name, place.open.fd()))
         return 0;
-    const int done =
-        place.kind == Place::folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
-    return done == 0 || errno == ENOENT ? 0 : errno;
+    // Removed and replaced between the proof and here, as another launch does (a folder by
+    // its turn file): what stands there now is not of the kind looked at.
+    if (place.kind != Place::folder)
+        return ::unlink(name.constData()) == 0 || errno == ENOENT || errno == EISDIR ? 0 : errno;
+    return ::rmdir(name.constData()) == 0 || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
 }
+
+// Removing what no lock can be taken on (a folder, a link, a pipe) is a proof by name and then
+// a removal by name: two launches removing the same thing could each prove it, and the later
+// one remove what the earlier made in its place between its two calls. The data folder's own
+// lock, held across them, keeps such removals one at a time. Where the file system keeps no
+// such locks, nothing waits on it.
+class FolderHold {
+public:
+    explicit FolderHold(const QByteArray& name)
+        : m_folder(::open(
+              QFile::encodeName(QFileInfo(QFile::decodeName(name)).absolutePath()).constData(),
+              O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    // False while another launch is inside such a removal.
+    bool take() {
+        return m_folder.fd() < 0 || ::flock(m_folder.fd(), LOCK_EX | LOCK_NB) == 0 ||
+               errno != EWOULDBLOCK;
+    }
+
+private:
+    OpenFile m_folder;
+};
 
 bool isReadOnlyError(int error) {
     return error == EACCES || error == EROFS || error == EPERM;
@@ -201,6 +236,15 @@ QString readOnlySentence(const QByteArray& name) {
                           "neither the books nor its lock can be kept there. Make the folder "
                           "writable and open Vok again.")
         .arg(QDir::toNativeSeparators(QFileInfo(QFile::decodeName(name)).absolutePath()));
+}
+
+// A lock is made in milliseconds: one that stays empty past the wait for it while its time
+// keeps changing is no launch's, and not Vok's to remove either.
+QString keptChangingSentence(const QByteArray& name) {
+    return QStringLiteral("Vok could not start: something keeps changing its lock, %1, which "
+                          "stays empty, so no start of Vok is making it. Stop what changes the "
+                          "file, or move it aside, and open Vok again.")
+        .arg(QDir::toNativeSeparators(QFile::decodeName(name)));
 }
 
 // A launch takes the turn only to remove what no live Vok holds, which takes a moment: one that
@@ -242,7 +286,7 @@ Made make(const QByteArray& name, OpenFile& made) {
     return Made::made;
 }
 
-enum class LockTry { taken, held, again, blocked, stuck };
+enum class LockTry { taken, held, again, beingMade, blocked, stuck };
 
 // The turn to remove what was left at the lock's place, taken by one launch at a time (the
 // file beside the lock that Qt's own removal of a stale lock takes, so an older Vok takes
@@ -280,6 +324,11 @@ public:
                 }
                 if (place.kind == Place::file && judge(place, 0) != Verdict::left)
                     break;
+                // A file is removed only by the launch that holds its lock; anything else by
+                // one launch at a time.
+                FolderHold hold(m_name);
+                if (place.kind != Place::file && !hold.take())
+                    break;
                 if (const int failed = remove(m_name, place)) {
                     why = isReadOnlyError(failed) ? readOnlySentence(m_name)
                                                   : notVoksSentence(m_name);
@@ -313,7 +362,7 @@ LockTry weigh(const QByteArray& name, const Place& place, QString& why) {
         case Verdict::live:
             return LockTry::held;
         case Verdict::young:
-            return LockTry::again;
+            return LockTry::beingMade;
         case Verdict::left:
             break;
         }
@@ -384,6 +433,8 @@ bool takeInstanceLock(InstanceLock& lock, int waitMs, QString* blocked) {
     OwnerOnly::makeFolder(QFileInfo(lock.fileName()).absolutePath());
     const QByteArray name = QFile::encodeName(lock.fileName());
     const QDeadlineTimer ending(qMax(waitMs, 0));
+    // Counted from the first lock seen being made.
+    std::optional<QDeadlineTimer> making;
     while (true) {
         QString why;
         switch (tryInstanceLock(name, lock.m_fd, why)) {
@@ -393,8 +444,19 @@ bool takeInstanceLock(InstanceLock& lock, int waitMs, QString* blocked) {
             if (blocked)
                 *blocked = why;
             return false;
+        case LockTry::beingMade:
+            // A launch is making it, or died doing so: which, its age shows within a few
+            // seconds, unless something keeps changing it.
+            if (!making)
+                making.emplace(lockBeingMadeWait);
+            if (making->hasExpired()) {
+                if (blocked)
+                    *blocked = keptChangingSentence(name);
+                return false;
+            }
+            QThread::msleep(20);
+            break;
         case LockTry::again:
-            // A launch is making it, or died doing so: which, it shows within a few seconds.
             QThread::msleep(20);
             break;
         case LockTry::held:
@@ -413,6 +475,10 @@ bool takeInstanceLock(InstanceLock& lock, int waitMs, QString* blocked) {
             break;
         }
     }
+}
+
+std::chrono::milliseconds replaceLockBeingMadeWait(std::chrono::milliseconds wait) {
+    return std::exchange(lockBeingMadeWait, wait);
 }
 
 std::optional<LockHolder> liveLockHolder(const QString& path) {

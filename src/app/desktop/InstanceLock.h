@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace vok {
@@ -37,9 +38,14 @@ private:
 // it. A folder where no lock can be made stops nothing. Waits up to `waitMs` for a holder that
 // is ending, and a few seconds for a launch that is making its lock. Also false, with
 // `blocked` set to what to tell the person, when what stands at the lock's place is not Vok's
-// to remove (a folder with files in it, a file it may not read), the folder is read-only, or
-// a start stopped halfway holds the turn to remove what was left.
+// to remove (a folder with files in it, a file it may not read), the folder is read-only, a
+// start stopped halfway holds the turn to remove what was left, or a lock still being made
+// when the wait for it ends keeps being changed.
 bool takeInstanceLock(InstanceLock& lock, int waitMs = 0, QString* blocked = nullptr);
+
+// Test seam: how long a launch waits for a lock that is being made; returns the wait it
+// replaces.
+std::chrono::milliseconds replaceLockBeingMadeWait(std::chrono::milliseconds wait);
 
 // The live process that holds the lock at `path`, if one does.
 struct LockHolder {

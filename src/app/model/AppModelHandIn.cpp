@@ -18,6 +18,8 @@ namespace vok {
 
 namespace {
 
+// What a hand-in by hand says it wrote: the hours on the sheet, how many of them other books
+// handed in, and the folder it went to when another one is chosen by now.
 QString uploadedText(const TimesheetPeriod& period, double hours, double otherHours,
                      const std::optional<QString>& earlierFolder) {
     QString text = QStringLiteral("Uploaded ") + period.title();

@@ -43,8 +43,6 @@ double hoursOfRows(const QString& text, const TimesheetPeriod& period, const QSe
     return listed.totalHours();
 }
 
-// What a hand-in by hand says it wrote: the hours on the sheet and the part of them other
-
 } // namespace
 
 Timesheet AppModel::timesheet() const {

@@ -70,6 +70,8 @@ public:
     // Each gives the reason as a sentence when it failed.
     virtual std::optional<QString> enable() = 0;
     virtual std::optional<QString> disable() = 0;
+    // Brings an entry that is on but was written by an older version up to date.
+    virtual std::optional<QString> bringUpToDate() { return std::nullopt; }
 };
 
 // The back-ends of the four services, each list in the order its back-ends are tried.

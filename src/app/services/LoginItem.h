@@ -13,6 +13,8 @@ namespace vok {
 // autostart entry is read each time.
 class LoginItem {
 public:
+    // Brings an entry that is on up to date (a failure is only logged: the entry still starts
+    // the program).
     explicit LoginItem(std::shared_ptr<AutostartBackend> backend);
 
     bool isEnabled() const;

@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -174,16 +175,17 @@ struct ForkedLaunch {
     pid_t pid = -1;
 };
 
-// In a forked launch: stops until a tracer holds it (see holdAtFirstLock).
+// In a forked launch: stops until a tracer holds it (see holdAtFirstCall).
 void waitForTracer() {
     if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0)
         ::raise(SIGSTOP);
 }
 
-// Lets a launch that waits for a tracer run up to its first flock, the one right after making
-// its lock file, and holds it there: before the call or, when `returned`, once it has returned,
-// as a debugger or a stop from the terminal would. False when it cannot be traced.
-bool holdAtFirstLock(pid_t pid, bool returned) {
+// Lets a launch that waits for a tracer run up to its first call of `number` (its first flock
+// is the one right after making its lock file), and holds it there: before the call or, when
+// `returned`, once it has returned, as a debugger or a stop from the terminal would. False
+// when it cannot be traced.
+bool holdAtFirstCall(pid_t pid, long number, bool returned) {
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
         ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
@@ -200,7 +202,7 @@ bool holdAtFirstLock(pid_t pid, bool returned) {
         __ptrace_syscall_info call = {};
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0)
             return false;
-        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_flock) {
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == __u64(number)) {
             if (!returned)
                 return true;
             entered = true;
@@ -248,10 +250,13 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         pipe,
         stalledBeforeLocking,
         stalledAfterLocking,
+        emptyKeptChanging,
         turnFolder,
         turnDanglingLink,
         turnEmptyFile,
         turnPipe,
+        turnFolderReplaced,
+        turnPipeBeingRemoved,
         turnHeld,
         otherComputer,
         otherComputerHolding,
@@ -267,6 +272,10 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
     const QString readOnly = QStringLiteral(
         "Vok could not start: its data folder, %1/Vok, cannot be written, so neither the books "
         "nor its lock can be kept there. Make the folder writable and open Vok again.");
+    const QString keptChanging = QStringLiteral(
+        "Vok could not start: something keeps changing its lock, %1/Vok/vok.lock, which stays "
+        "empty, so no start of Vok is making it. Stop what changes the file, or move it aside, "
+        "and open Vok again.");
     const QString stuckTurn = QStringLiteral(
         "Vok could not start: another start of Vok stopped halfway while taking over its lock, "
         "%1/Vok/vok.lock. End that one (it may be paused in a terminal) and open Vok again.");
@@ -293,10 +302,21 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
          Launch::run, QString(), Launch::handedOver},
         {"a lock file whose launch stalled for long after locking it", Left::stalledAfterLocking,
          Launch::handedOver, handedOver, Launch::run},
+        // Its time keeps changing, so it never grows old: the wait for it ends.
+        {"an empty lock file that stays young past the wait for it", Left::emptyKeptChanging,
+         Launch::blocked, keptChanging},
         {"a folder at the turn", Left::turnFolder, Launch::run},
         {"a link to nowhere at the turn", Left::turnDanglingLink, Launch::run},
         {"an empty turn a launch killed inside it left", Left::turnEmptyFile, Launch::run},
         {"a named pipe at the turn", Left::turnPipe, Launch::run},
+        // The launch held up at the folder's removal finds another launch's file there, which
+        // may well have the folder's number: it goes on as for that file, and runs.
+        {"a folder at the turn that another launch replaced as it was removed",
+         Left::turnFolderReplaced, Launch::handedOver, handedOver, Launch::run},
+        // Proven and about to be removed by a launch stopped there: no other launch acts on
+        // it meanwhile, or the stopped one would remove its turn made in its place.
+        {"a named pipe at the turn that a launch stopped as it removed it",
+         Left::turnPipeBeingRemoved, Launch::blocked, stuckTurn, Launch::run},
         // No Vok runs to take the files: the launch says why rather than "already running".
         {"a turn a launch stopped inside it holds", Left::turnHeld, Launch::blocked, stuckTurn},
         // The computer was renamed since its Vok ended.
@@ -325,12 +345,15 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         switch (c.left) {
         case Left::emptyOld:
         case Left::emptyJustMade:
-        case Left::emptyBeingWritten: {
+        case Left::emptyBeingWritten:
+        case Left::emptyKeptChanging: {
             QFile left(lockPath);
             ASSERT_TRUE(left.open(QIODevice::WriteOnly));
             left.close();
             if (c.left == Left::emptyOld)
                 makeOld(lockPath);
+            if (c.left == Left::emptyKeptChanging)
+                before = [] { replaceLockBeingMadeWait(std::chrono::milliseconds(0)); };
             break;
         }
         case Left::danglingLink:
@@ -353,12 +376,14 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         case Left::stalledAfterLocking:
             break;
         case Left::turnFolder:
+        case Left::turnFolderReplaced:
+        case Left::turnPipeBeingRemoved:
         case Left::turnDanglingLink:
         case Left::turnEmptyFile:
         case Left::turnPipe: {
             leaveLockOfGoneVok(lockPath);
             const QByteArray turn = QFile::encodeName(turnPath);
-            if (c.left == Left::turnFolder)
+            if (c.left == Left::turnFolder || c.left == Left::turnFolderReplaced)
                 ASSERT_TRUE(QDir().mkdir(turnPath));
             else if (c.left == Left::turnDanglingLink)
                 ASSERT_EQ(::symlink("/nonexistent/vok.lock.rmlock", turn.constData()), 0);
@@ -407,22 +432,39 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
                                        ? holdLock(lockPath, ::getpid(), QStringLiteral("elsewhere"))
                                        : -1;
         const QString drops = data.filePath(QStringLiteral("Vok/opening"));
-        const bool stalls =
-            c.left == Left::stalledBeforeLocking || c.left == Left::stalledAfterLocking;
+        const bool replaced = c.left == Left::turnFolderReplaced;
+        const bool stalls = c.left == Left::stalledBeforeLocking ||
+                            c.left == Left::stalledAfterLocking || replaced ||
+                            c.left == Left::turnPipeBeingRemoved;
         SingleInstance noBus(launchBus(false, false));
         std::optional<ForkedLaunch> stalled;
+        char stalledOutcome = 0;
         if (stalls) {
-            // Over 5 s, as its file's age tells.
             stalled.emplace(noBus, lockPath, drops, data.filePath(QStringLiteral("stalled.said")),
                             waitForTracer);
-            ASSERT_TRUE(holdAtFirstLock(stalled->pid, c.left == Left::stalledAfterLocking))
+            const long call = replaced                               ? SYS_rmdir
+                              : c.left == Left::turnPipeBeingRemoved ? SYS_unlink
+                                                                     : SYS_flock;
+            ASSERT_TRUE(holdAtFirstCall(stalled->pid, call, c.left == Left::stalledAfterLocking))
                 << "the launch cannot be held up here";
-            makeOld(lockPath);
         }
         const auto goOn = qScopeGuard([&] {
             if (stalled)
                 ::ptrace(PTRACE_DETACH, stalled->pid, nullptr, 0);
         });
+        if (replaced) {
+            // Between its look at the folder and its removal: another launch removed the
+            // folder, made its own turn there and was killed in it.
+            ASSERT_TRUE(QDir().rmdir(turnPath));
+            ASSERT_TRUE(QFile(turnPath).open(QIODevice::WriteOnly));
+            makeOld(turnPath);
+            ::ptrace(PTRACE_DETACH, stalled->pid, nullptr, 0);
+            stalledOutcome = stalled->outcome();
+            ASSERT_NE(stalledOutcome, 0) << "the held-up launch hung";
+        } else if (c.left == Left::stalledBeforeLocking || c.left == Left::stalledAfterLocking) {
+            // Over 5 s, as its file's age tells.
+            makeOld(lockPath);
+        }
         std::optional<ForkedLaunch> launch;
         launch.emplace(noBus, lockPath, drops, data.filePath(QStringLiteral("said")), before);
         int writing = -1;
@@ -445,16 +487,22 @@ TEST(InstanceLockTest, WhatNoLiveVokLeftAtTheLocksPlaceIsTakenOverAndNothingElse
         EXPECT_EQ(exitStatus(Launch(outcome - '0')),
                   c.launch == Launch::run || c.launch == Launch::handedOver ? 0 : 1);
         if (stalls) {
-            ::ptrace(PTRACE_DETACH, stalled->pid, nullptr, 0);
-            const char stalledOutcome = stalled->outcome();
-            ASSERT_NE(stalledOutcome, 0) << "the held-up launch hung";
+            if (!replaced) {
+                ::ptrace(PTRACE_DETACH, stalled->pid, nullptr, 0);
+                stalledOutcome = stalled->outcome();
+                ASSERT_NE(stalledOutcome, 0) << "the held-up launch hung";
+            }
             EXPECT_STREQ(launchName(Launch(stalledOutcome - '0')), launchName(c.stalled));
+            if (replaced) {
+                EXPECT_EQ(stalled->said(), QString());
+            }
         }
         if (c.launch == Launch::run) {
             EXPECT_EQ(lockHolder(lockPath), qint64(launch->pid));
         } else if (c.left == Left::emptyBeingWritten) {
             EXPECT_EQ(lockHolder(lockPath), qint64(::getpid()));
-        } else if (c.left == Left::stalledAfterLocking) {
+        } else if (c.left == Left::stalledAfterLocking || replaced ||
+                   c.left == Left::turnPipeBeingRemoved) {
             EXPECT_EQ(lockHolder(lockPath), qint64(stalled->pid));
         } else if (c.left == Left::folderWithFiles) {
             EXPECT_TRUE(QFile::exists(lockPath + QStringLiteral("/notes.txt")));

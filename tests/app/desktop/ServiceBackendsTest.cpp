@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -371,11 +372,12 @@ TEST(AutostartFileTest, TheEntryIsWrittenValidReadBackAndRemoved) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_EQ(text, AutostartFile::text());
-    // The program lives outside the PATH: the entry names this executable.
-    EXPECT_THAT(
-        text.toStdString(),
-        ::testing::HasSubstr(
-            QString("\nExec=" + QCoreApplication::applicationFilePath() + "\n").toStdString()));
+    // The program lives outside the PATH: the entry names this executable, and says the start
+    // is one at login, which not every session tells.
+    EXPECT_THAT(text.toStdString(),
+                ::testing::HasSubstr(
+                    QString("\nExec=" + QCoreApplication::applicationFilePath() + " --at-login\n")
+                        .toStdString()));
     EXPECT_THAT(text.toStdString(), ::testing::HasSubstr("\nX-GNOME-Autostart-enabled=true\n"));
     EXPECT_FALSE(QFile::exists(entry.path() + QStringLiteral(".new")));
 
@@ -403,6 +405,67 @@ TEST(AutostartFileTest, AnEntrySwitchedOffByTheDesktopIsOff) {
         file.close();
         EXPECT_FALSE(entry.isEnabled());
     }
+}
+
+TEST(AutostartFileTest, AnOlderEntryThatIsOnIsBroughtUpToDate) {
+    // Entries as older versions wrote them start the program without saying it is at login:
+    // while on, they get the argument and nothing else changes. What is off, up to date, or
+    // starts a command of the person's own stays byte for byte.
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Vok\n";
+    const QByteArray tail = "Icon=nl.tamwick.Vok\nX-GNOME-Autostart-Delay=5\n"
+                            "[Desktop Action x]\nExec=/opt/vok/vok\n";
+    const struct {
+        const char* what;
+        QByteArray exec;
+        QByteArray after; // empty: unchanged
+        QByteArray off = {};
+    } cases[] = {
+        {"as an older Vok wrote it", "Exec=/opt/vok/vok", "Exec=/opt/vok/vok --at-login"},
+        {"with the installed name", "Exec=vok", "Exec=vok --at-login"},
+        {"with spaces about the key", "Exec = /opt/vok/vok ", "Exec=/opt/vok/vok --at-login"},
+        {"a quoted path", R"(Exec="/home/ann/my apps/vok \\"x\\"")",
+         R"(Exec="/home/ann/my apps/vok \\"x\\"" --at-login)"},
+        {"up to date", "Exec=/opt/vok/vok --at-login", ""},
+        {"a command of the person's own", "Exec=sh -c \"sleep 9; vok\"", ""},
+        {"switched off by the desktop", "Exec=/opt/vok/vok", "", "Hidden=true\n"},
+        {"switched off by GNOME", "Exec=/opt/vok/vok", "", "X-GNOME-Autostart-enabled=false\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        AutostartFile entry(folder.path());
+        const QByteArray before = head + c.exec + '\n' + c.off + tail;
+        {
+            QFile file(entry.path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        EXPECT_EQ(entry.bringUpToDate(), std::nullopt);
+        QFile file(entry.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(
+            file.readAll().toStdString(),
+            (c.after.isEmpty() ? before : head + c.after + '\n' + c.off + tail).toStdString());
+        EXPECT_FALSE(QFile::exists(entry.path() + QStringLiteral(".new")));
+    }
+    // None: nothing is made.
+    QTemporaryDir folder;
+    AutostartFile none(folder.path());
+    EXPECT_EQ(none.bringUpToDate(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(none.path()));
+
+    // A link to the person's own copy stays a link, and the copy as it was.
+    const QString kept = folder.filePath(QStringLiteral("kept.desktop"));
+    const QByteArray older = head + "Exec=/opt/vok/vok\n" + tail;
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    }
+    ASSERT_TRUE(QFile::link(kept, none.path()));
+    EXPECT_EQ(none.bringUpToDate(), std::nullopt);
+    EXPECT_TRUE(QFileInfo(none.path()).isSymLink());
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), older);
 }
 
 TEST(AutostartFileTest, AReadOnlyFolderSaysWhy) {

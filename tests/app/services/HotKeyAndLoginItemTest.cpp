@@ -136,6 +136,8 @@ TEST(LoginItemTest, ChangesTheEntryOnlyWhenItDiffers) {
         backend->enabled = c.enabled;
         backend->refusal = c.refusal;
         LoginItem item(backend);
+        // The entry is brought up to date once, as the service starts.
+        EXPECT_EQ(backend->updates, 1);
         EXPECT_EQ(item.set(c.wanted), c.answer);
         EXPECT_EQ(backend->calls, c.calls);
         EXPECT_EQ(item.isEnabled(), c.after);

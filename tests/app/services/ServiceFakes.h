@@ -101,9 +101,14 @@ public:
             enabled = false;
         return refusal;
     }
+    std::optional<QString> bringUpToDate() override {
+        ++updates;
+        return std::nullopt;
+    }
 
     bool enabled = false;
     int calls = 0;
+    int updates = 0;
     std::optional<QString> refusal;
 };
 

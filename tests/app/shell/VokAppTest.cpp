@@ -247,7 +247,9 @@ TEST_F(VokAppTest, TheTrayItemMadeWhenAHostCameUpTakesTheStandInsPlace) {
 
 // The tray item closes the panel as it opens it. A click on it while the panel shows reaches
 // the panel first, as a press outside it that closes it, and the host's word of the same
-// click comes after: that word leaves it closed, and only that one.
+// click comes after: that word leaves it closed, and only that one. The host's word tells
+// where the click was, the pointer's place or the item's, so a press elsewhere that closed
+// the panel is never taken for it.
 TEST_F(VokAppTest, AClickOnTheTrayItemWhileThePanelShowsClosesIt) {
     AdministrationRegistry::completeSetup(*computer.defaults);
     auto app = makeApp();
@@ -269,6 +271,14 @@ TEST_F(VokAppTest, AClickOnTheTrayItemWhileThePanelShowsClosesIt) {
         bool opensOnTheNextClick;
     } ways[] = {
         {"a press on the item, then the host's word of it", [&] { pressOn(item); }, false},
+        // The pointer moved a little before the button came up, or the host tells the item's
+        // corner rather than the pointer's place.
+        {"a press on the item's edge, then the host's word of it",
+         [&] { pressOn(item + QPoint(-12, -6)); }, false},
+        {"a press elsewhere, then at once a click on the item", [&] { pressOn(QPoint(5, 700)); },
+         true},
+        {"a press on the bar a little way off, then at once a click on the item",
+         [&] { pressOn(item + QPoint(120, 0)); }, true},
         {"the host's word of a click that never reached the panel", click, true},
         {"Escape", [&] { QTest::keyClick(&app->panel(), Qt::Key_Escape); }, true},
     };

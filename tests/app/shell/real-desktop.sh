@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a real desktop: Xfce's panel on a headless X server. Its tray item registers
 # and shows the running clock, Activate opens the panel at the point, Escape closes it, as does
-# a second click on the item, and a second launch with a file hands it to the first and exits.
+# a second click on the item, a click on the item right after a press elsewhere opens it, and
+# a second launch with a file hands it to the first and exits.
 #   real-desktop.sh <vok> <vok-bench-books>
 # Returns 77 (skipped) where xvfb-run, the panel or the X tools are missing.
 set -euo pipefail
@@ -82,20 +83,8 @@ tooltip_shown() {
 }
 no_tooltip() { ! tooltip_shown; }
 window=
-panel_open() { window=$(panel_window) && [ -n "$window" ]; }
-panel_gone() { [ -z "$(panel_window)" ]; }
-
-# The visible window named "Vok" (or untitled) 380 pixels wide: the panel.
-panel_window() {
-    local id geometry
-    for id in $(xdotool search --onlyvisible --name '^(Vok)?$' 2>/dev/null || true); do
-        geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
-        if [ "${geometry%x*}" = 380 ]; then
-            echo "$id"
-            return
-        fi
-    done
-}
+panel_open() { window=$(vok_panel_window) && [ -n "$window" ]; }
+panel_gone() { [ -z "$(vok_panel_window)" ]; }
 
 gdbus call --session --dest "$service" --object-path "$path" \
     --method org.kde.StatusNotifierItem.Activate 1200 20 >/dev/null
@@ -154,6 +143,18 @@ if [ -n "$can_picture" ]; then
         wait_for 30 panel_gone || fail "a second click on the item left the panel open"
         holds_for 2 panel_gone || fail "a second click on the item closed the panel and opened it again"
         echo "a second click on the item closes the panel"
+        # A press elsewhere closes it, and a click on the item right after opens it: the host
+        # tells where its click was, which is not where the press that closed the panel was.
+        xdotool click 1
+        wait_for 60 panel_open || fail "a click on the item opened no panel"
+        xdotool mousemove 640 500 click 1 mousemove "$x" 12 click 1
+        wait_for 30 panel_open || fail "a click on the item right after a press elsewhere" \
+            "opened no panel"
+        holds_for 1 panel_open || fail "the panel opened by a click right after a press" \
+            "elsewhere closed again"
+        xdotool key Escape
+        wait_for 30 panel_gone || fail "Escape left the panel open"
+        echo "a click on the item right after a press elsewhere opens the panel"
     fi
 fi
 

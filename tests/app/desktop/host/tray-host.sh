@@ -90,6 +90,18 @@ prepare_tray_host() { # plug-ins to leave out of the bar
     fi
 }
 
+# The visible window named "Vok" (or untitled) 380 pixels wide: the program's panel.
+vok_panel_window() {
+    local id geometry
+    for id in $(xdotool search --onlyvisible --name '^(Vok)?$' 2>/dev/null || true); do
+        geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+        if [ "${geometry%x*}" = 380 ]; then
+            echo "$id"
+            return
+        fi
+    done
+}
+
 # Starts the panel and returns at once; its process id is in `panel`.
 start_panel() {
     xfce4-panel >/dev/null 2>&1 &
