@@ -39,8 +39,9 @@ struct SheetReading {
     struct Row {
         // The row's number as a spreadsheet shows it: the header is row 1.
         qsizetype number = 0;
-        // Cells in the program's columns' order ("" for a column the sheet lacks), with numbers
-        // and the day written as the program writes them wherever that says the same.
+        // Cells in the program's columns' order ("" for a column the sheet lacks), with numbers,
+        // the day and wall times written as the program writes them wherever that says the
+        // same.
         QStringList cells;
         // The reading of the day cell that the row confirms, or the day of its start where that
         // cell is no day.
