@@ -127,6 +127,11 @@ public:
     // Sessions these books removed for good (moved to other books, bin emptied): no
     // sheet keeps them.
     QSet<QString> removedHere;
+    // Sheets the studio saved again in another country's spreadsheet: their bytes, and the
+    // bytes they say the same as.
+    QHash<QByteArray, QByteArray> resavedFrom;
+
+    QByteArray meaningOf(const QByteArray& bytes) const { return resavedFrom.value(bytes, bytes); }
 
     // A member of the studio as a computer of this person: its own books, the same name.
     std::unique_ptr<AppModel> makeMember(Computer& on) {
@@ -239,7 +244,7 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("(none)");
         QString text;
-        for (const QStringList& record : recordsOf(Timesheet::text(file.readAll())))
+        for (const QStringList& record : recordsOf(Timesheet::text(meaningOf(file.readAll()))))
             CsvText::appendLine(text, record);
         return withoutHandInColumn(text);
     }
@@ -285,6 +290,10 @@ public:
             if (!readsWhole(period)) {
                 stale << period;
                 EXPECT_EQ(state, UploadState::unreadable());
+                // One saved again in another country's spreadsheet says what it said.
+                QFile file(sheetFile(period));
+                EXPECT_FALSE(file.open(QIODevice::ReadOnly) && resavedFrom.contains(file.readAll()))
+                    << "saved again in another country's form, read as not whole";
             } else if (holds) {
                 EXPECT_TRUE(state.kind == UploadState::Kind::upToDate ||
                             state.kind == UploadState::Kind::nothingTracked);
