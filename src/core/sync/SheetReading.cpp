@@ -119,8 +119,8 @@ SheetReading::Row rowOf(qsizetype number, QStringList cells,
     row.number = number;
 
     // Each number the one way the row proves: hours and seconds written both agree, and the
-    // time paused is what the start and end leave beside the seconds.
-    // A number that is not finite counts as missing.
+    // time paused is what the start and end leave beside the seconds. A number that is not
+    // finite counts as missing.
     const auto finite = [&](qsizetype column) {
         QList<double> values = SheetReading::numbers(cells[column]);
         values.removeIf([](double value) { return !std::isfinite(value); });
