@@ -29,6 +29,7 @@ AppModel::AppModel(std::shared_ptr<Defaults> defaults, Desktop desktop, QString 
     , m_isUploading(false)
     , m_windowSection(MainWindowSection::history)
     , m_sheetLooked(false)
+    , m_periodNoted(false)
     , m_historyDay(Calendar::current().startOfDay(Clock::now()))
     , m_inviteRequests(0)
     , m_wantsInvitation(false)

@@ -71,6 +71,7 @@
     X(std::optional<Instant>, uploadedAt, UploadedAt, plain) \
     X(std::optional<TimesheetContent>, uploadedContent, UploadedContent, plain) \
     X(bool, sheetLooked, SheetLooked, plain) \
+    X(bool, periodNoted, PeriodNoted, plain) \
     X(QList<Instant>, historyDays, HistoryDays, plain) \
     X(QList<TimeEntry>, historyEntries, HistoryEntries, plain) \
     X(Instant, historyDay, HistoryDay, plain) \
@@ -342,7 +343,9 @@ public:
     // it lists; none when it could not be read as a sheet). A sheet that lists other sessions
     // than the books make for its period is behind, whatever the sessions' hand-in marks say.
     // sheetLooked() holds once a look at the shown period's sheet in the chosen studio folder
-    // has landed.
+    // has landed; periodNoted() when that look found the books owe the sheet a write a pass
+    // makes by itself (a change noted in the period, or the folder's sheets still to be
+    // compared with the books). A sheet behind goes up shortly only when a pass writes it.
     using UploadState = vok::UploadState;
     Timesheet timesheet() const;
     int periodNotUploadedCount() const;
@@ -670,6 +673,7 @@ private:
     struct UploadedSheet {
         std::optional<Instant> modified;
         std::optional<TimesheetContent> content;
+        bool noted = false;
     };
     QCoro::Task<UploadedSheet> uploadedSheet();
     // Whether the shown period has nothing to hand in: no finished session, and no sheet that

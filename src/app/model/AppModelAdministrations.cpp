@@ -206,6 +206,7 @@ void AppModel::resetBooksState() {
     setUploadedContent(std::nullopt);
     setUploadedAt(std::nullopt);
     setSheetLooked(false);
+    setPeriodNoted(false);
     setIsUploading(false);
     setSearchQuery(QString());
     setSearchResults({});

@@ -276,6 +276,7 @@ QCoro::Task<> AppModel::uploadTimesheet() {
     if (m_period == period && m_settings->sharedFolder() == folder) {
         m_uploadedAtPeriod = period;
         m_uploadedAtFolder = folder;
+        setPeriodNoted(false);
         setUploadedContent(written->content);
         setUploadedAt(written->modified);
         setSheetLooked(true);

@@ -64,6 +64,7 @@ QCoro::Task<std::optional<bool>> AppModel::nothingToHandIn() {
     if (m_period == period && m_settings->sharedFolder() == folder) {
         m_uploadedAtPeriod = period;
         m_uploadedAtFolder = folder;
+        setPeriodNoted(found.noted);
         setUploadedContent(found.content);
         setUploadedAt(found.modified);
         setSheetLooked(true);

@@ -6,6 +6,8 @@
 #include "sync/StudioFiles.h"
 #include "sync/TimesheetFolder.h"
 
+#include <algorithm>
+
 namespace vok {
 
 namespace {
@@ -88,8 +90,12 @@ UploadState AppModel::uploadState() const {
     if (!m_uploadedContent)
         return UploadState::unreadable();
     const int changed = m_uploadedContent->differences(TimesheetContent(sheet));
+    // A pass writes the current week and month, and any period with a session to hand in or
+    // a change noted; a sheet that differs otherwise waits for a hand-in by hand.
     if (changed > 0)
-        return UploadState::changedSince(*m_uploadedAt, changed);
+        return UploadState::changedSince(*m_uploadedAt, changed,
+                                         m_period.isCurrent() || periodNotUploadedCount() > 0 ||
+                                             m_periodNoted);
     return UploadState::upToDate(*m_uploadedAt, m_uploadedContent->otherHours());
 }
 
@@ -121,6 +127,16 @@ QCoro::Task<AppModel::UploadedSheet> AppModel::uploadedSheet() {
         UploadedSheet found{.modified = modificationDate(file)};
         if (!found.modified)
             return found;
+        // Books that cannot say what they noted claim no pass for the sheet.
+        try {
+            const QList<Instant> noted = store->timesheetNotes().starts;
+            found.noted =
+                !store->sheetsCompared(sheet.folder) ||
+                std::any_of(noted.begin(), noted.end(), [&](Instant start) {
+                    return start >= sheet.period.start && start < sheet.period.offset(1).start;
+                });
+        } catch (const std::exception&) {
+        }
         const auto contents = StudioFiles::read(file, Timesheet::maximumFileSize);
         const QString text = contents ? Timesheet::text(contents->bytes) : QString();
         const auto content = contents ? TimesheetContent::read(text, sheet.period) : std::nullopt;

@@ -134,6 +134,7 @@ void AppModel::refreshUploadedAt() {
         setUploadedContent(std::nullopt);
         setUploadedAt(std::nullopt);
         setSheetLooked(false);
+        setPeriodNoted(false);
         m_uploadedAtPeriod = m_period;
         m_uploadedAtFolder = folder;
     }
@@ -176,6 +177,7 @@ QCoro::Task<> AppModel::lookUpUploadedAt() {
     if (self->m_period == period) {
         self->m_uploadedAtPeriod = period;
         self->m_uploadedAtFolder = folder;
+        self->setPeriodNoted(uploaded.noted);
         self->setUploadedContent(uploaded.content);
         self->setUploadedAt(uploaded.modified);
         self->setSheetLooked(true);

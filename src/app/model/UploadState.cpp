@@ -28,7 +28,8 @@ QString UploadState::caption(bool automatic, const QLocale& locale, const QTimeZ
     case Kind::changedSince:
         return QStringLiteral("Uploaded ") + stamp(at, locale, zone) + QStringLiteral(" · ") +
                QString::number(sessions) +
-               (automatic ? QStringLiteral(" going up shortly") : QStringLiteral(" changed since"));
+               (automatic && due ? QStringLiteral(" going up shortly")
+                                 : QStringLiteral(" changed since"));
     case Kind::noSharedFolder:
         return QStringLiteral("No studio folder");
     case Kind::nothingTracked:

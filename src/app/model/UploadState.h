@@ -30,6 +30,8 @@ struct UploadState {
     Instant at = 0;        // upToDate, changedSince: the file's modification date
     int sessions = 0;      // neverUploaded: the finished ones; changedSince: those not handed in
     double otherHours = 0; // upToDate: the hours the sheet lists that other books handed in
+    // changedSince: a pass writes the sheet by itself, without a hand-in by hand.
+    bool due = true;
 
     static UploadState neverUploaded(int sessions) {
         return {.kind = Kind::neverUploaded, .sessions = sessions};
@@ -37,8 +39,8 @@ struct UploadState {
     static UploadState upToDate(Instant at, double otherHours = 0) {
         return {.kind = Kind::upToDate, .at = at, .otherHours = otherHours};
     }
-    static UploadState changedSince(Instant at, int sessions) {
-        return {.kind = Kind::changedSince, .at = at, .sessions = sessions};
+    static UploadState changedSince(Instant at, int sessions, bool due = true) {
+        return {.kind = Kind::changedSince, .at = at, .sessions = sessions, .due = due};
     }
     static UploadState noSharedFolder() { return {.kind = Kind::noSharedFolder}; }
     static UploadState nothingTracked() { return {.kind = Kind::nothingTracked}; }
@@ -47,7 +49,8 @@ struct UploadState {
 
     bool operator==(const UploadState&) const = default;
 
-    // The line under the hand-in button; `automatic` when the period goes up by itself.
+    // The line under the hand-in button; `automatic` when the period goes up by itself (a
+    // sheet changed since goes up shortly only while it is due).
     QString caption(bool automatic) const {
         return caption(automatic, QLocale(), QTimeZone::systemTimeZone());
     }

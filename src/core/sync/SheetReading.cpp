@@ -109,6 +109,7 @@ std::optional<Value> theOne(const QList<Value>& values, Holds holds) {
 SheetReading::Row rowOf(qsizetype number, QStringList cells,
                         const std::optional<SheetReading::Period>& period, const QTimeZone& zone) {
     static const qsizetype dateColumn = programColumn("date");
+    static const qsizetype wallColumns[] = {programColumn("start"), programColumn("end")};
     static const qsizetype startColumn = programColumn("started_at_utc");
     static const qsizetype endColumn = programColumn("ended_at_utc");
     static const qsizetype hoursColumn = programColumn("hours");
@@ -118,8 +119,8 @@ SheetReading::Row rowOf(qsizetype number, QStringList cells,
     row.number = number;
 
     // Each number the one way the row proves: hours and seconds written both agree, and the
-    // time paused is what the start and end leave beside the seconds.
-    // A number that is not finite counts as missing.
+    // time paused is what the start and end leave beside the seconds. A number that is not
+    // finite counts as missing.
     const auto finite = [&](qsizetype column) {
         QList<double> values = SheetReading::numbers(cells[column]);
         values.removeIf([](double value) { return !std::isfinite(value); });
@@ -180,6 +181,12 @@ SheetReading::Row rowOf(qsizetype number, QStringList cells,
         const QString own = row.day->toString(u"yyyy-MM-dd");
         if (dateCell != own)
             dateCell = own;
+    }
+    // A wall time as the program writes it: 9:00 is 09:00.
+    for (const qsizetype column : wallColumns) {
+        QString& time = cells[column];
+        if (time.size() == 4 && time[1] == u':' && QTime::fromString(time, u"H:mm").isValid())
+            time.prepend(u'0');
     }
     row.seconds = SheetReading::secondsOf(cells);
     row.readable = numbersRead && row.day && row.seconds;

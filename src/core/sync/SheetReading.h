@@ -39,8 +39,9 @@ struct SheetReading {
     struct Row {
         // The row's number as a spreadsheet shows it: the header is row 1.
         qsizetype number = 0;
-        // Cells in the program's columns' order ("" for a column the sheet lacks), with numbers
-        // and the day written as the program writes them wherever that says the same.
+        // Cells in the program's columns' order ("" for a column the sheet lacks), with numbers,
+        // the day and wall times written as the program writes them wherever that says the
+        // same.
         QStringList cells;
         // The reading of the day cell that the row confirms, or the day of its start where that
         // cell is no day.
@@ -73,8 +74,9 @@ struct SheetReading {
     // of its start in `zone` (or a day either side, for a sheet written in another zone) and in
     // the period; with no start to read, the one in the period. A row whose day cell is no day
     // takes the day of its start. Hours and seconds written both must agree within the hours'
-    // rounding, and a number that reads two ways (5,400) is read the way they agree. A row
-    // where no reading, or more than one, holds is not readable.
+    // rounding, and a number that reads two ways (5,400) is read the way they agree; the time
+    // paused, the way its start and end leave beside the seconds. A row where no reading, or
+    // more than one, holds is not readable.
     static std::optional<SheetReading> read(QStringView text, const std::optional<Period>& period,
                                             const QTimeZone& zone = QTimeZone::systemTimeZone());
     static std::optional<SheetReading> read(const QByteArray& bytes,
@@ -96,12 +98,14 @@ struct SheetReading {
     // Too large a number is infinite.
     static std::optional<double> number(QStringView text);
     // The values a number cell may be: with a point or a comma as its decimal sign, and where
-    // that one sign is followed by three digits (5,400 or 3.600) also as a thousands sign.
+    // that one sign stands between one to three digits (not led by a 0) and three more
+    // (5,400 or 3.600), also as a thousands sign.
     static QList<double> numbers(QStringView text);
     // The days a day cell may be, as spreadsheet programs write days: yyyy-M-d, d-M-yyyy,
     // d.M.yyyy, and d/M/yyyy or M/d/yyyy; earliest first, each once.
     static QList<QDate> dates(QStringView text);
-    // Hours and seconds that say the same length: the hours are the seconds' to two decimals.
+    // Hours and seconds that say the same length: no further apart than rounding the hours to
+    // two decimals moves them (18 s).
     static bool agree(double hours, double seconds);
     // The seconds a row counts for: its duration, or else its hours; none when neither is a
     // finite number.

@@ -13,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <sys/stat.h>
 
@@ -35,6 +37,63 @@ inline TimeEntry anHourOn(Instant start, const QString& machine, const QString& 
             .note = note,
             .createdAt = start,
             .updatedAt = start};
+}
+
+// A spreadsheet program set to the ways of a country, as a studio saves a sheet again in it.
+enum class Spreadsheet { us, uk, german };
+
+// A sheet's bytes as the spreadsheet saves them: days in its form (3/10/2026, 10/03/2026,
+// 10.03.2026), hours without trailing zeros (1.5), times without a leading one (9:00), seconds
+// from a thousand on with a thousands sign (5,400 or 5.400), the German one with semicolons,
+// decimal commas and in Windows-1252; CR LF. With `moments`, the UTC start and end rewritten
+// as it shows them too (3/10/2026 8:00).
+inline QByteArray savedIn(Spreadsheet spreadsheet, const QByteArray& utf8, bool moments = false) {
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
+    static const QRegularExpression whole(QStringLiteral("^\\d{4,}$"));
+    static const QRegularExpression time(QStringLiteral("^0\\d:\\d\\d$"));
+    const bool german = spreadsheet == Spreadsheet::german;
+    const QChar separator = german ? u';' : u',';
+    const QString dayForm = spreadsheet == Spreadsheet::us   ? QStringLiteral("M/d/yyyy")
+                            : spreadsheet == Spreadsheet::uk ? QStringLiteral("dd/MM/yyyy")
+                                                             : QStringLiteral("dd.MM.yyyy");
+    QList<QStringList> records = CsvText::records(QString::fromUtf8(utf8));
+    if (!records.isEmpty() && records.last() == QStringList{QString()})
+        records.removeLast();
+    const QStringList header = records.value(0);
+    QString out;
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        QStringList cells;
+        for (qsizetype c = 0; c < records[r].size(); ++c) {
+            QString cell = records[r][c];
+            const QString& column = header.value(c);
+            if (r > 0 && column == u"date" && !cell.isEmpty())
+                cell = QDate::fromString(cell, u"yyyy-MM-dd").toString(dayForm);
+            if (r > 0 && column == u"hours" && decimal.match(cell).hasMatch()) {
+                while (cell.endsWith(u'0'))
+                    cell.chop(1);
+                if (cell.endsWith(u'.'))
+                    cell.chop(1);
+                if (german)
+                    cell.replace(u'.', u',');
+            }
+            if (r > 0 && (column == u"start" || column == u"end") && time.match(cell).hasMatch())
+                cell.remove(0, 1);
+            if (r > 0 && (column == u"duration_seconds" || column == u"paused_seconds") &&
+                whole.match(cell).hasMatch())
+                cell.insert(cell.size() - 3, german ? u'.' : u',');
+            if (r > 0 && moments && (column == u"started_at_utc" || column == u"ended_at_utc") &&
+                !cell.isEmpty())
+                cell = QDateTime::fromString(cell, Qt::ISODate)
+                           .toUTC()
+                           .toString(dayForm + QStringLiteral(" H:mm"));
+            if (cell.contains(separator) || cell.contains(u'"') || cell.contains(u'\n'))
+                cell = u'"' + cell.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+            cells << cell;
+        }
+        out += cells.join(separator) + QStringLiteral("\r\n");
+    }
+    QStringEncoder encoder(german ? "windows-1252" : "UTF-8");
+    return encoder.encode(out);
 }
 
 // One computer handing in to a studio folder, with other books to move sessions to. Every
@@ -68,6 +127,11 @@ public:
     // Sessions these books removed for good (moved to other books, bin emptied): no
     // sheet keeps them.
     QSet<QString> removedHere;
+    // Sheets the studio saved again in another country's spreadsheet: their bytes, and the
+    // bytes they say the same as.
+    QHash<QByteArray, QByteArray> resavedFrom;
+
+    QByteArray meaningOf(const QByteArray& bytes) const { return resavedFrom.value(bytes, bytes); }
 
     // A member of the studio as a computer of this person: its own books, the same name.
     std::unique_ptr<AppModel> makeMember(Computer& on) {
@@ -180,7 +244,7 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("(none)");
         QString text;
-        for (const QStringList& record : recordsOf(Timesheet::text(file.readAll())))
+        for (const QStringList& record : recordsOf(Timesheet::text(meaningOf(file.readAll()))))
             CsvText::appendLine(text, record);
         return withoutHandInColumn(text);
     }
@@ -226,6 +290,10 @@ public:
             if (!readsWhole(period)) {
                 stale << period;
                 EXPECT_EQ(state, UploadState::unreadable());
+                // One saved again in another country's spreadsheet says what it said.
+                QFile file(sheetFile(period));
+                EXPECT_FALSE(file.open(QIODevice::ReadOnly) && resavedFrom.contains(file.readAll()))
+                    << "saved again in another country's form, read as not whole";
             } else if (holds) {
                 EXPECT_TRUE(state.kind == UploadState::Kind::upToDate ||
                             state.kind == UploadState::Kind::nothingTracked);

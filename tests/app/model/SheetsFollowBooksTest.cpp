@@ -148,10 +148,11 @@ QByteArray bytesIn(const QString& path) {
 }
 
 // The studio saves one of the person's sheets again in a spreadsheet program: in a one-byte
-// code page, with semicolons, with a note typed into a row, without its id column or with a
-// row that no longer parses. Or the person moves a sheet that cannot be read aside, or the
-// studio takes its change out again. The sheets that cannot be read are in `leftAlone`, with
-// their bytes, and their bytes before the studio's change in `readable`.
+// code page, with semicolons, with a note typed into a row, without its id column, with a
+// row that no longer parses, or as a US, UK or German spreadsheet writes days and numbers. Or the
+// person moves a sheet that cannot be read aside, or the studio takes its change out again. The
+// sheets that cannot be read are in `leftAlone`, with their bytes, and their bytes before the
+// studio's change in `readable`.
 void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
                             QMap<QString, QByteArray>& leftAlone,
                             QMap<QString, QByteArray>& readable,
@@ -183,9 +184,10 @@ void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
     if (leftAlone.contains(path))
         return;
     const QByteArray before = bytesIn(path);
-    QList<QStringList> records = SheetDesk::recordsOf(Timesheet::text(before));
+    // What the sheet says, in the program's own form where a spreadsheet wrote it otherwise.
+    QList<QStringList> records = SheetDesk::recordsOf(Timesheet::text(desk.meaningOf(before)));
     ASSERT_GE(records.size(), 2);
-    const unsigned how = random() % 5;
+    const unsigned how = random() % 8;
     QString text;
     QByteArray bytes;
     if (how == 1) {
@@ -200,6 +202,15 @@ void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
             text += cells.join(u';') + QStringLiteral("\r\n");
         }
         bytes = text.toUtf8();
+    } else if (how >= 5) {
+        for (const QStringList& record : records)
+            if (record != QStringList{QString()})
+                CsvText::appendLine(text, record);
+        bytes = savedIn(how == 5   ? Spreadsheet::us
+                        : how == 6 ? Spreadsheet::uk
+                                   : Spreadsheet::german,
+                        text.toUtf8());
+        desk.resavedFrom.insert(bytes, desk.meaningOf(before));
     } else {
         if (how == 2 && records.size() > 2)
             records[1 + qsizetype(random() % size_t(records.size() - 2))]
@@ -216,7 +227,7 @@ void studioSavesASheetAgain(SheetDesk& desk, std::mt19937& random,
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
-    if (how >= 3) {
+    if (how == 3 || how == 4) {
         leftAlone.insert(path, bytes);
         readable.insert(path, before);
     }
@@ -502,7 +513,7 @@ TEST(SheetsFollowBooksInEachFolder, ARemovalWhileAnotherFolderIsChosenKeepsEvery
 }
 
 TEST(SheetsFollowBooksEditedOutside, SheetsSavedAgainOutsideVokAreNeverWrittenOverUnread) {
-    followAnySequence({{41u, 18}, {42u, 18}, {43u, 18}});
+    followAnySequence({{41u, 18}, {42u, 18}, {43u, 18}, {44u, 18}, {45u, 18}, {46u, 18}});
 }
 
 // Sheets an earlier version wrote short or left behind are compared with the books once, on

@@ -32,6 +32,8 @@ struct Resave {
     bool thousands = false;
     // The form of the UTC moments, as QDateTime writes it; empty leaves them.
     QString momentForm;
+    // A column of the studio's own, filled in every row.
+    bool approvalColumn = false;
     bool quoteEverything = false;
     QByteArray lineEnd = "\n";
     enum class Encoding {
@@ -94,6 +96,8 @@ QByteArray resaved(const QString& written, const Resave& how) {
         for (const Resave::Cell& cell : how.cells)
             if (cell.record == r)
                 cells[header.indexOf(QLatin1String(cell.column))] = QString::fromUtf8(cell.text);
+        if (how.approvalColumn)
+            cells << (r == 0 ? QStringLiteral("approved") : QStringLiteral("yes"));
         QStringList out;
         for (QString cell : cells) {
             const bool quote = how.quoteEverything || cell.contains(how.separator) ||
@@ -228,6 +232,12 @@ TEST_F(ResavedSheetsTest, ASheetSavedAgainInASpreadsheetCountsAsItWasWritten) {
           .shortNumbers = true,
           .thousands = true,
           .momentForm = QStringLiteral("M/d/yyyy h:mm")}},
+        {"the same with a column of approvals, which keeps Vok from writing it",
+         {.dayForm = QStringLiteral("M/d/yyyy"),
+          .shortNumbers = true,
+          .thousands = true,
+          .momentForm = QStringLiteral("M/d/yyyy h:mm"),
+          .approvalColumn = true}},
         {"as a UK spreadsheet saves: 10/03/2026, starts rewritten",
          {.dayForm = QStringLiteral("dd/MM/yyyy"),
           .momentForm = QStringLiteral("dd/MM/yyyy hh:mm"),

@@ -368,15 +368,20 @@ TEST(SheetReading, ADayIsTheReadingItsStartAndItsSheetConfirm) {
         }
     }
     EXPECT_EQ(wrong, QStringList());
-    // A day cell that is no day at all takes the day of the start, as before.
+    // A day cell that is no day at all takes the day of the start, as before; wall times are
+    // written as the program writes them.
     const SheetReading noDay =
         SheetReading::read(oneRowSheet({{"date", u"Tue 10 Mar"_qs},
+                                        {"start", u"9:00"_qs},
+                                        {"end", u"10:00"_qs},
                                         {"hours", u"1.00"_qs},
                                         {"started_at_utc", u"2026-03-10T08:00:00Z"_qs}}),
                            SheetReading::Period::ofFile(u"2026-03.csv"), zone)
             .value();
     EXPECT_TRUE(noDay.isWhole());
     EXPECT_EQ(noDay.rows[0].day, QDate(2026, 3, 10));
+    EXPECT_EQ(cellOf(noDay.rows[0], "start"), u"09:00"_qs);
+    EXPECT_EQ(cellOf(noDay.rows[0], "end"), u"10:00"_qs);
 }
 
 // Hours and seconds written both agree within the hours' rounding, and a number that reads

@@ -172,6 +172,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
           &AppModel::periodChanged, &AppModel::uploadedAtChanged, &AppModel::isUploadingChanged})
         connect(&m_model, signal, this, &HistoryView::schedule);
     connect(&m_model, &AppModel::uploadedContentChanged, this, &HistoryView::schedule);
+    connect(&m_model, &AppModel::periodNotedChanged, this, &HistoryView::schedule);
     // Whether hand-in is possible and where its file goes follow the studio settings.
     watchConnection(m_model, this, [this] {
         schedule();
