@@ -275,3 +275,55 @@ TEST_F(ResavedSheetsTest, WhatCannotBeCountedIsNamedNeverCountedAsNothing) {
         EXPECT_TRUE(page.contains(HTMLReport::escape(QString::fromUtf8(c.words))));
     }
 }
+
+// A week is read from its own sheet and from the month sheets it shares days with: a row of a
+// month sheet that cannot be counted is named only where it may hold hours of the week, by the
+// day it tells or, where it tells none, because its sheet shares time with the week.
+TEST_F(ResavedSheetsTest, AWeekNamesOnlyTheRowsThatMayHoldItsHours) {
+    const char* const row2 = "1 row could not be read: 2026-03.csv row 2. Those hours are "
+                             "missing from these figures.";
+    const char* const row4 = "1 row could not be read: 2026-03.csv row 4. Those hours are "
+                             "missing from these figures.";
+    const struct {
+        const char* name;
+        Resave how;
+        const char* inWeek; // what week 11 says; March and the year say the row each time
+        const char* inMonthAndYear;
+    } cases[] = {
+        {"seconds that are no number, in the week",
+         {.cells = {{1, "duration_seconds", "1,5 h"}}},
+         row2,
+         row2},
+        {"seconds that are no number, two weeks later",
+         {.cells = {{3, "duration_seconds", "1,5 h"}}},
+         "",
+         row4},
+        {"hours that are no number, two weeks later, seconds missing",
+         {.cells = {{3, "hours", "x"}, {3, "duration_seconds", ""}}},
+         "",
+         row4},
+        {"a day and a start that can't be read", // any day of March
+         {.cells = {{3, "date", "24 March"}, {3, "started_at_utc", "soon"}}},
+         row4,
+         row4},
+        {"a row without its id", {.cells = {{3, "id", ""}}}, row4, row4},
+    };
+    const ScopedClock clock(1.8e9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handIn({});
+        writeFile(Timesheet::file(folder, march, calendar), resaved(written(march), c.how));
+        const StudioHours::Snapshot ofWeek = read(week);
+        EXPECT_EQ(StudioHours::uncountedText(ofWeek.unreadable, ofWeek.uncountedRows),
+                  QString::fromUtf8(c.inWeek));
+        const QString page = HTMLReport::make(ofWeek, week, QStringLiteral("Studio"), {},
+                                              std::nullopt, calendar, QLocale::c());
+        EXPECT_EQ(page.contains(QStringLiteral("Not counted")), *c.inWeek != '\0');
+        for (const TimesheetPeriod& period : {march, year}) {
+            const StudioHours::Snapshot snapshot = read(period);
+            EXPECT_EQ(StudioHours::uncountedText(snapshot.unreadable, snapshot.uncountedRows),
+                      QString::fromUtf8(c.inMonthAndYear))
+                << period.id(calendar).toStdString();
+        }
+    }
+}
