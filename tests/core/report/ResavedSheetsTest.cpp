@@ -327,3 +327,34 @@ TEST_F(ResavedSheetsTest, AWeekNamesOnlyTheRowsThatMayHoldItsHours) {
         }
     }
 }
+
+// Every day of March for the row March's sheet cannot count, and every week March touches: the
+// row is named for the week of its day and for no other.
+TEST_F(ResavedSheetsTest, AnUncountedRowIsNamedForTheWeekOfItsDayOnly) {
+    const ScopedClock clock(1.8e9);
+    QList<TimesheetPeriod> weeks;
+    for (TimesheetPeriod it(Kind::week, march.start, calendar); it.start <= march.end(calendar);
+         it = it.offset(1, calendar))
+        weeks << it;
+    ASSERT_EQ(weeks.size(), 6);
+    for (int day = 1; day <= 31; ++day) {
+        SCOPED_TRACE(day);
+        const QDate date(2026, 3, day);
+        const QByteArray dayText = date.toString(u"yyyy-MM-dd").toLatin1();
+        // Noon in UTC is the same day in the zone the sheets are written in.
+        const QByteArray start = dayText + "T12:00:00Z";
+        handIn({});
+        writeFile(Timesheet::file(folder, march, calendar),
+                  resaved(written(march), {.cells = {{3, "date", dayText.constData()},
+                                                     {3, "started_at_utc", start.constData()},
+                                                     {3, "duration_seconds", "1,5 h"}}}));
+        for (const TimesheetPeriod& shown : weeks) {
+            const bool inWeek =
+                calendar.date(shown.start) <= date && date <= calendar.date(shown.end(calendar));
+            const StudioHours::Snapshot snapshot = read(shown);
+            EXPECT_EQ(snapshot.uncountedRows,
+                      inWeek ? QStringList{QStringLiteral("2026-03.csv row 4")} : QStringList())
+                << shown.id(calendar).toStdString();
+        }
+    }
+}
