@@ -130,7 +130,25 @@ void AppModel::openBooksOf(const Administration& administration,
         if (openTracker == m_tracker.get())
             followOpenSession();
     });
+    // A pass under way writes nothing more once its folder is no longer the one chosen.
+    followFolderChoice(true);
+    for (auto changed :
+         {&AppSettings::sharedFolderPathChanged, &AppSettings::sharedSyncEnabledChanged})
+        connect(m_settings.get(), changed, this, [this, settings = m_settings.get()] {
+            if (settings == m_settings.get())
+                followFolderChoice(false);
+        });
     setStoreError(std::nullopt);
+}
+
+void AppModel::followFolderChoice(bool booksOpened) {
+    const std::optional<QString> chosen =
+        m_settings->sharedSyncEnabled() ? m_settings->sharedFolder() : std::nullopt;
+    if (!booksOpened && chosen == m_folderChoiceFor)
+        return;
+    m_folderChoice.end();
+    m_folderChoice = FolderChoice::made();
+    m_folderChoiceFor = chosen;
 }
 
 QCoro::Task<> AppModel::bootstrap() {

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "Tracker.h"
 #include "app/model/Desktop.h"
+#include "app/model/FolderChoice.h"
 #include "app/model/Job.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/SerialQueue.h"
@@ -652,7 +653,9 @@ private:
     };
     QCoro::Task<PeriodsToUpload> periodsToUpload();
     QCoro::Task<QList<TimesheetPeriod>> periodsMissingFromShare();
-    QCoro::Task<WrittenTimesheet> writeTimesheet(TimesheetPeriod period, bool force);
+    // Writes into the chosen folder while `choice` stands (see FolderChoice).
+    QCoro::Task<WrittenTimesheet> writeTimesheet(TimesheetPeriod period, bool force,
+                                                 FolderChoice choice);
     std::function<void()> m_afterTimesheetWritten;
     std::function<void()> m_afterSessionsRead;
     // Turns the books' notes of changes on while hand-in is set up (comparing the sheets
@@ -666,6 +669,11 @@ private:
     };
     QCoro::Task<> mendTimesheets();
     std::optional<qint64> m_mendingBooks; // the books whose sheets are being compared
+    // The chosen studio folder with sharing on, and the folder it stands for; ended and made
+    // anew whenever sharing is turned off, another folder is chosen or other books open.
+    FolderChoice m_folderChoice = FolderChoice::made();
+    std::optional<QString> m_folderChoiceFor;
+    void followFolderChoice(bool booksOpened);
     // What the last mending of the open books in the chosen folder left alone; every pass
     // says it until the comparing is done.
     std::optional<QString> m_mendingLeftAlone;

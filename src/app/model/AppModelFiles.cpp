@@ -447,6 +447,10 @@ QCoro::Task<> AppModel::applyImport() {
                                    .arg(countedWithNoun(result->entries, QStringLiteral("session"),
                                                         QStringLiteral("sessions")),
                                         coarseString(result->seconds), name)));
+    // A session that came back may still be listed where it was before the archive: the
+    // folder's sheets are compared with the books now, as for a folder chosen again.
+    if (canUpload())
+        letRunOn(mendTimesheets());
 }
 
 } // namespace vok

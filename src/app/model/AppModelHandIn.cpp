@@ -73,7 +73,10 @@ QCoro::Task<> AppModel::autoUploadNow() {
     const qint64 books = m_openBooks;
     const std::shared_ptr<EntryStore> store = m_store;
     const QString folder = *m_settings->sharedFolder();
-    const auto sameBooks = [&] { return self && self->m_openBooks == books; };
+    const FolderChoice choice = m_folderChoice;
+    // Books opened, sharing turned off or another folder chosen meanwhile: the rest of the
+    // pass is not theirs, and nothing more goes into this folder.
+    const auto sameBooks = [&] { return self && self->m_openBooks == books && choice.stands(); };
     co_await mendTimesheets();
     if (!sameBooks())
         co_return;
@@ -101,7 +104,7 @@ QCoro::Task<> AppModel::autoUploadNow() {
             // A sheet left alone stops no other period's; the pass says the first.
             std::optional<WrittenTimesheet> written;
             try {
-                written = co_await writeTimesheet(period, false);
+                written = co_await writeTimesheet(period, false, choice);
             } catch (const SheetLeftAlone& error) {
                 if (!leftAlone)
                     leftAlone = error.description();
@@ -187,8 +190,8 @@ QCoro::Task<QList<TimesheetPeriod>> AppModel::periodsMissingFromShare() {
 
 // --- Writing one period ---
 
-QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod period,
-                                                                 bool force) {
+QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod period, bool force,
+                                                                 FolderChoice choice) {
     const std::shared_ptr<EntryStore> store = m_store;
     const std::optional<QString> folder = m_settings->sharedFolder();
     if (!store || !folder)
@@ -198,15 +201,16 @@ QCoro::Task<AppModel::WrittenTimesheet> AppModel::writeTimesheet(TimesheetPeriod
     const std::shared_ptr<Tracker> tracker = m_tracker;
     auto work =
         [store, folder = *folder, person = m_settings->machineName(),
-         machineId = m_settings->machineId(), period, force, check = folderCheck(),
+         machineId = m_settings->machineId(), period, force, check = folderCheck(), choice,
          probes = SheetProbes{m_afterSessionsRead, m_afterTimesheetWritten}]() -> WrittenTimesheet {
         // Nothing is written, and nothing marked handed in, in a folder that is not the
-        // studio folder it was.
+        // studio folder it was, or no longer the one chosen.
+        choice.require();
         const std::optional<StudioFolderIdentity> identity = check(folder);
         const TimesheetFolder::Resolution resolution =
             TimesheetFolder::resolve(folder, person, machineId);
         const SheetWritten written =
-            writeSheet(*store, folder, resolution.folder, period, person, force, probes);
+            writeSheet(*store, folder, resolution.folder, period, person, force, choice, probes);
         return {.hours = written.hours,
                 .renamedFrom = resolution.renamedFrom,
                 .wasWritten = written.wasWritten,
@@ -258,7 +262,8 @@ QCoro::Task<> AppModel::uploadTimesheet() {
     std::optional<WrittenTimesheet> written;
     std::optional<QString> failure;
     try {
-        written = co_await writeTimesheet(period, true);
+        // Goes where it was asked to, and says so when another folder was chosen meanwhile.
+        written = co_await writeTimesheet(period, true, FolderChoice());
     } catch (const std::exception& error) {
         failure = describe(error);
     }

@@ -53,12 +53,15 @@ QCoro::Task<> AppModel::mendTimesheets() {
     // behind are written again.
     auto work =
         [store, folder = *folder, person = m_settings->machineName(),
-         machineId = m_settings->machineId(), check = folderCheck(),
+         machineId = m_settings->machineId(), check = folderCheck(), choice = m_folderChoice,
          probes = SheetProbes{m_afterSessionsRead, m_afterTimesheetWritten}]() -> MendedTimesheets {
         // Books that fell back to memory hold none of the person's sessions: every sheet
         // would look behind them.
         if (store->filePath().isEmpty() || store->sheetsCompared(folder))
             return {};
+        // Sharing turned off or another folder chosen while this waited: not this folder's
+        // turn any more.
+        choice.require();
         const std::optional<StudioFolderIdentity> identity = check(folder);
         MendedTimesheets mended;
         // From here on every change is noted against this folder; what came before is in the
@@ -79,8 +82,8 @@ QCoro::Task<> AppModel::mendTimesheets() {
         QList<TimesheetPeriod> leftAlone = found.unreadable;
         for (const TimesheetPeriod& period : found.behind) {
             try {
-                const SheetWritten written =
-                    writeSheet(*store, folder, *personFolder, period, person, false, probes);
+                const SheetWritten written = writeSheet(*store, folder, *personFolder, period,
+                                                        person, false, choice, probes);
                 for (const QString& file : written.filesWritten)
                     if (behindFiles.contains(file))
                         mendedFiles.insert(file);

@@ -58,8 +58,10 @@ void removeLeftovers(const QString& personFolder, const QStringList& below,
 
 // Puts the text in place through "<file>.tmp" next to it: leftovers of interrupted writes go
 // first, and a share that refuses to replace a file gets the old one removed. A write that
-// fails takes its temporary file with it.
-void putInPlace(const QString& personFolder, const QString& file, const QByteArray& bytes) {
+// fails takes its temporary file with it. Nothing once the folder's choice has ended.
+void putInPlace(const FolderChoice& choice, const QString& personFolder, const QString& file,
+                const QByteArray& bytes) {
+    choice.require();
     const QString folder = file.left(file.lastIndexOf(u'/'));
     const QStringList below = folder.mid(personFolder.size() + 1).split(u'/', Qt::SkipEmptyParts);
     StudioFiles::makeFolders(personFolder, below);
@@ -144,7 +146,7 @@ bool nothingToWrite(const Timesheet& sheet, const QString& file) {
 // those left alone, and what the books owed them is settled.
 SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
                         const TimesheetPeriod& period, const QString& person, bool force,
-                        const SheetProbes& probes) {
+                        const FolderChoice& choice, const SheetProbes& probes) {
     // Read before the books: a change noted from here on is seen by a later write.
     const std::int64_t noted = store.timesheetNotes().upTo;
     const QString file = Timesheet::file(personFolder, period);
@@ -156,7 +158,7 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
         const QString text = sheet.csv();
         write = force || !holds(file, text);
         if (write) {
-            putInPlace(personFolder, file, text.toUtf8());
+            putInPlace(choice, personFolder, file, text.toUtf8());
             filesWritten << file;
             if (probes.written)
                 probes.written();
@@ -178,7 +180,7 @@ SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QS
             continue;
         }
         if (!holds(otherFile, otherText)) {
-            putInPlace(personFolder, otherFile, otherText.toUtf8());
+            putInPlace(choice, personFolder, otherFile, otherText.toUtf8());
             filesWritten << otherFile;
         }
     }

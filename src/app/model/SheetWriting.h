@@ -3,6 +3,7 @@
 // Writing this person's timesheets into the studio folder, on the folder's queue: one period's
 // sheet with the other kind's sheets that share its time, and finding the sheets that fell
 // behind the books.
+#include "app/model/FolderChoice.h"
 #include "model/TimeEntry.h"
 #include "support/Error.h"
 #include "support/Instant.h"
@@ -59,10 +60,11 @@ struct SheetWritten {
 // Puts the period's sheet, as the books make it now, in the person folder (unless `force` is
 // off and the file holds that text already), brings the other kind's sheets that share its
 // time up to date, and settles what the books owed them (see SheetsOwed). Throws SheetLeftAlone
-// when the period's own sheet cannot be read whole.
+// when the period's own sheet cannot be read whole, and FolderChoice::Ended before any write
+// once `choice` has ended.
 SheetWritten writeSheet(EntryStore& store, const QString& studioFolder, const QString& personFolder,
                         const TimesheetPeriod& period, const QString& person, bool force,
-                        const SheetProbes& probes = {});
+                        const FolderChoice& choice, const SheetProbes& probes = {});
 
 // The periods of this person's sheets in the folder whose sessions differ from what the books
 // make for them now, in the rows the books can speak for, and those of the files at a sheet's

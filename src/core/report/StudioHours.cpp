@@ -2,6 +2,7 @@
 
 #include "export/EntryExporter.h"
 #include "model/SessionRow.h"
+#include "support/Iso8601.h"
 #include "support/NumberText.h"
 #include "support/Parallel.h"
 #include "support/TextFolding.h"
@@ -55,6 +56,15 @@ private:
     QHash<QStringView, QString> m_texts;
 };
 
+// The day in the calendar's zone on which a row's session started, where its start reads.
+std::optional<QDate> dayOfStart(const QString& startedAt, const Calendar& dayCalendar) {
+    const std::optional<Instant> start = parseIso8601(startedAt);
+    if (!start || !std::isfinite(*start) || std::fabs(*start) > 1e12)
+        return std::nullopt;
+    const QDate day = dayCalendar.date(*start);
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
 StudioHours::SheetRecords recordsOf(const QString& text,
                                     const std::optional<SheetReading::Period>& period,
                                     const std::optional<QString>& person, const QString& folderName,
@@ -73,7 +83,20 @@ StudioHours::SheetRecords recordsOf(const QString& text,
         result.unreadable = true;
         return result;
     }
-    result.uncountedRows = sheet->uncountedRows();
+    static const qsizetype startColumn = column("started_at_utc");
+    QHash<qsizetype, const SheetReading::Row*> uncountedSessions;
+    for (const SheetReading::Row& row : sheet->rows)
+        if (!row.readable)
+            uncountedSessions.insert(row.number, &row);
+    for (const qsizetype number : sheet->uncountedRows()) {
+        StudioHours::UncountedRow uncounted{.number = number};
+        if (const SheetReading::Row* row = uncountedSessions.value(number)) {
+            uncounted.day = row->day;
+            if (!row->day)
+                uncounted.startDay = dayOfStart(row->cells[startColumn], dayCalendar);
+        }
+        result.uncountedRows << uncounted;
+    }
     // Each distinct day is placed in the zone once per file.
     QHash<QDate, Instant> days;
     result.records.reserve(sheet->rows.size());
@@ -277,6 +300,29 @@ std::vector<SheetRead> readSheets(const QList<Job>& jobs, const QList<PersonFold
     return results;
 }
 
+// Whether a row that could not be counted may hold hours of the period shown, and so is
+// named with its figures: by the day the row proves; where it proves none, when its sheet is
+// for a period that shares time with the one shown, or its session started on a day of it. A
+// row of a file that names no period, and whose start can't be read, may hold any day's.
+bool mayFallIn(const StudioHours::UncountedRow& row,
+               const std::optional<TimesheetPeriod>& sheetPeriod, const TimesheetPeriod& shown,
+               const Calendar& calendar, const Calendar& dayCalendar) {
+    const Instant start = shown.start;
+    const Instant end = shown.end(calendar);
+    // As a record's day is placed: at the day's first moment.
+    const auto dayIn = [&](QDate day) {
+        const Instant at = dayCalendar.instant(day);
+        return at >= start && at <= end;
+    };
+    if (row.day)
+        return dayIn(*row.day);
+    if (row.startDay && dayIn(*row.startDay))
+        return true;
+    if (sheetPeriod)
+        return sheetPeriod->start <= end && sheetPeriod->end(calendar) >= start;
+    return !row.startDay;
+}
+
 StudioHours::Snapshot readStudio(const std::optional<QString>& share,
                                  const std::optional<TimesheetPeriod>& covering,
                                  const Calendar& calendar, const QTimeZone& dayZone) {
@@ -317,6 +363,7 @@ StudioHours::Snapshot readStudio(const std::optional<QString>& share,
     }
 
     std::vector<SheetRead> reads = readSheets(jobs, people, dayZone);
+    const Calendar dayCalendar = Calendar::gregorian(dayZone);
 
     // One record per session: the one from the most recently changed file, and on equal
     // times the one read last. Slots point into the sheets read until the records move out.
@@ -338,9 +385,11 @@ StudioHours::Snapshot readStudio(const std::optional<QString>& share,
             snapshot.unreadable << jobs[i].file.name;
             continue;
         }
-        for (const qsizetype row : read.sheet.uncountedRows)
-            snapshot.uncountedRows
-                << jobs[i].file.name + QStringLiteral(" row ") + QString::number(row);
+        const std::optional<TimesheetPeriod>& sheetPeriod = periodOf(jobs[i].file.name).first;
+        for (const StudioHours::UncountedRow& row : read.sheet.uncountedRows)
+            if (!covering || mayFallIn(row, sheetPeriod, *covering, calendar, dayCalendar))
+                snapshot.uncountedRows
+                    << jobs[i].file.name + QStringLiteral(" row ") + QString::number(row.number);
         const QList<StudioHours::Record>& records = read.sheet.records;
         for (qsizetype row = 0; row < records.size(); ++row) {
             const Slot slot{read.modified, quint32(i), quint32(row)};

@@ -5,6 +5,7 @@
 #include "support/Instant.h"
 #include "sync/TimesheetPeriod.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -169,7 +170,8 @@ struct StudioHours {
         QList<Record> records;  // one per session id, by day, then person
         QStringList people;     // one name per person folder
         QStringList unreadable; // timesheet files that failed to read
-        // Rows of the other timesheets that could not be counted: "<file> row <number>".
+        // Rows of the other timesheets that could not be counted and may hold hours of the
+        // period read: "<file> row <number>".
         QStringList uncountedRows;
         Instant readAt = 0;
 
@@ -262,11 +264,21 @@ struct StudioHours {
     static QList<Record> records(const QString& text, const std::optional<QString>& person,
                                  const QString& folderName, const QTimeZone& zone);
 
+    // A row of a timesheet that could not be counted, numbered as a spreadsheet shows it, with
+    // what it tells of the day its hours fall on: the day the row proves, else the day its
+    // session started where that can be read.
+    struct UncountedRow {
+        qsizetype number = 0;
+        std::optional<QDate> day;
+        std::optional<QDate> startDay;
+
+        bool operator==(const UncountedRow&) const = default;
+    };
     // One timesheet's records in row order, and what of it could not be counted.
     struct SheetRecords {
         QList<Record> records;
-        bool unreadable = false;        // not read as a timesheet at all
-        QList<qsizetype> uncountedRows; // numbered as a spreadsheet shows them
+        bool unreadable = false; // not read as a timesheet at all
+        QList<UncountedRow> uncountedRows;
     };
     static SheetRecords readRecords(const QString& text, const std::optional<QString>& person,
                                     const QString& folderName, const QTimeZone& zone);

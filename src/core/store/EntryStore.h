@@ -144,7 +144,9 @@ public:
     void saveAll(const QList<TimeEntry>& entries);
     // Inserts each session whose id no row holds (deleted or not), stamped as save() does;
     // a stored row is never touched, and of two sessions with one id the first goes in. All or
-    // none. Returns the ids inserted.
+    // none. Returns the ids inserted. Once any went in, no studio folder's sheets count as
+    // compared with the books (see sheetsCompared), and a comparing under way finishes
+    // unchecked.
     QSet<QString> insertNew(const QList<TimeEntry>& entries);
     // Soft deletion: stamps deleted_at and updated_at with now.
     void deleteEntry(const QString& id);

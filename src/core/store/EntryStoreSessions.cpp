@@ -231,6 +231,13 @@ QSet<QString> EntryStore::insertNew(const QList<TimeEntry>& entries) {
             insert(from, kRowsPerInsert);
         for (; from < entries.size(); ++from)
             insert(from, 1);
+        // A session that comes back (from an archive of these books) may still be listed on
+        // sheets of another period than it starts in now, and its note names only its start:
+        // no studio folder's sheets are known to hold what the books make any more.
+        if (!inserted.isEmpty() && timesheetWatch() != TimesheetWatch::off) {
+            setTimesheetWatch(TimesheetWatch::unchecked);
+            m_database.run(QStringLiteral("DELETE FROM meta WHERE key = ?1;"), {kNotesFolderKey});
+        }
     });
     return inserted;
 }

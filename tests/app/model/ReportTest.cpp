@@ -157,6 +157,26 @@ TEST_F(ReportTest, APeriodReadOnceIsReadAgainOnlyWhenForcedOrAfterAFailure) {
     EXPECT_EQ(model->studioError(), std::nullopt);
 }
 
+// The week is read from March's sheet too: of the rows that sheet cannot count, only one of
+// the week's own days is said to be missing from the week's figures.
+TEST_F(ReportTest, AWeekNamesOnlyTheUncountedRowsOfItsOwnDays) {
+    writeFile(march, sheet({{"s1", "2026-03-02", "3600", "facade"},
+                            {"s2", "2026-03-05", "1800", "roof"},
+                            {"s3", "2026-03-24", "an hour", "late"},
+                            {"s4", "2026-03-03", "an hour", "early"}}));
+    model->setReportKind(Kind::week);
+    run(model->readStudio(true));
+    ASSERT_TRUE(model->studio());
+    EXPECT_EQ(ids(model->studioRows()), (QStringList{"s1", "s2"}));
+    EXPECT_EQ(model->studio()->uncountedRows, QStringList{"2026-03.csv row 5"});
+
+    model->setReportKind(Kind::month);
+    run(model->readStudio(true));
+    ASSERT_TRUE(model->studio());
+    EXPECT_EQ(model->studio()->uncountedRows,
+              (QStringList{"2026-03.csv row 4", "2026-03.csv row 5"}));
+}
+
 TEST_F(ReportTest, ALocalOnlyAdministrationIsNeverRead) {
     AdministrationRegistry::setCurrentAdministration(QStringLiteral("default"), *computer.defaults);
     model = computer.makeModel();

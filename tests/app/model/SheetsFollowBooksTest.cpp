@@ -245,12 +245,12 @@ enum class Step {
 namespace {
 
 // Any sequence of corrections, deletions, restores, moves, emptied bins and hand-ins, and of
-// books emptied or made new, a second computer of the same person joining and the studio
-// folder changing: after every step each sheet holds what the books make for its period (and
-// the rows of sessions the books hold nothing of, as they were) or History shows that period
-// as not handed in; after every automatic pass each sheet holds what the books make; and no
-// session a sheet listed is gone from it unless these books noted that it left. Each run is a
-// seed and how many kinds of step it draws from.
+// books emptied or made new, a second computer of the same person joining, the studio folder
+// changing and a backup of the books restored after they were lost: after every step each sheet
+// holds what the books make for its period (and the rows of sessions the books hold nothing of, as
+// they were) or History shows that period as not handed in; after every automatic pass each sheet
+// holds what the books make; and no session a sheet listed is gone from it unless these books noted
+// that it left. Each run is a seed and how many kinds of step it draws from.
 void followAnySequence(std::initializer_list<std::pair<unsigned, int>> runs) {
     for (const auto& [seed, kinds] : runs) {
         SCOPED_TRACE(seed);
@@ -284,6 +284,10 @@ void followAnySequence(std::initializer_list<std::pair<unsigned, int>> runs) {
         // Sheets the studio saved so that they cannot be read, with their bytes: never written.
         QMap<QString, QByteArray> leftAlone;
         QMap<QString, QByteArray> readable; // and as they were before that
+        QTemporaryDir backups;
+        std::optional<QString> backup; // an hours archive of the books taken at an earlier step
+        QSet<QString> backedUp;        // the sessions it holds
+        bool movedSinceBackup = false;
 
         const auto handIn = [&](Kind kind, Instant at) {
             const Calendar calendar = TimesheetPeriod::calendar();
@@ -464,6 +468,80 @@ void followAnySequence(std::initializer_list<std::pair<unsigned, int>> runs) {
             case 17:
                 studioSavesASheetAgain(desk, random, leftAlone, readable, listedBefore);
                 break;
+            case 18: // a backup taken; one of its sessions moved; the books lost and the
+            case 19: // backup restored
+            case 20:
+                if (!backup) {
+                    const QString path = backups.filePath(QStringLiteral("%1.vok").arg(step));
+                    desk.computer.dialogs->answers.push_back(path);
+                    run(model->exportHours());
+                    // Books with nothing in them ask for no file.
+                    desk.computer.dialogs->answers.clear();
+                    if (QFile::exists(path)) {
+                        backup = path;
+                        backedUp = model->store()->allIds();
+                        movedSinceBackup = false;
+                    }
+                    break;
+                }
+                // Moved to weeks where nothing else was tracked, so that no pass writes their
+                // sheets for another session, and handed in there.
+                if (!movedSinceBackup) {
+                    movedSinceBackup = true;
+                    QList<TimeEntry> inBackup;
+                    for (const TimeEntry& entry :
+                         model->store()->entries(firstDay, firstDay + 60 * 86400))
+                        if (!entry.isOpen() && backedUp.contains(entry.id))
+                            inBackup << entry;
+                    if (inBackup.isEmpty())
+                        break;
+                    const TimeEntry moving =
+                        inBackup[qsizetype(random() % size_t(inBackup.size()))];
+                    TimeEntry edited = moving;
+                    const double shift = firstDay - double(60 + random() % 14) * 86400 -
+                                         moving.startedAt + double(random() % 24) * 3600;
+                    edited.startedAt += shift;
+                    edited.endedAt = *edited.endedAt + shift;
+                    run(model->saveEditedSession(moving, edited));
+                    noted << moving.id;
+                    run(model->autoUploadNow());
+                    EXPECT_TRUE(!model->autoUploadError() || !leftAlone.isEmpty())
+                        << model->autoUploadError()->toStdString();
+                    break;
+                }
+                if (random() % 2) {
+                    run(model->clearAdministration(model->administration()));
+                    desk.removedHere.clear();
+                } else {
+                    desk.replaceBooksFile();
+                }
+                deleted.clear();
+                noted.clear();
+                desk.model->receiveInvite(*backup);
+                backup.reset();
+                ASSERT_TRUE(settle([&] {
+                    return desk.model->inviteError() ||
+                           (desk.model->pendingArchive() && !desk.model->isPlanningImport());
+                }));
+                ASSERT_EQ(desk.model->inviteError(), std::nullopt);
+                run(desk.model->applyImport());
+                ASSERT_TRUE(desk.model->status());
+                EXPECT_EQ(desk.model->status()->kind, StatusMessage::Kind::success)
+                    << desk.model->status()->text.toStdString();
+                // The folder's sheets are compared with the books as the import ends.
+                ASSERT_TRUE(settleWorkersAndResults());
+                // The sessions that came back are these books' again: their sheets follow them,
+                // wherever they were moved since the backup.
+                for (const QString& id : desk.model->store()->allIds())
+                    noted << id;
+                // The pass that follows finds every sheet as the books make it.
+                run(desk.model->autoUploadNow());
+                EXPECT_TRUE(!desk.model->autoUploadError() || !leftAlone.isEmpty())
+                    << desk.model->autoUploadError()->toStdString();
+                desk.expectEverySheetHoldsTheBooks(
+                    "after a pass that follows the restore",
+                    QSet<QString>(leftAlone.keyBegin(), leftAlone.keyEnd()));
+                break;
             }
             desk.checkSheets("after the step");
             for (auto sheet = leftAlone.cbegin(); sheet != leftAlone.cend(); ++sheet)
@@ -514,6 +592,11 @@ TEST(SheetsFollowBooksInEachFolder, ARemovalWhileAnotherFolderIsChosenKeepsEvery
 
 TEST(SheetsFollowBooksEditedOutside, SheetsSavedAgainOutsideVokAreNeverWrittenOverUnread) {
     followAnySequence({{41u, 18}, {42u, 18}, {43u, 18}, {44u, 18}, {45u, 18}, {46u, 18}});
+}
+
+TEST(SheetsFollowBooksRestored, ABackupRestoredAfterSessionsMovedPutsEverySheetRight) {
+    followAnySequence(
+        {{51u, 21}, {52u, 21}, {53u, 21}, {54u, 21}, {55u, 21}, {56u, 21}, {57u, 21}, {58u, 21}});
 }
 
 // Sheets an earlier version wrote short or left behind are compared with the books once, on

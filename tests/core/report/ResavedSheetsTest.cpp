@@ -348,3 +348,86 @@ TEST_F(ResavedSheetsTest, WhatCannotBeCountedIsNamedNeverCountedAsNothing) {
         EXPECT_TRUE(page.contains(HTMLReport::escape(QString::fromUtf8(c.words))));
     }
 }
+
+// A week is read from its own sheet and from the month sheets it shares days with: a row of a
+// month sheet that cannot be counted is named only where it may hold hours of the week, by the
+// day it tells or, where it tells none, because its sheet shares time with the week.
+TEST_F(ResavedSheetsTest, AWeekNamesOnlyTheRowsThatMayHoldItsHours) {
+    const char* const row2 = "1 row could not be read: 2026-03.csv row 2. Those hours are "
+                             "missing from these figures.";
+    const char* const row4 = "1 row could not be read: 2026-03.csv row 4. Those hours are "
+                             "missing from these figures.";
+    const struct {
+        const char* name;
+        Resave how;
+        const char* inWeek; // what week 11 says; March and the year say the row each time
+        const char* inMonthAndYear;
+    } cases[] = {
+        {"seconds that are no number, in the week",
+         {.cells = {{1, "duration_seconds", "1,5 h"}}},
+         row2,
+         row2},
+        {"seconds that are no number, two weeks later",
+         {.cells = {{3, "duration_seconds", "1,5 h"}}},
+         "",
+         row4},
+        {"hours that are no number, two weeks later, seconds missing",
+         {.cells = {{3, "hours", "x"}, {3, "duration_seconds", ""}}},
+         "",
+         row4},
+        {"a day and a start that can't be read", // any day of March
+         {.cells = {{3, "date", "24 March"}, {3, "started_at_utc", "soon"}}},
+         row4,
+         row4},
+        {"a row without its id", {.cells = {{3, "id", ""}}}, row4, row4},
+    };
+    const ScopedClock clock(1.8e9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handIn({});
+        writeFile(Timesheet::file(folder, march, calendar), resaved(written(march), c.how));
+        const StudioHours::Snapshot ofWeek = read(week);
+        EXPECT_EQ(StudioHours::uncountedText(ofWeek.unreadable, ofWeek.uncountedRows),
+                  QString::fromUtf8(c.inWeek));
+        const QString page = HTMLReport::make(ofWeek, week, QStringLiteral("Studio"), {},
+                                              std::nullopt, calendar, QLocale::c());
+        EXPECT_EQ(page.contains(QStringLiteral("Not counted")), *c.inWeek != '\0');
+        for (const TimesheetPeriod& period : {march, year}) {
+            const StudioHours::Snapshot snapshot = read(period);
+            EXPECT_EQ(StudioHours::uncountedText(snapshot.unreadable, snapshot.uncountedRows),
+                      QString::fromUtf8(c.inMonthAndYear))
+                << period.id(calendar).toStdString();
+        }
+    }
+}
+
+// Every day of March for the row March's sheet cannot count, and every week March touches: the
+// row is named for the week of its day and for no other.
+TEST_F(ResavedSheetsTest, AnUncountedRowIsNamedForTheWeekOfItsDayOnly) {
+    const ScopedClock clock(1.8e9);
+    QList<TimesheetPeriod> weeks;
+    for (TimesheetPeriod it(Kind::week, march.start, calendar); it.start <= march.end(calendar);
+         it = it.offset(1, calendar))
+        weeks << it;
+    ASSERT_EQ(weeks.size(), 6);
+    for (int day = 1; day <= 31; ++day) {
+        SCOPED_TRACE(day);
+        const QDate date(2026, 3, day);
+        const QByteArray dayText = date.toString(u"yyyy-MM-dd").toLatin1();
+        // Noon in UTC is the same day in the zone the sheets are written in.
+        const QByteArray start = dayText + "T12:00:00Z";
+        handIn({});
+        writeFile(Timesheet::file(folder, march, calendar),
+                  resaved(written(march), {.cells = {{3, "date", dayText.constData()},
+                                                     {3, "started_at_utc", start.constData()},
+                                                     {3, "duration_seconds", "1,5 h"}}}));
+        for (const TimesheetPeriod& shown : weeks) {
+            const bool inWeek =
+                calendar.date(shown.start) <= date && date <= calendar.date(shown.end(calendar));
+            const StudioHours::Snapshot snapshot = read(shown);
+            EXPECT_EQ(snapshot.uncountedRows,
+                      inWeek ? QStringList{QStringLiteral("2026-03.csv row 4")} : QStringList())
+                << shown.id(calendar).toStdString();
+        }
+    }
+}

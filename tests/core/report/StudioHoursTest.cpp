@@ -247,7 +247,13 @@ TEST(StudioHoursRows, ReadsCellsByHeaderAndNamesTheRowsItCannotCount) {
     EXPECT_EQ(records[2].id, QStringLiteral("r4"));
     EXPECT_EQ(records[2].seconds, 60);
     EXPECT_EQ(records[2].day, at(zone, 2025, 3, 5));
-    EXPECT_EQ(sheet.uncountedRows, (QList<qsizetype>{3, 6, 7, 8, 9, 10}));
+    QList<qsizetype> uncounted;
+    for (const StudioHours::UncountedRow& row : sheet.uncountedRows)
+        uncounted << row.number;
+    EXPECT_EQ(uncounted, (QList<qsizetype>{3, 6, 7, 8, 9, 10}));
+    // A session's row tells its day where it reads; a row without an id tells none.
+    EXPECT_EQ(sheet.uncountedRows[0].day, QDate(2025, 3, 4));
+    EXPECT_EQ(sheet.uncountedRows[1].day, std::nullopt);
     EXPECT_FALSE(sheet.unreadable);
 
     const auto marked = StudioHours::records(text, QStringLiteral("Ann Marker"), QString(), zone);

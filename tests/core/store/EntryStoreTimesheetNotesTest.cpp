@@ -146,6 +146,40 @@ TEST_F(EntryStoreTimesheetNotes, OnlyHandInsToTheFolderTheNotesAreKeptAgainstTak
     EXPECT_FALSE(store->sheetsCompared(kFolderTwo)) << "a watch turned off forgets its folder";
 }
 
+// Sessions that come back from an archive may be listed on sheets of another period than the
+// one they start in now, where no note points: once any goes in, no folder's sheets count as
+// compared, nor does a comparing that was under way, until they are compared again.
+TEST_F(EntryStoreTimesheetNotes, SessionsThatComeBackLeaveNoFolderCompared) {
+    watchFor(kFolderOne);
+    const TimeEntry here = session(1, 1000, 2000);
+    store->save(here);
+    store->forgetTimesheetNotes(kFolderOne, store->timesheetNotes().upTo);
+    // Nothing new: every id is held already.
+    EXPECT_THAT(store->insertNew({here}), IsEmpty());
+    EXPECT_TRUE(store->sheetsCompared(kFolderOne));
+
+    EXPECT_EQ(store->insertNew({session(2, 5000, 6000)}).size(), 1);
+    EXPECT_FALSE(store->sheetsCompared(kFolderOne));
+    EXPECT_EQ(store->timesheetWatch(), EntryStore::TimesheetWatch::unchecked);
+    // What a hand-in takes in says nothing of the sheets elsewhere: the notes stay for the
+    // comparing.
+    store->forgetTimesheetNotes(kFolderOne, store->timesheetNotes().upTo);
+    EXPECT_THAT(noted(), ElementsAre(5000));
+    watchFor(kFolderOne);
+    EXPECT_TRUE(store->sheetsCompared(kFolderOne));
+
+    // Under way while one comes back: it finishes unchecked.
+    store->startComparingSheets(kFolderOne);
+    EXPECT_EQ(store->insertNew({session(3, 7000, 8000)}).size(), 1);
+    store->finishComparingSheets(kFolderOne);
+    EXPECT_FALSE(store->sheetsCompared(kFolderOne));
+
+    // Books that hand nothing in note nothing, and stay so.
+    store->setTimesheetWatch(EntryStore::TimesheetWatch::off);
+    EXPECT_EQ(store->insertNew({session(4, 9000, 9500)}).size(), 1);
+    EXPECT_EQ(store->timesheetWatch(), EntryStore::TimesheetWatch::off);
+}
+
 // Whatever writes the sessions, every start at which a sheet could list something else than
 // before is noted: the old start and the new one of every session whose row changed, came or
 // went.
