@@ -33,8 +33,8 @@ protected:
 // Random runs of what sets a message (a deletion, its undo, both at once, a stop, the hot key
 // with nothing to start, a failed write) while the panel, the main window, both or neither
 // show: each new message is spoken once, in its words, even where they repeat the last one's,
-// and a reader that reads them only once the step is over reads each in its own words; none
-// is spoken while no window shows it.
+// and a reader that reads them only once the step is over reads each in its own words; one
+// set while no window shows it is spoken once one does.
 TEST_F(StatusMessages, EveryNewMessageIsSpokenOnceWhereverItShows) {
     std::unique_ptr<TrackerPopover> panel(assemblePanel(*model));
     MainWindow window(*model);
@@ -117,9 +117,9 @@ TEST_F(StatusMessages, AJoinIsHeardOnce) {
 }
 
 // Whichever way the invitation was answered, a reader hears once that the join worked: from
-// the window in sight as it ends, else from the first that comes into sight after it. Where a
-// window shows as the join stops a running session, the reader hears the stop and then the
-// join, though it reads both only after the join.
+// the window in sight as it ends, else from the first that comes into sight after it. Where
+// the join stops a running session, the reader hears the stop and then the join, wherever the
+// person is, though it reads both only after the join.
 TEST_F(StatusMessages, AJoinIsHeardOnceWhicheverWayItWasAnswered) {
     if (!FocusEvents::canHear())
         GTEST_SKIP() << "no platform accessibility";
@@ -176,7 +176,7 @@ TEST_F(StatusMessages, AJoinIsHeardOnceWhicheverWayItWasAnswered) {
         EXPECT_EQ(heard.messages().count(QStringLiteral("Joined Studio Nord.")), 1)
             << heard.messages().join(u'|').toStdString();
         QStringList told{QStringLiteral("Joined Studio Nord.")};
-        if (way.running && (way.mainWindow || way.panel))
+        if (way.running)
             told.prepend(QStringLiteral("Logged 5m to Facade."));
         EXPECT_EQ(heard.takeMessagesReadNow(), told);
         panel.reset();
