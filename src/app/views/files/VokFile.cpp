@@ -29,6 +29,14 @@ VokFile::VokFile(AppModel& model, QWidget* parent)
 }
 
 void VokFile::refresh() {
+    // A good add lets go of the archive before it ends: the review stays as it is, saying
+    // "Adding…", until the window goes.
+    if (const auto* review = qobject_cast<ImportHours*>(m_screen);
+        review && review->isImporting()) {
+        m_refreshDue = true;
+        return;
+    }
+    m_refreshDue = false;
     const auto& archive = m_model.pendingArchive();
     const Shows shows = m_model.fileReading() ? Shows::reading
                         : archive             ? Shows::archive
@@ -43,15 +51,15 @@ void VokFile::refresh() {
     m_shows = shows;
     if (shows == Shows::reading) {
         auto* reading = new ReadingFile(m_model);
-        connect(reading, &ReadingFile::dismissRequested, this, &VokFile::dismissRequested);
+        connect(reading, &ReadingFile::dismissRequested, this, &VokFile::dismiss);
         m_screen = reading;
     } else if (archive) {
         auto* review = new ImportHours(m_model, *archive);
-        connect(review, &ImportHours::dismissRequested, this, &VokFile::dismissRequested);
+        connect(review, &ImportHours::dismissRequested, this, &VokFile::dismiss);
         m_screen = review;
     } else {
         auto* answer = new JoinStudio(m_model);
-        connect(answer, &JoinStudio::dismissRequested, this, &VokFile::dismissRequested);
+        connect(answer, &JoinStudio::dismissRequested, this, &VokFile::dismiss);
         m_screen = answer;
     }
     m_layout->addWidget(m_screen);
@@ -64,7 +72,15 @@ void VokFile::refresh() {
     fitToContent();
 }
 
+void VokFile::dismiss() {
+    Q_EMIT dismissRequested();
+    if (m_refreshDue)
+        refresh();
+}
+
 void VokFile::closeEvent(QCloseEvent* event) {
+    // Gone first: the window must not change its face and focus under a reader as it goes.
+    hide();
     // A read nobody waits for any more stops, and a closed review goes as Cancel lets it go,
     // with the memory it held; an invitation stays for the next time.
     if (m_model.pendingArchive())
