@@ -19,6 +19,12 @@ VokFile::VokFile(AppModel& model, QWidget* parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&model, &AppModel::pendingArchiveChanged, this, &VokFile::refresh);
+    // What a read found, once it ended.
+    for (const auto found : {&AppModel::pendingInviteChanged, &AppModel::inviteErrorChanged})
+        connect(&model, found, this, [this] {
+            if (m_shows == Shows::reading && !m_model.fileReading())
+                refresh();
+        });
     connect(&model, &AppModel::fileReadingChanged, this, [this] {
         if (auto* reading = qobject_cast<ReadingFile*>(m_screen); reading && m_model.fileReading())
             reading->refresh();
@@ -41,6 +47,11 @@ void VokFile::refresh() {
     const Shows shows = m_model.fileReading() ? Shows::reading
                         : archive             ? Shows::archive
                                               : Shows::invite;
+    // A read ends a moment before what it found comes: the window keeps its face meanwhile,
+    // rather than say there is no invitation under a reader.
+    if (m_screen && m_shows == Shows::reading && shows == Shows::invite &&
+        !m_model.pendingInvite() && !m_model.inviteError())
+        return;
     // Another archive gets a fresh review; the answer keeps its typed name across invitations.
     if (m_screen && shows == Shows::invite && m_shows == Shows::invite)
         return;
