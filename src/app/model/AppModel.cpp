@@ -195,9 +195,13 @@ void AppModel::storeTookWrite() {
     if (m_tracker->loadError())
         return;
     // The refusal still shown is untrue now that a write went through.
-    if (m_storeError && m_status && m_status->kind == StatusMessage::Kind::failure &&
-        m_status->text == *m_storeError)
+    const auto untrue = [this](const StatusMessage& message) {
+        return m_storeError && message.kind == StatusMessage::Kind::failure &&
+               message.text == *m_storeError;
+    };
+    if (m_status && untrue(*m_status))
         setStatus(std::nullopt);
+    m_unseenStatus.removeIf([&](const UnseenStatus& unseen) { return untrue(unseen.message); });
     setStoreError(std::nullopt);
 }
 
@@ -217,6 +221,14 @@ void AppModel::setStatus(const std::optional<StatusMessage>& value) {
         Q_EMIT statusChanged();
     if (!value)
         return;
+    // Nobody sees or hears it yet: it is set again when a status line comes into sight. The
+    // newest few are enough for a reader; the rest are long stale.
+    if (m_statusLinesShown == 0) {
+        m_unseenStatus.append({*value, m_openBooks});
+        constexpr qsizetype kUnseenKept = 8;
+        if (m_unseenStatus.size() > kUnseenKept)
+            m_unseenStatus.remove(0, m_unseenStatus.size() - kUnseenKept);
+    }
     m_statusTimeout.cancel();
     m_statusTimeout = Job::make();
     letRunOn(expireStatus(*value, m_statusTimeout));
@@ -224,15 +236,19 @@ void AppModel::setStatus(const std::optional<StatusMessage>& value) {
 
 void AppModel::setStatusLineShown(bool shown) {
     m_statusLinesShown = std::max(0, m_statusLinesShown + (shown ? 1 : -1));
-    if (m_statusLinesShown > 0 && m_statusWhenSeen)
-        setStatus(std::exchange(m_statusWhenSeen, std::nullopt));
-}
-
-void AppModel::sayWhenSeen(StatusMessage message) {
-    if (m_statusLinesShown > 0)
-        setStatus(message);
-    else
-        m_statusWhenSeen = std::move(message);
+    if (m_statusLinesShown == 0 || m_unseenStatus.isEmpty())
+        return;
+    // Each in turn, even the one still current: a line says each new message it is told of.
+    for (UnseenStatus& unseen : std::exchange(m_unseenStatus, {})) {
+        // Other books' sessions are not these books' to bring back.
+        if (unseen.books != m_openBooks)
+            unseen.message.undoableDeletions.clear();
+        m_status = unseen.message;
+        Q_EMIT statusChanged();
+    }
+    m_statusTimeout.cancel();
+    m_statusTimeout = Job::make();
+    letRunOn(expireStatus(*m_status, m_statusTimeout));
 }
 
 QCoro::Task<> AppModel::expireStatus(StatusMessage message, Job job) {
@@ -240,7 +256,8 @@ QCoro::Task<> AppModel::expireStatus(StatusMessage message, Job job) {
     const std::shared_ptr<Sleeper> sleeper = m_desktop.sleeper;
     co_await sleeper->sleep(
         message.undoableDeletions.isEmpty() ? statusSeconds : undoableStatusSeconds, job);
-    if (self && self->m_status && self->m_status->id == message.id)
+    // A cancelled wait ends early: the message was set anew, maybe the same one.
+    if (self && !job.isCancelled() && self->m_status && self->m_status->id == message.id)
         self->setStatus(std::nullopt);
 }
 

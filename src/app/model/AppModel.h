@@ -289,7 +289,8 @@ public:
     // Brings an edited machine name or studio setting into the tracker and the loops.
     void applySettingsChange();
     // A window that shows the status line (the panel, the main window) came into sight or
-    // went: what the model said while none was in sight is said when one comes.
+    // went: each message set while none was in sight is set again, in turn, when one comes,
+    // so that it is seen and heard there once.
     void setStatusLineShown(bool shown);
     // An invitation to the open administration's studio; nothing for local books or without
     // a folder. Reads the mount table beside the folder, off the main thread.
@@ -589,9 +590,6 @@ private:
     bool isListedInHistory(const QString& id) const;
     void openBooksOf(const Administration& administration, std::shared_ptr<EntryStore> store);
     QCoro::Task<> expireStatus(StatusMessage message, Job job);
-    // Sets the status now when a status line is in sight, else when one comes: a sentence of
-    // a pass that ran before any window opened would time out unread.
-    void sayWhenSeen(StatusMessage message);
     // A write the store refused: "Could not <what>: <reason>." in the status and in
     // storeError(), which the panel keeps showing until a write succeeds.
     void reportFailure(const QString& what, const QString& reason);
@@ -618,7 +616,13 @@ private:
     qint64 m_openBooks = 0;
     Job m_statusTimeout;
     int m_statusLinesShown = 0;
-    std::optional<StatusMessage> m_statusWhenSeen;
+    // Messages set while no status line was in sight, oldest first, each with the books it
+    // was said of.
+    struct UnseenStatus {
+        StatusMessage message;
+        qint64 books;
+    };
+    QList<UnseenStatus> m_unseenStatus;
     Job m_midnightTask;
     Job m_shareTicker;
     Job m_autoUploadTicker;

@@ -126,7 +126,7 @@ QCoro::Task<> AppModel::mendTimesheets() {
     if (mended->count == 0)
         co_return;
     m_tracker->reload();
-    sayWhenSeen(StatusMessage::success(
+    setStatus(StatusMessage::success(
         mended->count == 1
             ? QStringLiteral("Mended 1 timesheet that no longer matched your sessions.")
             : QStringLiteral("Mended %1 timesheets that no longer matched your sessions.")

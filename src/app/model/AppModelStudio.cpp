@@ -369,13 +369,11 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
 
     const QString overtaken =
         QStringLiteral("Joined %1. %2 stays open, as it was chosen meanwhile.");
-    // An invitation is mostly answered from the file manager, in the file window alone: the
-    // outcome waits for a status line in sight, or it would time out unread and unheard.
     if (m_booksChoices != choice) {
         // Said once those books are open, so that no "Switched to" comes after it.
         co_await switchesEnded();
         if (self)
-            sayWhenSeen(
+            setStatus(
                 StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
         co_return;
     }
@@ -385,14 +383,14 @@ QCoro::Task<> AppModel::join(StudioInvite invite, QString name) {
         co_return;
     switch (outcome) {
     case SwitchOutcome::opened:
-        sayWhenSeen(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
+        setStatus(StatusMessage::success(QStringLiteral("Joined %1.").arg(administration.name)));
         break;
     case SwitchOutcome::overtaken:
-        sayWhenSeen(StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
+        setStatus(StatusMessage::info(overtaken.arg(administration.name, m_administration.name)));
         break;
     case SwitchOutcome::refused:
         // The panel keeps the store's reason.
-        sayWhenSeen(StatusMessage::failure(
+        setStatus(StatusMessage::failure(
             QStringLiteral("Joined %1. %2 stays open, as its session could not be stopped.")
                 .arg(administration.name, m_administration.name)));
         break;

@@ -660,7 +660,9 @@ TEST(SheetsFollowBooks, SheetsAnEarlierVersionLeftBehindAreMendedOnceAndSaidSo) 
         }
         ASSERT_TRUE(settle([&] { return desk.holdsTheBooks(januarySheet); }));
         ASSERT_TRUE(settleWorkersAndResults());
-        // Said where the person reads it: once a window with the status line is in sight.
+        // Said where the person reads it: once a window with the status line is in sight,
+        // however long after its time ran out unseen.
+        desk.time->advance(AppModel::statusSeconds + 1);
         EXPECT_EQ(model->status(), std::nullopt);
         model->setStatusLineShown(true);
         ASSERT_TRUE(model->status());

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <random>
+
 using namespace vok;
 using namespace vok::testing;
 
@@ -63,6 +65,85 @@ TEST_F(StatusTest, TheSameWordsAreStillANewMessage) {
 }
 
 // The connection as the badges show it, from the administration, the settings and the last pass.
+// Random runs of messages set, status lines coming into sight and going, and time passing:
+// every message is in sight once, at its setting when a line shows, else when the next line
+// comes, in the order they were set (of those set unseen, the newest eight), and the last of
+// them stays its full time from then.
+TEST_F(StatusTest, EveryMessageIsInSightOnceInTheOrderItWasSet) {
+    std::mt19937 random(72);
+    QList<QUuid> set;
+    QList<QUuid> seen;
+    QList<QUuid> unseen;
+    int lines = 0;
+    QObject watching;
+    QObject::connect(model.get(), &AppModel::statusChanged, &watching, [&] {
+        if (lines > 0 && model->status())
+            seen.append(model->status()->id);
+    });
+    for (int step = 0; step < 400; ++step) {
+        switch (random() % 5) {
+        case 0:
+        case 1: {
+            const StatusMessage message =
+                StatusMessage::info(QStringLiteral("Message %1.").arg(step));
+            if (lines == 0) {
+                unseen.append(message.id);
+                if (unseen.size() > 8)
+                    unseen.removeFirst();
+            } else {
+                set.append(message.id);
+            }
+            model->setStatus(message);
+            break;
+        }
+        case 2: {
+            // A line comes into sight: the panel's or the main window's.
+            const QList<QUuid> coming = std::exchange(unseen, {});
+            set += coming;
+            ++lines;
+            model->setStatusLineShown(true);
+            if (!coming.isEmpty()) {
+                time->advance(AppModel::statusSeconds - 0.5);
+                EXPECT_EQ(model->status() ? model->status()->id : QUuid(), coming.last());
+            }
+            break;
+        }
+        case 3:
+            if (lines > 0) {
+                --lines;
+                model->setStatusLineShown(false);
+            }
+            break;
+        case 4:
+            time->advance(random() % 8);
+            break;
+        }
+        ASSERT_EQ(seen, set) << "at step " << step;
+    }
+    EXPECT_GE(set.size(), 50);
+}
+
+// A refusal of the store set while nothing was in sight is not said once a write went through.
+TEST_F(StatusTest, ARefusalAWriteMadeUntrueIsNotSaidLater) {
+    run(model->bootstrap());
+    addProjects(*model, {kFacade});
+    refuseWrites(*model->store());
+    run(model->start(kFacade));
+    ASSERT_TRUE(model->storeError());
+    allowWrites(*model->store());
+    run(model->start(kFacade));
+    ASSERT_EQ(model->storeError(), std::nullopt);
+    QStringList said;
+    QObject watching;
+    QObject::connect(model.get(), &AppModel::statusChanged, &watching, [&] {
+        if (model->status())
+            said.append(model->status()->text);
+    });
+    model->setStatusLineShown(true);
+    for (const QString& sentence : std::as_const(said))
+        EXPECT_FALSE(sentence.startsWith(QStringLiteral("Could not"))) << sentence.toStdString();
+}
+
 TEST(ConnectionTest, FollowsTheRulesInOrder) {
     auto time = std::make_shared<VirtualTime>(kWednesdayMorning);
     struct Case {

@@ -113,7 +113,9 @@ TEST_F(StudioTest, AnInvitedComputerJoinsAndProjectsAndTasksTravelBothWays) {
     beaModel->setPendingInvite(opened);
     beaModel->setInviteError(QStringLiteral("An older complaint."));
     run(beaModel->join(opened, QStringLiteral("  Bea \n")));
-    // Answered in the file window alone, the outcome waits for a status line in sight.
+    // Answered in the file window alone, the outcome is said again once a status line comes
+    // into sight, however long after its time ran out unseen.
+    time->advance(AppModel::statusSeconds + 1);
     EXPECT_EQ(beaModel->status(), std::nullopt);
     beaModel->setStatusLineShown(true);
     EXPECT_EQ(statusText(*beaModel), QStringLiteral("Joined Studio."));

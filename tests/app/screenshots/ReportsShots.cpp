@@ -1,11 +1,14 @@
 #include "Shots.h"
 
 #include "app/views/components/Palette.h"
+#include "app/views/main/MainWindow.h"
 #include "app/views/reports/ReportsView.h"
 #include "common/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vok::shots {
@@ -84,6 +87,9 @@ AppModel& reportBooks(Shot& shot, bool everyone = true) {
         handInSheets(share, people[i], QDate(2025, 1, 1), QDate(2026, handsIn ? 3 : 2, 1), i + 1);
     }
     model.settings()->setSharedFolderPath(share);
+    // What the switch said is no part of these pictures.
+    model.setStatusLineShown(true);
+    model.setStatusLineShown(false);
     model.setStatus(std::nullopt);
     return model;
 }
@@ -179,6 +185,27 @@ const Registration error("reports-error", [](Shot& shot) {
     model.settings()->setSharedFolderPath(QStringLiteral("/media/studio-nas/Projects"));
     read(model);
     takeScreen(shot, model, {}, QStringLiteral("stale"));
+});
+
+// A row of a sheet that cannot be read: the warning under the figures, in the pane and in the
+// window at 1280 by 600, where it is below the fold until Tab reaches it.
+const Registration uncounted("reports-uncounted", [](Shot& shot) {
+    AppModel& model = reportBooks(shot);
+    const QString share = *model.settings()->sharedFolder();
+    QFile sheet(share + QStringLiteral("/.vok/hours/Anna-de-Vries/2026/months/2026-03.csv"));
+    if (sheet.open(QIODevice::Append))
+        sheet.write("A-x,not a day,,3600,P26014,Harbour Lofts,Facade,no,,,Anna de Vries,Studio\n");
+    sheet.close();
+    read(model);
+    takeScreen(shot, model);
+    model.setWindowSection(MainWindowSection::reports);
+    MainWindow window(model);
+    shot.take(window, QStringLiteral("window"), QSize(1280, 600));
+    // As Tab brings it into view.
+    auto* warning = window.findChild<QWidget*>(QStringLiteral("unreadableFiles"));
+    if (auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("reportPage")))
+        scroll->ensureWidgetVisible(warning);
+    shot.take(window, QStringLiteral("window-focused"), QSize(1280, 600), warning);
 });
 
 } // namespace

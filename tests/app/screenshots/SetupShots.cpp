@@ -139,6 +139,23 @@ const Registration studioShared("studio-shared", [](Shot& shot) {
     shot.take(page, QStringLiteral("end"), kSetupPane);
 });
 
+// The automatic pass failed: its whole sentence under Last checked.
+const Registration handInFailed("studio-handin-failed", [](Shot& shot) {
+    QTemporaryDir folder;
+    openStudio(shot, folder.path(), true);
+    AppModel& model = shot.model();
+    model.settings()->setAutoUploadEnabled(true);
+    StudioSettings page(model);
+    showSettled(page, model);
+    model.setAutoUploadError(QStringLiteral(
+        "Could not hand in week 10: the studio folder /media/studio-nas/Projects refused the "
+        "write (permission denied). Vok tries again at the next pass."));
+    testing::VirtualTime::drain();
+    page.show();
+    scrollToCard(page, "yourHours");
+    shot.take(page, {}, kSetupPane);
+});
+
 // An empty folder on this computer's own disk, as a share that is down leaves it.
 const Registration unconfirmed("studio-unconfirmed", [](Shot& shot) {
     QTemporaryDir root;

@@ -95,6 +95,7 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     QString text() const { return m_text; }
+    Tint tint() const { return m_tint; }
     void setText(const QString& text) {
         m_text = text;
         updateGeometry();
@@ -136,7 +137,11 @@ SettingsFact::SettingsFact(const QString& label, const QString& value, const QSt
     : QWidget(parent)
     , m_value(new Value(value, tint)) {
     setObjectName(QStringLiteral("settingsFact"));
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     if (!symbol.isEmpty()) {
@@ -159,6 +164,8 @@ SettingsFact::SettingsFact(const QString& label, const QString& value, const QSt
 
 void SettingsFact::setValue(const QString& value) {
     m_value->setText(value);
+    if (m_whole)
+        m_whole->setText(value);
     const auto* label = findChild<QLabel*>(QStringLiteral("label"));
     setSpokenName(this, QStringLiteral("%1, %2").arg(label ? label->text() : QString(), value));
 }
@@ -168,7 +175,19 @@ QString SettingsFact::value() const {
 }
 
 QString SettingsFact::shownValue() const {
-    return m_value->shown();
+    return m_whole ? m_whole->text() : m_value->shown();
+}
+
+void SettingsFact::showValueWhole() {
+    if (m_whole)
+        return;
+    m_whole = text(m_value->text(), 13, QFont::Normal, m_value->tint(), "wholeValue", true);
+    hideFromReaders(m_whole);
+    m_value->hide();
+    // Under the label, where the symbol column ends.
+    const auto* symbol = findChild<QWidget*>(QStringLiteral("symbol"));
+    m_whole->setContentsMargins(symbol ? symbol->sizeHint().width() + 10 : 0, 0, 0, 0);
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_whole);
 }
 
 // --- SettingsRow ---

@@ -58,10 +58,14 @@ public:
     // The value as it fits the line now.
     QString shownValue() const;
     QString spokenText() const override { return accessibleName(); }
+    // Has a value that is a sentence (a failure's reason) shown whole, on lines of its own
+    // under the label, rather than cut in the middle to fit beside it.
+    void showValueWhole();
 
 private:
     class Value;
     Value* m_value;
+    QLabel* m_whole = nullptr;
 };
 
 // A label, with an optional explanation under it, beside a control.

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LetRunOn.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/Palette.h"
 #include "app/views/components/Surfaces.h"
 #include "app/views/components/TextLines.h"
@@ -250,8 +251,11 @@ void ImportHours::refreshChoices() {
 void ImportHours::refreshButtons() {
     m_add->setText(m_isImporting ? QStringLiteral("Adding…")
                                  : QStringLiteral("Add to ") + m_model.administration().name);
-    m_add->setEnabled(!m_isImporting && m_model.importPlan() &&
-                      !FileTexts::nothingToAdd(m_model.importPlan(), m_model.importChoices()));
+    // Pressed, Add keeps its state while it works, saying "Adding…" with its presses void:
+    // greyed, it would hand the keyboard's focus on under a reader.
+    if (!m_isImporting)
+        m_add->setEnabled(m_model.importPlan() &&
+                          !FileTexts::nothingToAdd(m_model.importPlan(), m_model.importChoices()));
     // The review opens on Add, its default, once the plan allows it: Return adds. Only once,
     // so a focus the person moved stays where they put it.
     if (m_add->isEnabled() && !m_openedOnAdd) {
@@ -269,6 +273,8 @@ void ImportHours::refreshError() {
     if (const auto& error = m_model.inviteError()) {
         m_error = symbolLine(QStringLiteral("exclamationmark.triangle"), *error, uiFont(12),
                              Tint(Palette::wrong), QStringLiteral("errorLine"));
+        // Why Add did nothing: heard as it shows, wherever the focus is.
+        readAsMessage(m_error->findChild<QLabel*>(QStringLiteral("errorLine")));
         m_errorColumn->addWidget(m_error);
     }
 }
@@ -280,16 +286,20 @@ void ImportHours::add() {
     refreshButtons();
     letRunOn(applyImport(this, &m_model, [this](bool succeeded) {
         m_isImporting = false;
-        refreshButtons();
-        // A failure stays on screen with its sentence; only a good add closes the window.
-        if (succeeded)
+        // Only a good add closes the window, as it is: with the archive gone, Add would go
+        // grey and hand the focus on first. A failure stays on screen with its sentence.
+        if (succeeded) {
             Q_EMIT dismissRequested();
+            return;
+        }
+        refreshButtons();
     }));
 }
 
 void ImportHours::close() {
-    m_model.forgetOpenedFile();
+    // Gone first: the window must not change its face and focus under a reader as it goes.
     Q_EMIT dismissRequested();
+    m_model.forgetOpenedFile();
 }
 
 } // namespace vok

@@ -1,4 +1,5 @@
 #include "app/views/files/JoinStudio.h"
+#include "app/views/components/Accessibility.h"
 #include "app/views/components/PlainText.h"
 
 #include "app/model/AppModel.h"
@@ -110,6 +111,13 @@ JoinStudio::~JoinStudio() {
 }
 
 void JoinStudio::rebuild() {
+    // The join lets go of the invitation as it starts: the answer stays as it is, saying
+    // "Joining…", until the window goes.
+    if (m_isJoining) {
+        m_rebuildDue = true;
+        return;
+    }
+    m_rebuildDue = false;
     const std::optional<StudioInvite>& invite = m_model.pendingInvite();
     if (m_content && invite && m_invite == invite)
         return;
@@ -136,10 +144,14 @@ void JoinStudio::rebuild() {
     if (!invite) {
         m_poll.cancel();
         setWindowTitle(problemTitle(m_model.unreadFile()));
-        column->addWidget(symbolLine(
+        QWidget* problem = symbolLine(
             QStringLiteral("exclamationmark.triangle"),
             m_model.inviteError().value_or(QStringLiteral("There is no invitation to answer.")),
-            uiFont(13), Tint(Palette::primary), QStringLiteral("problem")));
+            uiFont(13), Tint(Palette::primary), QStringLiteral("problem"));
+        // The window's whole word: a reader hears it as the window opens, not only its title
+        // and Close.
+        readAsMessage(problem->findChild<QLabel*>(QStringLiteral("problem")));
+        column->addWidget(problem);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
         auto* closeButton = new GlassButton(QStringLiteral("Close"), true);
@@ -350,7 +362,10 @@ void JoinStudio::refreshActions() {
     m_openActions->setVisible(m_existing.has_value());
     setPaintedText(m_joinButton, m_isJoining ? QStringLiteral("Joining…")
                                              : QStringLiteral("Join ") + m_invite->name);
-    m_joinButton->setEnabled(!m_isJoining && !isBlank(m_name));
+    // Pressed, Join keeps its state while it works, saying "Joining…" with its presses void:
+    // greyed, it would hand the keyboard's focus on under a reader.
+    if (!m_isJoining)
+        m_joinButton->setEnabled(!isBlank(m_name));
     if (m_existing) {
         m_usedNote->setText(QStringLiteral("%1 already uses this folder on this computer, so "
                                            "there is nothing to join.")
@@ -379,8 +394,11 @@ void JoinStudio::openExisting() {
 }
 
 void JoinStudio::close() {
-    m_model.forgetOpenedFile();
+    // Gone first: the window must not change its face and focus under a reader as it goes.
     Q_EMIT dismissRequested();
+    m_model.forgetOpenedFile();
+    if (m_rebuildDue)
+        rebuild();
 }
 
 } // namespace vok

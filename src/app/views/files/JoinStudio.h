@@ -49,6 +49,8 @@ private:
     std::optional<QString> m_folder;
     std::optional<Administration> m_existing;
     bool m_isJoining = false;
+    // The invitation changed while a join was under way.
+    bool m_rebuildDue = false;
     Job m_poll;
     QString m_name;
 

@@ -83,8 +83,9 @@ void ReadingFile::refresh() {
 }
 
 void ReadingFile::cancel() {
-    m_model.forgetOpenedFile();
+    // Gone first: the window must not change its face and focus under a reader as it goes.
     Q_EMIT dismissRequested();
+    m_model.forgetOpenedFile();
 }
 
 } // namespace vok

@@ -19,6 +19,12 @@ VokFile::VokFile(AppModel& model, QWidget* parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&model, &AppModel::pendingArchiveChanged, this, &VokFile::refresh);
+    // What a read found, once it ended.
+    for (const auto found : {&AppModel::pendingInviteChanged, &AppModel::inviteErrorChanged})
+        connect(&model, found, this, [this] {
+            if (m_shows == Shows::reading && !m_model.fileReading())
+                refresh();
+        });
     connect(&model, &AppModel::fileReadingChanged, this, [this] {
         if (auto* reading = qobject_cast<ReadingFile*>(m_screen); reading && m_model.fileReading())
             reading->refresh();
@@ -29,10 +35,23 @@ VokFile::VokFile(AppModel& model, QWidget* parent)
 }
 
 void VokFile::refresh() {
+    // A good add lets go of the archive before it ends: the review stays as it is, saying
+    // "Adding…", until the window goes.
+    if (const auto* review = qobject_cast<ImportHours*>(m_screen);
+        review && review->isImporting()) {
+        m_refreshDue = true;
+        return;
+    }
+    m_refreshDue = false;
     const auto& archive = m_model.pendingArchive();
     const Shows shows = m_model.fileReading() ? Shows::reading
                         : archive             ? Shows::archive
                                               : Shows::invite;
+    // A read ends a moment before what it found comes: the window keeps its face meanwhile,
+    // rather than say there is no invitation under a reader.
+    if (m_screen && m_shows == Shows::reading && shows == Shows::invite &&
+        !m_model.pendingInvite() && !m_model.inviteError())
+        return;
     // Another archive gets a fresh review; the answer keeps its typed name across invitations.
     if (m_screen && shows == Shows::invite && m_shows == Shows::invite)
         return;
@@ -43,15 +62,15 @@ void VokFile::refresh() {
     m_shows = shows;
     if (shows == Shows::reading) {
         auto* reading = new ReadingFile(m_model);
-        connect(reading, &ReadingFile::dismissRequested, this, &VokFile::dismissRequested);
+        connect(reading, &ReadingFile::dismissRequested, this, &VokFile::dismiss);
         m_screen = reading;
     } else if (archive) {
         auto* review = new ImportHours(m_model, *archive);
-        connect(review, &ImportHours::dismissRequested, this, &VokFile::dismissRequested);
+        connect(review, &ImportHours::dismissRequested, this, &VokFile::dismiss);
         m_screen = review;
     } else {
         auto* answer = new JoinStudio(m_model);
-        connect(answer, &JoinStudio::dismissRequested, this, &VokFile::dismissRequested);
+        connect(answer, &JoinStudio::dismissRequested, this, &VokFile::dismiss);
         m_screen = answer;
     }
     m_layout->addWidget(m_screen);
@@ -64,7 +83,15 @@ void VokFile::refresh() {
     fitToContent();
 }
 
+void VokFile::dismiss() {
+    Q_EMIT dismissRequested();
+    if (m_refreshDue)
+        refresh();
+}
+
 void VokFile::closeEvent(QCloseEvent* event) {
+    // Gone first: the window must not change its face and focus under a reader as it goes.
+    hide();
     // A read nobody waits for any more stops, and a closed review goes as Cancel lets it go,
     // with the memory it held; an invitation stays for the next time.
     if (m_model.pendingArchive())

@@ -29,6 +29,8 @@ protected:
 
 private:
     void refresh();
+    // A screen asked for the window to go: it goes, and then the screen follows the model.
+    void dismiss();
     // The window takes the size of what it shows, wrapped lines included.
     void fitToContent();
 
@@ -37,6 +39,8 @@ private:
     enum class Shows { reading, archive, invite };
     QWidget* m_screen = nullptr;
     Shows m_shows = Shows::invite;
+    // The model let go of the archive while its review was adding it.
+    bool m_refreshDue = false;
 };
 
 } // namespace vok

@@ -3,11 +3,13 @@
 
 #include "app/views/components/Ink.h"
 #include "app/views/components/Palette.h"
+#include "app/views/components/Surfaces.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 
 namespace vok {
 
@@ -37,7 +39,55 @@ QFont SectionLabel::headingFont() {
 
 WarningLine::WarningLine(QWidget* parent)
     : NoteLine(QStringLiteral("exclamationmark.triangle"), {}, &Palette::waiting,
-               {.symbolPixels = 14, .symbolFrame = 0}, parent) {}
+               {.symbolPixels = 14, .symbolFrame = 0}, parent)
+    , m_note(new ReaderNote(this)) {
+    setFocusPolicy(Qt::TabFocus);
+    // Room for the ring round the sentence.
+    layout()->setContentsMargins(4, 3, 4, 3);
+    // Read as one text, named by its sentence, wherever the focus meets it.
+    readAsMessage(this, false);
+    hideFromReaders(label());
+    if (auto* symbol = findChild<QWidget*>(QStringLiteral("symbol")))
+        hideFromReaders(symbol);
+}
+
+void WarningLine::setText(const QString& text) {
+    if (text == this->text())
+        return;
+    NoteLine::setText(text);
+    setSpokenName(this, text);
+    m_said = false;
+    if (isVisible())
+        say();
+}
+
+// A window the desktop restores shows its parts again: no news.
+void WarningLine::showEvent(QShowEvent* event) {
+    NoteLine::showEvent(event);
+    if (!event->spontaneous() && !m_said)
+        say();
+}
+
+void WarningLine::hideEvent(QHideEvent* event) {
+    NoteLine::hideEvent(event);
+    if (!event->spontaneous())
+        m_said = false;
+}
+
+void WarningLine::say() {
+    if (text().isEmpty() || !window()->isVisible())
+        return;
+    m_said = true;
+    m_note->say(text());
+}
+
+void WarningLine::paintEvent(QPaintEvent* event) {
+    NoteLine::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    paintFocusMark(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
+}
 
 // --- ReportBox ---
 

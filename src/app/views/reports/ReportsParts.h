@@ -12,6 +12,7 @@
 
 namespace vok {
 
+class ReaderNote;
 class SymbolView;
 
 // A small upper-cased heading over a region of the report.
@@ -28,11 +29,26 @@ private:
     QString m_heading;
 };
 
-// A warning inside the report: the triangle and a sentence in amber.
+// A warning inside the report: the triangle and a sentence in amber. What it warns of is
+// missing from the figures, so a reader hears it whenever the figures come into sight and
+// whenever it changes in sight, and Tab stops on it, scrolled into view with its ring.
 class WarningLine : public NoteLine {
     Q_OBJECT
 public:
     explicit WarningLine(QWidget* parent = nullptr);
+    void setText(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void say();
+
+    ReaderNote* m_note;
+    // Said since it last came into sight.
+    bool m_said = false;
 };
 
 // A region on the report's faint rounded background.

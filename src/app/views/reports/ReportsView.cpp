@@ -74,6 +74,8 @@ ReportsView::ReportsView(AppModel& model, QWidget* parent)
     reading->addStretch(1);
 
     m_reportPage->setObjectName(QStringLiteral("reportPage"));
+    // No Tab stop of its own: the parts inside take the focus and scroll it along.
+    m_reportPage->setFocusPolicy(Qt::NoFocus);
     m_reportPage->setWidgetResizable(true);
     m_reportPage->setFrameShape(QFrame::NoFrame);
     m_reportPage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -108,6 +108,16 @@ void SearchResultsList::drawRow(QPainter* painter, const QStyleOptionViewItem& o
     itemDelegateForIndex(index)->paint(painter, item, index);
 }
 
+void SearchResultsList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // New results make their first card current while the keys stay in the search field: Qt's
+    // tree would tell the reader that card has the focus.
+    if (!hasFocus()) {
+        QAbstractItemView::currentChanged(current, previous);
+        return;
+    }
+    QTreeView::currentChanged(current, previous);
+}
+
 void SearchResultsList::paintEvent(QPaintEvent* event) {
     QTreeView::paintEvent(event);
     const QModelIndex current = currentIndex();
@@ -210,6 +220,16 @@ void SearchResultsList::focusInEvent(QFocusEvent* event) {
     if (!currentIndex().isValid() && m_results->rowCount() > 0)
         selectionModel()->setCurrentIndex(m_results->index(0, 0),
                                           QItemSelectionModel::ClearAndSelect);
+    // A card made current while the keys were in the search field went untold: told once the
+    // reader has heard of the list itself, as Qt's tree tells of a current row it moves to.
+    else if (currentIndex().isValid())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus() && currentIndex().isValid())
+                    QTreeView::currentChanged(currentIndex(), currentIndex());
+            },
+            Qt::QueuedConnection);
     viewport()->update();
 }
 

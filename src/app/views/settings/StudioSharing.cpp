@@ -231,6 +231,9 @@ QWidget* StudioSettings::yourHoursCard() {
                 : new SettingsFact(QStringLiteral("Last checked"), autoUploadStatus(facts),
                                    QStringLiteral("checkmark.circle"));
         fact->setObjectName(QStringLiteral("lastCheckedFact"));
+        // The pass's failure is a sentence: cut, it would hide its reason.
+        if (facts.autoUploadError)
+            fact->showValueWhole();
         checkedLine->addWidget(fact);
     };
     return card;

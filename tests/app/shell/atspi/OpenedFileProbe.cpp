@@ -1,14 +1,19 @@
 // The program with no window showing, as it sits in the tray, handed ".vok" files the way the
 // file manager hands them over, for whatever listens on the accessibility bus. Each line on
 // standard input:
-//   file <kind>   hands over a file: "review" an hours archive, "answer" an invitation
+//   file <kind>   hands over a file: "review" an hours archive, "answer" an invitation,
+//                 "broken" neither
 //   close         closes the file window, as its Cancel does
 //   start         starts a session of Facade and lets five minutes pass
 //   main          opens the main window on History
 //   join          presses Join in the answer to an invitation, until its books are open
+//   add           presses Add in the review of an hours archive, until its window went
+//   hide          closes the main window and the panel
+//   panel         lets two seconds pass and opens the panel
 // It answers "ready <line>" once the window shows what the file holds.
 #include "AdministrationRegistry.h"
 #include "Settle.h"
+#include "app/PanelWindow.h"
 #include "app/VokApp.h"
 #include "app/model/ModelTypes.h"
 #include "app/views/files/ImportHours.h"
@@ -70,12 +75,39 @@ int main(int argc, char** argv) {
                 VirtualTime::drain();
                 return;
             }
+            if (verb == QLatin1String("add")) {
+                QWidget* window = app.window(VokApp::WindowId::file);
+                if (auto* add =
+                        window ? window->findChild<QAbstractButton*>(QStringLiteral("addButton"))
+                               : nullptr)
+                    add->click();
+                settle([&] { return window && !window->isVisible(); });
+                settleWorkers();
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("hide")) {
+                if (QWidget* main = app.window(VokApp::WindowId::main))
+                    main->close();
+                app.panelWindow().hide();
+                VirtualTime::drain();
+                return;
+            }
+            if (verb == QLatin1String("panel")) {
+                probe.time->advance(2);
+                VirtualTime::drain();
+                app.showPanel();
+                VirtualTime::drain();
+                return;
+            }
             if (verb != QLatin1String("file"))
                 return;
             QFile file(files.filePath(QStringLiteral("%1-%2.vok").arg(kind).arg(++opened)));
             if (!file.open(QIODevice::WriteOnly))
                 return;
-            file.write(probe.vokFileBytes(kind, QDir(files.path())));
+            file.write(kind == QLatin1String("broken")
+                           ? QByteArray("neither hours nor an invitation")
+                           : probe.vokFileBytes(kind, QDir(files.path())));
             file.close();
             app.openFiles({file.fileName()});
             const bool review = kind == QLatin1String("review");

@@ -4,7 +4,10 @@
 # accessibility bus: the window that opens is active and stays so, the reader is told once of
 # the control that has the focus (Add to … in a review, the name in an invitation), and Tab,
 # typed as a person types it, moves the focus with one event. Each kind twice. Then a join
-# answered while a session runs and the main window shows is told once.
+# answered while a session runs and the main window shows is told once, and neither the join
+# nor an add moves the focus as its window goes. A file that is neither kind tells its reason as
+# its window opens; an archive added while no window of the program shows is told once, when
+# the panel opens later.
 # Usage: opened-file-atspi.sh <probe program>. Exits 77 (skipped) without the tools.
 set -euo pipefail
 
@@ -122,10 +125,58 @@ before=$(wc -l <"$heard")
 atspi_send join
 shown=$((shown + 1))
 atspi_await "$shown"
-told=$(news_since "$before" | grep '^notification: ' || true)
+news=$(news_since "$before")
+told=$(grep '^notification: ' <<<"$news" || true)
 echo "== told as the join ended:"
-printf '%s\n' "$told"
+printf '%s\n' "$news"
 [ "$told" = "notification: Logged 5m to Facade."$'\n'"notification: Joined Atelier." ] ||
     fail "the join told the reader '$told', not once of the stop and once of the join"
+# The window goes as it is: no other face, no focus on its Close on the way.
+! grep -q '^push button: Close' <<<"$news" ||
+    fail "the join moved the focus to Close as its window went"
+
+# Nothing of the program in sight again.
+atspi_send hide
+shown=$((shown + 1))
+atspi_await "$shown"
+# A file that is neither kind: its reason is heard as its window opens, beside its Close.
+before=$(wc -l <"$heard")
+atspi_send "file broken"
+shown=$((shown + 1))
+atspi_await "$shown"
+news=$(news_since "$before")
+echo "== heard as the unreadable file's window opened:"
+printf '%s\n' "$news"
+grep -q '^notification: broken-[0-9]*\.vok is not a Vok file\.$' <<<"$news" ||
+    fail "the unreadable file's window did not say why"
+grep -q '^push button: Close$' <<<"$news" || fail "the unreadable file's window is not on Close"
+atspi_send close
+shown=$((shown + 1))
+atspi_await "$shown"
+
+# An archive added from its window alone: nothing is told as the window goes; the panel,
+# opened later, tells it once.
+atspi_send "file review"
+shown=$((shown + 1))
+atspi_await "$shown"
+news_since "$(wc -l <"$heard")" >/dev/null
+before=$(wc -l <"$heard")
+atspi_send add
+shown=$((shown + 1))
+atspi_await "$shown"
+news=$(news_since "$before")
+echo "== heard as the add ended:"
+printf '%s\n' "$news"
+moved=$(grep -v '^window \|^unreadable (object:state-changed:showing)' <<<"$news" || true)
+[ -z "$moved" ] || fail "the add told the reader '$moved' as its window went"
+before=$(wc -l <"$heard")
+atspi_send panel
+shown=$((shown + 1))
+atspi_await "$shown"
+told=$(news_since "$before" | grep '^notification: ' || true)
+echo "== told as the panel opened:"
+printf '%s\n' "$told"
+[[ $told =~ ^"notification: Added 1 session, 1h, to "[^$'\n']*\.$ ]] ||
+    fail "the panel told the reader '$told', not once that the archive was added"
 atspi_probe_alive || failed=1
 exit "$failed"

@@ -10,6 +10,7 @@
 #include "app/views/main/Welcome.h"
 
 #include "../components/AccessibleTree.h"
+#include "../components/FocusEvents.h"
 #include "../components/ScreenRooms.h"
 #include "AdministrationRegistry.h"
 #include "model/ModelHarness.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -433,7 +435,7 @@ TEST_F(FileWindowTest, HostileFilesShowTheirSentenceAndChangeNothing) {
     const QString cutShort = write("march.vok", whole.left(whole.size() / 2));
 
     // The title says what was opened; where that can't be told, the file's name, as the window
-    // was titled while it was read.
+    // was titled while it was read. A reader hears the sentence as the window shows it.
     const struct {
         QString path;
         QString title;
@@ -451,11 +453,25 @@ TEST_F(FileWindowTest, HostileFilesShowTheirSentenceAndChangeNothing) {
         for (const bool windowOpen : {false, true}) {
             SCOPED_TRACE(windowOpen ? "the window open meanwhile" : "the window opened after");
             std::unique_ptr<VokFile> window;
-            if (windowOpen)
+            std::optional<FocusEvents> heard;
+            if (windowOpen) {
                 window = std::make_unique<VokFile>(*model);
+                window->show();
+                VirtualTime::drain();
+            }
+            if (FocusEvents::canHear())
+                heard.emplace();
             open(c.path);
-            if (!windowOpen)
+            if (!windowOpen) {
                 window = std::make_unique<VokFile>(*model);
+                window->show();
+            }
+            VirtualTime::drain();
+            // A reader hears the reason once, as the window shows it, not only its title and
+            // Close.
+            if (heard) {
+                EXPECT_EQ(heard->messages(), QStringList{*model->inviteError()});
+            }
             ASSERT_TRUE(qobject_cast<JoinStudio*>(window->screen()));
             auto* problem = child<QLabel>(*window, "problem");
             ASSERT_TRUE(problem);

@@ -550,6 +550,71 @@ TEST_F(ReportsViewTest, AFailedReReadKeepsTheReportAndSaysSo) {
     EXPECT_FALSE(shows("staleBanner"));
 }
 
+// A warning about the figures (hours that could not be read, a later read that failed) is
+// heard as the figures come into sight and as it changes, not again for a read that leaves
+// it as it was; Tab reaches it, scrolled into view, and the scroll area round the report is
+// no stop of its own.
+TEST_F(ReportsViewTest, AWarningAboutTheFiguresIsHeardAsTheyShowAndReachedByTab) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no platform accessibility";
+    handInTheStudiosHours();
+    model = member(hereComputer, "Cem");
+    const QString unreadable =
+        "1 file could not be read: 2026-03.csv. Those hours are missing from these figures.";
+    FocusEvents heard;
+    view = std::make_unique<ReportsView>(*model);
+    view->resize(965, 300);
+    view->show();
+    settleReads();
+    ASSERT_EQ(currentPage(), "reportPage");
+    EXPECT_EQ(heard.messages(), QStringList{unreadable});
+
+    click("readAgainButton");
+    settleReads();
+    EXPECT_EQ(heard.messages(), QStringList{unreadable}) << "read again, the same";
+
+    const QString gone = studio.filePath(QStringLiteral("gone"));
+    model->settings()->setSharedFolderPath(gone);
+    click("readAgainButton");
+    settleReads();
+    const QString stale =
+        "Showing what was last read, Cannot reach " + gone + ". Is the NAS mounted?";
+    EXPECT_EQ(heard.messages(), (QStringList{unreadable, stale}));
+
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // From the first warning on, as Tab reaches it.
+    part("staleBanner")->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    QWidget* reached = nullptr;
+    for (int tab = 0; tab < 40; ++tab) {
+        QWidget* at = QApplication::focusWidget();
+        if (!at || stops.contains(at->objectName()))
+            break;
+        stops << at->objectName();
+        if (at->objectName() == QLatin1String("unreadableFiles")) {
+            reached = at;
+            auto* scroll = part<QScrollArea>("reportPage");
+            const QRect shown(at->mapTo(scroll->viewport(), QPoint(0, 0)), at->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "scrolled into view";
+        }
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    EXPECT_FALSE(stops.contains(QStringLiteral("reportPage"))) << stops.join(u',').toStdString();
+    EXPECT_TRUE(stops.contains(QStringLiteral("staleBanner"))) << stops.join(u',').toStdString();
+    ASSERT_NE(reached, nullptr) << stops.join(u',').toStdString();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(reached);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), unreadable);
+
+    // Away and back: the figures show again, and so do their warnings.
+    view->hide();
+    view->show();
+    VirtualTime::drain();
+    EXPECT_EQ(heard.messages(), (QStringList{unreadable, stale, stale, unreadable}));
+    EXPECT_EQ(heard.takeMessagesReadNow(), (QStringList{unreadable, stale, stale, unreadable}));
+}
+
 TEST_F(ReportsViewTest, AnotherAdministrationIsReadForItsCurrentMonth) {
     handInTheStudiosHours();
     model = member(hereComputer, "Cem");

@@ -1,6 +1,7 @@
 #include "app/views/search/SearchView.h"
 
 #include "../ScreenHarness.h"
+#include "../components/FocusEvents.h"
 #include "Fixtures.h"
 #include "app/views/history/EntryEditor.h"
 #include "app/views/search/SearchRangeControl.h"
@@ -642,6 +643,42 @@ TEST_F(SearchScreenTest, TheResultsAreReachedFromTheFieldByKeyboard) {
     QTest::keyClick(&list(), Qt::Key_Return);
     VirtualTime::drain();
     EXPECT_EQ(shown().findChildren<EntryEditor*>().size(), 1);
+}
+
+// Typing keeps the keys in the field, and a reader hears no result row as the focus, however
+// the results change under it (as the panel's search does); Down then moves the focus into
+// the results, and the reader hears the card there once.
+TEST_F(SearchScreenTest, TypingTellsAReaderOfNoResultAsTheFocus) {
+    if (!FocusEvents::canHear())
+        GTEST_SKIP() << "no accessibility here";
+    work(kFacade, 1, 2);
+    work(kLibrary, 2, 4);
+    work(kOpenDay, 3, 1);
+    auto* field = part<QLineEdit>("searchField");
+    shown().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown()));
+    field->setFocus();
+    FocusEvents heard;
+    // Keys typed one by one; an empty one is Backspace.
+    for (const QString& keys : {QStringLiteral("a"), QStringLiteral("c"), QString(), QString(),
+                                QStringLiteral("Li"), QString(), QString(), QStringLiteral("o")}) {
+        SCOPED_TRACE(field->text().toStdString() + " then " + keys.toStdString());
+        if (keys.isEmpty())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, keys);
+        settleSearch();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(heard.said(), QStringList()) << "the focus is in the field";
+        heard.clear();
+    }
+    ASSERT_GT(results().rowCount(), 0);
+    QTest::keyClick(field, Qt::Key_Down);
+    VirtualTime::drain();
+    ASSERT_TRUE(list().hasFocus());
+    const QString tree = list().objectName() + QStringLiteral(": ");
+    EXPECT_EQ(heard.said(), (QStringList{tree + list().accessibleName(),
+                                         tree + card(0).data(Qt::AccessibleTextRole).toString()}));
 }
 
 TEST_F(SearchScreenTest, ExportEverythingWritesEverySessionWhateverTheQuery) {

@@ -508,6 +508,19 @@ TEST_F(StudioSettingsTest, TheHandInSwitchShowsOrHidesLastCheckedAndSwapsTheFoot
     EXPECT_EQ(lastChecked->value(), QStringLiteral("The share is read-only."));
     EXPECT_EQ(child<SymbolView>(*lastChecked, "symbol")->symbol(),
               QStringLiteral("exclamationmark.triangle"));
+    // A failure is a sentence: shown whole on lines of its own, however long, and read whole.
+    const QString longer = QStringLiteral(
+        "Could not hand in week 10: the studio folder /media/studio-nas/Projects/2026/Timesheets "
+        "refused the write (permission denied). Vok tries again at the next pass.");
+    model->setAutoUploadError(longer);
+    VirtualTime::drain();
+    lastChecked = child<SettingsFact>(*hours, "lastCheckedFact");
+    EXPECT_EQ(lastChecked->shownValue(), longer);
+    auto* whole = child<QLabel>(*lastChecked, "wholeValue");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->isVisible());
+    EXPECT_GE(whole->height(), whole->heightForWidth(whole->width()));
+    EXPECT_EQ(lastChecked->accessibleName(), QStringLiteral("Last checked, ") + longer);
 
     child<QCheckBox>(*page, "autoUploadToggle")->click();
     EXPECT_FALSE(model->settings()->autoUploadEnabled());
