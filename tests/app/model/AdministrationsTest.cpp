@@ -241,9 +241,14 @@ TEST_F(AdministrationsTest, ASwitchAskedForWhileAnotherRunsGoesOnceItEndsTheLast
         run(model->switchTo(kLocal));
         model->setStatus(std::nullopt);
         const qint64 books = model->openBooks();
+        // The first switch's books open only once the later switches were asked for.
+        Gate opening;
+        model->setBeforeBooksOpen(opening.pass());
         std::vector<QCoro::Task<>> switches;
         for (const Administration& target : c.asked)
             switches.push_back(model->switchTo(target));
+        opening.open();
+        model->setBeforeBooksOpen({});
         for (QCoro::Task<>& running : switches)
             run(std::move(running));
         EXPECT_EQ(model->administration(), c.opened);
@@ -260,9 +265,17 @@ TEST_F(AdministrationsTest, ASwitchAskedForWhileAnotherRunsGoesOnceItEndsTheLast
 
 TEST_F(AdministrationsTest, RemovingTheAdministrationASwitchIsOpeningEndsOnAListedOne) {
     const QString localBooks = model->store()->filePath();
+    const qint64 books = model->openBooks();
+    Gate opening;
+    model->setBeforeBooksOpen(opening.pass());
     auto switching = model->switchTo(kStudio);
-    run(model->removeAdministration(kStudio));
+    model->setBeforeBooksOpen({});
+    auto removing = model->removeAdministration(kStudio);
+    opening.open();
+    run(std::move(removing));
     run(std::move(switching));
+    // The removed one's books were never shown.
+    EXPECT_EQ(model->openBooks(), books);
     EXPECT_EQ(model->administration(), kLocal);
     EXPECT_EQ(model->store()->filePath(), localBooks);
     EXPECT_EQ(AdministrationRegistry::currentAdministration(*computer.defaults).id, kLocal.id);
@@ -272,8 +285,13 @@ TEST_F(AdministrationsTest, RemovingTheAdministrationASwitchIsOpeningEndsOnAList
 
     // Removing the one a switch leaves asks for no switch of its own.
     run(model->switchTo(kClient));
+    Gate leavingOpens;
+    model->setBeforeBooksOpen(leavingOpens.pass());
     auto leaving = model->switchTo(kLocal);
-    run(model->removeAdministration(kClient));
+    model->setBeforeBooksOpen({});
+    auto removingLeft = model->removeAdministration(kClient);
+    leavingOpens.open();
+    run(std::move(removingLeft));
     run(std::move(leaving));
     EXPECT_EQ(model->administration(), kLocal);
     EXPECT_EQ(model->administrations(), QList<Administration>{kLocal});
