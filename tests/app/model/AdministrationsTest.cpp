@@ -251,6 +251,7 @@ TEST_F(AdministrationsTest, ASwitchAskedForWhileAnotherRunsGoesOnceItEndsTheLast
         model->setBeforeBooksOpen({});
         for (QCoro::Task<>& running : switches)
             run(std::move(running));
+        EXPECT_EQ(opening.arrived(), 1);
         EXPECT_EQ(model->administration(), c.opened);
         EXPECT_EQ(model->store()->filePath(), booksOf(c.opened));
         EXPECT_EQ(AdministrationRegistry::currentAdministration(*computer.defaults).id,
@@ -478,14 +479,18 @@ TEST_F(AdministrationsTest, AnEmptyingUnderWayWhenTheBooksSwitchEmptiesOnlyItsOw
     fill(*model->store(), kWednesdayMorning);
     fill(*model->entryStore(kStudio), kWednesdayMorning);
 
-    // Another connection holds the old books' write lock, so the erase waits on its worker
-    // until the switch has freed the model's hold on the old store.
-    SQLiteDatabase blocker(model->store()->filePath());
-    blocker.execute(QStringLiteral("BEGIN IMMEDIATE;"));
+    // The erase waits on its worker, the old books in hand, until the switch has ended.
+    Gate erasing;
+    model->store()->setStatementHook([pass = erasing.pass()](const QString& sql) {
+        if (sql == QLatin1String("DELETE FROM entries;"))
+            pass();
+    });
     auto emptying = model->clearAdministration(kLocal);
     run(model->switchTo(kStudio));
-    blocker.execute(QStringLiteral("COMMIT;"));
+    EXPECT_FALSE(emptying.isReady());
+    erasing.open();
     run(std::move(emptying));
+    EXPECT_EQ(erasing.arrived(), 1);
 
     EXPECT_TRUE(model->entryStore(kLocal)->recentEntries(10).isEmpty());
     EXPECT_EQ(model->store()->recentEntries(10).size(), 2);
