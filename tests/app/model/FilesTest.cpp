@@ -549,10 +549,16 @@ TEST_F(FilesTest, ADoublePressAppliesOnce) {
     ASSERT_TRUE(model->importPlan());
     auto messages = countSignal(*model, &AppModel::statusChanged);
 
-    QCoro::Task<> first = model->applyImport();
-    QCoro::Task<> second = model->applyImport();
-    run(std::move(second));
-    run(std::move(first));
+    std::optional<QCoro::Task<>> first;
+    {
+        // The first press stays under way, its history read held, while the second comes.
+        HeldQueue reading(HistoryTestHooks::queue(*model));
+        first = model->applyImport();
+        QCoro::Task<> second = model->applyImport();
+        EXPECT_TRUE(second.isReady());
+        EXPECT_FALSE(first->isReady());
+    }
+    run(std::move(*first));
 
     EXPECT_EQ(*messages, 1);
     ASSERT_TRUE(model->status());
