@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <deque>
@@ -349,6 +350,21 @@ public:
 
 private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Keeps every shared worker (those of onWorker and QtConcurrent::run) busy until released:
+// work handed to them meanwhile waits, however fast they would have done it.
+class HeldWorkers {
+public:
+    HeldWorkers() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start(m_gate.pass());
+    }
+    void release() { m_gate.open(); }
+
+private:
+    Gate m_gate;
 };
 
 // Updates: a relauncher that records what it was asked to do.
