@@ -341,6 +341,8 @@ void writeLargeArchive(const QString& path, int sessions) {
 TEST_F(FileWindowTest, WhileAFileIsReadTheWindowSaysSoAndTheReviewFollowsInIt) {
     const QString path = folder.filePath(QStringLiteral("march.vok"));
     writeLargeArchive(path, 400);
+    // Nothing of it is read until the window shows it is reading.
+    HeldWorkers busy;
     model->receiveInvite(path);
     // The window that opens with the file.
     VokFile window(*model);
@@ -360,6 +362,7 @@ TEST_F(FileWindowTest, WhileAFileIsReadTheWindowSaysSoAndTheReviewFollowsInIt) {
     EXPECT_EQ(unnamedParts(&window), "");
 
     // Once read, the review shows in this same window.
+    busy.release();
     ASSERT_TRUE(settle([&] { return model->importPlan() && !model->isPlanningImport(); }));
     VirtualTime::drain();
     ASSERT_TRUE(qobject_cast<ImportHours*>(window.screen()));
@@ -373,6 +376,8 @@ TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
     writeLargeArchive(path, 400);
     for (const bool byCancel : {true, false}) {
         SCOPED_TRACE(byCancel ? "Cancel" : "the window's own close");
+        // The read is still under way when the window goes.
+        HeldWorkers busy;
         model->receiveInvite(path);
         VokFile window(*model);
         window.show();
@@ -383,6 +388,7 @@ TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
             window.close();
         EXPECT_EQ(dismissed.size(), byCancel ? 1 : 0);
         EXPECT_EQ(model->fileReading(), std::nullopt);
+        busy.release();
         ASSERT_TRUE(settleWorkers());
         VirtualTime::drain();
         // Nothing arrives later, in this window or any other.
@@ -392,6 +398,7 @@ TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
         EXPECT_FALSE(qobject_cast<ImportHours*>(window.screen()));
     }
     // Escape is Cancel.
+    HeldWorkers busy;
     model->receiveInvite(path);
     VokFile window(*model);
     window.show();
@@ -400,6 +407,7 @@ TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
     QTest::keyClick(window.screen(), Qt::Key_Escape);
     EXPECT_EQ(dismissed.size(), 1);
     EXPECT_EQ(model->fileReading(), std::nullopt);
+    busy.release();
     ASSERT_TRUE(settleWorkers());
 }
 
@@ -538,8 +546,13 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
     name->setText(QStringLiteral("  Bea Visser "));
     ASSERT_TRUE(join->isEnabled());
     EXPECT_EQ(join->text(), QStringLiteral("Join Atelier"));
-    QTest::keyClick(name, Qt::Key_Return);
-    QTest::keyClick(name, Qt::Key_Return);
+    {
+        // The second Return comes while the first join still opens its books.
+        HeldWorkers busy;
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(answer->isJoining());
+        QTest::keyClick(name, Qt::Key_Return);
+    }
     ASSERT_TRUE(settle([&] { return dismissed.size() == 1; }));
     EXPECT_EQ(model->administration().name, QStringLiteral("Atelier"));
     EXPECT_EQ(model->settings()->machineName(), QStringLiteral("Bea Visser"));
