@@ -2,6 +2,8 @@
 
 #include "SettingsKeys.h"
 
+#include "common/LockWaits.h"
+
 #include "AdministrationRegistry.h"
 #include "store/SQLiteDatabase.h"
 #include "support/Calendar.h"
@@ -206,12 +208,15 @@ TEST_F(AdministrationsTest, BooksHeldAMomentByAnotherConnectionOpenFromTheirFile
                            "INTO meta (key, value) VALUES ('held', 'yes'); COMMIT;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // It lets go once the books' opening waits for it.
+    LockWaits waits;
+    std::thread release([holder, &waits] {
+        waits.awaitWaiter();
         sqlite3_close(holder);
     });
     run(model->switchTo(kStudio));
     release.join();
+    EXPECT_TRUE(waits.awaitWaiter(std::chrono::seconds(0))) << "the opening never waited";
 
     EXPECT_EQ(model->startupError(), std::nullopt);
     EXPECT_EQ(model->store()->filePath(), databaseOf(kStudio.id));
