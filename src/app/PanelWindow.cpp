@@ -68,8 +68,9 @@ void PanelWindow::toggleAt(QPoint click) {
         hide();
         return;
     }
-    const bool sameClick = m_closedByPress.isValid() && !m_closedByPress.hasExpired(sameClickMs);
-    m_closedByPress.invalidate();
+    const bool sameClick =
+        m_closedByPress && Clock::now() - *m_closedByPress <= sameClickMs / 1000.0;
+    m_closedByPress.reset();
     if (!sameClick)
         showAt(click);
 }
@@ -122,7 +123,7 @@ void PanelWindow::hideEvent(QHideEvent* event) {
 void PanelWindow::mousePressEvent(QMouseEvent* event) {
     // A popup closes on a press outside it.
     if (!rect().contains(event->position().toPoint()))
-        m_closedByPress.start();
+        m_closedByPress = Clock::now();
     QWidget::mousePressEvent(event);
 }
 
