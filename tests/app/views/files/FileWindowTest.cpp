@@ -522,9 +522,9 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(child<QLabel>(window, "heading")->text(), QStringLiteral("Join Atelier"));
 
-    // The drive comes up while the answer shows: the row turns within one look.
-    EXPECT_TRUE(vok::testing::settleWorkers());
-    VirtualTime::drain();
+    // The drive comes up while the answer shows: the row turns within one look. The first
+    // look has ended and the next one sleeps once no worker's result is left to take up.
+    EXPECT_TRUE(vok::testing::settleWorkersAndResults());
     EXPECT_TRUE(child<QLabel>(window, "notConnected")->isVisible());
     EXPECT_TRUE(child<QPushButton>(window, "connectButton")->isVisible());
     EXPECT_EQ(child<QLabel>(window, "folderPath")->text(), invite.folderPath);
