@@ -68,9 +68,10 @@ void PanelWindow::toggleAt(QPoint click) {
         hide();
         return;
     }
-    const bool sameClick = m_closedByPress.isValid() && !m_closedByPress.hasExpired(sameClickMs) &&
+    const bool sameClick = m_closedByPress &&
+                           Clock::now() - *m_closedByPress <= sameClickMs / 1000.0 &&
                            (click - m_closingPress).manhattanLength() <= sameClickDistance;
-    m_closedByPress.invalidate();
+    m_closedByPress.reset();
     if (!sameClick)
         showAt(click);
 }
@@ -123,7 +124,7 @@ void PanelWindow::hideEvent(QHideEvent* event) {
 void PanelWindow::mousePressEvent(QMouseEvent* event) {
     // A popup closes on a press outside it.
     if (!rect().contains(event->position().toPoint())) {
-        m_closedByPress.start();
+        m_closedByPress = Clock::now();
         m_closingPress = event->globalPosition().toPoint();
     }
     QWidget::mousePressEvent(event);

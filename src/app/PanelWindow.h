@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "support/Instant.h"
+
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QScreen;
 
@@ -61,9 +64,9 @@ private:
     QPoint m_click;
     // The screen it opened on.
     QPointer<QScreen> m_screen;
-    // Since a press outside closed it, until a click on the tray item is taken for that press,
-    // and where that press was.
-    QElapsedTimer m_closedByPress;
+    // When a press outside closed it, until a click on the tray item is taken for that press,
+    // and where that press was. Read from the process clock, which tests pin.
+    std::optional<Instant> m_closedByPress;
     QPoint m_closingPress;
 };
 

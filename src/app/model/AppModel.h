@@ -258,6 +258,9 @@ public:
     // database that lives as long as the caller keeps it. Throws what opening throws. Opens
     // on the calling thread: the model's own operations open other books on a worker.
     std::shared_ptr<EntryStore> entryStore(const Administration& administration);
+    // Tests only: runs on the worker before a switch's books open, so a test can hold the
+    // switch there while it asks for more.
+    void setBeforeBooksOpen(std::function<void()> probe) { m_beforeBooksOpen = std::move(probe); }
 
     // --- Studio-folder exchange and membership ---
     // The queue that every piece of work on this studio folder runs on (sync passes and
@@ -821,6 +824,7 @@ private:
     std::shared_ptr<SwitchAsk> m_wantedSwitch;
     // Asks that ran or were overtaken while the switches went on; their callers hear at the end.
     QList<std::shared_ptr<SwitchAsk>> m_replacedSwitches;
+    std::function<void()> m_beforeBooksOpen;
 
     // Updates
     QCoro::Task<> updateLoop(Job job);

@@ -151,7 +151,11 @@ QCoro::Task<AppModel::SwitchOutcome> AppModel::openBooksFor(Administration targe
     // Named, not temporaries of the co_await: g++ 12 destroys those twice.
     const QString folder = m_dataFolder;
     const QString id = target.id;
-    auto openingWork = [folder, id] { return openStore(folder, id); };
+    auto openingWork = [folder, id, probe = m_beforeBooksOpen] {
+        if (probe)
+            probe();
+        return openStore(folder, id);
+    };
     auto opening = onWorker(openingWork);
     OpenedStore opened = co_await opening;
     if (!self)

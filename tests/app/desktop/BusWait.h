@@ -36,23 +36,6 @@ inline bool until(
     }
 }
 
-// Lets whatever is on its way over the bus arrive: until `count` has stood still for 500 ms.
-inline void quiet(const int& count) {
-    QElapsedTimer still;
-    QElapsedTimer overall;
-    still.start();
-    overall.start();
-    int seen = count;
-    while (still.elapsed() < 500 && overall.elapsed() < 30'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-        if (count != seen) {
-            seen = count;
-            still.restart();
-        }
-    }
-}
-
 // A desktop service that takes every call and never answers, as a hung one: it owns the name
 // and every path under `path` on its own connection to the bus.
 class SilentService : public QDBusVirtualObject {

@@ -102,6 +102,27 @@ Q_SIGNALS:
                                qlonglong timestamp);
 };
 
+// Hears the component's presses on the connection the hot key listens on. One sender's
+// signals reach a connection in the order sent and its listeners hear each in turn, so once
+// a mark sent after other presses is heard here, the hot key has heard those presses too.
+class PressesHeard : public QObject {
+    Q_OBJECT
+public:
+    explicit PressesHeard(const QString& path) {
+        listening = QDBusConnection::sessionBus().connect(
+            KGlobalAccelHotKey::service, path, QStringLiteral("org.kde.kglobalaccel.Component"),
+            QStringLiteral("globalShortcutPressed"), this, SLOT(hear(QDBusMessage)));
+    }
+    // Whether the press of that timestamp was heard.
+    bool heard(qlonglong timestamp) const { return timestamps.contains(timestamp); }
+    bool listening = false;
+    QList<qlonglong> timestamps;
+public Q_SLOTS:
+    void hear(const QDBusMessage& message) {
+        timestamps.append(message.arguments().value(2).toLongLong());
+    }
+};
+
 class FakeKGlobalAccel : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.KGlobalAccel")
@@ -271,16 +292,22 @@ TEST(KGlobalAccelTest, APressOfTheRegisteredShortcutReachesTheHotKey) {
                           Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
                                                                  QStringLiteral("toggle"), 1);
                       }));
-    // Let the repeats still on their way arrive, then send another action of the component
-    // and the hot key once each: one sender's signals keep their order.
-    quiet(presses);
+    // Marks of an action the hot key ignores tell when the repeats still on their way have
+    // arrived, and then when another action and the hot key sent once each have.
+    PressesHeard marks(QStringLiteral("/component/nl_tamwick_Vok"));
+    ASSERT_TRUE(marks.listening);
+    const auto mark = [&](qlonglong timestamp) {
+        Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
+                                               QStringLiteral("mark"), timestamp);
+        return until([&] { return marks.heard(timestamp); });
+    };
+    ASSERT_TRUE(mark(100));
     const int heard = presses;
     Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
                                            QStringLiteral("other"), 2);
     Q_EMIT component.globalShortcutPressed(QStringLiteral("nl.tamwick.Vok"),
                                            QStringLiteral("toggle"), 3);
-    ASSERT_TRUE(until([&] { return presses > heard; }));
-    quiet(presses);
+    ASSERT_TRUE(mark(101));
     EXPECT_EQ(presses, heard + 1);
 
     hotKey.release();

@@ -32,6 +32,25 @@ public Q_SLOTS:
     }
 };
 
+// Counts logind's word that the computer goes to sleep, heard on the connection the
+// workspace listens on. One sender's signals reach a connection in the order sent and its
+// listeners hear each in turn, so once one sent after others is heard here, the workspace has
+// heard those too.
+class SleepsHeard : public QObject {
+    Q_OBJECT
+public:
+    SleepsHeard() {
+        listening = QDBusConnection::sessionBus().connect(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+            this, SLOT(hear(QDBusMessage)));
+    }
+    bool listening = false;
+    int sleeps = 0;
+public Q_SLOTS:
+    void hear(const QDBusMessage& message) { sleeps += message.arguments().value(0).toBool(); }
+};
+
 class WorkspaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,15 +143,17 @@ TEST_F(WorkspaceTest, AWakeIsTheEndOfASleep) {
         return logind.send(signal);
     };
     ASSERT_TRUE(vok::testing::until([&] { return wakes > 0; }, [&] { send(false); }));
-    // Let the repeats still on their way arrive before counting.
-    vok::testing::quiet(wakes);
-    // Going to sleep is no wake; the bus keeps one sender's signals in order.
+    // Going to sleep is no wake, so it marks when what was sent before it has arrived: first
+    // the repeats still on their way, then a sleep and a wake.
+    SleepsHeard marks;
+    ASSERT_TRUE(marks.listening);
+    ASSERT_TRUE(send(true));
+    ASSERT_TRUE(settle([&] { return marks.sleeps == 1; }));
     const int heard = wakes;
     ASSERT_TRUE(send(true));
-    ASSERT_TRUE(send(true));
     ASSERT_TRUE(send(false));
-    ASSERT_TRUE(settle([&] { return wakes > heard; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(send(true));
+    ASSERT_TRUE(settle([&] { return marks.sleeps == 3; }));
     EXPECT_EQ(wakes, heard + 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }

@@ -2,6 +2,8 @@
 
 #include "SettingsKeys.h"
 
+#include "common/LockWaits.h"
+
 #include "AdministrationRegistry.h"
 #include "store/SQLiteDatabase.h"
 #include "support/Calendar.h"
@@ -206,12 +208,15 @@ TEST_F(AdministrationsTest, BooksHeldAMomentByAnotherConnectionOpenFromTheirFile
                            "INTO meta (key, value) VALUES ('held', 'yes'); COMMIT;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // It lets go once the books' opening waits for it.
+    LockWaits waits;
+    std::thread release([holder, &waits] {
+        waits.awaitWaiter();
         sqlite3_close(holder);
     });
     run(model->switchTo(kStudio));
     release.join();
+    EXPECT_TRUE(waits.awaitWaiter(std::chrono::seconds(0))) << "the opening never waited";
 
     EXPECT_EQ(model->startupError(), std::nullopt);
     EXPECT_EQ(model->store()->filePath(), databaseOf(kStudio.id));
@@ -241,11 +246,17 @@ TEST_F(AdministrationsTest, ASwitchAskedForWhileAnotherRunsGoesOnceItEndsTheLast
         run(model->switchTo(kLocal));
         model->setStatus(std::nullopt);
         const qint64 books = model->openBooks();
+        // The first switch's books open only once the later switches were asked for.
+        Gate opening;
+        model->setBeforeBooksOpen(opening.pass());
         std::vector<QCoro::Task<>> switches;
         for (const Administration& target : c.asked)
             switches.push_back(model->switchTo(target));
+        opening.open();
+        model->setBeforeBooksOpen({});
         for (QCoro::Task<>& running : switches)
             run(std::move(running));
+        EXPECT_EQ(opening.arrived(), 1);
         EXPECT_EQ(model->administration(), c.opened);
         EXPECT_EQ(model->store()->filePath(), booksOf(c.opened));
         EXPECT_EQ(AdministrationRegistry::currentAdministration(*computer.defaults).id,
@@ -260,9 +271,17 @@ TEST_F(AdministrationsTest, ASwitchAskedForWhileAnotherRunsGoesOnceItEndsTheLast
 
 TEST_F(AdministrationsTest, RemovingTheAdministrationASwitchIsOpeningEndsOnAListedOne) {
     const QString localBooks = model->store()->filePath();
+    const qint64 books = model->openBooks();
+    Gate opening;
+    model->setBeforeBooksOpen(opening.pass());
     auto switching = model->switchTo(kStudio);
-    run(model->removeAdministration(kStudio));
+    model->setBeforeBooksOpen({});
+    auto removing = model->removeAdministration(kStudio);
+    opening.open();
+    run(std::move(removing));
     run(std::move(switching));
+    // The removed one's books were never shown.
+    EXPECT_EQ(model->openBooks(), books);
     EXPECT_EQ(model->administration(), kLocal);
     EXPECT_EQ(model->store()->filePath(), localBooks);
     EXPECT_EQ(AdministrationRegistry::currentAdministration(*computer.defaults).id, kLocal.id);
@@ -272,8 +291,13 @@ TEST_F(AdministrationsTest, RemovingTheAdministrationASwitchIsOpeningEndsOnAList
 
     // Removing the one a switch leaves asks for no switch of its own.
     run(model->switchTo(kClient));
+    Gate leavingOpens;
+    model->setBeforeBooksOpen(leavingOpens.pass());
     auto leaving = model->switchTo(kLocal);
-    run(model->removeAdministration(kClient));
+    model->setBeforeBooksOpen({});
+    auto removingLeft = model->removeAdministration(kClient);
+    leavingOpens.open();
+    run(std::move(removingLeft));
     run(std::move(leaving));
     EXPECT_EQ(model->administration(), kLocal);
     EXPECT_EQ(model->administrations(), QList<Administration>{kLocal});
@@ -460,14 +484,18 @@ TEST_F(AdministrationsTest, AnEmptyingUnderWayWhenTheBooksSwitchEmptiesOnlyItsOw
     fill(*model->store(), kWednesdayMorning);
     fill(*model->entryStore(kStudio), kWednesdayMorning);
 
-    // Another connection holds the old books' write lock, so the erase waits on its worker
-    // until the switch has freed the model's hold on the old store.
-    SQLiteDatabase blocker(model->store()->filePath());
-    blocker.execute(QStringLiteral("BEGIN IMMEDIATE;"));
+    // The erase waits on its worker, the old books in hand, until the switch has ended.
+    Gate erasing;
+    model->store()->setStatementHook([pass = erasing.pass()](const QString& sql) {
+        if (sql == QLatin1String("DELETE FROM entries;"))
+            pass();
+    });
     auto emptying = model->clearAdministration(kLocal);
     run(model->switchTo(kStudio));
-    blocker.execute(QStringLiteral("COMMIT;"));
+    EXPECT_FALSE(emptying.isReady());
+    erasing.open();
     run(std::move(emptying));
+    EXPECT_EQ(erasing.arrived(), 1);
 
     EXPECT_TRUE(model->entryStore(kLocal)->recentEntries(10).isEmpty());
     EXPECT_EQ(model->store()->recentEntries(10).size(), 2);

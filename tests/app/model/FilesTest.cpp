@@ -466,8 +466,12 @@ TEST_F(FilesTest, AFileStillBeingReadGivesWayToALaterOne) {
     big.close();
     ASSERT_TRUE(writeBytes(file(QStringLiteral("invite.vok")), goodInvite().encoded()));
 
-    model->receiveInvite(file(QStringLiteral("big.vok")));
-    model->receiveInvite(file(QStringLiteral("invite.vok")));
+    {
+        // The first is still being read when the second comes.
+        HeldWorkers busy;
+        model->receiveInvite(file(QStringLiteral("big.vok")));
+        model->receiveInvite(file(QStringLiteral("invite.vok")));
+    }
     ASSERT_TRUE(settle([&] { return model->pendingInvite().has_value(); }));
     ASSERT_TRUE(allWorkDone());
     EXPECT_EQ(model->pendingInvite(), goodInvite());
@@ -501,12 +505,15 @@ TEST_F(FilesTest, WhileAFileIsReadTheModelSaysWhichAndHowFar) {
             seen.push_back(*model->fileReading());
     });
     auto requests = countSignal(*model, &AppModel::inviteRequestsChanged);
-    model->receiveInvite(file(QStringLiteral("march.vok")));
-    // At once, before any of it is read: the window that opens says what it waits for.
-    EXPECT_EQ(*requests, 1);
-    EXPECT_EQ(model->fileReading(), (FileReading{QStringLiteral("march.vok"), 0}));
-    EXPECT_EQ(model->pendingArchive(), std::nullopt);
-    EXPECT_EQ(model->inviteError(), std::nullopt);
+    {
+        HeldWorkers busy;
+        model->receiveInvite(file(QStringLiteral("march.vok")));
+        // At once, before any of it is read: the window that opens says what it waits for.
+        EXPECT_EQ(*requests, 1);
+        EXPECT_EQ(model->fileReading(), (FileReading{QStringLiteral("march.vok"), 0}));
+        EXPECT_EQ(model->pendingArchive(), std::nullopt);
+        EXPECT_EQ(model->inviteError(), std::nullopt);
+    }
 
     ASSERT_TRUE(settle([&] { return model->importPlan() && !model->isPlanningImport(); }));
     EXPECT_EQ(model->fileReading(), std::nullopt);
@@ -523,10 +530,13 @@ TEST_F(FilesTest, WhileAFileIsReadTheModelSaysWhichAndHowFar) {
 TEST_F(FilesTest, AReadThatIsStoppedLeavesNothingBehind) {
     ASSERT_TRUE(writeBytes(file(QStringLiteral("march.vok")), bigArchiveBytes(400)));
     ASSERT_TRUE(writeBytes(file(QStringLiteral("hours.vok")), archiveBytes()));
-    model->receiveInvite(file(QStringLiteral("march.vok")));
-    ASSERT_TRUE(model->fileReading());
-    model->stopReadingFile();
-    EXPECT_EQ(model->fileReading(), std::nullopt);
+    {
+        HeldWorkers busy;
+        model->receiveInvite(file(QStringLiteral("march.vok")));
+        ASSERT_TRUE(model->fileReading());
+        model->stopReadingFile();
+        EXPECT_EQ(model->fileReading(), std::nullopt);
+    }
     ASSERT_TRUE(allWorkDone());
     // The read ended without a word: nothing arrives, nothing is planned.
     EXPECT_EQ(model->fileReading(), std::nullopt);
@@ -549,10 +559,16 @@ TEST_F(FilesTest, ADoublePressAppliesOnce) {
     ASSERT_TRUE(model->importPlan());
     auto messages = countSignal(*model, &AppModel::statusChanged);
 
-    QCoro::Task<> first = model->applyImport();
-    QCoro::Task<> second = model->applyImport();
-    run(std::move(second));
-    run(std::move(first));
+    std::optional<QCoro::Task<>> first;
+    {
+        // The first press stays under way, its history read held, while the second comes.
+        HeldQueue reading(HistoryTestHooks::queue(*model));
+        first = model->applyImport();
+        QCoro::Task<> second = model->applyImport();
+        EXPECT_TRUE(second.isReady());
+        EXPECT_FALSE(first->isReady());
+    }
+    run(std::move(*first));
 
     EXPECT_EQ(*messages, 1);
     ASSERT_TRUE(model->status());

@@ -18,9 +18,12 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <deque>
 #include <functional>
@@ -306,6 +309,62 @@ private:
     std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
     bool m_released = false;
     QCoro::Task<> m_blocker;
+};
+
+// Holds work on a worker where it calls pass() until the test opens the gate: work a test
+// takes to be under way is then under way, however fast the worker. Open, it lets all work
+// through; it opens as it goes, so a failed test leaves no worker waiting.
+class Gate {
+    struct State {
+        QMutex mutex;
+        QWaitCondition opened;
+        bool open = false;
+        int arrived = 0;
+    };
+
+public:
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    ~Gate() { open(); }
+
+    // What the held work calls; safe to keep after the gate went.
+    std::function<void()> pass() const {
+        return [state = m_state] {
+            QMutexLocker lock(&state->mutex);
+            ++state->arrived;
+            while (!state->open)
+                state->opened.wait(&state->mutex);
+        };
+    }
+    void open() {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->open = true;
+        m_state->opened.wakeAll();
+    }
+    // How many times work came to the gate.
+    int arrived() const {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->arrived;
+    }
+
+private:
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Keeps every shared worker (those of onWorker and QtConcurrent::run) busy until released:
+// work handed to them meanwhile waits, however fast they would have done it.
+class HeldWorkers {
+public:
+    HeldWorkers() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start(m_gate.pass());
+    }
+    void release() { m_gate.open(); }
+
+private:
+    Gate m_gate;
 };
 
 // Updates: a relauncher that records what it was asked to do.

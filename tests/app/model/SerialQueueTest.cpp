@@ -2,7 +2,6 @@
 
 #include "app/model/SerialQueue.h"
 
-#include <QThread>
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -13,9 +12,10 @@ using namespace vok::testing;
 
 namespace {
 
-QCoro::Task<> appendAfter(SerialQueue& queue, std::vector<int>& order, int n, int pauseMs) {
-    auto work = [n, pauseMs] {
-        QThread::msleep(static_cast<unsigned long>(pauseMs));
+QCoro::Task<> appendAfter(
+    SerialQueue& queue, std::vector<int>& order, int n, std::function<void()> before = [] {}) {
+    auto work = [n, before] {
+        before();
         return n;
     };
     const int got = co_await queue.run(work);
@@ -25,10 +25,13 @@ QCoro::Task<> appendAfter(SerialQueue& queue, std::vector<int>& order, int n, in
 TEST(SerialQueueTest, RunsOnePieceAtATimeInTheOrderQueued) {
     SerialQueue queue;
     std::vector<int> order;
-    // The first piece takes longest: a pool of several threads would finish it last.
-    auto a = appendAfter(queue, order, 1, 60);
-    auto b = appendAfter(queue, order, 2, 0);
-    auto c = appendAfter(queue, order, 3, 0);
+    // The first piece is still running when the others are queued: a pool of several threads
+    // would finish it last.
+    Gate first;
+    auto a = appendAfter(queue, order, 1, first.pass());
+    auto b = appendAfter(queue, order, 2);
+    auto c = appendAfter(queue, order, 3);
+    first.open();
     ASSERT_TRUE(settle([&] { return order.size() == 3; }));
     EXPECT_THAT(order, ::testing::ElementsAre(1, 2, 3));
 }

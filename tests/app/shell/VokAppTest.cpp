@@ -302,7 +302,7 @@ TEST_F(VokAppTest, AClickOnTheTrayItemWhileThePanelShowsClosesIt) {
     click();
     pressOn(QPoint(5, 700));
     EXPECT_FALSE(panel.isVisible());
-    QTest::qWait(PanelWindow::sameClickMs + 100);
+    time->advance(PanelWindow::sameClickMs / 1000.0 + 0.1);
     click();
     EXPECT_TRUE(panel.isVisible());
     panel.hide();

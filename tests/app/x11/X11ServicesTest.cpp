@@ -114,7 +114,8 @@ TEST_F(X11ServicesTest, SuperAltTTogglesTheTimerOncePerPressWithOrWithoutCapsLoc
         const bool wasRunning = model->tracker()->isRunning();
         const int before = changes;
         person.type({kSuper, kAlt, kT});
-        waitFor(2000, [&] { return changes > before; });
+        // However late the press arrives on a busy machine; then a while for a second toggle.
+        waitFor(20'000, [&] { return changes > before; });
         waitFor(200);
         EXPECT_NE(model->tracker()->isRunning(), wasRunning);
         time->advance(120);
@@ -134,7 +135,7 @@ TEST_F(X11ServicesTest, IdleTimeRisesAndDropsAtInput) {
     const std::optional<double> start = idle.read();
     ASSERT_TRUE(start);
     std::optional<double> later;
-    waitFor(5000, [&] {
+    waitFor(20'000, [&] {
         later = idle.read();
         return later && *later >= *start + 0.5;
     });

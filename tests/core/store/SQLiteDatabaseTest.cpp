@@ -1,5 +1,7 @@
 #include "store/SQLiteDatabase.h"
 
+#include "common/LockWaits.h"
+
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
@@ -113,7 +115,7 @@ TEST(SQLiteDatabaseOpen, WaitsForAnotherConnectionThatHoldsTheFileForAMoment) {
     SQLiteDatabase(path).execute(QStringLiteral("CREATE TABLE t (n INTEGER);"));
 
     // Another connection holds the file whole, as one does while it checkpoints on closing,
-    // and lets go shortly after the open began.
+    // and lets go once the open waits for it.
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder,
@@ -121,8 +123,9 @@ TEST(SQLiteDatabaseOpen, WaitsForAnotherConnectionThatHoldsTheFileForAMoment) {
                            "INSERT INTO t (n) VALUES (1); COMMIT;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    vok::testing::LockWaits waits;
+    std::thread release([holder, &waits] {
+        waits.awaitWaiter();
         sqlite3_close(holder);
     });
 
@@ -132,6 +135,7 @@ TEST(SQLiteDatabaseOpen, WaitsForAnotherConnectionThatHoldsTheFileForAMoment) {
               }),
               "(no error)");
     release.join();
+    EXPECT_TRUE(waits.awaitWaiter(std::chrono::seconds(0))) << "the open never waited";
 }
 
 TEST(SQLiteDatabaseOpen, FailsInAMissingFolderWithThePathAndSQLitesReason) {

@@ -343,6 +343,8 @@ void writeLargeArchive(const QString& path, int sessions) {
 TEST_F(FileWindowTest, WhileAFileIsReadTheWindowSaysSoAndTheReviewFollowsInIt) {
     const QString path = folder.filePath(QStringLiteral("march.vok"));
     writeLargeArchive(path, 400);
+    // Nothing of it is read until the window shows it is reading.
+    HeldWorkers busy;
     model->receiveInvite(path);
     // The window that opens with the file.
     VokFile window(*model);
@@ -362,6 +364,7 @@ TEST_F(FileWindowTest, WhileAFileIsReadTheWindowSaysSoAndTheReviewFollowsInIt) {
     EXPECT_EQ(unnamedParts(&window), "");
 
     // Once read, the review shows in this same window.
+    busy.release();
     ASSERT_TRUE(settle([&] { return model->importPlan() && !model->isPlanningImport(); }));
     VirtualTime::drain();
     ASSERT_TRUE(qobject_cast<ImportHours*>(window.screen()));
@@ -375,6 +378,8 @@ TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
     writeLargeArchive(path, 400);
     for (const bool byCancel : {true, false}) {
         SCOPED_TRACE(byCancel ? "Cancel" : "the window's own close");
+        // The read is still under way when the window goes.
+        HeldWorkers busy;
         model->receiveInvite(path);
         VokFile window(*model);
         window.show();
@@ -385,6 +390,7 @@ TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
             window.close();
         EXPECT_EQ(dismissed.size(), byCancel ? 1 : 0);
         EXPECT_EQ(model->fileReading(), std::nullopt);
+        busy.release();
         ASSERT_TRUE(settleWorkers());
         VirtualTime::drain();
         // Nothing arrives later, in this window or any other.
@@ -394,6 +400,7 @@ TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
         EXPECT_FALSE(qobject_cast<ImportHours*>(window.screen()));
     }
     // Escape is Cancel.
+    HeldWorkers busy;
     model->receiveInvite(path);
     VokFile window(*model);
     window.show();
@@ -402,6 +409,7 @@ TEST_F(FileWindowTest, CancelOrClosingTheWindowWhileAFileIsReadStopsTheRead) {
     QTest::keyClick(window.screen(), Qt::Key_Escape);
     EXPECT_EQ(dismissed.size(), 1);
     EXPECT_EQ(model->fileReading(), std::nullopt);
+    busy.release();
     ASSERT_TRUE(settleWorkers());
 }
 
@@ -530,9 +538,9 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(child<QLabel>(window, "heading")->text(), QStringLiteral("Join Atelier"));
 
-    // The drive comes up while the answer shows: the row turns within one look.
-    EXPECT_TRUE(vok::testing::settleWorkers());
-    VirtualTime::drain();
+    // The drive comes up while the answer shows: the row turns within one look. The first
+    // look has ended and the next one sleeps once no worker's result is left to take up.
+    EXPECT_TRUE(vok::testing::settleWorkersAndResults());
     EXPECT_TRUE(child<QLabel>(window, "notConnected")->isVisible());
     EXPECT_TRUE(child<QPushButton>(window, "connectButton")->isVisible());
     EXPECT_EQ(child<QLabel>(window, "folderPath")->text(), invite.folderPath);
@@ -554,8 +562,13 @@ TEST_F(FileWindowTest, AnInvitationIsAnsweredAndJoined) {
     name->setText(QStringLiteral("  Bea Visser "));
     ASSERT_TRUE(join->isEnabled());
     EXPECT_EQ(join->text(), QStringLiteral("Join Atelier"));
-    QTest::keyClick(name, Qt::Key_Return);
-    QTest::keyClick(name, Qt::Key_Return);
+    {
+        // The second Return comes while the first join still opens its books.
+        HeldWorkers busy;
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(answer->isJoining());
+        QTest::keyClick(name, Qt::Key_Return);
+    }
     ASSERT_TRUE(settle([&] { return dismissed.size() == 1; }));
     EXPECT_EQ(model->administration().name, QStringLiteral("Atelier"));
     EXPECT_EQ(model->settings()->machineName(), QStringLiteral("Bea Visser"));

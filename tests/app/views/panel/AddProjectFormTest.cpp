@@ -246,9 +246,13 @@ TEST_F(AddProjectFormTest, ALateAnswerAboutAnEarlierNumberIsDropped) {
 
     auto form = showForm();
     QLineEdit* number = childNamed(*form, "numberField");
-    number->setText(QStringLiteral("S-9")); // asks the studio folder, answers later
-    number->setText(QStringLiteral("L-1")); // answered here at once
-    ASSERT_TRUE(form->taken());
+    {
+        // The studio folder answers only once the field holds the next number.
+        HeldQueue late(*model, studio.path());
+        number->setText(QStringLiteral("S-9")); // asks the studio folder, answers later
+        number->setText(QStringLiteral("L-1")); // answered here at once
+        ASSERT_TRUE(form->taken());
+    }
     EXPECT_TRUE(vok::testing::settleWorkers());
     VirtualTime::drain();
     ASSERT_TRUE(form->taken());

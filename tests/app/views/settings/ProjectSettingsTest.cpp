@@ -697,8 +697,12 @@ TEST_F(NewProjectSheetTest, ALateAnswerAboutAnEarlierNumberIsDropped) {
     QLineEdit* number = childNamed(*sheet, "numberField");
     number->setText(QStringLiteral("L-1")); // answered here at once: taken
     ASSERT_TRUE(sheet->taken());
-    number->setText(QStringLiteral("S-9")); // asks the studio folder, answers later
-    number->setText(QStringLiteral("L-1"));
+    {
+        // The studio folder answers only once the field holds the next number.
+        HeldQueue late(*model, studio.path());
+        number->setText(QStringLiteral("S-9")); // asks the studio folder, answers later
+        number->setText(QStringLiteral("L-1"));
+    }
     EXPECT_TRUE(vok::testing::settleWorkers());
     VirtualTime::drain();
     ASSERT_TRUE(sheet->taken());
