@@ -147,7 +147,11 @@ if [ -n "$can_picture" ]; then
         # tells where its click was, which is not where the press that closed the panel was.
         xdotool click 1
         wait_for 60 panel_open || fail "a click on the item opened no panel"
-        xdotool mousemove 640 500 click 1 mousemove "$x" 12 click 1
+        # The click on the item waits until the panel is gone: while its grab lasts, the
+        # click would go to the panel rather than to the host.
+        xdotool mousemove 640 500 click 1
+        wait_for 30 panel_gone || fail "a press elsewhere left the panel open"
+        xdotool mousemove "$x" 12 click 1
         wait_for 30 panel_open || fail "a click on the item right after a press elsewhere" \
             "opened no panel"
         holds_for 1 panel_open || fail "the panel opened by a click right after a press" \
