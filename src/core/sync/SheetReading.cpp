@@ -5,11 +5,13 @@
 #include "support/CsvText.h"
 #include "support/Iso8601.h"
 #include "support/NumberText.h"
+#include "support/ZoneOffsets.h"
 #include "sync/StudioFiles.h"
 #include "sync/TimesheetPeriod.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -101,21 +103,107 @@ std::optional<Instant> momentOf(QStringView cell) {
     return moment;
 }
 
-// The day in the zone of the moment a row's session started.
-std::optional<QDate> dayOfStart(QStringView startedAt, const QTimeZone& zone) {
+// The day in the zone of the moment a row's session started. Rows start on a few days, in
+// order, so the zone's offsets are looked up once per stretch between its changes.
+std::optional<QDate> dayOfStart(QStringView startedAt, ZoneOffsets* offsets,
+                                const QTimeZone& zone) {
     const std::optional<Instant> start = momentOf(startedAt);
     if (!start)
         return std::nullopt;
+    const qint64 second = qint64(std::floor(*start));
+    if (!offsets) {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(second * 1000, zone).date();
+        return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+    }
+    constexpr qint64 julianDayOf1970 = 2440588;
     const QDate day =
-        QDateTime::fromMSecsSinceEpoch(qint64(std::floor(*start)) * 1000, zone).date();
+        QDate::fromJulianDay(julianDayOf1970 + floorDiv(second + offsets->at(second), 86400));
     return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
+// The readings of a cell, which are at most two: kept without a heap allocation, as every
+// row of every sheet has them.
+using NumberReadings = QVarLengthArray<double, 2>;
+using DateReadings = QVarLengthArray<QDate, 2>;
+
+NumberReadings numberReadings(QStringView text) {
+    NumberReadings values;
+    if (const std::optional<double> value = SheetReading::number(text))
+        values.append(*value);
+    // A lone sign with three digits after it may group thousands: 5,400 or 3.600.
+    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
+    const qsizetype sign = digits.size() - 4;
+    if (sign < 1 || sign > 3 || (digits[sign] != u',' && digits[sign] != u'.') ||
+        digits.front() == u'0')
+        return values;
+    double grouped = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i == sign)
+            continue;
+        if (digits[i] < u'0' || digits[i] > u'9')
+            return values;
+        grouped = grouped * 10 + (digits[i].unicode() - u'0');
+    }
+    values.append(text.startsWith(u'-') ? -grouped : grouped);
+    return values;
+}
+
+DateReadings dateReadings(QStringView text) {
+    QChar separator;
+    for (const QChar c : {u'-', u'/', u'.'})
+        if (text.contains(c))
+            separator = c;
+    if (separator.isNull())
+        return {};
+    QStringView parts[3];
+    qsizetype count = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != separator)
+            continue;
+        if (count == 3)
+            return {};
+        parts[count++] = text.sliced(from, i - from);
+        from = i + 1;
+    }
+    if (count != 3)
+        return {};
+    int numbers[3];
+    for (int i = 0; i < 3; ++i) {
+        if (parts[i].isEmpty() || parts[i].size() > 4)
+            return {};
+        int value = 0;
+        for (const QChar c : parts[i]) {
+            if (c < u'0' || c > u'9')
+                return {};
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        numbers[i] = value;
+    }
+    DateReadings days;
+    const auto add = [&](int year, int month, int day) {
+        const QDate date(year, month, day);
+        if (date.isValid() && year != 0 && !days.contains(date))
+            days.append(date);
+    };
+    const auto shortPart = [&](int i) { return parts[i].size() <= 2; };
+    if (separator == u'-' && parts[0].size() == 4 && shortPart(1) && shortPart(2)) {
+        add(numbers[0], numbers[1], numbers[2]);
+    } else if (parts[2].size() == 4 && shortPart(0) && shortPart(1)) {
+        add(numbers[2], numbers[1], numbers[0]);
+        // A US spreadsheet writes the month first.
+        if (separator == u'/')
+            add(numbers[2], numbers[0], numbers[1]);
+    }
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
 // The one of the values that holds; none when none does or more than one.
-template <typename Value, typename Holds>
-std::optional<Value> theOne(const QList<Value>& values, Holds holds) {
-    std::optional<Value> found;
-    for (const Value& value : values) {
+template <typename Values, typename Holds>
+std::optional<typename Values::value_type> theOne(const Values& values, Holds holds) {
+    std::optional<typename Values::value_type> found;
+    for (const auto& value : values) {
         if (!holds(value))
             continue;
         if (found)
@@ -156,7 +244,7 @@ std::optional<double> secondsOfNumbers(std::optional<double> duration,
 // What a row's cells prove: each number and the day the one way the row confirms, its
 // length, and whether it can be counted.
 void proveRow(SheetReading::RowView& row, const std::optional<SheetReading::Period>& period,
-              const QTimeZone& zone) {
+              ZoneOffsets* offsets, const QTimeZone& zone) {
     const ReadColumns& columns = ReadColumns::get();
     const auto cell = [&](qsizetype column) { return row.cells[size_t(column)]; };
 
@@ -164,13 +252,13 @@ void proveRow(SheetReading::RowView& row, const std::optional<SheetReading::Peri
     // time paused is what the start and end leave beside the seconds. A number that is not
     // finite counts as missing.
     const auto finite = [&](qsizetype column) {
-        QList<double> values = SheetReading::numbers(cell(column));
+        NumberReadings values = numberReadings(cell(column));
         values.removeIf([](double value) { return !std::isfinite(value); });
         return values;
     };
-    const QList<double> hours = finite(columns.hours);
-    const QList<double> seconds = finite(columns.duration);
-    const QList<double> paused = finite(columns.paused);
+    const NumberReadings hours = finite(columns.hours);
+    const NumberReadings seconds = finite(columns.duration);
+    const NumberReadings paused = finite(columns.paused);
     const bool hoursWritten = !hours.isEmpty();
     const auto any = [](double) { return true; };
     std::optional<double> secondsRead;
@@ -200,7 +288,7 @@ void proveRow(SheetReading::RowView& row, const std::optional<SheetReading::Peri
     row.numbers[0] = hoursRead;
     row.numbers[1] = secondsRead;
     row.numbers[2] = pausedRead;
-    const QList<double>* readings[3] = {&hours, &seconds, &paused};
+    const NumberReadings* readings[3] = {&hours, &seconds, &paused};
     for (size_t i = 0; i < 3; ++i) {
         const QStringView text = cell(columns.numbers[i].first);
         if (!row.numbers[i] &&
@@ -209,8 +297,8 @@ void proveRow(SheetReading::RowView& row, const std::optional<SheetReading::Peri
     }
 
     // The day: the one reading of the day cell its start and the sheet's period confirm.
-    const std::optional<QDate> started = dayOfStart(cell(columns.start), zone);
-    const QList<QDate> days = SheetReading::dates(cell(columns.date));
+    const std::optional<QDate> started = dayOfStart(cell(columns.start), offsets, zone);
+    const DateReadings days = dateReadings(cell(columns.date));
     if (days.isEmpty())
         row.day = started;
     else
@@ -314,6 +402,9 @@ std::optional<SheetReading> SheetReading::read(QStringView text,
     const size_t idPosition = size_t(layout.positions[0]);
     SheetReading sheet;
     RowView row;
+    // An invalid zone places no moment on a day; its offsets would say 0.
+    const std::shared_ptr<ZoneOffsets> offsets =
+        zone.isValid() ? ZoneOffsets::of(zone) : std::shared_ptr<ZoneOffsets>();
     // The header is row 1.
     for (qsizetype number = 2; reader.next(); ++number) {
         const std::vector<QStringView>& record = reader.fields();
@@ -343,7 +434,7 @@ std::optional<SheetReading> SheetReading::read(QStringView text,
                                     ? record[size_t(position)]
                                     : QStringView();
         }
-        proveRow(row, period, zone);
+        proveRow(row, period, offsets.get(), zone);
         if (!row.readable)
             sheet.unreadableRows << number;
         take(row);
@@ -404,66 +495,13 @@ std::optional<double> SheetReading::number(QStringView text) {
 }
 
 QList<double> SheetReading::numbers(QStringView text) {
-    QList<double> values;
-    if (const std::optional<double> value = number(text))
-        values << *value;
-    // A lone sign with three digits after it may group thousands: 5,400 or 3.600.
-    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
-    const qsizetype sign = digits.size() - 4;
-    if (sign < 1 || sign > 3 || (digits[sign] != u',' && digits[sign] != u'.') ||
-        digits.front() == u'0')
-        return values;
-    double grouped = 0;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i == sign)
-            continue;
-        if (digits[i] < u'0' || digits[i] > u'9')
-            return values;
-        grouped = grouped * 10 + (digits[i].unicode() - u'0');
-    }
-    values << (text.startsWith(u'-') ? -grouped : grouped);
-    return values;
+    const NumberReadings values = numberReadings(text);
+    return QList<double>(values.begin(), values.end());
 }
 
 QList<QDate> SheetReading::dates(QStringView text) {
-    QChar separator;
-    for (const QChar c : {u'-', u'/', u'.'})
-        if (text.contains(c))
-            separator = c;
-    if (separator.isNull())
-        return {};
-    const QList<QStringView> parts = text.split(separator);
-    if (parts.size() != 3)
-        return {};
-    int numbers[3];
-    for (int i = 0; i < 3; ++i) {
-        if (parts[i].isEmpty() || parts[i].size() > 4)
-            return {};
-        int value = 0;
-        for (const QChar c : parts[i]) {
-            if (c < u'0' || c > u'9')
-                return {};
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        numbers[i] = value;
-    }
-    QList<QDate> days;
-    const auto add = [&](int year, int month, int day) {
-        const QDate date(year, month, day);
-        if (date.isValid() && year != 0 && !days.contains(date))
-            days << date;
-    };
-    const auto shortPart = [&](int i) { return parts[i].size() <= 2; };
-    if (separator == u'-' && parts[0].size() == 4 && shortPart(1) && shortPart(2)) {
-        add(numbers[0], numbers[1], numbers[2]);
-    } else if (parts[2].size() == 4 && shortPart(0) && shortPart(1)) {
-        add(numbers[2], numbers[1], numbers[0]);
-        // A US spreadsheet writes the month first.
-        if (separator == u'/')
-            add(numbers[2], numbers[0], numbers[1]);
-    }
-    std::sort(days.begin(), days.end());
-    return days;
+    const DateReadings days = dateReadings(text);
+    return QList<QDate>(days.begin(), days.end());
 }
 
 bool SheetReading::agree(double hours, double seconds) {
