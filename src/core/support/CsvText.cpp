@@ -1,5 +1,7 @@
 #include "support/CsvText.h"
 
+#include <algorithm>
+
 namespace vok {
 
 namespace {
@@ -131,6 +133,25 @@ bool CsvText::Reader::next() {
     qsizetype& i = m_position;
     if (i >= size)
         return false;
+
+    // Most records hold no quote and end in a line feed: their fields are split where the
+    // separators are. Any other record is read from its start by the rules below.
+    qsizetype start = i;
+    for (qsizetype at = i; at <= size; ++at) {
+        const char16_t u = at < size ? data[at].unicode() : u'\n';
+        if (u == separator) {
+            m_fields.push_back(QStringView(data + start, at - start));
+            start = at + 1;
+        } else if (u == u'\n') {
+            m_fields.push_back(QStringView(data + start, at - start));
+            i = std::min(at + 1, size);
+            return true;
+        } else if (u == u'"' || u == u'\r') {
+            m_fields.clear();
+            break;
+        }
+    }
+
     while (i < size) {
         // The next character: a CR LF pair counts as one, other text runs up to the next
         // character of the dialect so it is taken in one piece.

@@ -149,12 +149,16 @@ NumberReadings numberReadings(QStringView text) {
 }
 
 DateReadings dateReadings(QStringView text) {
-    QChar separator;
-    for (const QChar c : {u'-', u'/', u'.'})
-        if (text.contains(c))
-            separator = c;
-    if (separator.isNull())
+    // The separator is a point where there is one, else a slash, else a hyphen.
+    bool hyphen = false, slash = false, point = false;
+    for (const QChar c : text) {
+        hyphen = hyphen || c == u'-';
+        slash = slash || c == u'/';
+        point = point || c == u'.';
+    }
+    if (!hyphen && !slash && !point)
         return {};
+    const QChar separator = point ? u'.' : slash ? u'/' : u'-';
     QStringView parts[3];
     qsizetype count = 0;
     qsizetype from = 0;
@@ -464,6 +468,19 @@ QSet<QString> SheetReading::ids() const {
 std::optional<double> SheetReading::number(QStringView text) {
     if (text.isEmpty() || text.size() > 64)
         return std::nullopt;
+    // Most cells are whole numbers, which up to 15 digits are exact as they are summed.
+    if (text.size() <= 15) {
+        qint64 whole = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            digits = c >= u'0' && c <= u'9';
+            if (!digits)
+                break;
+            whole = whole * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return double(whole);
+    }
     char buffer[64];
     qsizetype length = 0;
     bool point = false;
