@@ -50,8 +50,8 @@ struct SheetLayout {
     // Where each of the program's columns is in the sheet; -1 where it is not.
     std::array<qsizetype, SessionRow::columnCount> positions{};
     // Per column of the sheet: whether the program writes it, and whether a total has it.
-    std::vector<bool> programs;
-    std::vector<bool> totals;
+    std::vector<char> programs;
+    std::vector<char> totals;
 
     explicit SheetLayout(const std::vector<QStringView>& header) {
         static const QStringList totalColumns = {QStringLiteral("end"), QStringLiteral("hours"),
@@ -149,6 +149,21 @@ NumberReadings numberReadings(QStringView text) {
 }
 
 DateReadings dateReadings(QStringView text) {
+    // The program's own yyyy-MM-dd, as nearly every day cell is, reads one way.
+    const auto digit = [&](qsizetype i) { return text[i] >= u'0' && text[i] <= u'9'; };
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-' && digit(0) && digit(1) &&
+        digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+        const auto value = [&](qsizetype from, qsizetype length) {
+            int number = 0;
+            for (qsizetype i = from; i < from + length; ++i)
+                number = number * 10 + (text[i].unicode() - u'0');
+            return number;
+        };
+        const QDate day(value(0, 4), value(5, 2), value(8, 2));
+        if (day.isValid() && day.year() != 0)
+            return {day};
+        return {};
+    }
     // The separator is a point where there is one, else a slash, else a hyphen.
     bool hyphen = false, slash = false, point = false;
     for (const QChar c : text) {
