@@ -1,7 +1,5 @@
 #include "support/CsvText.h"
 
-#include <algorithm>
-
 namespace vok {
 
 namespace {
@@ -137,14 +135,22 @@ bool CsvText::Reader::next() {
     // Most records hold no quote and end in a line feed: their fields are split where the
     // separators are. Any other record is read from its start by the rules below.
     qsizetype start = i;
-    for (qsizetype at = i; at <= size; ++at) {
-        const char16_t u = at < size ? data[at].unicode() : u'\n';
+    for (qsizetype at = i;; ++at) {
+        if (at == size) {
+            m_fields.push_back(QStringView(data + start, at - start));
+            i = size;
+            return true;
+        }
+        const char16_t u = data[at].unicode();
+        // The quote and the line breaks come before every letter, digit and separator.
+        if (u > u'"' && u != separator)
+            continue;
         if (u == separator) {
             m_fields.push_back(QStringView(data + start, at - start));
             start = at + 1;
         } else if (u == u'\n') {
             m_fields.push_back(QStringView(data + start, at - start));
-            i = std::min(at + 1, size);
+            i = at + 1;
             return true;
         } else if (u == u'"' || u == u'\r') {
             m_fields.clear();
