@@ -115,7 +115,8 @@ StudioHours::SheetRecords recordsOf(const QString& text,
         record.task = intern(cell(taskColumn));
         result.records.append(std::move(record));
     };
-    result.records.reserve(text.size() / 200);
+    // A sheet's rows are rarely shorter than this, so the list is not moved as it grows.
+    result.records.reserve(text.size() / 128);
     const std::optional<SheetReading> sheet =
         SheetReading::read(text, period, dayCalendar.timeZone, take);
     if (!sheet) {
