@@ -544,11 +544,8 @@ bool SheetReading::agree(double hours, double seconds) {
 
 std::optional<double> SheetReading::secondsOf(const QStringList& cells) {
     const ReadColumns& columns = ReadColumns::get();
-    return secondsOf(cells.value(columns.duration), cells.value(columns.hours));
-}
-
-std::optional<double> SheetReading::secondsOf(QStringView duration, QStringView hours) {
-    return secondsOfNumbers(number(duration), number(hours));
+    return secondsOfNumbers(number(cells.value(columns.duration)),
+                            number(cells.value(columns.hours)));
 }
 
 } // namespace vok

@@ -139,7 +139,6 @@ struct SheetReading {
     // The seconds a row counts for: its duration, or else its hours; none when neither is a
     // finite number.
     static std::optional<double> secondsOf(const QStringList& cells);
-    static std::optional<double> secondsOf(QStringView duration, QStringView hours);
 };
 
 } // namespace vok
