@@ -147,6 +147,8 @@ struct SheetFile {
     QString name;
     std::optional<TimesheetPeriod> period;
     Instant periodEnd = 0;
+    // The name in canonical form, made once: files are sorted by it more than once.
+    QString sortKey;
 };
 
 // A person folder holds years that hold kinds that hold sheets; far deeper trees are not read.
@@ -155,13 +157,14 @@ constexpr int kDeepestSheet = 32;
 void collectCSVFiles(const QString& folder, QList<SheetFile>& files) {
     StudioFiles::walkCsvFiles(folder, kDeepestSheet, [&](const StudioFiles::CsvFile& file) {
         const QString name = file.entry.name();
-        files.append(SheetFile{folder + u'/' + file.folder + name, name, std::nullopt, 0});
+        files.append(SheetFile{folder + u'/' + file.folder + name, name, std::nullopt, 0,
+                               canonicalForm(name)});
     });
 }
 
 void sortByName(QList<SheetFile>& files) {
     std::stable_sort(files.begin(), files.end(), [](const SheetFile& a, const SheetFile& b) {
-        return plainLess(a.name, b.name);
+        return compareCodePoints(a.sortKey, b.sortKey) < 0;
     });
 }
 
