@@ -57,7 +57,7 @@ private:
 };
 
 // The day in the calendar's zone on which a row's session started, where its start reads.
-std::optional<QDate> dayOfStart(const QString& startedAt, const Calendar& dayCalendar) {
+std::optional<QDate> dayOfStart(QStringView startedAt, const Calendar& dayCalendar) {
     const std::optional<Instant> start = parseIso8601(startedAt);
     if (!start || !std::isfinite(*start) || std::fabs(*start) > 1e12)
         return std::nullopt;
@@ -77,56 +77,55 @@ StudioHours::SheetRecords recordsOf(const QString& text,
                            internalColumn = column("internal"), noteColumn = column("note"),
                            computerColumn = column("computer"), taskColumn = column("task");
     StudioHours::SheetRecords result;
-    const std::optional<SheetReading> sheet =
-        SheetReading::read(text, period, dayCalendar.timeZone);
-    if (!sheet) {
-        result.unreadable = true;
-        return result;
-    }
-    static const qsizetype startColumn = column("started_at_utc");
-    QHash<qsizetype, const SheetReading::Row*> uncountedSessions;
-    for (const SheetReading::Row& row : sheet->rows)
-        if (!row.readable)
-            uncountedSessions.insert(row.number, &row);
-    for (const qsizetype number : sheet->uncountedRows()) {
-        StudioHours::UncountedRow uncounted{.number = number};
-        if (const SheetReading::Row* row = uncountedSessions.value(number)) {
-            uncounted.day = row->day;
-            if (!row->day)
-                uncounted.startDay = dayOfStart(row->cells[startColumn], dayCalendar);
-        }
-        result.uncountedRows << uncounted;
-    }
     // Each distinct day is placed in the zone once per file.
     QHash<QDate, Instant> days;
-    result.records.reserve(sheet->rows.size());
-    for (const SheetReading::Row& row : sheet->rows) {
-        if (!row.readable)
-            continue;
+    // Rows are taken as they are read: a sheet's cells are never copied, only what is kept.
+    // What the rows that can't be counted tell of their day, by number.
+    static const qsizetype startColumn = column("started_at_utc");
+    QHash<qsizetype, StudioHours::UncountedRow> uncountedSessions;
+    const auto take = [&](const SheetReading::RowView& row) {
+        if (!row.readable) {
+            StudioHours::UncountedRow uncounted{.number = row.number, .day = row.day};
+            if (!row.day)
+                uncounted.startDay = dayOfStart(row.cells[size_t(startColumn)], dayCalendar);
+            uncountedSessions.insert(row.number, uncounted);
+            return;
+        }
         auto known = days.constFind(*row.day);
         if (known == days.constEnd())
             known = days.insert(*row.day, dayCalendar.instant(*row.day));
-        const QStringList& cells = row.cells;
+        const auto cell = [&](qsizetype column) { return row.cells[size_t(column)]; };
         StudioHours::Record record;
-        record.id = row.id();
+        record.id = row.id().toString();
         record.day = *known;
         record.seconds = *row.seconds;
         if (person) {
             record.person = *person;
         } else {
-            record.person = intern(cells[whoColumn]);
+            record.person = intern(cell(whoColumn));
             if (record.person.isEmpty())
                 record.person = folderName;
         }
-        record.projectNumber = intern(cells[numberColumn]);
-        record.clientName = intern(cells[clientColumn]);
-        record.projectName = intern(cells[projectColumn]);
-        record.isInternal = cells[internalColumn] == u"yes";
-        record.note = cells[noteColumn];
-        record.computer = intern(cells[computerColumn]);
-        record.task = intern(cells[taskColumn]);
+        record.projectNumber = intern(cell(numberColumn));
+        record.clientName = intern(cell(clientColumn));
+        record.projectName = intern(cell(projectColumn));
+        record.isInternal = cell(internalColumn) == u"yes";
+        record.note = cell(noteColumn).toString();
+        record.computer = intern(cell(computerColumn));
+        record.task = intern(cell(taskColumn));
         result.records.append(std::move(record));
+    };
+    // A sheet's rows are rarely shorter than this, so the list is not moved as it grows.
+    result.records.reserve(text.size() / 128);
+    const std::optional<SheetReading> sheet =
+        SheetReading::read(text, period, dayCalendar.timeZone, take);
+    if (!sheet) {
+        result.records.clear();
+        result.unreadable = true;
+        return result;
     }
+    for (const qsizetype number : sheet->uncountedRows())
+        result.uncountedRows << uncountedSessions.value(number, {.number = number});
     return result;
 }
 
@@ -148,6 +147,8 @@ struct SheetFile {
     QString name;
     std::optional<TimesheetPeriod> period;
     Instant periodEnd = 0;
+    // The name in canonical form, made once: files are sorted by it more than once.
+    QString sortKey;
 };
 
 // A person folder holds years that hold kinds that hold sheets; far deeper trees are not read.
@@ -156,13 +157,14 @@ constexpr int kDeepestSheet = 32;
 void collectCSVFiles(const QString& folder, QList<SheetFile>& files) {
     StudioFiles::walkCsvFiles(folder, kDeepestSheet, [&](const StudioFiles::CsvFile& file) {
         const QString name = file.entry.name();
-        files.append(SheetFile{folder + u'/' + file.folder + name, name, std::nullopt, 0});
+        files.append(SheetFile{folder + u'/' + file.folder + name, name, std::nullopt, 0,
+                               canonicalForm(name)});
     });
 }
 
 void sortByName(QList<SheetFile>& files) {
     std::stable_sort(files.begin(), files.end(), [](const SheetFile& a, const SheetFile& b) {
-        return plainLess(a.name, b.name);
+        return compareCodePoints(a.sortKey, b.sortKey) < 0;
     });
 }
 

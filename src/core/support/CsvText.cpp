@@ -57,42 +57,110 @@ QList<QStringList> CsvText::records(QStringView text) {
 
 QList<QStringList> CsvText::records(QStringView text, QChar separator, bool* closed) {
     QList<QStringList> records;
-    QStringList record;
-    QString field;
+    Reader reader(text, separator);
+    while (reader.next()) {
+        QStringList record;
+        record.reserve(qsizetype(reader.fields().size()));
+        for (const QStringView field : reader.fields())
+            record.append(field.toString());
+        records.append(std::move(record));
+    }
+    if (closed)
+        *closed = reader.closed();
+    return records;
+}
+
+void CsvText::Reader::append(QStringView piece) {
+    if (m_copied) {
+        m_copy += piece;
+    } else if (m_length == 0) {
+        m_start = piece.data();
+        m_length = piece.size();
+    } else if (m_start + m_length == piece.data()) {
+        m_length += piece.size();
+    } else {
+        m_copy.reserve(m_length + piece.size() + 16);
+        m_copy += QStringView(m_start, m_length);
+        m_copy += piece;
+        m_copied = true;
+    }
+}
+
+void CsvText::Reader::endField() {
+    if (m_copied) {
+        // A QString's characters stay where they are when the string itself moves.
+        m_copies.push_back(std::move(m_copy));
+        m_fields.push_back(m_copies.back());
+        m_copy = QString();
+        m_copied = false;
+    } else {
+        m_fields.push_back(QStringView(m_start, m_length));
+    }
+    m_length = 0;
+}
+
+bool CsvText::Reader::next() {
+    m_fields.clear();
+    m_copies.clear();
     bool quoted = false;
     // A quote inside a quoted run waits for the next character to learn whether it is doubled.
     bool quotePending = false;
 
-    const auto endRecord = [&] {
-        record.append(field);
-        field.clear();
-        records.append(record);
-        record.clear();
-    };
+    // Returns true at the end of the record.
     const auto readOutside = [&](Symbol symbol, QStringView character) {
         switch (symbol) {
         case Symbol::quote:
             quoted = true;
             break;
         case Symbol::comma:
-            record.append(field);
-            field.clear();
+            endField();
             break;
         case Symbol::lineBreak:
-            endRecord();
-            break;
+            endField();
+            return true;
         case Symbol::other:
-            field += character;
+            append(character);
             break;
         }
+        return false;
     };
 
-    const qsizetype size = text.size();
-    const QChar* data = text.data();
-    qsizetype i = 0;
+    const qsizetype size = m_text.size();
+    const QChar* data = m_text.data();
+    const char16_t separator = m_separator.unicode();
+    qsizetype& i = m_position;
+    if (i >= size)
+        return false;
+
+    // Most records hold no quote and end in a line feed: their fields are split where the
+    // separators are. Any other record is read from its start by the rules below.
+    qsizetype start = i;
+    for (qsizetype at = i;; ++at) {
+        if (at == size) {
+            m_fields.push_back(QStringView(data + start, at - start));
+            i = size;
+            return true;
+        }
+        const char16_t u = data[at].unicode();
+        // The quote and the line breaks come before every letter, digit and separator.
+        if (u > u'"' && u != separator)
+            continue;
+        if (u == separator) {
+            m_fields.push_back(QStringView(data + start, at - start));
+            start = at + 1;
+        } else if (u == u'\n') {
+            m_fields.push_back(QStringView(data + start, at - start));
+            i = at + 1;
+            return true;
+        } else if (u == u'"' || u == u'\r') {
+            m_fields.clear();
+            break;
+        }
+    }
+
     while (i < size) {
         // The next character: a CR LF pair counts as one, other text runs up to the next
-        // character of the dialect so it is copied in one piece.
+        // character of the dialect so it is taken in one piece.
         Symbol symbol;
         qsizetype next = i + 1;
         const char16_t u = data[i].unicode();
@@ -109,7 +177,7 @@ QList<QStringList> CsvText::records(QStringView text, QChar separator, bool* clo
             symbol = Symbol::lineBreak;
             break;
         default:
-            if (u == separator.unicode()) {
+            if (u == separator) {
                 symbol = Symbol::comma;
                 break;
             }
@@ -124,26 +192,28 @@ QList<QStringList> CsvText::records(QStringView text, QChar separator, bool* clo
         if (quotePending) {
             quotePending = false;
             if (symbol == Symbol::quote) {
-                field += u'"';
+                // The second quote of a doubled one is the one taken.
+                append(character);
                 continue;
             }
             quoted = false;
-            readOutside(symbol, character);
+            if (readOutside(symbol, character))
+                return true;
         } else if (quoted) {
             if (symbol == Symbol::quote)
                 quotePending = true;
             else
-                field += character;
-        } else {
-            readOutside(symbol, character);
+                append(character);
+        } else if (readOutside(symbol, character)) {
+            return true;
         }
     }
 
-    if (closed)
-        *closed = !quoted || quotePending;
-    if (!field.isEmpty() || !record.isEmpty())
-        endRecord();
-    return records;
+    m_closed = !quoted || quotePending;
+    if (m_length == 0 && !m_copied && m_fields.empty())
+        return false;
+    endField();
+    return true;
 }
 
 } // namespace vok

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SessionRow.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QStringView>
 #include <QTimeZone>
 
+#include <functional>
 #include <optional>
 
 namespace vok {
@@ -53,6 +56,24 @@ struct SheetReading {
         const QString& id() const { return cells.first(); }
     };
 
+    // A row that names a session as it is read: its cells still view the sheet's text and
+    // hold only while it is handed on, so a reader of many sheets copies only what it keeps.
+    struct RowView {
+        qsizetype number = 0;
+        // Cells in the program's columns' order ("" for a column the sheet lacks), as written.
+        SessionRow::Fields cells;
+        std::optional<QDate> day;
+        std::optional<double> seconds;
+        bool readable = false;
+        // The hours, duration and paused seconds as the row proves each, where it does.
+        std::optional<double> numbers[3];
+
+        QStringView id() const { return cells[0]; }
+        // The row as kept: its cells copied, with numbers, the day and wall times written as
+        // the program writes them wherever that says the same.
+        Row row() const;
+    };
+
     QList<Row> rows;
     // Numbers of the records that are not a session's row, a blank line or a total, that hold
     // a cell under a column the program does not write, or whose cells do not match the
@@ -60,6 +81,8 @@ struct SheetReading {
     QList<qsizetype> brokenRows;
     // Those of them that name no session and are more than a total.
     QList<qsizetype> strayRows;
+    // Numbers of the rows that name a session and cannot be counted.
+    QList<qsizetype> unreadableRows;
 
     // A sheet file's bytes as text: UTF-16 after its byte order mark, UTF-8 (with or without
     // one), or else the one-byte code page spreadsheet programs save in (Windows-1252, which
@@ -84,6 +107,12 @@ struct SheetReading {
                                             const QTimeZone& zone = QTimeZone::systemTimeZone()) {
         return read(text(bytes), period, zone);
     }
+    // The same, handing each row that names a session to `take` as it is read instead of
+    // keeping it in `rows`, which stays empty. A quote left open is found at the end: rows
+    // taken before it are then of no sheet, and none is returned.
+    static std::optional<SheetReading> read(QStringView text, const std::optional<Period>& period,
+                                            const QTimeZone& zone,
+                                            const std::function<void(const RowView&)>& take);
 
     // Whether every record was read and every row is readable: only then may the sheet be
     // written over.

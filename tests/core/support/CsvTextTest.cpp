@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace vok {
 namespace {
 
@@ -45,6 +47,75 @@ TEST(CsvText, LinesReadBackAsTheFieldsThatMadeThem) {
         CsvText::appendLine(text, fields);
     EXPECT_TRUE(text.endsWith(u'\n'));
     EXPECT_EQ(CsvText::records(text), lines);
+}
+
+// The dialect read one character at a time, as plainly as it can be said: the reference the
+// reader, which takes runs of text in one piece and views them where it can, must agree with.
+Records readCharacterByCharacter(QStringView text, QChar separator, bool* closed) {
+    Records records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    bool quotePending = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quotePending) {
+            quotePending = false;
+            if (c == u'"') {
+                field += c;
+                continue;
+            }
+            quoted = false;
+        } else if (quoted) {
+            if (c == u'"')
+                quotePending = true;
+            else
+                field += c;
+            continue;
+        }
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == separator) {
+            record << field;
+            field.clear();
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            record << field;
+            field.clear();
+            records << record;
+            record.clear();
+        } else {
+            field += c;
+        }
+    }
+    *closed = !quoted || quotePending;
+    if (!field.isEmpty() || !record.isEmpty())
+        records << (record << field);
+    return records;
+}
+
+TEST(CsvText, RecordsAreTheDialectReadCharacterByCharacterForAnyText) {
+    // The dialect's characters, the other separator, a letter beyond ASCII, a combining mark.
+    const char16_t alphabet[] = {u'a', u'b', u',', u';', u'"', u'\r', u'\n', u'\u00e9', u'\u0301'};
+    std::mt19937 random(73);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int length = int(random() % 24);
+        for (int i = 0; i < length; ++i)
+            text += QChar(alphabet[random() % std::size(alphabet)]);
+        for (const QChar separator : {u',', u';'}) {
+            bool expectedClosed = false;
+            const Records expected = readCharacterByCharacter(text, separator, &expectedClosed);
+            bool closed = !expectedClosed;
+            ASSERT_EQ(CsvText::records(text, separator, &closed), expected)
+                << QString(text)
+                       .replace(u'\r', QStringLiteral("\\r"))
+                       .replace(u'\n', QStringLiteral("\\n"))
+                       .toStdString();
+            ASSERT_EQ(closed, expectedClosed);
+        }
+    }
 }
 
 } // namespace

@@ -384,6 +384,53 @@ TEST(SheetReading, ADayIsTheReadingItsStartAndItsSheetConfirm) {
     EXPECT_EQ(cellOf(noDay.rows[0], "end"), u"10:00"_qs);
 }
 
+// A row whose day cell holds no day takes the day its start is on in the zone the sheets are
+// written in: for moments around every change of the zone's offset over two centuries and at
+// random, read in time order and out of it, in zones whose days began at another hour, whose
+// clocks moved by half an hour or that skipped a day.
+TEST(SheetReading, ARowWithoutADayTakesTheDayOfItsStartInTheZone) {
+    const QStringList& columns = Timesheet::columns();
+    const qsizetype startColumn = columns.indexOf(QLatin1String("started_at_utc"));
+    const qsizetype durationColumn = columns.indexOf(QLatin1String("duration_seconds"));
+    const QDateTime from(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime to(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc());
+    std::mt19937 random(73);
+    for (const char* name : {"Europe/Amsterdam", "America/Sao_Paulo", "Australia/Lord_Howe",
+                             "Pacific/Apia", "America/St_Johns", "Asia/Kolkata", "UTC"}) {
+        const QTimeZone zone(name);
+        ASSERT_TRUE(zone.isValid()) << name;
+        std::vector<qint64> moments;
+        for (const QTimeZone::OffsetData& change : zone.transitions(from, to)) {
+            for (const qint64 step : {-3601, -1, 0, 1, 3599})
+                moments.push_back(change.atUtc.toSecsSinceEpoch() + step);
+        }
+        const qint64 span = from.secsTo(to);
+        for (int i = 0; i < 1000; ++i)
+            moments.push_back(from.toSecsSinceEpoch() + qint64(random() % quint64(span)));
+        for (const bool inOrder : {true, false}) {
+            if (inOrder)
+                std::sort(moments.begin(), moments.end());
+            else
+                std::shuffle(moments.begin(), moments.end(), random);
+            QString text = columns.join(u',') + u'\n';
+            for (size_t i = 0; i < moments.size(); ++i) {
+                QStringList row(columns.size());
+                row[0] = QString::number(i);
+                row[startColumn] = QDateTime::fromSecsSinceEpoch(moments[i], QTimeZone::utc())
+                                       .toString(Qt::ISODate);
+                row[durationColumn] = QStringLiteral("60");
+                CsvText::appendLine(text, row);
+            }
+            const SheetReading sheet = SheetReading::read(text, std::nullopt, zone).value();
+            ASSERT_EQ(sheet.rows.size(), qsizetype(moments.size()));
+            for (size_t i = 0; i < moments.size(); ++i)
+                EXPECT_EQ(sheet.rows[qsizetype(i)].day,
+                          QDateTime::fromSecsSinceEpoch(moments[i], zone).date())
+                    << name << " " << moments[i];
+        }
+    }
+}
+
 // Hours and seconds written both agree within the hours' rounding, and a number that reads
 // two ways is read the way they agree; where no reading agrees, or a number alone reads two
 // ways, the row is not counted. What is counted is written back as the program writes it.
