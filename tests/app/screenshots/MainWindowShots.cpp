@@ -83,6 +83,34 @@ const Registration mainShared("main-shared", [](Shot& shot) {
     testing::VirtualTime::drain();
 });
 
+// A long failure along the foot of the pane: read whole, with every section in its place,
+// on a studio's books at their fullest sidebar.
+const Registration longFailure("main-long-failure", [](Shot& shot) {
+    AppModel& model = shot.model();
+    const Administration studio{.id = QStringLiteral("marrowby"),
+                                .name = QStringLiteral("Marrowby & Tamwick")};
+    model.addAdministration(studio);
+    run(model.switchTo(studio));
+    QTemporaryDir folder;
+    model.settings()->setSharedFolderPath(folder.path());
+    model.settings()->setSharedSyncEnabled(true);
+    SharedFolderSync::Summary busy;
+    busy.peersSeen = 12;
+    model.setShareSummary(busy);
+    windowMorning(shot);
+    MainWindow window(model);
+    model.setStatus(StatusMessage::failure(QStringLiteral(
+        "Could not hand in week 10: the studio folder /media/studio-nas/Projects/Marrowby and "
+        "Tamwick/Timesheets refused the write (permission denied). Vok tries again at the next "
+        "pass.")));
+    shot.take(window, {}, QSize(1280, 600));
+    shot.take(window, QStringLiteral("smallest"), QSize(900, 600));
+    model.setWindowSection(MainWindowSection::studio);
+    shot.take(window, QStringLiteral("studio"), QSize(900, 600));
+    vok::testing::settleWorkers();
+    testing::VirtualTime::drain();
+});
+
 const Registration mainHelp("main-help", [](Shot& shot) {
     shot.model().setWindowSection(MainWindowSection::help);
     takeWindow(shot);

@@ -12,6 +12,8 @@
 #include "app/views/main/Screens.h"
 #include "app/views/main/Sections.h"
 #include "app/views/main/SidebarFooter.h"
+#include "app/views/panel/PanelParts.h"
+#include "app/views/panel/StatusLine.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -136,6 +138,26 @@ protected:
     }
 };
 
+// The window's status line runs along the foot of the pane, under a hairline: at the pane's
+// width a long sentence takes a line or two, where the sidebar would need ten and lose its
+// sections under them.
+class PaneStatusLine : public StatusLine {
+public:
+    explicit PaneStatusLine(AppModel& model)
+        : StatusLine(model) {
+        layout()->setContentsMargins(24, 9, 24, 9);
+        // A sentence asks for the pane's whole width before it wraps.
+        findChild<PanelText*>(QStringLiteral("statusText"))->setWrapWidth(QWIDGETSIZE_MAX);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(Palette::separator());
+        painter.drawLine(0, 0, width(), 0);
+    }
+};
+
 } // namespace
 
 MainWindow::MainWindow(AppModel& model, ServiceControls* services, QWidget* parent)
@@ -216,6 +238,10 @@ MainWindow::MainWindow(AppModel& model, ServiceControls* services, QWidget* pare
     setInk(m_subtitle, Tint(Palette::secondary));
     headingLayout->addWidget(m_subtitle);
     m_pane->addWidget(m_heading);
+    // What History, Search and the settings did is said in the window the person works in,
+    // with its Undo.
+    m_statusLine = new PaneStatusLine(model);
+    m_pane->addWidget(m_statusLine);
     m_splitter->addWidget(detail);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -269,7 +295,10 @@ void MainWindow::swapScreen() {
     }
     m_screen = makeScreen(section, m_model, m_services);
     m_screen->setObjectName(Sections::id(section) + QStringLiteral("Screen"));
-    m_pane->addWidget(m_screen, 1);
+    // The window's minimum keeps a screen at its own minimum height; only a message on the line
+    // below takes room from it, for as long as it shows.
+    m_screen->setMinimumHeight(0);
+    m_pane->insertWidget(m_pane->indexOf(m_statusLine), m_screen, 1);
     // The toolbar moves to the strip before the screen shows: a move hides it, which would
     // take away a focus the screen puts in it as it opens (Search's field).
     auto* strip = static_cast<QHBoxLayout*>(m_toolbarStrip->layout());

@@ -16,10 +16,11 @@ namespace vok {
 class AppModel;
 class SidebarFooter;
 class ServiceControls;
+class StatusLine;
 
 // The window "main": the sidebar of sections and, beside it, the screen of the open section
-// under its toolbar, title and subtitle. The open section is the model's; the sidebar and the
-// pane follow it both ways.
+// under its toolbar, title and subtitle, over the window's status line. The open section is the
+// model's; the sidebar and the pane follow it both ways.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
     void setServices(ServiceControls* services) { m_services = services; }
     QListWidget* sidebar() const { return m_sidebar; }
     SidebarFooter* footer() const { return m_footer; }
+    StatusLine* statusLine() const { return m_statusLine; }
     QSplitter* splitter() const { return m_splitter; }
 
 private:
@@ -50,6 +52,7 @@ private:
     QLabel* m_title;
     QLabel* m_subtitle;
     QVBoxLayout* m_pane;
+    StatusLine* m_statusLine;
     QPointer<Screen> m_screen;
     MainWindowSection m_shown = MainWindowSection::history;
     bool m_showing = false;

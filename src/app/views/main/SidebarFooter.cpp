@@ -11,7 +11,6 @@
 #include "app/views/components/Styles.h"
 #include "app/views/components/Symbols.h"
 #include "app/views/panel/PanelParts.h"
-#include "app/views/panel/StatusLine.h"
 #include "model/DurationText.h"
 
 #include <QAbstractButton>
@@ -94,11 +93,6 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 6, 12, 10);
     column->setSpacing(6);
-    // The panel's line, here too: what History, Search and the settings did is said in the
-    // window the person works in, with its Undo.
-    m_statusLine = new StatusLine(model);
-    m_statusLine->layout()->setContentsMargins(0, 0, 0, 4);
-    column->addWidget(m_statusLine);
     column->addWidget(new Divider);
 
     auto* connectionRow = new QHBoxLayout;

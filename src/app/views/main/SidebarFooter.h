@@ -16,13 +16,11 @@ class AppModel;
 class ConnectionBadge;
 class Divider;
 class PanelText;
-class StatusLine;
 class SymbolView;
 class Tracker;
 
-// The foot of the main window's sidebar: the status line with its Undo, the studio connection
-// with help, the timer or today's total, and the administration switcher when there is more
-// than one set of books.
+// The foot of the main window's sidebar: the studio connection with help, the timer or today's
+// total, and the administration switcher when there is more than one set of books.
 class SidebarFooter : public QWidget {
     Q_OBJECT
 public:
@@ -40,7 +38,6 @@ private:
     void refreshAdministrations();
 
     AppModel& m_model;
-    StatusLine* m_statusLine;
     ConnectionBadge* m_badge;
     QToolButton* m_helpButton;
     SymbolView* m_stateSymbol;

@@ -53,6 +53,11 @@ void PanelText::setMaxLines(int lines) {
     update();
 }
 
+void PanelText::setWrapWidth(int width) {
+    m_wrapWidth = width;
+    updateGeometry();
+}
+
 void PanelText::setWordWrap(bool wrap) {
     m_wrap = wrap;
     QSizePolicy policy = sizePolicy();
@@ -118,7 +123,7 @@ QSize PanelText::sizeHint() const {
         width = qMax(width, metrics.horizontalAdvance(line));
     width += 2;
     if (m_wrap)
-        return {qMin(width, 340), heightForWidth(qMin(width, 340))};
+        return {qMin(width, m_wrapWidth), heightForWidth(qMin(width, m_wrapWidth))};
     int count = m_text.isEmpty() ? 0 : int(paragraphs.size());
     if (m_maxLines > 0)
         count = qMin(count, m_maxLines);

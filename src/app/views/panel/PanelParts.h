@@ -31,6 +31,8 @@ public:
     void setInk(Ink ink);
     void setMaxLines(int lines);
     void setWordWrap(bool wrap);
+    // How wide wrapped text asks to be before it wraps: the panel's width unless set.
+    void setWrapWidth(int width);
     void setAlignment(Qt::Alignment alignment);
     // One line of digits that count: a change rolls the digits that differ into place.
     void setCounting(bool counting = true);
@@ -60,6 +62,7 @@ private:
     QString m_spokenSuffix;
     Ink m_ink;
     int m_maxLines = 0;
+    int m_wrapWidth = 340;
     bool m_wrap = false;
     bool m_announces = true;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;

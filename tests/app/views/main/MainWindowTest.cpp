@@ -5,6 +5,7 @@
 #include "app/views/components/Screen.h"
 #include "app/views/main/Sections.h"
 #include "app/views/main/SidebarFooter.h"
+#include "app/views/panel/StatusLine.h"
 
 #include "AdministrationRegistry.h"
 #include "Fixtures.h"
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gmock/gmock.h>
@@ -289,19 +292,21 @@ TEST_F(MainWindowTest, FooterShowsTodayOrTheRunningClock) {
 }
 
 // History, Search and the settings act in the window, where the panel's line is out of sight.
-TEST_F(MainWindowTest, TheFooterSaysWhatWasDoneWithItsUndo) {
+TEST_F(MainWindowTest, TheWindowSaysWhatWasDoneWithItsUndo) {
     addProjects(*model, {kFacade});
     const TimeEntry session = saveSession(*model, kFacade, time->now() - 7200, 1800);
     model->tracker()->reload();
     window().resize(1000, 700);
     window().show();
-    SidebarFooter* footer = window().footer();
+    QWidget* line = window().statusLine();
     const auto shows = [&](const char* name) {
-        auto* part = footer->findChild<QWidget*>(QLatin1String(name));
+        auto* part = line->objectName() == QLatin1String(name)
+                         ? line
+                         : line->findChild<QWidget*>(QLatin1String(name));
         return part && part->isVisibleTo(&window());
     };
     const auto said = [&] {
-        auto* text = footer->findChild<QWidget*>(QStringLiteral("statusText"));
+        auto* text = line->findChild<QWidget*>(QStringLiteral("statusText"));
         return text ? text->property("text").toString() : QString();
     };
     EXPECT_FALSE(shows("statusLine"));
@@ -310,7 +315,7 @@ TEST_F(MainWindowTest, TheFooterSaysWhatWasDoneWithItsUndo) {
     ASSERT_TRUE(shows("statusLine"));
     EXPECT_EQ(said(), model->status()->text);
     ASSERT_TRUE(shows("undoButton"));
-    qobject_cast<QAbstractButton*>(footer->findChild<QWidget*>(QStringLiteral("undoButton")))
+    qobject_cast<QAbstractButton*>(line->findChild<QWidget*>(QStringLiteral("undoButton")))
         ->click();
     ASSERT_TRUE(settle([&] { return said() == QStringLiteral("Restored."); }));
     EXPECT_TRUE(model->store()->entry(session.id).has_value());
@@ -330,6 +335,71 @@ TEST_F(MainWindowTest, TheFooterSaysWhatWasDoneWithItsUndo) {
     EXPECT_EQ(model->status(), std::nullopt);
     EXPECT_TRUE(shows("statusLine"));
     EXPECT_EQ(said(), refused);
+}
+
+// A message, however long, is read whole in the window and leaves every section of the sidebar
+// where it was: at every size down to the smallest, with the sidebar's foot at its fullest.
+TEST_F(MainWindowTest, AMessageIsReadWholeAndTheSectionsStayInPlace) {
+    QTemporaryDir folder;
+    model->addAdministration(
+        Administration{.id = QStringLiteral("second"), .name = QStringLiteral("Second books")});
+    model->settings()->setSharedFolderPath(folder.path());
+    model->settings()->setSharedSyncEnabled(true);
+    SharedFolderSync::Summary busy;
+    busy.peersSeen = 12;
+    model->setShareSummary(busy);
+    addProjects(*model, {kFacade});
+    run(model->start(kFacade));
+    window().show();
+    QListWidget* sidebar = window().sidebar();
+    QWidget* line = window().statusLine();
+
+    const QString longest = QStringLiteral(
+        "Could not hand in week 10: the studio folder "
+        "/media/studio-nas/Projects/Marrowby and Tamwick/Timesheets/2026 refused the write "
+        "(permission denied), and the monthly timesheet of March 2026 was left as it is because "
+        "its row of 4 March could not be read. Vok tries again at the next pass.");
+    const StatusMessage messages[] = {
+        StatusMessage::success(QStringLiteral("Exported 1 session.")),
+        StatusMessage::failure(longest),
+        StatusMessage::failure(longest + u' ' + longest),
+    };
+    const QSize sizes[] = {{900, 600}, {1280, 600}, {1200, 800}, {900, 1000}};
+    for (const MainWindowSection section : allMainWindowSections) {
+        model->setWindowSection(section);
+        for (const QSize size : sizes) {
+            window().resize(size);
+            model->setStatus(std::nullopt);
+            ASSERT_TRUE(settle([&] { return !line->isVisible() && SerialQueue::isIdle(); }));
+            QList<QRect> rows;
+            for (int row = 0; row < sidebar->count(); ++row)
+                rows << sidebar->visualItemRect(sidebar->item(row));
+            for (const StatusMessage& message : messages) {
+                const std::string what = QStringLiteral("%1 at %2×%3, %4 characters")
+                                             .arg(Sections::id(section))
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(message.text.size())
+                                             .toStdString();
+                model->setStatus(message);
+                auto* text = line->findChild<QWidget*>(QStringLiteral("statusText"));
+                ASSERT_TRUE(settle([&] {
+                    return line->isVisible() &&
+                           text->height() >= text->heightForWidth(text->width());
+                })) << what;
+                EXPECT_EQ(text->property("text").toString(), message.text) << what;
+                // The whole line is inside the window, under the screen rather than over it.
+                const QRect inWindow(line->mapTo(&window(), QPoint()), line->size());
+                EXPECT_TRUE(window().rect().contains(inWindow)) << what;
+                EXPECT_LT(window().screen()->geometry().bottom(), line->geometry().top()) << what;
+                for (int row = 0; row < sidebar->count(); ++row) {
+                    EXPECT_EQ(sidebar->visualItemRect(sidebar->item(row)), rows[row]) << what;
+                    EXPECT_TRUE(sidebar->viewport()->rect().contains(rows[row])) << what;
+                }
+                EXPECT_EQ(sidebar->verticalScrollBar()->value(), 0) << what;
+            }
+        }
+    }
 }
 
 TEST(SidebarFooterTest, ConnectionTips) {
