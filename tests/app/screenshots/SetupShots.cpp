@@ -147,6 +147,9 @@ const Registration handInFailed("studio-handin-failed", [](Shot& shot) {
     model.settings()->setAutoUploadEnabled(true);
     StudioSettings page(model);
     showSettled(page, model);
+    // The page's first pass ends before the failure is set: its success would clear it.
+    testing::settle([&model] { return model.lastAutoUploadAt() || model.autoUploadError(); });
+    testing::VirtualTime::drain();
     model.setAutoUploadError(QStringLiteral(
         "Could not hand in week 10: the studio folder /media/studio-nas/Projects refused the "
         "write (permission denied). Vok tries again at the next pass."));
@@ -175,6 +178,9 @@ const Registration unreachable("studio-unreachable", [](Shot& shot) {
     AppModel& model = shot.model();
     StudioSettings page(model);
     showSettled(page, model);
+    // The page's first pass ends before the failure is set: its success would clear it.
+    testing::settle([&model] { return model.lastAutoUploadAt() || model.autoUploadError(); });
+    testing::VirtualTime::drain();
     model.setAutoUploadError(QStringLiteral("The studio folder is not mounted."));
     testing::VirtualTime::drain(); // the layouts settle over several passes
     shot.take(page, {}, kSetupPane);
