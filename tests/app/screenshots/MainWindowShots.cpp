@@ -105,8 +105,14 @@ const Registration longFailure("main-long-failure", [](Shot& shot) {
         "pass.")));
     shot.take(window, {}, QSize(1280, 600));
     shot.take(window, QStringLiteral("smallest"), QSize(900, 600));
-    model.setWindowSection(MainWindowSection::studio);
-    shot.take(window, QStringLiteral("studio"), QSize(900, 600));
+    for (const auto& [section, name] : {std::pair{MainWindowSection::studio, "studio"},
+                                        {MainWindowSection::reports, "analytics"},
+                                        {MainWindowSection::projects, "projects"}}) {
+        model.setWindowSection(section);
+        vok::testing::settleWorkers();
+        testing::VirtualTime::drain();
+        shot.take(window, QLatin1String(name), QSize(900, 600));
+    }
     vok::testing::settleWorkers();
     testing::VirtualTime::drain();
 });
