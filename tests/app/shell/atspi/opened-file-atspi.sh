@@ -56,10 +56,32 @@ failed=0
 manager_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$manager" ]; }
 # What the reader was told since line `from` of what was heard, once it stopped coming for a
 # second (the window manager and the program's later tries to front the window included).
+# With a `gate`, a command that reads the news so far: first waits, up to 30 s, until the gate
+# holds, so that a busy machine's late news is waited for, not taken for silence.
 news_since() {
+    local from=$1 gate=${2:-}
+    if [ -n "$gate" ]; then
+        for _ in $(seq 300); do
+            "$gate" < <(tail -n +"$((from + 1))" "$heard") && break
+            sleep 0.1
+        done
+    fi
     atspi_quiet "$heard" 10
-    tail -n +"$(($1 + 1))" "$heard"
+    tail -n +"$((from + 1))" "$heard"
 }
+# The gates: what a check below cannot do without.
+heard_wanted() { grep -qxF "$wanted"; }
+heard_a_focus() {
+    [ -n "$(grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' || true)" ]
+}
+heard_joined() { grep -qxF 'notification: Joined Atelier.'; }
+heard_why_broken() {
+    local news
+    news=$(cat)
+    grep -q '^notification: broken-[0-9]*\.vok is not a Vok file\.$' <<<"$news" &&
+        grep -q '^push button: Close$' <<<"$news"
+}
+heard_added() { grep -q '^notification: Added '; }
 fail() {
     echo "FAIL: $*"
     failed=1
@@ -83,7 +105,7 @@ for kind in review answer review answer; do
     atspi_send "file $kind"
     shown=$((shown + 1))
     atspi_await "$shown"
-    news=$(news_since "$before")
+    news=$(news_since "$before" heard_wanted)
     echo "== heard as the $kind opened:"
     printf '%s\n' "$news"
     # Parts that showed and went before a reader could look are no news; a focus is.
@@ -100,7 +122,7 @@ for kind in review answer review answer; do
     # Tab as a person types it, to whatever window has the keyboard.
     before=$(wc -l <"$heard")
     xdotool key Tab
-    news=$(news_since "$before")
+    news=$(news_since "$before" heard_a_focus)
     echo "== heard after Tab:"
     printf '%s\n' "$news"
     moved=$(grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' \
@@ -125,7 +147,7 @@ before=$(wc -l <"$heard")
 atspi_send join
 shown=$((shown + 1))
 atspi_await "$shown"
-news=$(news_since "$before")
+news=$(news_since "$before" heard_joined)
 told=$(grep '^notification: ' <<<"$news" || true)
 echo "== told as the join ended:"
 printf '%s\n' "$news"
@@ -144,7 +166,7 @@ before=$(wc -l <"$heard")
 atspi_send "file broken"
 shown=$((shown + 1))
 atspi_await "$shown"
-news=$(news_since "$before")
+news=$(news_since "$before" heard_why_broken)
 echo "== heard as the unreadable file's window opened:"
 printf '%s\n' "$news"
 grep -q '^notification: broken-[0-9]*\.vok is not a Vok file\.$' <<<"$news" ||
@@ -173,7 +195,7 @@ before=$(wc -l <"$heard")
 atspi_send panel
 shown=$((shown + 1))
 atspi_await "$shown"
-told=$(news_since "$before" | grep '^notification: ' || true)
+told=$(news_since "$before" heard_added | grep '^notification: ' || true)
 echo "== told as the panel opened:"
 printf '%s\n' "$told"
 [[ $told =~ ^"notification: Added 1 session, 1h, to "[^$'\n']*\.$ ]] ||
