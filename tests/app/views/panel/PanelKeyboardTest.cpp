@@ -54,6 +54,14 @@ protected:
         ASSERT_TRUE(field()->hasFocus());
     }
     QLineEdit* field() const { return panel->findChild<QLineEdit*>(QStringLiteral("searchField")); }
+    // The add form's field as shown: a form just closed is gone only once the event loop
+    // deletes it, and until then the panel holds two fields of each name.
+    QLineEdit* shownField(const char* name) const {
+        for (QLineEdit* edit : panel->findChildren<QLineEdit*>(QLatin1String(name)))
+            if (edit->isVisibleTo(panel.get()))
+                return edit;
+        return nullptr;
+    }
     ProjectListView* rows() const { return panel->findChild<ProjectListView*>(); }
     void startSession(bool paused) {
         run(model->start(kFacade));
@@ -233,7 +241,8 @@ TEST_F(PanelKeys, TheAddFormArmsWhatReturnAddsAndReturnStartsIt) {
         ASSERT_EQ(kind->isChecked(), c.internal);
         const QString name = QStringLiteral("Work %1").arg(made);
         const auto type = [&](const char* field, const QString& text) {
-            auto* edit = panel->findChild<QLineEdit*>(QLatin1String(field));
+            QLineEdit* edit = shownField(field);
+            ASSERT_NE(edit, nullptr) << field;
             edit->setFocus(Qt::TabFocusReason);
             edit->selectAll();
             QTest::keyClicks(edit, text);
@@ -243,7 +252,9 @@ TEST_F(PanelKeys, TheAddFormArmsWhatReturnAddsAndReturnStartsIt) {
             type("clientField", QStringLiteral("Dock"));
         }
         type("nameField", name);
-        panel->findChild<QLineEdit*>(QLatin1String(c.returnIn))->setFocus(Qt::TabFocusReason);
+        QLineEdit* returnIn = shownField(c.returnIn);
+        ASSERT_NE(returnIn, nullptr);
+        returnIn->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(focused(), QLatin1String(c.returnIn));
         press(Qt::Key_Return);
         ASSERT_TRUE(settle([&] { return !panel->state().isAddingProject(); }));
@@ -500,7 +511,7 @@ TEST_F(PanelKeys, AConfirmationIsNotSaidAgainWhenThePanelOpensAgain) {
 TEST_F(PanelKeys, EveryFocusableControlOnEveryFaceHasAName) {
     open();
     const auto typeIn = [this](const char* name, const QString& text) {
-        auto* edit = panel->findChild<QLineEdit*>(QLatin1String(name));
+        QLineEdit* edit = shownField(name);
         ASSERT_NE(edit, nullptr) << name;
         edit->setText(text);
         VirtualTime::drain();
