@@ -59,16 +59,21 @@ const Registration tracking("main-tracking", [](Shot& shot) {
     takeWindow(shot);
 });
 
-// Books on a studio folder nobody else uses yet: the sidebar's connection line in full.
-const Registration mainShared("main-shared", [](Shot& shot) {
-    AppModel& model = shot.model();
+// A studio's books, second to Local, shared through `folder`.
+void openStudioBooks(AppModel& model, const QTemporaryDir& folder) {
     const Administration studio{.id = QStringLiteral("marrowby"),
                                 .name = QStringLiteral("Marrowby & Tamwick")};
     model.addAdministration(studio);
     run(model.switchTo(studio));
-    QTemporaryDir folder;
     model.settings()->setSharedFolderPath(folder.path());
     model.settings()->setSharedSyncEnabled(true);
+}
+
+// Books on a studio folder nobody else uses yet: the sidebar's connection line in full.
+const Registration mainShared("main-shared", [](Shot& shot) {
+    AppModel& model = shot.model();
+    QTemporaryDir folder;
+    openStudioBooks(model, folder);
     model.setShareSummary(SharedFolderSync::Summary{});
     windowMorning(shot);
     MainWindow window(model);
@@ -87,13 +92,8 @@ const Registration mainShared("main-shared", [](Shot& shot) {
 // on a studio's books at their fullest sidebar.
 const Registration longFailure("main-long-failure", [](Shot& shot) {
     AppModel& model = shot.model();
-    const Administration studio{.id = QStringLiteral("marrowby"),
-                                .name = QStringLiteral("Marrowby & Tamwick")};
-    model.addAdministration(studio);
-    run(model.switchTo(studio));
     QTemporaryDir folder;
-    model.settings()->setSharedFolderPath(folder.path());
-    model.settings()->setSharedSyncEnabled(true);
+    openStudioBooks(model, folder);
     SharedFolderSync::Summary busy;
     busy.peersSeen = 12;
     model.setShareSummary(busy);

@@ -12,7 +12,6 @@
 #include "app/views/main/Screens.h"
 #include "app/views/main/Sections.h"
 #include "app/views/main/SidebarFooter.h"
-#include "app/views/panel/PanelParts.h"
 #include "app/views/panel/StatusLine.h"
 
 #include <QEvent>
@@ -147,7 +146,7 @@ public:
         : StatusLine(model) {
         layout()->setContentsMargins(24, 9, 24, 9);
         // A sentence asks for the pane's whole width before it wraps.
-        findChild<PanelText*>(QStringLiteral("statusText"))->setWrapWidth(QWIDGETSIZE_MAX);
+        setWrapWidth(QWIDGETSIZE_MAX);
     }
 
 protected:

@@ -87,6 +87,10 @@ StatusLine::~StatusLine() {
     setWindowShown(false);
 }
 
+void StatusLine::setWrapWidth(int width) {
+    m_text->setWrapWidth(width);
+}
+
 bool StatusLine::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange)
         followWindow();

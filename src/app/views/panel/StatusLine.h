@@ -21,6 +21,9 @@ public:
 
     ~StatusLine() override;
 
+    // How wide a message asks to be before it wraps: the panel's width unless set.
+    void setWrapWidth(int width);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

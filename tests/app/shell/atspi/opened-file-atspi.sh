@@ -69,11 +69,27 @@ news_since() {
     atspi_quiet "$heard" 10
     tail -n +"$((from + 1))" "$heard"
 }
+# Sends a command to the probe and waits for its answer.
+probe() {
+    atspi_send "$1"
+    shown=$((shown + 1))
+    atspi_await "$shown"
+}
+# Sends a command; `news` is then what the reader was told of it (see news_since).
+hear() { # command [gate]
+    local from
+    from=$(wc -l <"$heard")
+    probe "$1"
+    news=$(news_since "$from" "${2:-}")
+}
+# The lines of the news on stdin that tell of a focus. Parts that showed and went before a
+# reader could look are no news; nor are windows and notifications.
+focus_lines() {
+    grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' || true
+}
 # The gates: what a check below cannot do without.
 heard_wanted() { grep -qxF "$wanted"; }
-heard_a_focus() {
-    [ -n "$(grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' || true)" ]
-}
+heard_a_focus() { [ -n "$(focus_lines)" ]; }
 heard_joined() { grep -qxF 'notification: Joined Atelier.'; }
 heard_why_broken() {
     local news
@@ -101,16 +117,10 @@ for kind in review answer review answer; do
             "$(xdotool getactivewindow 2>&1 || true)"
         cat "$atspi_home/xfwm4.log"
     fi
-    before=$(wc -l <"$heard")
-    atspi_send "file $kind"
-    shown=$((shown + 1))
-    atspi_await "$shown"
-    news=$(news_since "$before" heard_wanted)
+    hear "file $kind" heard_wanted
     echo "== heard as the $kind opened:"
     printf '%s\n' "$news"
-    # Parts that showed and went before a reader could look are no news; a focus is.
-    focused=$(grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' \
-        <<<"$news" || true)
+    focused=$(focus_lines <<<"$news")
     # Where the file takes over a second to read, on a busy machine, its progress shows first
     # with the focus on its Cancel: then the reader hears that, and the opened screen once.
     [ "$focused" = "$wanted" ] || [ "$focused" = "push button: Cancel"$'\n'"$wanted" ] ||
@@ -125,29 +135,20 @@ for kind in review answer review answer; do
     news=$(news_since "$before" heard_a_focus)
     echo "== heard after Tab:"
     printf '%s\n' "$news"
-    moved=$(grep -v '^window \|^notification: \|^unreadable (object:state-changed:showing)' \
-        <<<"$news" || true)
+    moved=$(focus_lines <<<"$news")
     if [ "$(grep -c . <<<"$moved")" -ne 1 ] || [ "$moved" = "$wanted" ]; then
         fail "Tab in the $kind told the reader of '$moved', not of one other control"
     fi
 
-    atspi_send close
-    shown=$((shown + 1))
-    atspi_await "$shown"
+    probe close
 done
 # An invitation answered in its window while a session runs and the main window shows History:
 # the switch of books stops the session, and the reader hears each outcome once, in order.
 for command in start main "file answer"; do
-    atspi_send "$command"
-    shown=$((shown + 1))
-    atspi_await "$shown"
+    probe "$command"
 done
 news_since "$(wc -l <"$heard")" >/dev/null
-before=$(wc -l <"$heard")
-atspi_send join
-shown=$((shown + 1))
-atspi_await "$shown"
-news=$(news_since "$before" heard_joined)
+hear join heard_joined
 told=$(grep '^notification: ' <<<"$news" || true)
 echo "== told as the join ended:"
 printf '%s\n' "$news"
@@ -158,44 +159,27 @@ printf '%s\n' "$news"
     fail "the join moved the focus to Close as its window went"
 
 # Nothing of the program in sight again.
-atspi_send hide
-shown=$((shown + 1))
-atspi_await "$shown"
+probe hide
 # A file that is neither kind: its reason is heard as its window opens, beside its Close.
-before=$(wc -l <"$heard")
-atspi_send "file broken"
-shown=$((shown + 1))
-atspi_await "$shown"
-news=$(news_since "$before" heard_why_broken)
+hear "file broken" heard_why_broken
 echo "== heard as the unreadable file's window opened:"
 printf '%s\n' "$news"
 grep -q '^notification: broken-[0-9]*\.vok is not a Vok file\.$' <<<"$news" ||
     fail "the unreadable file's window did not say why"
 grep -q '^push button: Close$' <<<"$news" || fail "the unreadable file's window is not on Close"
-atspi_send close
-shown=$((shown + 1))
-atspi_await "$shown"
+probe close
 
 # An archive added from its window alone: nothing is told as the window goes; the panel,
 # opened later, tells it once.
-atspi_send "file review"
-shown=$((shown + 1))
-atspi_await "$shown"
+probe "file review"
 news_since "$(wc -l <"$heard")" >/dev/null
-before=$(wc -l <"$heard")
-atspi_send add
-shown=$((shown + 1))
-atspi_await "$shown"
-news=$(news_since "$before")
+hear add
 echo "== heard as the add ended:"
 printf '%s\n' "$news"
 moved=$(grep -v '^window \|^unreadable (object:state-changed:showing)' <<<"$news" || true)
 [ -z "$moved" ] || fail "the add told the reader '$moved' as its window went"
-before=$(wc -l <"$heard")
-atspi_send panel
-shown=$((shown + 1))
-atspi_await "$shown"
-told=$(news_since "$before" heard_added | grep '^notification: ' || true)
+hear panel heard_added
+told=$(grep '^notification: ' <<<"$news" || true)
 echo "== told as the panel opened:"
 printf '%s\n' "$told"
 [[ $told =~ ^"notification: Added 1 session, 1h, to "[^$'\n']*\.$ ]] ||
